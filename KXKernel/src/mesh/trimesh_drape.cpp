@@ -103,9 +103,14 @@ int mpcg(const std::vector<double> &diag, const std::vector<double> &b, const st
     const size_t n = b.size();
     std::vector<double> Sb(n), r(n), c(n), q(n), s(n), tmp(n);
     filter(S, b, Sb);
+    // The stopping measure of the filtered right-hand side in the same norm
+    // as the residual's (r . r / d): weighted by the diagonal instead, it
+    // would scale with the square of the masses, and a mesh whose node
+    // masses exceed 1 / eps (a heavy cloth, or one modelled in millimetres)
+    // would end the solve before its first round and never move.
     double delta0 = 0;
     for (size_t i = 0; i < n; ++i)
-        delta0 += diag[i] * Sb[i] * Sb[i];
+        delta0 += Sb[i] * Sb[i] / diag[i];
     for (size_t i = 0; i < n; ++i)
         tmp[i] = b[i] - diag[i] * x[i];
     filter(S, tmp, r);

@@ -65,6 +65,45 @@ TEST_F(Drape, FreeFallDropsAsTheStepsIntegrate) {
     }
 }
 
+// The fall does not depend on the node masses: a plate in millimetres (facet
+// areas of 10^5), a heavy cloth (10^4 per unit area) and a cylinder of
+// uneven facets in millimetres all drop by dt^2 g k (k + 1) / 2 after k steps,
+// keeping their shape (a translation: no stretch).
+TEST_F(Drape, HeavyAndLargeMeshesFallAsLightOnes) {
+    struct Case {
+        const char *name;
+        kxtest::MeshLists lists;
+        const char *rho;
+    } cases[] = {
+        {"Millimetres", kxtest::flatGrid(2, 2, 1000.0, 1000.0), "2.5"},
+        {"Heavy", kxtest::flatGrid(2, 2, 1.0, 1.0), "1e4"},
+        {"Cylinder", kxtest::cylinderMesh(1000, 2000, 24, 3), "0.5"},
+    };
+    const int k = 3;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kx_OBJ mesh = kxtest::ltMesh(model, c.name, c.lists);
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const int n = kx_GetTriMeshData(mesh)->nnodes;
+        std::vector<std::array<double, 3>> before;
+        for (int i = 1; i <= n; ++i)
+            before.push_back({kx::A2(&kx_GetTriMeshData(mesh)->xyz, i, 0),
+                              kx::A2(&kx_GetTriMeshData(mesh)->xyz, i, 1), zOf(mesh, i)});
+        FILE *f = drapeFile(std::string("fall\n\n") + c.name + " 0 " + c.rho + "\n\ng 9.8\n");
+        StopAfter stop{k};
+        kx_DrapeProgress p{StopAfter::call, &stop};
+        ASSERT_EQ(kx_DrapeTriMesh(model, f, 0.01, nullptr, &p), 0);
+        std::fclose(f);
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const TriMeshData *d = kx_GetTriMeshData(mesh);
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_NEAR(kx::A2(&d->xyz, i, 0), before[size_t(i - 1)][0], 1e-9) << i;
+            EXPECT_NEAR(kx::A2(&d->xyz, i, 1), before[size_t(i - 1)][1], 1e-9) << i;
+            EXPECT_NEAR(zOf(mesh, i), before[size_t(i - 1)][2] - 0.01 * 0.01 * 9.8 * k * (k + 1) / 2, 1e-9) << i;
+        }
+    }
+}
+
 TEST_F(Drape, RefusedFilesLeaveTheMeshAlone) {
     kx_OBJ mesh = plate(model, "Cloth", 1.0);
     kx_OBJ a = kxtest::point(model, "A", 0, 0, 0);

@@ -4,9 +4,11 @@
 // fails without touching the snake, and sphere level contours.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
@@ -115,6 +117,79 @@ TEST_F(MeshPoints, ProjectedMagnetTargets) {
     EXPECT_EQ(host, other);
 }
 
+// A point projected onto a curved mesh (a 24-sided prism in millimetres)
+// by each kind of target lands where its own direction meets the prism: along
+// a tilted plane's normal, perpendicular to the axis line, towards a target
+// point, and at the foot of the nearest facet for the mesh itself. On a flat
+// mesh with the point straight above, all four give one answer.
+TEST_F(MeshPoints, ProjectedMagnetsOnAPrismByEveryTarget) {
+    const double r = 1000, h = 2000;
+    const int na = 24;
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(r, h, na, 3));
+    const double P[3] = {1500, 300, 700};
+    kx_OBJ a = kxtest::point(model, "A", P[0], P[1], P[2]);
+    kx_OBJ o = kxtest::point(model, "O", 0, 0, 0);
+    kx_OBJ tilted = build(model, "TP", "Plane3",
+                          {o, kxtest::point(model, "Q1", 0, 1, 0), kxtest::point(model, "Q2", 1, 0, -2)});
+    kx_OBJ axis = build(model, "AX", "Line", {kx_DEFAULTOBJECT, o, kxtest::point(model, "Z1", 0, 0, 1)}, {8, 1});
+    // The hit of the line P + t d with the prism: in each column the
+    // vertical plane through its chord, the nearest hit within the column.
+    auto hit = [&](const double d[3], double out[3]) {
+        double best = 1e300;
+        for (int i = 0; i < na; ++i) {
+            const double t0 = 2 * M_PI * i / na, t1 = 2 * M_PI * (i + 1) / na;
+            const double ax = r * std::cos(t0), ay = r * std::sin(t0);
+            const double bx = r * std::cos(t1), by = r * std::sin(t1);
+            const double nx = by - ay, ny = -(bx - ax);
+            const double den = nx * d[0] + ny * d[1];
+            if (den == 0) continue;
+            const double t = (nx * (ax - P[0]) + ny * (ay - P[1])) / den;
+            const double x = P[0] + t * d[0], y = P[1] + t * d[1], z = P[2] + t * d[2];
+            const double f =
+                ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+            if (f < 0 || f > 1 || z < 0 || z > h) continue;
+            if (std::fabs(t) < best) {
+                best = std::fabs(t);
+                out[0] = x;
+                out[1] = y;
+                out[2] = z;
+            }
+        }
+        return best < 1e300;
+    };
+    const double nrm = std::sqrt(5.0);
+    struct Case {
+        const char *what;
+        kx_OBJ target;
+        double d[3];
+    } cases[] = {
+        {"tilted plane", tilted, {2 / nrm, 0, 1 / nrm}},
+        {"axis line", axis, {P[0], P[1], 0}},
+        {"point", o, {P[0], P[1], P[2]}},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        kx_OBJ pm = build(model, ("PM" + std::to_string(k++)).c_str(), "TMProjMagnet", {a, mesh, c.target});
+        kx_ForceValidTable(pm);
+        EXPECT_EQ(kx_GetObjectError(pm), 0) << c.what;
+        const auto q = pos(pm);
+        double w[3];
+        ASSERT_TRUE(hit(c.d, w));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(q[i], w[i], 1e-6) << c.what;
+    }
+    // The closest point: the foot on the plane of the column facing P.
+    kx_OBJ cm = build(model, "CM", "TMProjMagnet", {a, mesh, mesh});
+    const auto q = pos(cm);
+    const double th = std::atan2(P[1], P[0]);
+    const int i = int(std::floor(th / (2 * M_PI / na)));
+    const double mid = 2 * M_PI * (i + 0.5) / na, apo = r * std::cos(M_PI / na);
+    const double off = P[0] * std::cos(mid) + P[1] * std::sin(mid) - apo;
+    const double w[3] = {P[0] - off * std::cos(mid), P[1] - off * std::sin(mid), P[2]};
+    for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(q[j], w[j], 1e-6);
+}
+
 TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
     kx_OBJ mesh = ltMesh(model, "M", l);
@@ -219,6 +294,63 @@ TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     }
 }
 
+// On a 24-sided prism in millimetres (developable: its strip unrolls onto a
+// plane) the geodesic snake between two magnets a third of the way round
+// follows the straight line of the unrolled strip, entry k at k/10 of it,
+// to within the two straightening passes of the geodesic (a few mm over
+// 2100 mm); the straight 3-D chord taken to the mesh would stray 54 mm.
+TEST_F(MeshPoints, GeodesicSnakeOnAPrismFollowsTheUnrolledStrip) {
+    const double r = 1000, h = 2000;
+    const int na = 24, nz = 3;
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(r, h, na, nz));
+    const double c = 2 * r * std::sin(M_PI / na); // width of a column unrolled
+    // Facet 2 (j na + i) + 1 has the corners (i, j), (i + 1, j), (i + 1, j + 1).
+    auto magnet = [&](const char *name, int i, int j, double u, double v, double at[2]) {
+        at[0] = (i + 1 - u) * c;
+        at[1] = h * (j + 1 - u - v) / nz;
+        return build(model, name, "TMAbsMagnet", {mesh, u, v}, {2 * (j * na + i) + 1});
+    };
+    double a[2], b[2];
+    kx_OBJ g0 = magnet("G0", 1, 0, 0.2, 0.3, a), g1 = magnet("G1", 8, 2, 0.6, 0.1, b);
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {10, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    s_Array *table = nullptr;
+    ASSERT_EQ(kx_GetTMSnakeLocns(s, nullptr, &table, nullptr), 11);
+    const double L = std::hypot(b[0] - a[0], b[1] - a[1]);
+    for (int k = 0; k <= 10; ++k) {
+        // Unroll the entry: its column from its angle, its place on the column's chord.
+        const double X = kx::A3(table, k, 0, 1), Y = kx::A3(table, k, 0, 2), Z = kx::A3(table, k, 0, 3);
+        const double th = std::fmod(std::atan2(Y, X) + 2 * M_PI, 2 * M_PI);
+        const int col = int(std::floor(th / (2 * M_PI / na)));
+        const double t0 = 2 * M_PI * col / na, t1 = 2 * M_PI * (col + 1) / na;
+        const double ax = r * std::cos(t0), ay = r * std::sin(t0);
+        const double f = ((X - ax) * (r * std::cos(t1) - ax) + (Y - ay) * (r * std::sin(t1) - ay)) / (c * c);
+        const double S = (col + f) * c;
+        const double along = ((S - a[0]) * (b[0] - a[0]) + (Z - a[1]) * (b[1] - a[1])) / L;
+        const double across = ((S - a[0]) * (b[1] - a[1]) - (Z - a[1]) * (b[0] - a[0])) / L;
+        EXPECT_NEAR(std::hypot(X, Y), r * std::cos(M_PI / na) / std::cos(th - (t0 + t1) / 2), 1e-6) << k;
+        EXPECT_NEAR(along, L * k / 10, 0.005 * L) << k;
+        EXPECT_NEAR(across, 0, 0.005 * L) << k;
+    }
+    // A ring at t = 0.3 sits on entry 3; one at 0.35, between entries 3 and
+    // 4 (in different columns), at the foot of their midpoint on the facet
+    // plane of its column.
+    const auto rp = pos(build(model, "R", "TMAbsRing", {s, 0.3}));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(rp[k], kx::A3(table, 3, 0, k + 1), 1e-6 * r);
+    double m[3];
+    for (int k = 0; k < 3; ++k)
+        m[k] = (kx::A3(table, 3, 0, k + 1) + kx::A3(table, 4, 0, k + 1)) / 2;
+    const double th = std::fmod(std::atan2(m[1], m[0]) + 2 * M_PI, 2 * M_PI);
+    const double mid = 2 * M_PI * (std::floor(th / (2 * M_PI / na)) + 0.5) / na;
+    const double off = m[0] * std::cos(mid) + m[1] * std::sin(mid) - r * std::cos(M_PI / na);
+    ASSERT_LT(off, -1.0); // inside the prism: the midpoint is not on it
+    const auto between = pos(build(model, "R2", "TMAbsRing", {s, 0.35}));
+    EXPECT_NEAR(between[0], m[0] - off * std::cos(mid), 1e-6);
+    EXPECT_NEAR(between[1], m[1] - off * std::sin(mid), 1e-6);
+    EXPECT_NEAR(between[2], m[2], 1e-6);
+}
+
 TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {
     MeshLists l = kxtest::flatGrid(4, 4, 4.0, 4.0);
     kx_OBJ mesh = ltMesh(model, "M", l);
@@ -245,6 +377,59 @@ TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {
     kx_ForceValidTable(bad);
     EXPECT_EQ(kx_GetObjectError(in), 0);
     EXPECT_EQ(kx_GetObjectError(bad), KX_ERR_TMEDGESNAKE_MAGNET_OFF_BOUNDARY);
+}
+
+// On a grid with uneven spacing (0, 1, 3, 6, 10 both ways) a boundary snake
+// is parametrised by link count, not by length: from x = 4 on the bottom
+// (link position 2 + 1/3 counter-clockwise) to y = 2 on the right side
+// (position 5.5), Type 0 runs forward in ten equal steps of 0.31667 links,
+// Type 1 backward round the other way in steps of 1.28333 links.
+TEST_F(MeshPoints, EdgeSnakeStepsByLinksForwardOrBackward) {
+    const double xs[5] = {0, 1, 3, 6, 10};
+    MeshLists l = kxtest::flatGrid(4, 4, 4.0, 4.0);
+    for (auto &n : l.nodes) {
+        n[0] = xs[std::lround(n[0])];
+        n[1] = xs[std::lround(n[1])];
+    }
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    std::vector<std::array<double, 2>> loop; // the outline counter-clockwise from (0, 0)
+    for (int i = 0; i < 4; ++i)
+        loop.push_back({xs[i], 0});
+    for (int i = 0; i < 4; ++i)
+        loop.push_back({10, xs[i]});
+    for (int i = 4; i > 0; --i)
+        loop.push_back({xs[i], 10});
+    for (int i = 4; i > 0; --i)
+        loop.push_back({0, xs[i]});
+    const int L = int(loop.size());
+    auto linkPosition = [&](double x, double y) {
+        for (int k = 0; k < L; ++k) {
+            const auto a = loop[size_t(k)], b = loop[size_t((k + 1) % L)];
+            const double dx = b[0] - a[0], dy = b[1] - a[1];
+            const double t = ((x - a[0]) * dx + (y - a[1]) * dy) / (dx * dx + dy * dy);
+            if (t >= -1e-12 && t <= 1 + 1e-12 && std::fabs((x - a[0]) * dy - (y - a[1]) * dx) < 1e-9) return k + t;
+        }
+        return -1.0;
+    };
+    // x = 4 on the bottom: facet 5 = (3, 0), (6, 0), (6, 1); y = 2 on the
+    // right: facet 15 = (10, 1)'s square, corners (6, 1), (10, 1), (10, 3).
+    kx_OBJ a = build(model, "GA", "TMAbsMagnet", {mesh, 2.0 / 3, 1.0 / 3}, {5});
+    kx_OBJ b = build(model, "GB", "TMAbsMagnet", {mesh, 0.0, 0.5}, {15});
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        kx_OBJ s = build(model, ("S" + std::to_string(type)).c_str(), "TMEdgeSnake", {kx_DEFAULTOBJECT, a, b},
+                         {10, 1, type});
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        EXPECT_EQ(kx_GetTMSnakePeriodic(s), 0);
+        int n = 0;
+        s_Array *t = kx_GetCurveTable(s, &n);
+        ASSERT_EQ(n, 10);
+        const double p0 = 2 + 1.0 / 3, p1 = type == 0 ? 5.5 : 5.5 - L;
+        for (int i = 0; i <= n; ++i) {
+            const double want = std::fmod(p0 + (p1 - p0) * i / n + L, double(L));
+            EXPECT_NEAR(linkPosition(kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2)), want, 1e-9) << i;
+        }
+    }
 }
 
 // Snakes on meshes that cannot be made: supports on two meshes or two
@@ -654,6 +839,41 @@ TEST_F(MeshPoints, SubSnakesBetweenRingsAndProjectedCurves) {
         EXPECT_NEAR(kx::A3(t, i, 0, 1), 0.2 + 2.7 * i / 8.0, 1e-9);
         EXPECT_NEAR(kx::A3(t, i, 0, 2), 0.4 + 1.7 * i / 8.0, 1e-9);
         EXPECT_NEAR(kx::A3(t, i, 0, 3), 0.0, 1e-12);
+    }
+}
+
+// A sub-snake through three rings (at 0.2, 0.5 and 0.9 of a geodesic snake
+// on a prism) takes, at each of its own parameters u, the host's point at
+// the B-spline of the ring parameters: broken line for Type 1, the
+// quadratic (1-u)^2 c0 + 2u(1-u) c1 + u^2 c2 for Type 2; between the rings
+// as well as at them.
+TEST_F(MeshPoints, SubSnakeFollowsTheSplineOfItsRingParameters) {
+    const int na = 24;
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(1000, 2000, na, 3));
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {3});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.6, 0.1}, {2 * (2 * na + 8) + 1});
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {10, 1, 1, 0}, {2});
+    const double c[3] = {0.2, 0.5, 0.9};
+    std::vector<Arg> rings = {kx_DEFAULTOBJECT};
+    for (int i = 0; i < 3; ++i)
+        rings.emplace_back(build(model, ("R" + std::to_string(i)).c_str(), "TMAbsRing", {s, c[i]}));
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        kx_OBJ sub =
+            build(model, ("Sub" + std::to_string(type)).c_str(), "TMBSubSnake", rings, {8, 1, type, 0}, {3});
+        ASSERT_EQ(kx_ForceValidTable(sub), 1) << kx_GetObjectError(sub);
+        int n = 0;
+        s_Array *t = kx_GetCurveTable(sub, &n);
+        ASSERT_EQ(n, 8);
+        for (int k = 0; k <= n; ++k) {
+            const double u = double(k) / n;
+            const double broken = u < 0.5 ? c[0] + (c[1] - c[0]) * 2 * u : c[1] + (c[2] - c[1]) * (2 * u - 1);
+            const double host = type == 1 ? broken : (1 - u) * (1 - u) * c[0] + 2 * u * (1 - u) * c[1] + u * u * c[2];
+            const std::string name = "P" + std::to_string(type * 100 + k);
+            const auto p = pos(build(model, name.c_str(), "TMAbsRing", {s, host}));
+            for (int q = 0; q < 3; ++q)
+                EXPECT_NEAR(kx::A3(t, k, 0, q + 1), p[size_t(q)], 1e-6) << k;
+        }
     }
 }
 

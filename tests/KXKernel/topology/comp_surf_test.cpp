@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "kxkernel/brep.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/iges.h"
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/trimmed.h"
 #include "support/kernel_fixture.h"
@@ -133,6 +135,30 @@ protected:
         return {q({0, 0, 0}, {0, b, 0}, {a, 0, 0}, {a, b, 0}), q({0, 0, c}, {a, 0, c}, {0, b, c}, {a, b, c}),
                 q({0, 0, 0}, {a, 0, 0}, {0, 0, c}, {a, 0, c}), q({0, b, 0}, {0, b, c}, {a, b, 0}, {a, b, c}),
                 q({0, 0, 0}, {0, 0, c}, {0, b, 0}, {0, b, c}), q({a, 0, 0}, {a, b, 0}, {a, 0, c}, {a, b, c})};
+    }
+    // The torus about the z axis, tube radius r at distance R, as sixteen
+    // biquadratic rational patches (quarter arcs both ways).
+    std::vector<kx_OBJ> torus(double R, double r) {
+        const double h = std::sqrt(0.5);
+        // Quarter arcs of the unit circle (cos, sin of the control points) and their weights.
+        const double qc[4][3] = {{1, 1, 0}, {0, -1, -1}, {-1, -1, 0}, {0, 1, 1}};
+        const double qs[4][3] = {{0, 1, 1}, {1, 1, 0}, {0, -1, -1}, {-1, -1, 0}};
+        const double qw[3] = {1, h, 1};
+        std::vector<kx_OBJ> faces;
+        for (int a = 0; a < 4; ++a)         // quarter turns about the axis
+            for (int b = 0; b < 4; ++b) { // quarters of the tube's circle
+                Net pts;
+                std::vector<double> w;
+                for (int j = 0; j < 3; ++j)
+                    for (int i = 0; i < 3; ++i) {
+                        const double rho = R + r * qc[b][j], z = r * qs[b][j];
+                        pts.push_back({rho * qc[a][i], rho * qs[a][i], z});
+                        w.push_back(qw[i] * qw[j]);
+                    }
+                faces.push_back(sb->nurbsurf(pts, w, 3, 2, 2));
+                EXPECT_TRUE(kx_ForceValidTable(faces.back()));
+            }
+        return faces;
     }
     kx_OBJ compSurf(const std::vector<kx_OBJ> &faces, int ntri = 200) {
         std::vector<Arg> args = {-6.0};
@@ -525,6 +551,31 @@ TEST_F(CompSurfTest, ClosedEdgeEndsAreOneVertex) {
 // orientation: its triangles turn against its own surface normal, agree
 // with their vertex normals and with the first plate's triangles, and the
 // vertices it adds still follow its boundary in loop order.
+// The mesh of a closed composite surface faces as its B-rep is oriented
+// (into the box) when the object's orientation flag is clear and out of it
+// when set, also when a face's own surface has its orientation flag set:
+// the signed volume of the triangles is -abc or +abc.
+TEST_F(CompSurfTest, ClosedMeshFacesAsTheOrientedShell) {
+    const double a = 2000, b = 1500, c = 500;
+    std::vector<kx_OBJ> faces = box(a, b, c, {100, -200, 300});
+    ASSERT_EQ(kx_SetObjectOrient(faces[3], 1), 1);
+    for (int orient : {0, 1}) {
+        std::vector<Arg> args = {-3.0};
+        for (kx_OBJ f : faces)
+            args.emplace_back(f);
+        kx_OBJ cs = build(model, sb->name("CS").c_str(), "CompSurf", args, {orient, 0, 200}, {6});
+        const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+        ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+        const MeshFacts m = meshFacts(t);
+        EXPECT_EQ(m.unmatched, 0);
+        EXPECT_EQ(m.doubled, 0);
+        EXPECT_NEAR(m.volume, (orient ? 1 : -1) * a * b * c, 1e-6 * a * b * c) << orient;
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 1, props), 1);
+        EXPECT_NEAR(props[0], -a * b * c, 1e-9 * a * b * c);
+    }
+}
+
 TEST_F(CompSurfTest, ReversedFaceFlipsItsTriangles) {
     kx_OBJ a = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
     kx_OBJ b = quad({1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0});
@@ -750,6 +801,197 @@ TEST_F(CompSurfTest, RebuiltBRepKeepsItsIds) {
         }
     }
     kx_FreeBRep(&again);
+}
+
+// The volume integrals of a box [o, o + (a, b, c)]: volume, first moments,
+// the integrals of y^2 + z^2, x^2 + z^2, x^2 + y^2, and of yz, xz, xy.
+std::array<double, 10> boxIntegrals(double a, double b, double c, P3 o) {
+    auto i1 = [](double lo, double len) { return ((lo + len) * (lo + len) - lo * lo) / 2; };
+    auto i2 = [](double lo, double len) { return (std::pow(lo + len, 3) - std::pow(lo, 3)) / 3; };
+    const double x1 = i1(o[0], a), y1 = i1(o[1], b), z1 = i1(o[2], c);
+    const double x2 = i2(o[0], a), y2 = i2(o[1], b), z2 = i2(o[2], c);
+    return {a * b * c,         x1 * b * c,        a * y1 * c,        a * b * z1, a * (y2 * c + b * z2),
+            b * (x2 * c + a * z2), c * (x2 * b + a * y2), a * y1 * z1, b * x1 * z1, c * x1 * y1};
+}
+
+// A solid in millimetres, off the origin, with a void of other proportions:
+// every one of the thirteen integrals against the closed form (a mix-up of
+// the products or of the second moments shows on unequal sides).
+TEST_F(CompSurfTest, SolidIntegralsInMillimetres) {
+    const double a = 2000, b = 1500, c = 500, va = 400, vb = 300, vc = 100;
+    const P3 o = {100, -200, 300}, vo = {700, 300, 350};
+    std::vector<Arg> args = {-3.0};
+    for (kx_OBJ f : box(a, b, c, o))
+        args.emplace_back(f);
+    for (kx_OBJ f : box(va, vb, vc, vo))
+        args.emplace_back(f);
+    kx_OBJ so = build(model, "SO", "BRepSolid", args, {1, 0}, {12});
+    BRepSolid *s = nullptr;
+    ASSERT_EQ(kx_EvalBRepSolid(so, &s), 1) << kx_GetObjectError(so);
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfBRepSolid(so, props), 1);
+    const auto outer = boxIntegrals(a, b, c, o), hole = boxIntegrals(va, vb, vc, vo);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_NEAR(props[k], outer[size_t(k)] - hole[size_t(k)], 1e-9 * std::fabs(outer[size_t(k)])) << k;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(props[10 + k], (outer[size_t(1 + k)] - hole[size_t(1 + k)]) / (outer[0] - hole[0]), 1e-9)
+            << k;
+}
+
+// A sphere of eight rational octants off the origin, in metres and in
+// millimetres: the shell's volume, centroid and second moments are those of
+// the ball, not of its chord triangles.
+TEST_F(CompSurfTest, SphereShellIntegralsAreThoseOfTheBall) {
+    const double h = std::sqrt(0.5);
+    for (double r : {2.0, 2000.0}) {
+        SCOPED_TRACE(r);
+        const double cx = 10 * r;
+        const double mr[3] = {r, r, 0}, mz[3] = {0, r, r}, mw[3] = {1, h, 1};
+        const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+        std::vector<kx_OBJ> faces;
+        for (int oc = 0; oc < 8; ++oc) {
+            const double sx = (oc & 1) ? -1 : 1, sy = (oc & 2) ? -1 : 1, sz = (oc & 4) ? -1 : 1;
+            Net pts;
+            std::vector<double> w;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    pts.push_back({cx + sx * mr[j] * rc[i], sy * mr[j] * rs[i], sz * mz[j]});
+                    w.push_back(mw[j] * rw[i]);
+                }
+            faces.push_back(sb->nurbsurf(pts, w, 3, 2, 2));
+            ASSERT_TRUE(kx_ForceValidTable(faces.back()));
+        }
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 8, 1e-6 * r, &brep), 0);
+        ASSERT_EQ(kx_OrientShell(&brep, 1), 0);
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfShell(&brep, props), 1);
+        const double vol = 4 * M_PI * r * r * r / 3, j = 8 * M_PI * std::pow(r, 5) / 15; // j: about a diameter
+        EXPECT_NEAR(-props[0], vol, 1e-7 * vol);
+        EXPECT_NEAR(-props[1], vol * cx, 1e-7 * vol * cx);
+        EXPECT_NEAR(props[10], cx, 1e-7 * r);
+        EXPECT_NEAR(props[11], 0, 1e-7 * r);
+        EXPECT_NEAR(-props[4], j, 1e-6 * j);
+        EXPECT_NEAR(-props[5], j + vol * cx * cx, 1e-6 * j);
+        EXPECT_NEAR(-props[6], j + vol * cx * cx, 1e-6 * j);
+        for (int k = 7; k < 10; ++k)
+            EXPECT_NEAR(props[k], 0, 1e-6 * j) << k;
+        ASSERT_EQ(kx_IntegralPropertiesOfBRep(&brep, props), 1);
+        EXPECT_NEAR(props[0], 4 * M_PI * r * r, 1e-7 * r * r);
+    }
+}
+
+// A torus of sixteen rational patches in millimetres: one closed shell of
+// genus 1 (E = 32, V = 16, F = 16; the genus formula's sign is invisible on
+// a box), its volume 2 pi^2 R r^2 and integral of x^2 + y^2, a point in the
+// tube inside and the centre of the hole outside, and a watertight mesh of
+// Euler characteristic 0 facing out of the material (orientation flag set).
+TEST_F(CompSurfTest, TorusShellHasGenusOneAndItsVolume) {
+    const double R = 3000, r = 1000;
+    const std::vector<kx_OBJ> faces = torus(R, r);
+    ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 16, 1e-6 * R, &brep), 0);
+    int F = 0, E = 0, V = 0, genus = -9;
+    ASSERT_EQ(kx_GetBRepBoundaryInfo(&brep, &F, &E, &V, &genus), 0);
+    EXPECT_EQ(F, 16);
+    EXPECT_EQ(E, 32);
+    EXPECT_EQ(V, 16);
+    EXPECT_EQ(genus, 1);
+    ASSERT_EQ(kx_OrientShell(&brep, 0), 0);
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfShell(&brep, props), 1);
+    const double vol = 2 * M_PI * M_PI * R * r * r;
+    EXPECT_NEAR(props[0], vol, 1e-7 * vol);
+    EXPECT_NEAR(props[6], vol * (R * R + 0.75 * r * r), 1e-6 * vol * R * R);
+    BRepPointClass rec;
+    const double inTube[3] = {R, 0, 0.5 * r}, inHole[3] = {0, 0, 0};
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&brep, inTube, &rec), 1);
+    EXPECT_EQ(rec.cls, kx_PT_INSIDE);
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&brep, inHole, &rec), 1);
+    EXPECT_EQ(rec.cls, kx_PT_OUTSIDE);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(compSurf(faces, 1600));
+    ASSERT_NE(t, nullptr);
+    const MeshFacts m = meshFacts(t);
+    EXPECT_EQ(m.unmatched, 0);
+    EXPECT_EQ(m.doubled, 0);
+    EXPECT_EQ(m.coincident, 0);
+    EXPECT_EQ(m.nv - m.sides + m.nt, 0);
+    EXPECT_LT(m.volume, vol);
+    EXPECT_GT(m.volume, 0.97 * vol);
+}
+
+// The outer shell need not be convex: a small box in the tube of a torus is
+// a void, while one in the hole (inside the torus's box, outside the torus)
+// leaves no solid.
+TEST_F(CompSurfTest, VoidsOfANonConvexShellAreClassifiedByTheShell) {
+    const double R = 3000, r = 1000;
+    const std::vector<kx_OBJ> ring = torus(R, r);
+    for (bool inTube : {true, false}) {
+        SCOPED_TRACE(inTube);
+        std::vector<kx_OBJ> all = ring;
+        for (kx_OBJ f : box(200, 200, 200, inTube ? P3{R - 100, -100, -100} : P3{-100, -100, -100}))
+            all.push_back(f);
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kxtest::brepOfSurfaces(all.data(), int(all.size()), 1e-6 * R, &brep), 0);
+        BRepSolid solid{};
+        if (!inTube) {
+            EXPECT_EQ(kx_GetBRepSolid(&brep, &solid), KX_ERR_SURFACES_NOT_A_SOLID);
+            kx_FreeBRepSolid(&solid);
+            continue;
+        }
+        ASSERT_EQ(kx_GetBRepSolid(&brep, &solid), 0);
+        EXPECT_EQ(solid.nVoids, 1);
+        EXPECT_EQ(kx_NFacesOfBRep(&solid.outer), 16);
+        ASSERT_EQ(kx_OrientSolid(&solid), 0);
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfSolid(&solid, props), 1);
+        const double vol = 2 * M_PI * M_PI * R * r * r - 200.0 * 200 * 200;
+        EXPECT_NEAR(props[0], vol, 1e-7 * vol);
+        kx_FreeBRepSolid(&solid);
+    }
+}
+
+// The trimmed faces of an IGES file (bicubic patches bulged out of their
+// plane, one cut to the middle of its parameter square, one with a square
+// hole) as composite surfaces of one face: the area integral is that of the
+// trimmed patch (Gauss-Legendre quadrature of |Su x Sv| over the kept (u,v)
+// region, done with numpy) and the mesh's area follows it.
+TEST_F(CompSurfTest, TrimmedIgesFacesHaveTheirPatchesTrimmedArea) {
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    opt.layers[1] = 253;
+    ASSERT_EQ(kx_ReadIges(KX_TEST_DATA_DIR "/iges/trimmed.igs", model, &opt), 0);
+    std::vector<kx_OBJ> trims;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+    ASSERT_EQ(trims.size(), 2u);
+    const double exact[2] = {4.446663006704, 12.014070738289};
+    const int loops[2] = {1, 2};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        kx_OBJ cs = build(model, sb->name("CS").c_str(), "CompSurf", {-6.0, trims[i]}, {0, 0, 400}, {1});
+        BRep *own = nullptr;
+        ASSERT_EQ(kx_EvalCompSurf(cs, &own), 1) << kx_GetObjectError(cs);
+        int n = 0;
+        for (const BRepLoop *l = &own->firstFace->outer; l; l = l->next)
+            ++n;
+        EXPECT_EQ(n, loops[i]);
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 0, props), 1);
+        EXPECT_NEAR(props[0], exact[i], 1e-6);
+        const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+        ASSERT_NE(t, nullptr);
+        double area = 0;
+        for (int k = 0; k < t->triangles.count / 3; ++k) {
+            const int *c = t->triangles.data + 3 * k;
+            const double *p[3] = {xyzOf(t, c[0]), xyzOf(t, c[1]), xyzOf(t, c[2])};
+            const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+            const double f[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+            area += 0.5 * std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
+        }
+        EXPECT_LT(area, exact[i]);
+        EXPECT_GT(area, 0.999 * exact[i]);
+    }
 }
 
 TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {

@@ -139,6 +139,30 @@ TEST_F(RegionTriangulatorTest, RegionsWithoutLatticeAndThinRegions) {
     }
 }
 
+// The interior vertices are the lattice points farther than 0.65 L from the
+// boundary in scaled coordinates, counted by an independent walk of the
+// lattice rule (nx, ny from the scaled box, odd columns raised half a row):
+// a square, a strip 0.8 by 0.2 (aspect 0.25, so the lattice is laid in
+// scaled coordinates) and an L shape. Every vertex is used: T = 2V - nb - 2.
+TEST_F(RegionTriangulatorTest, InteriorVerticesAreTheScaledLatticePoints) {
+    struct Case {
+        std::vector<Loop> loops;
+        int n, nb, lattice;
+    } cases[] = {
+        {{polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 4)}, 100, 16, 39},
+        {{polygonLoop({{0.1, 0.3}, {0.9, 0.3}, {0.9, 0.5}, {0.1, 0.5}}, 6)}, 200, 24, 76},
+        {{polygonLoop({{0, 0}, {1, 0}, {1, 0.5}, {0.5, 0.5}, {0.5, 1}, {0, 1}}, 8)}, 300, 48, 110},
+    };
+    for (const Case &c : cases) {
+        TrimSurfTriangulation *t = run(c.loops, c.n);
+        ASSERT_EQ(ok, 1);
+        const int v = t->vertices.count / 8;
+        EXPECT_EQ(v, c.nb + c.lattice) << c.n;
+        EXPECT_EQ(t->triangles.count / 3, 2 * v - c.nb - 2) << c.n;
+        kx_FreeTrimSurfTriangulation(&t);
+    }
+}
+
 TEST_F(RegionTriangulatorTest, MoreThanSixtyFiveThousandVertices) {
     // Vertex numbers above 65535 must keep their pairs apart.
     const std::vector<Loop> loops = {polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 50)};
@@ -171,6 +195,8 @@ TEST_F(RegionTriangulatorTest, AspectRatioOfBoundaries) {
         {polygonLoop({{0, 0}, {1, 0}, {1, 0.25}, {0, 0.25}}, 1), 0.25},
         {polygonLoop({{0, 0}, {1e-5, 0}, {1e-5, 1}, {0, 1}}, 1), 100.0},
         {polygonLoop({{0, 0}, {1, 0}, {1, 1e-5}, {0, 1e-5}}, 1), 0.01},
+        // Sloping sides weigh in by their length: not the box's ratio 0.5.
+        {polygonLoop({{0, 0}, {1, 0}, {0.5, 0.5}}, 2), std::sqrt(std::sqrt(0.5) / (1 + std::sqrt(0.5)))},
     };
     for (const Case &c : cases) {
         BoundaryArrays b({c.loop});
@@ -188,6 +214,17 @@ TEST(TriangulationRecord, LinksListEachSharedSideOnce) {
     ASSERT_EQ(links.count, 10); // five sides, (2,3) once
     EXPECT_EQ(links.data[2], 2);
     EXPECT_EQ(links.data[3], 3);
+    // Run again over all four: a side listed the same way again is not
+    // looked for, so (1,2) is listed three times.
+    kx_RedimSDAI(&links, 0);
+    for (int v : {1, 2, 5, 1, 2, 6})
+        kx_AppendToSDAI(&tris, v);
+    kx_TrianglesToLinks(&tris, &links);
+    ASSERT_EQ(links.count, 22);
+    EXPECT_EQ(links.data[10], 1);
+    EXPECT_EQ(links.data[11], 2);
+    EXPECT_EQ(links.data[16], 1);
+    EXPECT_EQ(links.data[17], 2);
     kx_RedimSDAI(&tris, 0);
     kx_RedimSDAI(&links, 0);
 }

@@ -247,6 +247,54 @@ TEST_F(TrimSurfTest, PointQueriesAgreeWithTheClosedForm) {
     EXPECT_NEAR(kx_Get2DDistFromBoundary(b, band), 0.1, 1e-12);
 }
 
+// On a base of 2000 mm by 500 mm a (u,v) step is four times longer in u
+// than in v, so a 3-D tolerance of 0.1 mm takes in a point 1e-4 in v from a
+// hole's corner (0.05 mm away) but not one 1e-4 in u from it (0.2 mm): the
+// first is on the boundary, the second inside the hole.
+TEST_F(TrimSurfTest, ToleranceOfPointQueriesIsALengthOnTheBase) {
+    base = sb->plane(0, 0, 2000, 500, 0);
+    ASSERT_TRUE(kx_ForceValidTable(base));
+    kx_OBJ ts = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}),
+                          polygon({{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}})));
+    ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts);
+    const double alongU[2] = {0.6 - 1e-4, 0.6 - 1e-6}, alongV[2] = {0.6 - 1e-6, 0.6 - 1e-4};
+    TrimSegment *seg = nullptr;
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, alongU, 0.1, &seg), 2);
+    EXPECT_EQ(seg, nullptr);
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, alongV, 0.1, &seg), 3);
+    EXPECT_NE(seg, nullptr);
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, alongU, 0.3, nullptr), 3);
+    // The crossings' 3-D points lie on the base in millimetres.
+    const double a[2] = {0.0, 0.5}, z[2] = {1.0, 0.5};
+    double frac = -1, uv[2], p[3];
+    EXPECT_EQ(kx_IntersectSegmentWithTrimBoundary(ts, z, a, 0, &frac, uv, p), 4);
+    EXPECT_NEAR(frac, 0.1, 1e-12);
+    EXPECT_NEAR(p[0], 1800, 1e-6);
+    EXPECT_NEAR(p[1], 250, 1e-6);
+}
+
+// Mode 1 spaces the boundary points by length in the surface's metric: on a
+// plane 2000 mm by 500 mm a step in u is four times one in v (aspect factor
+// c = 4), so a side along u gets ceil(0.8 sqrt(c) / L) intervals and one
+// along v ceil(0.8 / sqrt(c) / L); on a square plane both get the same.
+TEST_F(TrimSurfTest, BoundaryPointsAreSpacedInTheSurfacesMetric) {
+    for (double len : {500.0, 2000.0}) {
+        SCOPED_TRACE(len);
+        base = sb->plane(0, 0, 2000, len, 0);
+        ASSERT_TRUE(kx_ForceValidTable(base));
+        kx_OBJ ts = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}),
+                              polygon({{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}})));
+        ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts);
+        const TrimBoundary *b = kx_GetTrimSurfBoundary(ts);
+        const double L = kx_TrimSurfEdgeLength(b, 400), c = 2000 / len;
+        auto steps = [&](double du, double dv) { return int(std::ceil(std::sqrt(du * du * c + dv * dv / c) / L)); };
+        const std::vector<Loop> loops = loopsOf(b);
+        ASSERT_EQ(loops.size(), 2u);
+        EXPECT_EQ(int(loops[0].size()), 2 * steps(0.8, 0) + 2 * steps(0, 0.8));
+        EXPECT_EQ(int(loops[1].size()), 2 * steps(0.2, 0) + 2 * steps(0, 0.2));
+    }
+}
+
 TEST_F(TrimSurfTest, SegmentCrossingsOfTheBoundary) {
     kx_OBJ ts = trim(polygon({{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}}));
     // Upwards through the bottom edge (the loop's first) and out through the top.
