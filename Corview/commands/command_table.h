@@ -6,6 +6,7 @@
 // own commands here, the window side's views and frames there).
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -88,8 +89,18 @@ public:
     // While a long computation lets events through (its Stop dialog is up)
     // every command is refused: none may change, delete or close what is
     // being computed under it.
-    void SetBusy(bool busy) { m_busy = busy; }
+    void SetBusy(bool busy);
     bool Busy() const { return m_busy; }
+    // The words of a refusal while the program is busy.
+    static QString BusyText();
+    // Work kept while the program is busy (a window closed, a release of
+    // the mouse that ends a drag): it runs from the event loop once no
+    // computation holds the program, in the order given, and not at all
+    // once its context has gone. Given while idle it runs at the loop's
+    // next turn.
+    void WhenIdle(QObject *context, std::function<void()> work);
+    // Pieces of work waiting for the end of the computation.
+    int WaitingWork() const { return static_cast<int>(m_idleWork.size()); }
 
     explicit CommandTable(std::vector<CommandRow> rows);
 
@@ -97,6 +108,14 @@ private:
     std::vector<CommandRow> m_rows;
     std::vector<CommandHandler> m_handlers; // by row
     bool m_busy = false;
+    struct IdleWork {
+        QPointer<QObject> context;
+        std::function<void()> work;
+    };
+    std::vector<IdleWork> m_idleWork;
+    bool m_idleRunScheduled = false;
+    void ScheduleIdleWork();
+    void RunIdleWork();
 };
 
 // Marks the program busy for as long as it lives: a computation that lets

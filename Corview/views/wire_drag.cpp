@@ -3,6 +3,7 @@
 // picture is redrawn at every move; the release asks to confirm, and the
 // change is kept as one edit (one undo image, one history line). Also the
 // dragging of a whole selection set and the keyboard nudge.
+#include "commands/command_table.h"
 #include "document/program_settings.h"
 #include "dialogs/edit_reals_dlg.h"
 #include "document/edit_transaction.h"
@@ -310,6 +311,9 @@ void CWireView::SaveSnaps() { m_savedSnapFlags = m_snaps.on; }
 void CWireView::RestoreSnaps() { m_snaps.on = m_savedSnapFlags; }
 
 void CWireView::OnNudge(int key, bool small) {
+    // A nudge (of the selected point or of the profile bar's value) moves
+    // nothing under a computation.
+    if (RefusedWhileBusy()) return;
     CVzfDoc *doc = GetDocument();
     if (m_dragging || m_endingNudge || !doc || !doc->Model()) return;
     // After a click into the profile bar the keys edit the bar's values
@@ -511,10 +515,18 @@ void CWireView::keyReleaseEvent(QKeyEvent *e) {
     if (e->key() == Qt::Key_Control && !e->isAutoRepeat()) {
         // Without a nudge of its own, the view ends the profile bar's edit
         // while the bar holds the keys.
-        if (!m_nudgeObject && m_frame && m_frame->HoldsKeys())
-            m_frame->EndProfileEdit();
+        const auto end = [this] {
+            if (!m_nudgeObject && m_frame && m_frame->HoldsKeys())
+                m_frame->EndProfileEdit();
+            else
+                EndDrag(1);
+        };
+        // The nudge's change is recorded once the computation under way
+        // has ended.
+        if (CommandTable::Program().Busy())
+            CommandTable::Program().WhenIdle(this, end);
         else
-            EndDrag(1);
+            end();
         return;
     }
     CKXWireView::keyReleaseEvent(e);
