@@ -79,7 +79,7 @@ const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "Variable v / 1 ( 0, 2 ) ;\nEndModel;\n";
 
 // What the model holds: each object's name, type, reals and lock.
-QString Fingerprint(kx_MODEL m) {
+std::string Fingerprint(kx_MODEL m) {
     QString s;
     for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
         const char *name = kx_GetObjectName(o);
@@ -91,7 +91,7 @@ QString Fingerprint(kx_MODEL m) {
         }
         s += QStringLiteral(" L%1\n").arg(kx_GetObjectLocked(o));
     }
-    return s;
+    return s.toStdString();
 }
 
 QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
@@ -181,7 +181,7 @@ protected:
         kx_DestroyModel(m);
         return ran && valid == 0;
     }
-    QString Status() const { return frame->StatusMessage(); }
+    std::string Status() const { return frame->StatusMessage().toStdString(); }
 
     CMainFrame *frame = nullptr;
     CWireView *view = nullptr;
@@ -212,9 +212,9 @@ TEST_F(BusyRoads, NudgeAndDragWaitForTheComputationAndTheCloseIsKept) {
     SelectOnly("p");
     ASSERT_TRUE(WaitDrawn(view));
     const QPoint at = ClientOf("p");
-    const QString before = Fingerprint(doc->Model());
-    const QString busy = CommandTable::BusyText();
-    QString afterKeys, afterDrag, saidKeys, saidDrag, saidClose;
+    const std::string before = Fingerprint(doc->Model());
+    const std::string busy = CommandTable::BusyText().toStdString();
+    std::string afterKeys, afterDrag, saidKeys, saidDrag, saidClose;
     bool nudging = true, dragging = true, closed = true;
     QPointer<CMainFrame> window(frame);
     ASSERT_TRUE(UnderStopBox([&] {
@@ -245,8 +245,8 @@ TEST_F(BusyRoads, NudgeAndDragWaitForTheComputationAndTheCloseIsKept) {
     EXPECT_FALSE(dragging);
     EXPECT_EQ(saidDrag, busy);
     EXPECT_FALSE(closed);
-    EXPECT_TRUE(saidClose.startsWith(busy)) << saidClose.toStdString();
-    EXPECT_TRUE(saidClose.contains(QStringLiteral("closes when"))) << saidClose.toStdString();
+    EXPECT_EQ(saidClose.rfind(busy, 0), 0u) << saidClose;
+    EXPECT_NE(saidClose.find("closes when"), std::string::npos) << saidClose;
     // Once the computation has ended the close is done (the model, not
     // changed, closes without a question).
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 60000))
@@ -427,7 +427,7 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
              QTest::keyPress(bar, Qt::Key_Up, Qt::ControlModifier);
              QTest::keyRelease(bar, Qt::Key_Control);
          }},
-        {"parameter slider panel: a step of the slider, a value typed, Cancel, its close", Said,
+        {"parameter slider panel: a step of the slider, a value typed", Said,
          [&] {
              SelectOnly("v");
              panel = OpenParameterPanel(doc, frame);
@@ -439,6 +439,10 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
              QTest::keyClick(row, Qt::Key_PageUp);
              row->ValueBox()->setText(QStringLiteral("1.5"));
              QTest::keyClick(row->ValueBox(), Qt::Key_Return);
+         }},
+        {"parameter slider panel: Cancel (puts the value back) and its close", Said,
+         [&] { panel->RowAt(0)->SetValue(1.25); },
+         [&] {
              QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
              EXPECT_FALSE(panel->close());
          }},
@@ -461,9 +465,9 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
         if (HasFatalFailure()) return;
         messages.clear();
         dialogs = 0;
-        const QString before = Fingerprint(doc->Model());
+        const std::string before = Fingerprint(doc->Model());
         const int waiting = CommandTable::Program().WaitingWork();
-        QString during, said;
+        std::string during, said;
         bool open = false;
         ASSERT_TRUE(UnderStopBox([&] {
             app->ShowTimedStatusMessage(QString());
@@ -477,7 +481,7 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
         EXPECT_EQ(during, before);
         EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
         EXPECT_EQ(dialogs, 0);
-        if (road.answer == Said) EXPECT_EQ(said, busy);
+        if (road.answer == Said) EXPECT_EQ(said, busy.toStdString());
         if (road.answer == Kept) {
             EXPECT_GT(CommandTable::Program().WaitingWork(), waiting);
             EXPECT_TRUE(QTest::qWaitFor(road.after, 60000)) << "what was kept was not done";
