@@ -38,6 +38,7 @@
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "views/profile_bar.h"
+#include "views/selection_set_view.h"
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
@@ -445,6 +446,18 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
          [&] {
              QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
              EXPECT_FALSE(panel->close());
+         }},
+        {"Selection Set view: Edit Current (the object's dialog)", Said,
+         [&] {
+             SelectOnly("k");
+             CSelectionSetView *set = OpenSelectionSetView(frame, doc);
+             ASSERT_NE(set, nullptr);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(set, 120000));
+         },
+         [&] {
+             for (CDocView *v : doc->Views())
+                 if (auto *set = dynamic_cast<CSelectionSetView *>(v))
+                     QTest::mouseClick(set->Button("EditCurrent"), Qt::LeftButton);
          }},
         {"closing another model's window", Kept,
          [&] {
