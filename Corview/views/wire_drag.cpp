@@ -221,6 +221,14 @@ void CWireView::DragMove(QPoint cursor) {
 }
 
 void CWireView::DragRelease() {
+    // Under a computation the drag's end (its prompt, its change) waits
+    // until the computation has ended.
+    if (CommandTable::Program().Busy()) {
+        CommandTable::Program().WhenIdle(this, [this] {
+            if (m_dragging) DragRelease();
+        });
+        return;
+    }
     CVzfDoc *doc = GetDocument();
     kx_OBJ o = m_dragObject;
     const QScopedValueRollback<bool> releasing(m_endingRelease, true);
@@ -441,6 +449,12 @@ void CWireView::EndDrag(int keep) {
     CVzfDoc *doc = GetDocument();
     kx_OBJ o = m_nudgeObject;
     if (!o || !doc || m_endingNudge) return;
+    // Under a computation the nudge's end (its prompt, its change) waits
+    // until the computation has ended.
+    if (CommandTable::Program().Busy()) {
+        CommandTable::Program().WhenIdle(this, [this, keep] { EndDrag(keep); });
+        return;
+    }
     // The prompt below runs its own event loop: one nudge ends once.
     const QScopedValueRollback<bool> ending(m_endingNudge, true);
     const int places = kx_GetModelPlaces(doc->Model());

@@ -896,6 +896,14 @@ void CWireView::LeftRelease(QPoint p, bool ctrl) {
 }
 
 void CWireView::EndSetDrag() {
+    // Under a computation the drag's end (its change) waits until the
+    // computation has ended.
+    if (CommandTable::Program().Busy()) {
+        CommandTable::Program().WhenIdle(this, [this] {
+            if (m_ssDrag) EndSetDrag();
+        });
+        return;
+    }
     CVzfDoc *doc = GetDocument();
     m_ssDrag = 0;
     setMouseTracking(false);

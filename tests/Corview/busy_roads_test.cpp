@@ -51,6 +51,7 @@
 #include <QApplication>
 #include <QDBusObjectPath>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -183,6 +184,13 @@ protected:
         return ran && valid == 0;
     }
     std::string Status() const { return frame->StatusMessage().toStdString(); }
+    // What the model holds and the changes recorded in its undo ring.
+    std::string State() const {
+        std::string ages = "undo ages";
+        for (int slot = 0; slot < CVzfDoc::kUndoSlots; ++slot)
+            ages += ' ' + std::to_string(doc->UndoAge(slot));
+        return Fingerprint(doc->Model()) + ages;
+    }
 
     CMainFrame *frame = nullptr;
     CWireView *view = nullptr;
@@ -413,6 +421,20 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
              EXPECT_TRUE(view->IsDragging());
          },
          [&] { return !view->IsDragging(); }},
+        {"wireframe view: the focus leaves in a nudge begun before", Kept,
+         [&] {
+             SelectOnly("p");
+             ASSERT_TRUE(WaitDrawn(view));
+             QTest::keyPress(view, Qt::Key_Control);
+             QTest::keyPress(view, Qt::Key_Right, Qt::ControlModifier);
+             ASSERT_EQ(view->NudgedObject(), O("p"));
+         },
+         [&] {
+             QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+             QCoreApplication::sendEvent(view, &out);
+             EXPECT_EQ(view->NudgedObject(), O("p"));
+         },
+         [&] { return view->NudgedObject() == nullptr; }},
         {"profile bar Ctrl+arrows on the graph's control", Said,
          [&] {
              view->ShowProfile(O("g"), nullptr, 2);
@@ -478,7 +500,7 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
         if (HasFatalFailure()) return;
         messages.clear();
         dialogs = 0;
-        const std::string before = Fingerprint(doc->Model());
+        const std::string before = State();
         const int waiting = CommandTable::Program().WaitingWork();
         std::string during, said;
         bool open = false;
@@ -486,7 +508,7 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
             app->ShowTimedStatusMessage(QString());
             road.come();
             QCoreApplication::processEvents();
-            during = Fingerprint(doc->Model());
+            during = State();
             said = Status();
             open = Open(doc) && frame->isVisible() && !frame->MdiArea()->subWindowList().isEmpty();
         }));
@@ -503,7 +525,7 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
         // as it was, but for what was kept.
         ASSERT_TRUE(QTest::qWaitFor([] { return CommandTable::Program().WaitingWork() == 0; }, 60000));
         ASSERT_TRUE(Open(doc));
-        if (road.answer != Kept) EXPECT_EQ(Fingerprint(doc->Model()), before);
+        if (road.answer != Kept) EXPECT_EQ(State(), before);
     }
     // The main window's close, the last road, is done once the computation
     // has ended.
