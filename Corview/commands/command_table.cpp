@@ -63,10 +63,10 @@ void CommandTable::WhenIdle(QObject *context, std::function<void()> work) {
     if (!m_busy) ScheduleIdleWork();
 }
 
-void CommandTable::ScheduleIdleWork() {
+void CommandTable::ScheduleIdleWork(int delayMs) {
     if (m_idleRunScheduled || !QCoreApplication::instance()) return;
     m_idleRunScheduled = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [this] { RunIdleWork(); });
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [this] { RunIdleWork(); });
 }
 
 void CommandTable::RunIdleWork() {
@@ -75,7 +75,11 @@ void CommandTable::RunIdleWork() {
     // its reports; the work waits for the next time it is free in the
     // event loop, which is the next report's pumping while the computation
     // lasts, and runs once the computation has returned.
-    if (m_busy) return;
+    if (m_busy || m_idleWork.empty()) return;
+    if (m_freeTest && !m_freeTest()) {
+        ScheduleIdleWork(100);
+        return;
+    }
     std::vector<IdleWork> work;
     work.swap(m_idleWork);
     for (std::size_t i = 0; i < work.size(); ++i) {

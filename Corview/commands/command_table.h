@@ -101,6 +101,11 @@ public:
     void WhenIdle(QObject *context, std::function<void()> work);
     // Pieces of work waiting for the end of the computation.
     int WaitingWork() const { return static_cast<int>(m_idleWork.size()); }
+    // The window side's test that the user is free for the kept work: no
+    // modal box is up (one that the computation's command shows as it
+    // ends, whose caller still holds the model). While it fails the work
+    // waits and the test is asked again a moment later.
+    void SetFreeTest(std::function<bool()> free) { m_freeTest = std::move(free); }
 
     explicit CommandTable(std::vector<CommandRow> rows);
 
@@ -114,7 +119,8 @@ private:
     };
     std::vector<IdleWork> m_idleWork;
     bool m_idleRunScheduled = false;
-    void ScheduleIdleWork();
+    std::function<bool()> m_freeTest;
+    void ScheduleIdleWork(int delayMs = 0);
     void RunIdleWork();
 };
 

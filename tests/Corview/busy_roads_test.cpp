@@ -50,6 +50,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusObjectPath>
+#include <QDialog>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QMdiArea>
@@ -263,6 +264,34 @@ TEST_F(BusyRoads, NudgeAndDragWaitForTheComputationAndTheCloseIsKept) {
     EXPECT_TRUE(app->Documents().empty());
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(dialogs, 0);
+}
+
+// The command that ran the computation asks something as it ends (a box
+// of its own, the model still in its hands): the close kept meanwhile
+// waits for the box, then is done.
+TEST_F(BusyRoads, AKeptCloseWaitsForTheBoxItsCommandShowsAsItEnds) {
+    QPointer<CMainFrame> window(frame);
+    ASSERT_TRUE(UnderStopBox([&] { EXPECT_FALSE(frame->close()); }));
+    dialogWatch.stop();
+    QDialog box(frame);
+    box.setModal(true);
+    int turns = 0;
+    bool openUnderTheBox = false;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        // The kept close, whose run was due at the loop's first turn, has
+        // been tried by the tenth.
+        if (++turns < 10) return;
+        openUnderTheBox = window && window->isVisible() && Open(doc);
+        box.reject();
+    });
+    turn.start();
+    box.exec();
+    turn.stop();
+    EXPECT_TRUE(openUnderTheBox);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 60000));
+    EXPECT_TRUE(app->Documents().empty());
 }
 
 // Every road, one by one under the computation: the model is as it was
