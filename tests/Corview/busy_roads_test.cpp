@@ -33,10 +33,12 @@
 #include "app/program_hosts.h"
 #include "automation/auto_objects.h"
 #include "commands/command_table.h"
+#include "dialogs/animation_dlg.h"
 #include "dialogs/command_dlgs.h"
 #include "dialogs/slider_panel.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "views/animation.h"
 #include "views/profile_bar.h"
 #include "views/selection_set_view.h"
 #include "views/wire_view.h"
@@ -52,6 +54,7 @@
 #include <QDBusObjectPath>
 #include <QDialog>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QFocusEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -71,13 +74,14 @@ namespace pa = platform::automation;
 
 namespace {
 
-// Points, a curve, a point to drag, a graph for the profile bar and a
-// Variable for the slider panel.
+// Points, a curve with a bead to animate, a point to drag, a graph for the
+// profile bar and a Variable for the slider panel.
 const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
                           "AbsPoint d 12 1 / 0 4 2 ;\n"
                           "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
                           "AbsPoint p 12 1 / 5 2 3 ;\n"
+                          "AbsBead b1 12 1 / k 0.25 ;\n"
                           "BGraph g / 1 { 0 0.5 1 } ;\n"
                           "Variable v / 1 ( 0, 2 ) ;\nEndModel;\n";
 
@@ -123,6 +127,8 @@ protected:
         dialogWatch.start(0);
     }
     void TearDown() override {
+        if (CAnimation::Instance().Running()) CAnimation::Instance().Stop();
+        if (savedRunDialog) CAnimation::Instance().runDialog = savedRunDialog;
         dialogWatch.stop();
         if (CommandFiles *files = CommandFiles::Instance()) files->SetQueueFile(QString());
         GlFrameFixture::TearDown();
@@ -198,6 +204,7 @@ protected:
     QString model, other;
     QTimer dialogWatch;
     int dialogs = 0;
+    std::function<int(CAnimateDlg &)> savedRunDialog;
 };
 
 // Lets the event loop turn until a timer of the queue's period has fired
@@ -510,6 +517,28 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
                  if (auto *set = dynamic_cast<CSelectionSetView *>(v))
                      QTest::mouseClick(set->Button("EditCurrent"), Qt::LeftButton);
          }},
+        {"animation of a bead: its steps, and Stop that ends it", Kept,
+         [&] {
+             savedRunDialog = CAnimation::Instance().runDialog;
+             CAnimation::Instance().runDialog = [](CAnimateDlg &dlg) {
+                 dlg.show();
+                 dlg.NameEdit(0)->setText(QStringLiteral("b1"));
+                 dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+                 dlg.accept();
+                 return dlg.result();
+             };
+             // The wireframe view's window is the active one.
+             for (QWidget *w = view; w; w = w->parentWidget())
+                 if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) frame->MdiArea()->setActiveSubWindow(sub);
+             frame->RunMenuCommand(33241);
+             ASSERT_TRUE(CAnimation::Instance().Running());
+         },
+         [&] {
+             // A step of its timer, a second on.
+             CAnimation::Instance().Step(1.0e6);
+             EXPECT_TRUE(CAnimation::Instance().Running());
+         },
+         [&] { return !CAnimation::Instance().Running(); }},
         {"closing another model's window", Kept,
          [&] {
              otherDoc = app->OpenDocumentFile(other);
