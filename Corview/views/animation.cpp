@@ -1,7 +1,7 @@
 #include "views/animation.h"
 
-#include "dialogs/animation_dlg.h"
 #include "commands/command_table.h"
+#include "dialogs/animation_dlg.h"
 #include "dialogs/command_dlgs.h"
 #include "document/number_fields.h"
 #include "document/program_settings.h"

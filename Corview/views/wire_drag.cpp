@@ -4,9 +4,9 @@
 // change is kept as one edit (one undo image, one history line). Also the
 // dragging of a whole selection set and the keyboard nudge.
 #include "commands/command_table.h"
-#include "document/program_settings.h"
 #include "dialogs/edit_reals_dlg.h"
 #include "document/edit_transaction.h"
+#include "document/program_settings.h"
 #include "views/profile_bar.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"

@@ -934,7 +934,8 @@ void CWireView::EndLostRelease() {
 }
 
 void CWireView::leaveEvent(QEvent *e) {
-    if (!CommandTable::Program().Busy() && (m_dragging || m_ssDrag || m_windowSelecting) && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+    if (!CommandTable::Program().Busy() && (m_dragging || m_ssDrag || m_windowSelecting) &&
+        !(QGuiApplication::mouseButtons() & Qt::LeftButton))
         EndLostRelease();
     CKXWireView::leaveEvent(e);
 }

@@ -54,8 +54,8 @@
 #include <QDBusObjectPath>
 #include <QDialog>
 #include <QDropEvent>
-#include <QLineEdit>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -76,14 +76,15 @@ namespace {
 
 // Points, a curve with a bead to animate, a point to drag, a graph for the
 // profile bar and a Variable for the slider panel.
-const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
-                          "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
-                          "AbsPoint d 12 1 / 0 4 2 ;\n"
-                          "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
-                          "AbsPoint p 12 1 / 5 2 3 ;\n"
-                          "AbsBead b1 12 1 / k 0.25 ;\n"
-                          "BGraph g / 1 { 0 0.5 1 } ;\n"
-                          "Variable v / 1 ( 0, 2 ) ;\nEndModel;\n";
+const QByteArray kModel =
+    "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+    "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+    "AbsPoint d 12 1 / 0 4 2 ;\n"
+    "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+    "AbsPoint p 12 1 / 5 2 3 ;\n"
+    "AbsBead b1 12 1 / k 0.25 ;\n"
+    "BGraph g / 1 { 0 0.5 1 } ;\n"
+    "Variable v / 1 ( 0, 2 ) ;\nEndModel;\n";
 
 // What the model holds: each object's name, type, reals and lock.
 std::string Fingerprint(kx_MODEL m) {
@@ -165,10 +166,10 @@ protected:
     // when no Stop dialog came or the computation was not stopped.
     static bool UnderStopBox(const std::function<void()> &during) {
         kx_MODEL m = kx_CreateModel("Levels", nullptr);
-        for (const char *r : {"AbsPoint a 12 1 / 0 0 0 ;", "AbsPoint b 12 1 / 10 0 0 ;",
-                              "AbsPoint c 12 1 / 10 4 0 ;", "AbsPoint d 12 1 / 0 4 2 ;",
-                              "BSurf s 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;",
-                              "XContours xc 1 1 / 0 9999 0 0.001 { s } ;"})
+        for (const char *r :
+             {"AbsPoint a 12 1 / 0 0 0 ;", "AbsPoint b 12 1 / 10 0 0 ;", "AbsPoint c 12 1 / 10 4 0 ;",
+              "AbsPoint d 12 1 / 0 4 2 ;", "BSurf s 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;",
+              "XContours xc 1 1 / 0 9999 0 0.001 { s } ;"})
             kx_CreateObjectFromSyntax(m, r, nullptr);
         kx_OBJ levels = kx_GetObjectFromName(m, "xc");
         bool ran = false;
@@ -439,8 +440,7 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
              QTest::mouseMove(view, dragAt + QPoint(25, -10));
              QTest::mouseRelease(view, Qt::LeftButton, {}, dragAt + QPoint(25, -10));
          }},
-        {"wireframe view double click on a curve (its dialog)", Said,
-         [&] { doc->SetLastPicked(O("k")); },
+        {"wireframe view double click on a curve (its dialog)", Said, [&] { doc->SetLastPicked(O("k")); },
          [&] { QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(5, 5)); }},
         {"wireframe view Escape in a drag begun before", Said,
          [&] {
