@@ -18,12 +18,19 @@
 //   recent-file item                   greyed, and opens nothing, in words
 //   wireframe view: Ctrl+arrows,       refused in words
 //     a press (pick, drag), a double
-//     click (the object's dialog)
+//     click (the object's dialog), Esc
 //   a drag begun before                its moves wait; its release is kept
+//   a nudge begun before, the focus    its end is kept
+//     leaving
 //   profile bar: Ctrl+arrows           refused in words
-//   parameter slider panel             refused in words
+//   parameter slider panel, its        refused in words
+//     Cancel and close
+//   Selection Set view's buttons       refused in words
+//   animation: its steps               none under the computation
+//   animation: its Stop                kept: the beads go back after
 //   closing a model's window           kept: it closes after
-//   closing the main window (Quit)     kept: the program closes after
+//   closing the main window (Quit)     kept: the program closes after,
+//                                      once no box of its command is up
 //
 // A second start hands nothing over (it only asks the running copy to come
 // forward), and macros start outside programs whose calls come back by
