@@ -340,7 +340,7 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
         Answer answer;
         std::function<void()> before; // outside the computation
         std::function<void()> come;   // under it
-        std::function<bool()> after;  // once it has ended (Kept)
+        std::function<bool()> after = {}; // once it has ended (Kept)
     };
     auto pass = [] {};
     const Road roads[] = {
