@@ -11,6 +11,7 @@
 #include "app/main_frame.h"
 #include "app/model_params_menu.h"
 #include "app/single_instance.h"
+#include "commands/command_table.h"
 #include "dialogs/object_dialogs.h"
 #include "dialogs/system_options_dlg.h"
 #include "document/atomic_file.h"
@@ -231,6 +232,12 @@ bool CCorviewApp::InitCore() {
     kx_AccessInit(nullptr);
     m_kernelStarted = true;
     InstallKernelCallbacks();
+    // Work kept under a computation (a window's close, a drag's end) waits
+    // for the modal box the computation's command may show as it ends.
+    CommandTable::Program().SetFreeTest([] {
+        return !qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+               QApplication::activeModalWidget() == nullptr;
+    });
     InstallObjectDialogs();
     InstallComponentDialogs();
     InstallFreezeDialogs();

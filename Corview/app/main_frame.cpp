@@ -105,9 +105,21 @@ void CMDIChildWndT::OnUpdateFrameTitle() {
 
 void CMDIChildWndT::closeEvent(QCloseEvent *e) {
     // A computation that lets events through (its Stop dialog is up) works
-    // on the model: its windows stay until it ends.
+    // on the model: its windows stay until it ends, and the close is kept
+    // until then.
     if (CommandTable::Program().Busy()) {
         e->ignore();
+        if (!m_closeWaiting) {
+            m_closeWaiting = true;
+            CommandTable::Program().WhenIdle(this, [this] {
+                m_closeWaiting = false;
+                close();
+            });
+        }
+        if (CCorviewApp *app = CCorviewApp::Instance())
+            app->ShowTimedStatusMessage(CommandTable::BusyText() +
+                                        QStringLiteral(" The window closes when it has finished."));
+        platform::Beep(platform::MB_ICONWARNING);
         return;
     }
     CCorviewApp *app = CCorviewApp::Instance();
@@ -413,7 +425,12 @@ void CMainFrame::RunMenuCommand(int command) {
         }
     CommandCall call;
     call.doc = ActiveDocument();
-    CommandTable::Program().Run(command, call);
+    // A menu item or key that slips through while its entry is greyed
+    // under a computation is refused in words, not silently.
+    if (!CommandTable::Program().Run(command, call) && call.error == kCommandBusy) {
+        m_app->ShowTimedStatusMessage(call.errorText);
+        platform::Beep(platform::MB_ICONWARNING);
+    }
     UpdateCommandUINow();
 }
 
@@ -608,7 +625,11 @@ void CMainFrame::ListRecentFiles(QMenu *file) {
 }
 
 void CMainFrame::OpenRecentFile(const QString &path) {
-    if (CommandTable::Program().Busy()) return;
+    if (CommandTable::Program().Busy()) {
+        m_app->ShowTimedStatusMessage(CommandTable::BusyText());
+        platform::Beep(platform::MB_ICONWARNING);
+        return;
+    }
     // A file that cannot be opened any more leaves the list (its own
     // message has said why).
     if (!m_app->OpenDocumentFile(path) && m_recentFiles.removeAll(path) > 0) WriteRecentFiles();
@@ -616,8 +637,13 @@ void CMainFrame::OpenRecentFile(const QString &path) {
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *e) {
-    // Nothing opens under a computation that lets events through.
-    if (!e->mimeData()->hasUrls() || CommandTable::Program().Busy()) return;
+    // Nothing opens under a computation that lets events through: the
+    // drop is not taken, and the status bar says why.
+    if (!e->mimeData()->hasUrls()) return;
+    if (CommandTable::Program().Busy()) {
+        m_app->ShowTimedStatusMessage(CommandTable::BusyText());
+        return;
+    }
     for (const QUrl &url : e->mimeData()->urls())
         if (!url.isLocalFile()) return;
     e->acceptProposedAction();
@@ -837,15 +863,41 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *e) {
         const auto *k = static_cast<QKeyEvent *>(e);
         const int key = k->key();
         if ((k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || key == Qt::Key_Delete ||
-            (key >= Qt::Key_F1 && key <= Qt::Key_F35))
+            (key >= Qt::Key_F1 && key <= Qt::Key_F35)) {
             UpdateMenuItems();
+            // Under a computation the entries are greyed: the key of one
+            // says why it does nothing (once, as the event that no widget
+            // took reaches the window).
+            if (watched == this && CommandTable::Program().Busy()) {
+                const QKeySequence pressed(k->keyCombination());
+                for (const MenuItem &item : m_items)
+                    if (item.action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+                        m_app->ShowTimedStatusMessage(CommandTable::BusyText());
+                        platform::Beep(platform::MB_ICONWARNING);
+                        break;
+                    }
+            }
+        }
     }
     return QMainWindow::eventFilter(watched, e);
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {
+    // A close (Quit, the window's close button, a client's Quit) under a
+    // computation that lets events through is kept: the program closes
+    // once the computation has ended.
     if (CommandTable::Program().Busy()) {
         e->ignore();
+        if (!m_closeWaiting) {
+            m_closeWaiting = true;
+            CommandTable::Program().WhenIdle(this, [this] {
+                m_closeWaiting = false;
+                close();
+            });
+        }
+        m_app->ShowTimedStatusMessage(CommandTable::BusyText() +
+                                      QStringLiteral(" The program closes when it has finished."));
+        platform::Beep(platform::MB_ICONWARNING);
         return;
     }
     // The bar layouts are kept whether or not the close goes on.

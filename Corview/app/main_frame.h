@@ -40,6 +40,8 @@ protected:
 private:
     CVzfDoc *m_doc;
     QString m_prefix;
+    // A close that came under a computation waits for its end.
+    bool m_closeWaiting = false;
 };
 
 class COffsetsView;
@@ -192,6 +194,8 @@ private:
     };
     std::vector<MenuItem> m_items;
     bool m_closing = false;
+    // A close (Quit) that came under a computation waits for its end.
+    bool m_closeWaiting = false;
     std::unique_ptr<CommandInterpreter> m_interp;
     void BindLanguageCommands();
     std::map<int, std::function<int()>> m_commandChecks;

@@ -2,6 +2,9 @@
 
 #include "document/vzf_doc.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace {
 
 std::vector<CommandRow> ProgramRows() {
@@ -45,6 +48,52 @@ ComputationScope::ComputationScope() : m_wasBusy(CommandTable::Program().Busy())
 
 ComputationScope::~ComputationScope() { CommandTable::Program().SetBusy(m_wasBusy); }
 
+QString CommandTable::BusyText() {
+    return QStringLiteral("A computation is under way: press Stop or wait until it finishes.");
+}
+
+void CommandTable::SetBusy(bool busy) {
+    const bool ended = m_busy && !busy;
+    m_busy = busy;
+    if (ended && !m_idleWork.empty()) ScheduleIdleWork();
+}
+
+void CommandTable::WhenIdle(QObject *context, std::function<void()> work) {
+    m_idleWork.push_back({QPointer<QObject>(context), std::move(work)});
+    if (!m_busy) ScheduleIdleWork();
+}
+
+void CommandTable::ScheduleIdleWork(int delayMs) {
+    if (m_idleRunScheduled || !QCoreApplication::instance()) return;
+    m_idleRunScheduled = true;
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [this] { RunIdleWork(); });
+}
+
+void CommandTable::RunIdleWork() {
+    m_idleRunScheduled = false;
+    // A computation that reports its progress frees the program between
+    // its reports; the work waits for the next time it is free in the
+    // event loop, which is the next report's pumping while the computation
+    // lasts, and runs once the computation has returned.
+    if (m_busy || m_idleWork.empty()) return;
+    if (m_freeTest && !m_freeTest()) {
+        ScheduleIdleWork(100);
+        return;
+    }
+    std::vector<IdleWork> work;
+    work.swap(m_idleWork);
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        // A piece of work may start a computation of its own: what is left
+        // waits for its end in turn.
+        if (m_busy) {
+            m_idleWork.insert(m_idleWork.begin(), std::make_move_iterator(work.begin() + std::ptrdiff_t(i)),
+                              std::make_move_iterator(work.end()));
+            return;
+        }
+        if (work[i].context) work[i].work();
+    }
+}
+
 void CommandTable::Bind(const QString &name, CommandHandler handler) {
     const CommandRow *row = Find(name);
     if (!row) return;
@@ -61,8 +110,7 @@ bool CommandTable::Run(const CommandRow &row, CommandCall &call) const {
     const CommandHandler &handler = m_handlers[static_cast<std::size_t>(&row - m_rows.data())];
     const int words = static_cast<int>(call.words.size());
     if (m_busy) {
-        call.Fail(kCommandBusy,
-                  QStringLiteral("A computation is under way: press Stop or wait until it finishes."));
+        call.Fail(kCommandBusy, BusyText());
     } else if (words < row.minWords || (row.maxWords >= 0 && words > row.maxWords)) {
         call.Fail(kCommandWrongWords);
     } else if ((row.flags & kNeedsModel) && (!call.doc || !call.doc->Model())) {

@@ -6,6 +6,7 @@
 // own commands here, the window side's views and frames there).
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -88,8 +89,23 @@ public:
     // While a long computation lets events through (its Stop dialog is up)
     // every command is refused: none may change, delete or close what is
     // being computed under it.
-    void SetBusy(bool busy) { m_busy = busy; }
+    void SetBusy(bool busy);
     bool Busy() const { return m_busy; }
+    // The words of a refusal while the program is busy.
+    static QString BusyText();
+    // Work kept while the program is busy (a window closed, a release of
+    // the mouse that ends a drag): it runs from the event loop once no
+    // computation holds the program, in the order given, and not at all
+    // once its context has gone. Given while idle it runs at the loop's
+    // next turn.
+    void WhenIdle(QObject *context, std::function<void()> work);
+    // Pieces of work waiting for the end of the computation.
+    int WaitingWork() const { return static_cast<int>(m_idleWork.size()); }
+    // The window side's test that the user is free for the kept work: no
+    // modal box is up (one that the computation's command shows as it
+    // ends, whose caller still holds the model). While it fails the work
+    // waits and the test is asked again a moment later.
+    void SetFreeTest(std::function<bool()> free) { m_freeTest = std::move(free); }
 
     explicit CommandTable(std::vector<CommandRow> rows);
 
@@ -97,6 +113,15 @@ private:
     std::vector<CommandRow> m_rows;
     std::vector<CommandHandler> m_handlers; // by row
     bool m_busy = false;
+    struct IdleWork {
+        QPointer<QObject> context;
+        std::function<void()> work;
+    };
+    std::vector<IdleWork> m_idleWork;
+    bool m_idleRunScheduled = false;
+    std::function<bool()> m_freeTest;
+    void ScheduleIdleWork(int delayMs = 0);
+    void RunIdleWork();
 };
 
 // Marks the program busy for as long as it lives: a computation that lets

@@ -3,6 +3,7 @@
 
 #include "document/number_fields.h"
 #include "document/vzf_doc.h"
+#include "views/view_host.h"
 
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
@@ -474,6 +475,9 @@ bool CParamDlg::Create() {
     m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
     Panels()[m_doc.data()] = this;
     m_doc->AddView(this);
+    // Its sliders, boxes and buttons change the model: not under a
+    // computation.
+    GuardWhileBusy(this);
     show();
     if (!m_rows.empty()) m_rows[0]->setFocus();
     return true;

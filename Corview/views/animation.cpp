@@ -1,5 +1,6 @@
 #include "views/animation.h"
 
+#include "commands/command_table.h"
 #include "dialogs/animation_dlg.h"
 #include "dialogs/command_dlgs.h"
 #include "document/number_fields.h"
@@ -229,7 +230,15 @@ void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
             m_stopDlg = new CStopDlg;
         if (m_stopDlg) {
             m_stopPressed = connect(m_stopDlg, &QDialog::rejected, this, [this] {
-                if (m_running) Stop();
+                // Pressed while a computation shares the dialog (one that a
+                // step's drawing started): the beads go back once it has
+                // ended.
+                if (CommandTable::Program().Busy())
+                    CommandTable::Program().WhenIdle(this, [this] {
+                        if (m_running) Stop();
+                    });
+                else if (m_running)
+                    Stop();
             });
             m_stopDlg->FollowView();
         }
@@ -242,7 +251,9 @@ void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
 }
 
 void CAnimation::Step(double now) {
-    if (!m_running) return;
+    // No step moves a bead under a computation (one that a step's drawing
+    // started lets the timer through); the first step after it catches up.
+    if (!m_running || CommandTable::Program().Busy()) return;
     if (!m_view || !m_doc) {
         // The animated view or its model went: no further steps, and the
         // Stop window goes with them.

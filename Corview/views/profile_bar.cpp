@@ -1,5 +1,6 @@
 #include "views/profile_bar.h"
 
+#include "commands/command_table.h"
 #include "document/edit_transaction.h"
 #include "document/program_settings.h"
 #include "document/vzf_doc.h"
@@ -58,7 +59,10 @@ CCurvProfile::CCurvProfile(QWidget *parent) : QWidget(parent) {
     m_scroll->setValue(0);
     m_scroll->setPageStep(2);
     connect(m_scroll, &QScrollBar::valueChanged, this, &CCurvProfile::OnScroll);
-    connect(m_close, &QPushButton::clicked, this, &CCurvProfile::closeRequested);
+    // Closing the bar records its value edit: not under a computation.
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        if (!RefusedWhileBusy()) emit closeRequested();
+    });
     connect(m_porc, &QPushButton::clicked, this, &CCurvProfile::porcupineToggled);
     kx_Redim(&m_table, 2, -1, m_n + 1, 0, 3);
     setFixedHeight(m_height);
@@ -221,6 +225,8 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
 }
 
 void CCurvProfile::mousePressEvent(QMouseEvent *e) {
+    // The press would end the view's nudge: not under a computation.
+    if (RefusedWhileBusy()) return;
     m_holdsKeys = true;
     if (m_view && m_view->NudgedObject()) m_view->EndDrag(1);
     if (m_kind != 2 && m_kind != 3) return;
@@ -258,11 +264,18 @@ void CCurvProfile::keyPressEvent(QKeyEvent *e) {
 }
 
 void CCurvProfile::keyReleaseEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Control) EndProfileEdit();
+    // The edit's change is recorded once a computation under way has ended.
+    if (e->key() == Qt::Key_Control) {
+        if (CommandTable::Program().Busy())
+            CommandTable::Program().WhenIdle(this, [this] { EndProfileEdit(); });
+        else
+            EndProfileEdit();
+    }
     QWidget::keyReleaseEvent(e);
 }
 
 void CCurvProfile::EditProfileValue(int command) {
+    if (RefusedWhileBusy()) return;
     if ((m_kind != 2 && m_kind != 3) || !m_objectsValid) return;
     CVzfDoc *doc = DocOf(this);
     if (!m_editing && doc) {

@@ -4,6 +4,7 @@
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
 #include "views/report_view.h"
+#include "views/view_host.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/entity_types.h>
@@ -26,6 +27,9 @@
 
 CSelectionSetView::CSelectionSetView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SelectionSetView"));
+    // Its buttons edit objects and end picks that create them: not under a
+    // computation.
+    GuardWhileBusy(this);
     m_selected = new QListWidget;
     m_selected->setObjectName(QStringLiteral("SelectedList"));
     m_available = new QListWidget;

@@ -65,3 +65,17 @@ public:
     // work would (with the beep of each finished picture when asked for).
     virtual void FinishRedrawQueue() = 0;
 };
+
+// While a computation that lets events through holds the program busy (its
+// Stop dialog is up), a road by which the user would change the model (a
+// key, a press of the mouse in a view, a control of a panel) is refused:
+// the busy words go to the status bar with a beep. True when refused.
+bool RefusedWhileBusy();
+
+// Guards a modeless window whose controls change the model (the parameter
+// slider panel) as the views are guarded: while the program is busy a
+// press, a key, a turn of the wheel or a close given to it or to a widget
+// in it is refused as above, a move of a drag begun before is dropped, and
+// the release that ends that drag is kept until the computation has ended.
+// The guard goes with the window.
+void GuardWhileBusy(QWidget *window);

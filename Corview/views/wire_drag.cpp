@@ -3,9 +3,10 @@
 // picture is redrawn at every move; the release asks to confirm, and the
 // change is kept as one edit (one undo image, one history line). Also the
 // dragging of a whole selection set and the keyboard nudge.
-#include "document/program_settings.h"
+#include "commands/command_table.h"
 #include "dialogs/edit_reals_dlg.h"
 #include "document/edit_transaction.h"
+#include "document/program_settings.h"
 #include "views/profile_bar.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
@@ -220,6 +221,14 @@ void CWireView::DragMove(QPoint cursor) {
 }
 
 void CWireView::DragRelease() {
+    // Under a computation the drag's end (its prompt, its change) waits
+    // until the computation has ended.
+    if (CommandTable::Program().Busy()) {
+        CommandTable::Program().WhenIdle(this, [this] {
+            if (m_dragging) DragRelease();
+        });
+        return;
+    }
     CVzfDoc *doc = GetDocument();
     kx_OBJ o = m_dragObject;
     const QScopedValueRollback<bool> releasing(m_endingRelease, true);
@@ -310,6 +319,9 @@ void CWireView::SaveSnaps() { m_savedSnapFlags = m_snaps.on; }
 void CWireView::RestoreSnaps() { m_snaps.on = m_savedSnapFlags; }
 
 void CWireView::OnNudge(int key, bool small) {
+    // A nudge (of the selected point or of the profile bar's value) moves
+    // nothing under a computation.
+    if (RefusedWhileBusy()) return;
     CVzfDoc *doc = GetDocument();
     if (m_dragging || m_endingNudge || !doc || !doc->Model()) return;
     // After a click into the profile bar the keys edit the bar's values
@@ -437,6 +449,12 @@ void CWireView::EndDrag(int keep) {
     CVzfDoc *doc = GetDocument();
     kx_OBJ o = m_nudgeObject;
     if (!o || !doc || m_endingNudge) return;
+    // Under a computation the nudge's end (its prompt, its change) waits
+    // until the computation has ended.
+    if (CommandTable::Program().Busy()) {
+        CommandTable::Program().WhenIdle(this, [this, keep] { EndDrag(keep); });
+        return;
+    }
     // The prompt below runs its own event loop: one nudge ends once.
     const QScopedValueRollback<bool> ending(m_endingNudge, true);
     const int places = kx_GetModelPlaces(doc->Model());
@@ -511,10 +529,18 @@ void CWireView::keyReleaseEvent(QKeyEvent *e) {
     if (e->key() == Qt::Key_Control && !e->isAutoRepeat()) {
         // Without a nudge of its own, the view ends the profile bar's edit
         // while the bar holds the keys.
-        if (!m_nudgeObject && m_frame && m_frame->HoldsKeys())
-            m_frame->EndProfileEdit();
+        const auto end = [this] {
+            if (!m_nudgeObject && m_frame && m_frame->HoldsKeys())
+                m_frame->EndProfileEdit();
+            else
+                EndDrag(1);
+        };
+        // The nudge's change is recorded once the computation under way
+        // has ended.
+        if (CommandTable::Program().Busy())
+            CommandTable::Program().WhenIdle(this, end);
         else
-            EndDrag(1);
+            end();
         return;
     }
     CKXWireView::keyReleaseEvent(e);

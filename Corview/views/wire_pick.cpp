@@ -6,6 +6,7 @@
 // never pass through 32-bit names); resolution of the hits through the
 // document's filters and the ranks, clicks, window and two-click box
 // selection, and the rubber band drawn over the stored picture.
+#include "commands/command_table.h"
 #include "dialogs/select_object_dlg.h"
 #include "document/object_edit.h"
 #include "document/pick_candidates.h"
@@ -699,6 +700,17 @@ void CWireView::FinishBoxSelect(QPoint p) {
 
 void CWireView::mousePressEvent(QMouseEvent *e) {
     CVzfDoc *doc = GetDocument();
+    // Under a computation the left button picks, drags and ends nothing
+    // (what it would end ends at its release, once the computation has);
+    // the camera's buttons work as ever.
+    if (CommandTable::Program().Busy()) {
+        if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::AltModifier)) {
+            RefusedWhileBusy();
+            return;
+        }
+        CKXWireView::mousePressEvent(e);
+        return;
+    }
     // A drag or a window still on at a press of its button, or at a press
     // that shows it up, missed its release.
     if ((m_dragging || m_ssDrag || m_windowSelecting) &&
@@ -825,6 +837,9 @@ void CWireView::mousePressEvent(QMouseEvent *e) {
 
 void CWireView::mouseMoveEvent(QMouseEvent *e) {
     const QPoint p = e->position().toPoint();
+    // A drag or a window begun before a computation moves nothing under
+    // it; the first move after it catches up.
+    if ((m_ssDrag || m_windowSelecting || m_dragging) && CommandTable::Program().Busy()) return;
     // A move with the button up: its release went elsewhere.
     if ((m_ssDrag || m_windowSelecting || m_dragging) && !(e->buttons() & Qt::LeftButton)) {
         EndLostRelease();
@@ -852,26 +867,43 @@ void CWireView::mouseMoveEvent(QMouseEvent *e) {
 }
 
 void CWireView::mouseReleaseEvent(QMouseEvent *e) {
-    if (e->button() == Qt::LeftButton && m_ssDrag) {
-        EndSetDrag();
-        return;
-    }
-    if (e->button() == Qt::LeftButton && m_windowSelecting) {
-        m_windowSelecting = 0;
-        setMouseTracking(false);
-        releaseMouse();
-        update();
-        SelectInWindow(m_selStart, e->position().toPoint(), e->modifiers() & Qt::ControlModifier, false);
-        return;
-    }
-    if (e->button() == Qt::LeftButton && m_dragging) {
-        DragRelease();
+    if (e->button() == Qt::LeftButton && (m_ssDrag || m_windowSelecting || m_dragging)) {
+        const QPoint p = e->position().toPoint();
+        const bool ctrl = e->modifiers() & Qt::ControlModifier;
+        // Under a computation the release that ends a drag (and records
+        // its change) or a window is kept until the computation has ended.
+        if (CommandTable::Program().Busy())
+            CommandTable::Program().WhenIdle(this, [this, p, ctrl] { LeftRelease(p, ctrl); });
+        else
+            LeftRelease(p, ctrl);
         return;
     }
     CKXWireView::mouseReleaseEvent(e);
 }
 
+void CWireView::LeftRelease(QPoint p, bool ctrl) {
+    if (m_ssDrag) {
+        EndSetDrag();
+    } else if (m_windowSelecting) {
+        m_windowSelecting = 0;
+        setMouseTracking(false);
+        releaseMouse();
+        update();
+        SelectInWindow(m_selStart, p, ctrl, false);
+    } else if (m_dragging) {
+        DragRelease();
+    }
+}
+
 void CWireView::EndSetDrag() {
+    // Under a computation the drag's end (its change) waits until the
+    // computation has ended.
+    if (CommandTable::Program().Busy()) {
+        CommandTable::Program().WhenIdle(this, [this] {
+            if (m_ssDrag) EndSetDrag();
+        });
+        return;
+    }
     CVzfDoc *doc = GetDocument();
     m_ssDrag = 0;
     setMouseTracking(false);
@@ -902,7 +934,8 @@ void CWireView::EndLostRelease() {
 }
 
 void CWireView::leaveEvent(QEvent *e) {
-    if ((m_dragging || m_ssDrag || m_windowSelecting) && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+    if (!CommandTable::Program().Busy() && (m_dragging || m_ssDrag || m_windowSelecting) &&
+        !(QGuiApplication::mouseButtons() & Qt::LeftButton))
         EndLostRelease();
     CKXWireView::leaveEvent(e);
 }
@@ -910,6 +943,8 @@ void CWireView::leaveEvent(QEvent *e) {
 void CWireView::mouseDoubleClickEvent(QMouseEvent *e) {
     CVzfDoc *doc = GetDocument();
     if (e->button() != Qt::LeftButton || !doc) return;
+    // No object's dialog opens under a computation.
+    if (RefusedWhileBusy()) return;
     kx_OBJ o = doc->LastPicked();
     if (!o || (e->modifiers() & Qt::AltModifier) || kx_IsDraggableType(kx_GetObjectType(o))) return;
     // The views are told before and after the object's edit.
@@ -919,6 +954,8 @@ void CWireView::mouseDoubleClickEvent(QMouseEvent *e) {
 }
 
 void CWireView::OnEscape() {
+    // A drag given up puts its object back: not under a computation.
+    if (RefusedWhileBusy()) return;
     CVzfDoc *doc = GetDocument();
     if (m_dragging) {
         // A drag given up: the object's exact reals come back.

@@ -356,6 +356,8 @@ private:
     // down, a press or a move shows no button held): what the press began
     // ends as the release would have ended it.
     void EndLostRelease();
+    // The left button's release at p ends the drag or the window under way.
+    void LeftRelease(QPoint p, bool ctrl);
     void EndSetDrag();
     void EndDragFeedback();
     void RestoreDraggedValues();
