@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "exchange/dxf_support.h"
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
@@ -1242,3 +1243,101 @@ TEST_F(IgesEntities, NamesCountInBase36AndSkipTakenNames) {
 }
 
 } // namespace
+
+// Offsets of offsets: k levels of offset curves (130), each 0.25 inside
+// the one below, over the upper half of a circle of radius 10 about the
+// origin (counter-clockwise, offsets along V x T with V = +z: inwards).
+// Each level is a procedural curve traced along the level below; its work,
+// the points of procedural curves traced, must grow by a bounded amount
+// with each level (the level's own table, and a point for each level
+// below at the end of its table), not by a factor: at 16 levels the import
+// and the tables of the saved model read again each take a few thousand
+// points. The deepest level is a half circle of radius 10 - 0.25 k at the
+// nodes of its table (along the circle each level's point moves by the
+// error of its base's forward-difference tangent, a few 1e-7 a level), and
+// the nodes are those of the trace itself, without points kept from
+// before.
+TEST_F(IgesEntities, NestedOffsetsCostWorkInProportionToTheirLevels) {
+    const int deepest = 16;
+    auto entities = [](int k) {
+        std::vector<IgesEnt> ents = {{100, "100,0.,0.,0.,10.,0.,-10.,0.;", "00010000"}};
+        for (int j = 1; j <= k; ++j) {
+            char p[96];
+            std::snprintf(p, sizeof p, "130,%d,1,0,0,0,0.25,0.,0.,0.,0.,0.,1.,0.,1.;", 2 * j - 1);
+            ents.push_back({130, p, j < k ? "00010000" : "00000000"});
+        }
+        return ents;
+    };
+    std::vector<uint64_t> imported(deepest + 1), reopened(deepest + 1);
+    for (int k = 1; k <= deepest; ++k) {
+        SCOPED_TRACE("levels " + std::to_string(k));
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kxw_ResetWorkCounts();
+        ASSERT_EQ(read(entities(k), m), 0);
+        imported[size_t(k)] = kxw_GetWorkCount(KXW_PROC_POINTS);
+        const auto oc = ofType(m, KX_TYPE_PROCCURVE);
+        ASSERT_EQ(oc.size(), size_t(k));
+        // The deepest level (made last) at the nodes of its table.
+        int n = 0;
+        ASSERT_TRUE(kx_CurvDivn(oc.back(), 1, &n));
+        const double r = 10 - 0.25 * k;
+        for (int i = 0; i <= n; ++i) {
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(oc.back(), double(i) / n, p));
+            EXPECT_NEAR(std::hypot(p[0], p[1]), r, 1e-6) << i;
+            EXPECT_NEAR(p[2], 0, 1e-12);
+            EXPECT_NEAR(std::atan2(p[1], p[0]), M_PI * i / n, 1e-6 * k * k) << i;
+        }
+        KXProcDrivers d{};
+        ASSERT_EQ(kx_GetProcCurveDrivers(oc.back(), &d), 1);
+        s_Array t, rows;
+        kx_InitializeArray(&t, 1);
+        kx_InitializeArray(&rows, 1);
+        kx_Redim(&t, 1, 0, n);
+        for (int i = 0; i <= n; ++i)
+            kx::A1(&t, i) = double(i) / n;
+        kx_Redim(&rows, 3, 0, n, 0, 1, 1, 3);
+        ASSERT_EQ(kx_TraceProcDrivers(oc.back(), &d, &t, 1, &rows, nullptr), 0);
+        for (int i = 0; i <= n; ++i) {
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(oc.back(), double(i) / n, p));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(p[c], kx::A3(&rows, i, 0, c + 1)) << i;
+        }
+        kx_Redim(&t, 0);
+        kx_Redim(&rows, 0);
+        for (SDAH *l : {&d.graphSlots, &d.beads, &d.between})
+            kx_RedimSDAH(l, 0);
+        kx_RedimSDAF(&d.savedReals, 0);
+        kx_RedimSDAF(&d.savedT, 0);
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(oc.back(), 0, a) && kx_CurvePt(oc.back(), 1, b));
+        EXPECT_NEAR(a[0], r, 1e-6);
+        EXPECT_NEAR(b[0], -r, 1e-6);
+        // Saved, read again and evaluated whole.
+        const std::string path = dir.file("nested.vz2");
+        ASSERT_EQ(kx_SaveModelToFile(path.c_str(), m, 0, 0), 0);
+        kx_MODEL back = nullptr;
+        kxw_ResetWorkCounts();
+        ASSERT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &back), 0);
+        for (kx_OBJ o : ofType(back, KX_TYPE_PROCCURVE))
+            EXPECT_TRUE(kx_ForceValidTable(o)) << kx_GetObjectName(o);
+        reopened[size_t(k)] = kxw_GetWorkCount(KXW_PROC_POINTS);
+        const auto again = ofType(back, KX_TYPE_PROCCURVE);
+        ASSERT_EQ(again.size(), size_t(k));
+        for (int i = 0; i <= n; ++i) {
+            double p[3], q[3];
+            ASSERT_TRUE(kx_CurvePt(oc.back(), double(i) / n, p) && kx_CurvePt(again.back(), double(i) / n, q));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(p[c], q[c]) << i;
+        }
+        kx_DestroyModel(back);
+        kx_DestroyModel(m);
+    }
+    // Each level adds at most the first level's work and a point for each
+    // level below it.
+    for (int k = 2; k <= deepest; ++k) {
+        EXPECT_LE(imported[size_t(k)] - imported[size_t(k - 1)], imported[1] + 2 * uint64_t(k)) << k;
+        EXPECT_LE(reopened[size_t(k)] - reopened[size_t(k - 1)], reopened[1] + 2 * uint64_t(k)) << k;
+    }
+}
