@@ -9,7 +9,9 @@
  * clean-up of their definitions, the end matching of contour lines, and
  * the lines of point files read for tabulated objects, and the tables of
  * curves built, and the bucket entries passed over in tables keyed by
- * numbers from a file, and the points of procedural curves traced.
+ * numbers from a file, the points of procedural curves traced, and the
+ * points of curves, snakes and surfaces worked out by their own types'
+ * evaluators.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -38,7 +40,9 @@ enum {
                                   file (STL edge pairing's cells, a triangle mesh's links) */
     KXW_PROC_POINTS = 13, /* points of procedural curves and snakes traced (a step of the stepwise trace or
                              a point of an offset chain worked out in one pass) */
-    KXW_NCOUNTS = 14
+    KXW_EVALUATED_POINTS = 14, /* points (parameters, or (u, v) nodes) of curves, snakes and surfaces handed
+                                  to their types' own evaluators rather than read from tables or kept forms */
+    KXW_NCOUNTS = 15
 };
 
 KX_BEGIN_DECLS
