@@ -9,7 +9,9 @@
  * clean-up of their definitions, the end matching of contour lines, and
  * the lines of point files read for tabulated objects, and the tables of
  * curves built, and the bucket entries passed over in tables keyed by
- * numbers from a file.
+ * numbers from a file, the points of procedural curves traced, and the
+ * points of curves, snakes and surfaces worked out by their own types'
+ * evaluators.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -30,12 +32,17 @@ enum {
     KXW_PLACEHOLDER_USES = 7,    /* uses of placeholders stored, moved or read back between record reads */
     KXW_IGES_INSTANCE_STEPS = 8, /* positions and listed positions of IGES array instances, and objects
                                     looked at by the clean-up of subfigure definitions */
-    KXW_CONTOUR_JOIN_STEPS = 9,  /* points looked at and candidates taken by the end matching of contour lines */
-    KXW_POINT_FILE_LINES = 10,   /* lines of point files read for tabulated objects */
-    KXW_CURVE_TABLES = 11,       /* curve tables built (each evaluation of a curve or snake as a whole) */
-    KXW_HASH_PROBES = 12,        /* entries of a bucket passed over by lookups in tables keyed by numbers from a
-                                    file (STL edge pairing's cells, a triangle mesh's links) */
-    KXW_NCOUNTS = 13
+    KXW_CONTOUR_JOIN_STEPS =
+        9, /* points looked at and candidates taken by the end matching of contour lines */
+    KXW_POINT_FILE_LINES = 10, /* lines of point files read for tabulated objects */
+    KXW_CURVE_TABLES = 11,     /* curve tables built (each evaluation of a curve or snake as a whole) */
+    KXW_HASH_PROBES = 12,      /* entries of a bucket passed over by lookups in tables keyed by numbers from a
+                                  file (STL edge pairing's cells, a triangle mesh's links) */
+    KXW_PROC_POINTS = 13, /* points of procedural curves and snakes traced (a step of the stepwise trace or
+                             a point of an offset chain worked out in one pass) */
+    KXW_EVALUATED_POINTS = 14, /* points (parameters, or (u, v) nodes) of curves, snakes and surfaces handed
+                                  to their types' own evaluators rather than read from tables or kept forms */
+    KXW_NCOUNTS = 15
 };
 
 KX_BEGIN_DECLS

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/cycle_guard.h"
 #include "core/kx_internal.h"
+#include "core/work_counts.h"
 #include "eval/arc_points.h"
 #include "eval/eval_toolkit.h"
 #include "eval/point_evaluators.h"
@@ -33,6 +35,9 @@ namespace {
 // The point evaluators' bound on a squared tangent length and on an axis
 // length.
 constexpr double kTiny = 1e-12;
+
+// The most points one chain keeps (a few tables' worth).
+constexpr size_t kMemoPoints = 4096;
 
 // Support n as written in the record (a pick from a list is not followed:
 // what it picks is left to the stepwise trace).
@@ -131,10 +136,11 @@ private:
 
 // The moving point with the bead at parameter t: the bead's point and the
 // curve's unit tangent there, the tangent point, the relative point, the
-// axis line's two ends as its form sums them, and the turn. False where a
-// step of the stepwise trace would fail or be answered another way.
-bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelBoxGrowth &box, double t,
-                double out[3]) {
+// axis line's two ends as its form sums them, and the turn. The four
+// points go to pts (bead, tangent point, relative point, moving point).
+// False where a step of the stepwise trace would fail or be answered
+// another way.
+bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double t, ChainMemo::Points &pts) {
     // The bead (its point) and the tangent point (point and tangent).
     double B[3], C[3], V[3];
     if (!base.at(t, B, C, V)) return false;
@@ -163,13 +169,22 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelBo
     if (kx_Normalize3(dir, &len) != 0 || len < kTiny) return false;
     const double *M = turn.matrix(dir);
     if (!M) return false;
+    double out[3];
     kx_TransformPt(tp, M, a, out);
     if (!std::isfinite(tp[0] + tp[1] + tp[2] + out[0] + out[1] + out[2])) return false;
-    box.grow(0, B);
-    box.grow(1, tp);
-    box.grow(2, rp);
-    box.grow(3, out);
+    for (int k = 0; k < 3; ++k) {
+        pts[size_t(k)] = B[k];
+        pts[size_t(3 + k)] = tp[k];
+        pts[size_t(6 + k)] = rp[k];
+        pts[size_t(9 + k)] = out[k];
+    }
     return true;
+}
+
+uint64_t bitsOf(double x) {
+    uint64_t b = 0;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
 }
 
 // Keeps the undo journal suspended and the host callbacks off while it
@@ -245,8 +260,35 @@ bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs,
     return true;
 }
 
+bool ChainMemo::holds(const OffsetChain &c) const {
+    return c.bead == chain_.bead && c.curve == chain_.curve && c.tan == chain_.tan && c.rel == chain_.rel &&
+           c.axis == chain_.axis && c.moving == chain_.moving && bitsOf(c.along) == bitsOf(chain_.along) &&
+           bitsOf(c.angle) == bitsOf(chain_.angle) && bitsOf(c.relative[0]) == bitsOf(chain_.relative[0]) &&
+           bitsOf(c.relative[1]) == bitsOf(chain_.relative[1]) &&
+           bitsOf(c.relative[2]) == bitsOf(chain_.relative[2]) && freed_ == objectsFreed;
+}
+
+const ChainMemo::Points *ChainMemo::find(const OffsetChain &chain, double at) {
+    if (!holds(chain)) {
+        points_.clear();
+        return nullptr;
+    }
+    const auto it = points_.find(bitsOf(at));
+    return it == points_.end() ? nullptr : &it->second;
+}
+
+void ChainMemo::keep(const OffsetChain &chain, double at, const Points &points) {
+    if (!holds(chain)) {
+        points_.clear();
+        chain_ = chain;
+        freed_ = objectsFreed;
+    }
+    if (points_.size() >= kMemoPoints) points_.clear();
+    points_[bitsOf(at)] = points;
+}
+
 bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *params, int nd, double step,
-                      s_Array *out) {
+                      s_Array *out, ChainMemo *memo) {
     const int lo = params->lower[0], hi = params->upper[0];
     const QuietScope quiet;
     const DriverTrace stepping;
@@ -259,7 +301,19 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
     // cannot write leaves the bead where it was).
     auto point = [&](double t, double v[3]) {
         const double at = saved + t - saved;
-        return std::isfinite(at) && chainPoint(chain, base, turn, box, at, v);
+        if (!std::isfinite(at)) return false;
+        ChainMemo::Points pts;
+        if (const ChainMemo::Points *known = memo ? memo->find(chain, at) : nullptr) {
+            pts = *known;
+        } else {
+            countWork(KXW_PROC_POINTS, 1);
+            if (!chainPoint(chain, base, turn, at, pts)) return false;
+            if (memo) memo->keep(chain, at, pts);
+        }
+        for (int w = 0; w < 4; ++w)
+            box.grow(w, &pts[size_t(3 * w)]);
+        std::memcpy(v, &pts[9], 3 * sizeof(double));
+        return true;
     };
     // The points, then (as the steps go) the forward differences from the
     // points one step after.

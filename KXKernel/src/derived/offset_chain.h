@@ -4,6 +4,9 @@
 #ifndef KXKERNEL_DERIVED_OFFSET_CHAIN_H
 #define KXKERNEL_DERIVED_OFFSET_CHAIN_H
 
+#include <array>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/class_records.h"
@@ -19,6 +22,30 @@ namespace kxi::dv {
 struct OffsetChain {
     kx_OBJ bead = nullptr, curve = nullptr, tan = nullptr, rel = nullptr, axis = nullptr, moving = nullptr;
     double along = 0, relative[3] = {0, 0, 0}, angle = 0;
+};
+
+// Points of one offset chain worked out before, by the bead's parameter:
+// the bead's point, the tangent point, the relative point and the moving
+// point. A chain whose base is another offset chain reads each point of
+// its base twice and the forward difference one step on, so that without
+// them every level would work out the levels below three times over; with
+// them each level works out each parameter once. The ProcCurve's driver
+// record keeps them; they are given up when its table is made again, when
+// the chain's objects or reals differ from those they were worked out
+// with, or when any object has been cleared or freed since.
+class ChainMemo {
+public:
+    using Points = std::array<double, 12>;
+    // The points at parameter `at`, or null.
+    const Points *find(const OffsetChain &chain, double at);
+    void keep(const OffsetChain &chain, double at, const Points &points);
+    void clear() { points_.clear(); }
+
+private:
+    bool holds(const OffsetChain &chain) const;
+    OffsetChain chain_;
+    uint64_t freed_ = 0;
+    std::unordered_map<uint64_t, Points> points_;
 };
 
 // Whether a ProcCurve's drivers form an offset chain that the one-pass
@@ -41,9 +68,11 @@ bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs,
 // written (and the box grown by the steps before), where a step would
 // fail or its answer could differ from the stepwise trace's (a curve that
 // cannot be evaluated, a tangent or an axis of zero length, a coordinate
-// that is not finite): the caller then runs the stepwise trace.
+// that is not finite): the caller then runs the stepwise trace. Points
+// found in memo are read back (the box grows by them as it did), and
+// those worked out are kept there; memo may be null.
 bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *params, int nd, double step,
-                      s_Array *out);
+                      s_Array *out, ChainMemo *memo = nullptr);
 
 } // namespace kxi::dv
 

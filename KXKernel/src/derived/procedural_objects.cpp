@@ -12,12 +12,13 @@
 
 #include "core/evaluators.h"
 #include "core/object_stream.h"
+#include "core/work_counts.h"
 #include "derived/derived_evaluators.h"
 #include "derived/offset_chain.h"
 #include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
-#include "eval/snake_evaluators.h"
 #include "eval/point_evaluators.h"
+#include "eval/snake_evaluators.h"
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -53,6 +54,7 @@ struct Drivers {
     std::string hostName;
     int error = 0;
     bool valid = false;
+    dv::ChainMemo memo; // points of an offset chain worked out before
     Drivers() = default;
     ~Drivers() { kx_RedimSDAH(&between, 0); }
     Drivers(const Drivers &) = delete;
@@ -95,8 +97,7 @@ int readDriverList(kx_OBJ o, int first, Drivers &d) {
             if (d.slots.size() > d.savedReals.size()) return KX_ERR_PROC_TOO_MANY_GRAPHS;
         } else if (sub == 'e' || sub == 'r') {
             const int type = kx_GetObjectType(e);
-            if (type != KX_TYPE_ABSBEAD && type != KX_TYPE_ABSRING)
-                return KX_ERR_PROC_CONTROL_NOT_ABSOLUTE;
+            if (type != KX_TYPE_ABSBEAD && type != KX_TYPE_ABSRING) return KX_ERR_PROC_CONTROL_NOT_ABSOLUTE;
             kx_OBJ host = nullptr;
             double t = 0;
             if (!kx_EvalBead(e, &host, &t)) return kx_ReportSupportError(o, e);
@@ -226,6 +227,7 @@ bool streamDrivers(StreamIO &io, kx_OBJ o) {
 int prepareProc(kx_OBJ o) {
     Drivers *d = driversOf(o);
     if (!d) return 0;
+    d->memo.clear();
     d->error = buildDrivers(o, *d);
     d->valid = d->error == 0;
     if (d->error) errorIfEvaluating(o, d->error);
@@ -265,13 +267,14 @@ namespace {
 // The trace at the list: values in row 0 and, asked for, first
 // derivatives by a forward step in row 1; rows above 1 are 0. 0 or an
 // error code with the failing parameter in *current.
-int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *out, double *current) {
+int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *out, double *current,
+          dv::ChainMemo *memo) {
     const int lo = params->lower[0], hi = params->upper[0];
     // An offset chain is traced in one pass, with the same bits, without
     // moving anything; where that pass cannot answer, the steps below do.
     dv::OffsetChain chain;
     if (c == 3 && dv::offsetChainOf(d.moving, d.beads, !d.slots.empty(), d.between, &chain) &&
-        dv::traceOffsetChain(chain, d.savedT[0], params, nd, kStep, out))
+        dv::traceOffsetChain(chain, d.savedT[0], params, nd, kStep, out, memo))
         return 0;
     TraceScope scope(d, false);
     // Ends before the scope puts the model back.
@@ -286,6 +289,7 @@ int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *o
         if (const int rc = slotValues(o, d, &list, values)) return rc;
         for (int i = lo; i <= hi; ++i) {
             const double t = kx::A1(&list, i);
+            countWork(KXW_PROC_POINTS, 1);
             placeDrivers(d, t, values, size_t(i - lo));
             double v[3];
             if (!readMoving(d, c, v)) {
@@ -340,7 +344,7 @@ int procCurveCore(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array
     const int c = snake ? 2 : 3;
     if (host) *host = snake ? d->host : nullptr;
     double current = 0;
-    rc = trace(o, *d, params, nd, c, out, &current);
+    rc = trace(o, *d, params, nd, c, out, &current, &d->memo);
     if (rc == KX_ERR_PROC_CONSTRUCTION_FAILED) {
         char text[64];
         std::snprintf(text, sizeof text, "%d %8.3f", 2, current);
@@ -352,7 +356,7 @@ int procCurveCore(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array
     if (b.t.count > 0) {
         KArray bp, table;
         kx_MakeBreakSampleParams(&b.t, 1e-6, c, &bp, &table);
-        rc = trace(o, *d, &bp, 1, c, &table, &current);
+        rc = trace(o, *d, &bp, 1, c, &table, &current, &d->memo);
         if (rc) return rc;
         kx_StoreBreaksFromTable(o, &b.t, &b.level, &table);
     }
@@ -429,9 +433,9 @@ int kx_TraceProcDrivers(kx_OBJ o, const KXProcDrivers *record, const s_Array *pa
                         double *current) {
     if (current) *current = 0.0;
     const int type = o ? kx_GetObjectType(o) : 0;
-    if (!record || !params || !out || (type != KX_TYPE_PROCCURVE && type != KX_TYPE_PROCSNAKE) || !record->valid ||
-        !record->moving || record->beads.count < 1 || record->savedT.count != record->beads.count ||
-        record->graphSlots.count > record->savedReals.count)
+    if (!record || !params || !out || (type != KX_TYPE_PROCCURVE && type != KX_TYPE_PROCSNAKE) ||
+        !record->valid || !record->moving || record->beads.count < 1 ||
+        record->savedT.count != record->beads.count || record->graphSlots.count > record->savedReals.count)
         return KX_ERR_PROGRAM_MATH;
     const int c = type == KX_TYPE_PROCSNAKE ? 2 : 3;
     if (params->nDim != 1 || out->nDim != 3 || out->lower[0] > params->lower[0] ||
@@ -441,7 +445,7 @@ int kx_TraceProcDrivers(kx_OBJ o, const KXProcDrivers *record, const s_Array *pa
     Drivers d;
     fromRecord(record, d);
     double t = 0;
-    const int rc = trace(o, d, params, nd, c, out, &t);
+    const int rc = trace(o, d, params, nd, c, out, &t, nullptr);
     if (current) *current = t;
     return rc;
 }
@@ -470,6 +474,7 @@ int kx_EvalProcCvSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
     kx_Redim(&row, 3, vlo, vhi, 0, 0, 1, 3);
     for (int i = ulo; i <= uhi; ++i) {
         const double u = kx::A1(U, i);
+        countWork(KXW_PROC_POINTS, 1);
         placeDrivers(d, u, values, size_t(i - ulo));
         if (!kx_Curve(d.moving, V, 0, 0, &row)) {
             char text[64];
@@ -509,6 +514,7 @@ int kx_EvalProcPtSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
     for (int i = ulo; i <= uhi; ++i)
         for (int j = vlo; j <= vhi; ++j) {
             const double u = kx::A1(U, i), v = kx::A1(V, j);
+            countWork(KXW_PROC_POINTS, 1);
             // The magnets move rigidly in (u, v), the first to (u, v).
             for (size_t k = 0; k < d.beads.size(); ++k) {
                 kx_SetObjectReal(d.beads[k], 0, d.savedT[2 * k] + u - d.savedT[0]);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/evaluators.h"
+#include "core/work_counts.h"
 #include "eval/curve_evaluators.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
@@ -150,6 +151,7 @@ extern "C" {
 
 int kx_EvalCurveByType(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     if (!o) return 0;
+    countWork(KXW_EVALUATED_POINTS, uint64_t(params->upper[0] - params->lower[0] + 1));
     if (cv::CurveFn f = cv::rawCurveEvaluator(o->type)) return f(o, params, nd, out);
     // Types served by other components' evaluators.
     TypeEvaluators &ev = evaluatorsOf(o->type);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/evaluators.h"
+#include "core/work_counts.h"
 #include "eval/curve_evaluators.h"
 #include "eval/point_evaluators.h"
 #include "eval/snake_evaluators.h"
@@ -441,6 +442,7 @@ int kx_EvalSnakeByType(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_
         return 0;
     }
     kx_OBJ h = nullptr;
+    countWork(KXW_EVALUATED_POINTS, uint64_t(params->upper[0] - params->lower[0] + 1));
     const int rc = fn(o, params, nd, &h, out);
     if (rc) {
         errorIfEvaluating(o, rc);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/evaluators.h"
+#include "core/work_counts.h"
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -253,7 +254,11 @@ int kx_EvalSurfaceByType(kx_OBJ o, const s_Array *u, const s_Array *v, int nd, s
         errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
-    if (nd == 0) return fn(o, u, v, out) != 0;
+    if (nd == 0) {
+        countWork(KXW_EVALUATED_POINTS,
+                  uint64_t(u->upper[0] - u->lower[0] + 1) * uint64_t(v->upper[0] - v->lower[0] + 1));
+        return fn(o, u, v, out) != 0;
+    }
     // Each node and its two forward neighbours on the doubled grid.
     const int ulo = u->lower[0], uhi = u->upper[0], vlo = v->lower[0], vhi = v->upper[0];
     const int nu = uhi - ulo + 1, nv = vhi - vlo + 1;
@@ -269,6 +274,7 @@ int kx_EvalSurfaceByType(kx_OBJ o, const s_Array *u, const s_Array *v, int nd, s
         kx::A1(&V2, 2 * j + 2) = kx::A1(v, vlo + j) + kStep;
     }
     if (kx_Redim(&R, 3, 1, 2 * nu, 1, 2 * nv, 1, 3) != 0) return 0;
+    countWork(KXW_EVALUATED_POINTS, 4 * uint64_t(nu) * uint64_t(nv));
     if (!fn(o, &U2, &V2, &R)) return 0;
     for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j)

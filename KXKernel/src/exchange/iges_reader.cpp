@@ -992,6 +992,16 @@ int Reader::offsetSurface(Entity &e) {
     if (b == &e || !(t == 114 || t == 118 || t == 120 || t == 122 || t == 128 || t == 140))
         return KX_ERR_IGES_OFFSET_SURFACE_140_BAD_BASE;
     if (d == 0) return KX_ERR_IGES_OFFSET_SURFACE_140_ZERO_DISTANCE;
+    // The offset surfaces under this one, counted to one past the bound.
+    int chain = 1;
+    for (const Entity *c = b; c->type == 140 && chain <= kMaxOffsetSurfaceChain;) {
+        ++chain;
+        long next = 0;
+        Entity *n = nullptr;
+        if (!integer(*c, 4, &next) || entityAt(next, &n) || n == c) break;
+        c = n;
+    }
+    if (chain > kMaxOffsetSurfaceChain) return KX_ERR_NESTING_TOO_DEEP;
     b->hasParent = true;
     if (const int r = translate(*b)) return r;
     if (b->results.size() != 1 || kx_GetObjectClass(b->results[0]) != KX_CLASS_SURFACE)

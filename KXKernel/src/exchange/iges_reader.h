@@ -298,6 +298,12 @@ private:
     int instanceDepth_ = 0;
     // Entities being translated, one inside the other.
     static constexpr int kMaxTranslateDepth = 200;
+    // Offset surfaces one on the other that are made. Each evaluates the
+    // one below it at its table's edges on a grid of twice the nodes in
+    // each direction (the forward differences of its normals), so that the
+    // work grows about four times with each level: a deeper chain is
+    // refused with a word.
+    static constexpr int kMaxOffsetSurfaceChain = 6;
     int translateDepth_ = 0;
     size_t instanceWork_ = 0;
     std::vector<signed char> checked_;

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "exchange/dxf_support.h"
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
@@ -1242,3 +1244,232 @@ TEST_F(IgesEntities, NamesCountInBase36AndSkipTakenNames) {
 }
 
 } // namespace
+
+// Offsets of offsets: k levels of offset curves (130), each 0.25 inside
+// the one below, over the upper half of a circle of radius 10 about the
+// origin (counter-clockwise, offsets along V x T with V = +z: inwards).
+// Each level is a procedural curve traced along the level below; its work,
+// the points of procedural curves traced, must grow by a bounded amount
+// with each level (the level's own table, and a point for each level
+// below at the end of its table), not by a factor: at 16 levels the import
+// and the tables of the saved model read again each take a few thousand
+// points. The deepest level is a half circle of radius 10 - 0.25 k at the
+// nodes of its table (along the circle each level's point moves by the
+// error of its base's forward-difference tangent, a few 1e-7 a level), and
+// the nodes are those of the trace itself, without points kept from
+// before.
+TEST_F(IgesEntities, NestedOffsetsCostWorkInProportionToTheirLevels) {
+    const int deepest = 16;
+    auto entities = [](int k) {
+        std::vector<IgesEnt> ents = {{100, "100,0.,0.,0.,10.,0.,-10.,0.;", "00010000"}};
+        for (int j = 1; j <= k; ++j) {
+            char p[96];
+            std::snprintf(p, sizeof p, "130,%d,1,0,0,0,0.25,0.,0.,0.,0.,0.,1.,0.,1.;", 2 * j - 1);
+            ents.push_back({130, p, j < k ? "00010000" : "00000000"});
+        }
+        return ents;
+    };
+    std::vector<uint64_t> imported(deepest + 1), reopened(deepest + 1);
+    for (int k = 1; k <= deepest; ++k) {
+        SCOPED_TRACE("levels " + std::to_string(k));
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kxw_ResetWorkCounts();
+        ASSERT_EQ(read(entities(k), m), 0);
+        imported[size_t(k)] = kxw_GetWorkCount(KXW_PROC_POINTS);
+        const auto oc = ofType(m, KX_TYPE_PROCCURVE);
+        ASSERT_EQ(oc.size(), size_t(k));
+        // The deepest level (made last) at the nodes of its table.
+        int n = 0;
+        ASSERT_TRUE(kx_CurvDivn(oc.back(), 1, &n));
+        const double r = 10 - 0.25 * k;
+        for (int i = 0; i <= n; ++i) {
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(oc.back(), double(i) / n, p));
+            EXPECT_NEAR(std::hypot(p[0], p[1]), r, 1e-6) << i;
+            EXPECT_NEAR(p[2], 0, 1e-12);
+            EXPECT_NEAR(std::atan2(p[1], p[0]), M_PI * i / n, 1e-6 * k * k) << i;
+        }
+        KXProcDrivers d{};
+        ASSERT_EQ(kx_GetProcCurveDrivers(oc.back(), &d), 1);
+        s_Array t, rows;
+        kx_InitializeArray(&t, 1);
+        kx_InitializeArray(&rows, 1);
+        kx_Redim(&t, 1, 0, n);
+        for (int i = 0; i <= n; ++i)
+            kx::A1(&t, i) = double(i) / n;
+        kx_Redim(&rows, 3, 0, n, 0, 1, 1, 3);
+        ASSERT_EQ(kx_TraceProcDrivers(oc.back(), &d, &t, 1, &rows, nullptr), 0);
+        for (int i = 0; i <= n; ++i) {
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(oc.back(), double(i) / n, p));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(p[c], kx::A3(&rows, i, 0, c + 1)) << i;
+        }
+        kx_Redim(&t, 0);
+        kx_Redim(&rows, 0);
+        for (SDAH *l : {&d.graphSlots, &d.beads, &d.between})
+            kx_RedimSDAH(l, 0);
+        kx_RedimSDAF(&d.savedReals, 0);
+        kx_RedimSDAF(&d.savedT, 0);
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(oc.back(), 0, a) && kx_CurvePt(oc.back(), 1, b));
+        EXPECT_NEAR(a[0], r, 1e-6);
+        EXPECT_NEAR(b[0], -r, 1e-6);
+        // Saved, read again and evaluated whole.
+        const std::string path = dir.file("nested.vz2");
+        ASSERT_EQ(kx_SaveModelToFile(path.c_str(), m, 0, 0), 0);
+        kx_MODEL back = nullptr;
+        kxw_ResetWorkCounts();
+        ASSERT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &back), 0);
+        for (kx_OBJ o : ofType(back, KX_TYPE_PROCCURVE))
+            EXPECT_TRUE(kx_ForceValidTable(o)) << kx_GetObjectName(o);
+        reopened[size_t(k)] = kxw_GetWorkCount(KXW_PROC_POINTS);
+        const auto again = ofType(back, KX_TYPE_PROCCURVE);
+        ASSERT_EQ(again.size(), size_t(k));
+        for (int i = 0; i <= n; ++i) {
+            double p[3], q[3];
+            ASSERT_TRUE(kx_CurvePt(oc.back(), double(i) / n, p) &&
+                        kx_CurvePt(again.back(), double(i) / n, q));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(p[c], q[c]) << i;
+        }
+        kx_DestroyModel(back);
+        kx_DestroyModel(m);
+    }
+    // Each level adds at most the first level's work and a point for each
+    // level below it.
+    for (int k = 2; k <= deepest; ++k) {
+        EXPECT_LE(imported[size_t(k)] - imported[size_t(k - 1)], imported[1] + 2 * uint64_t(k)) << k;
+        EXPECT_LE(reopened[size_t(k)] - reopened[size_t(k - 1)], reopened[1] + 2 * uint64_t(k)) << k;
+    }
+}
+
+// Every chain of derived objects the reader can nest, k levels deep: the
+// work of reading the file and evaluating everything it made (the sum of
+// every count of work the kernel keeps, the points handed to evaluators
+// among them) must not run away with the levels. Each level of a chain
+// the reader follows may add at most k times the work the second level
+// added (each level is evaluated once per point of its table, plus a
+// forward-difference point for each level below at the table's end);
+// offset surfaces, whose normals difference the level below on a grid
+// twice as fine in each direction, are followed to a bound, past which the
+// entity is refused with a word and the work stays where it was. Within
+// the bounds every object made evaluates.
+TEST_F(IgesEntities, EveryNestedChainCostsWorkInProportionToItsLevels) {
+    // Pointers of the entities: entity i (from 0) has pointer 2 i + 1.
+    auto ptr = [](size_t i) { return std::to_string(2 * i + 1); };
+    auto top = [](int j, int k) { return j < k ? "00010000" : "00000000"; };
+    struct Member {
+        const char *what;
+        int deepest, bound; // bound: levels followed, 0 for all
+        std::function<std::vector<IgesEnt>(int)> file;
+    };
+    const std::vector<Member> members = {
+        {"offset curves of offset curves (130)", 16, 0,
+         [&](int k) {
+             std::vector<IgesEnt> e = {{100, "100,0.,0.,0.,10.,0.,-10.,0.;", "00010000"}};
+             for (int j = 1; j <= k; ++j)
+                 e.push_back(
+                     {130, "130," + ptr(e.size() - 1) + ",1,0,0,0,0.25,0.,0.,0.,0.,0.,1.,0.,1.;", top(j, k)});
+             return e;
+         }},
+        {"offset curves of composite curves of offset curves (130, 102)", 16, 0,
+         [&](int k) {
+             std::vector<IgesEnt> e = {{110, "110,0.,0.,0.,4.,0.,0.;", "00010000"}};
+             for (int j = 1; j <= k; ++j) {
+                 e.push_back({102, "102,1," + ptr(e.size() - 1) + ";", "00010000"});
+                 e.push_back(
+                     {130, "130," + ptr(e.size() - 1) + ",1,0,0,0,0.25,0.,0.,0.,0.,0.,1.,0.,1.;", top(j, k)});
+             }
+             return e;
+         }},
+        {"composite curves of a composite curve (102)", 16, 0,
+         [&](int k) {
+             std::vector<IgesEnt> e = {{110, "110,0.,0.,0.,4.,0.,0.;", "00010000"},
+                                       {110, "110,4.,0.,0.,4.,4.,0.;", "00010000"}};
+             e.push_back({102, "102,2,1,3;", k > 1 ? "00010000" : "00000000"});
+             for (int j = 2; j <= k; ++j)
+                 e.push_back({102, "102,1," + ptr(e.size() - 1) + ";", top(j, k)});
+             return e;
+         }},
+        {"transformation matrices of transformation matrices (124)", 16, 0,
+         [&](int k) {
+             std::vector<IgesEnt> e;
+             for (int j = 1; j <= k; ++j) {
+                 IgesEnt m{124, "124,1.,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.;", "00000000"};
+                 if (j > 1) m.matrix = int(2 * e.size() - 1);
+                 e.push_back(m);
+             }
+             IgesEnt line{110, "110,0.,0.,0.,4.,0.,0.;"};
+             line.matrix = int(2 * e.size() - 1);
+             e.push_back(line);
+             return e;
+         }},
+        {"offset surfaces of offset surfaces (140)", 9, 6,
+         [&](int k) {
+             std::vector<IgesEnt> e = {{128, bilinear(true), "00010000"}};
+             for (int j = 1; j <= k; ++j)
+                 e.push_back({140, "140,0.,0.,1.,0.25," + ptr(e.size() - 1) + ";", top(j, k)});
+             return e;
+         }},
+        {"a trimmed surface (144) bounded by a curve on it (142) over offset surfaces", 8, 6,
+         [&](int k) {
+             std::vector<IgesEnt> e = {{128, bilinear(true), "00010000"}};
+             for (int j = 1; j <= k; ++j)
+                 e.push_back({140, "140,0.,0.,1.,0.25," + ptr(e.size() - 1) + ";", "00010000"});
+             const size_t surface = e.size() - 1, first = e.size();
+             e.push_back({110, uvLine(0.4, 0.2, 1.6, 0.2), "00010500"});
+             e.push_back({110, uvLine(1.6, 0.2, 1.6, 0.8), "00010500"});
+             e.push_back({110, uvLine(1.6, 0.8, 0.4, 0.8), "00010500"});
+             e.push_back({110, uvLine(0.4, 0.8, 0.4, 0.2), "00010500"});
+             e.push_back({102,
+                          "102,4," + ptr(first) + "," + ptr(first + 1) + "," + ptr(first + 2) + "," +
+                              ptr(first + 3) + ";",
+                          "00010500"});
+             e.push_back({142, "142,0," + ptr(surface) + "," + ptr(e.size() - 1) + ",0,2;", "00010000"});
+             e.push_back({144, "144," + ptr(surface) + ",1,0," + ptr(e.size() - 1) + ";"});
+             return e;
+         }},
+        {"subfigures holding an instance of the subfigure below (308, 408)", 16, 0,
+         [&](int k) {
+             std::vector<IgesEnt> e;
+             for (int j = 1; j <= k; ++j) {
+                 e.push_back({110, "110,0.,0.,0.,1.,0.,0.;", "00010200"});
+                 std::string list = "1," + ptr(e.size() - 1);
+                 if (j > 1) {
+                     e.push_back({408, "408," + ptr(e.size() - 2) + ",0.,1.,0.,1.;", "00010200"});
+                     list = "2," + ptr(e.size() - 2) + "," + ptr(e.size() - 1);
+                 }
+                 e.push_back({308, "308,0,1HS," + list + ";", "00000200"});
+             }
+             e.push_back({408, "408," + ptr(e.size() - 1) + ",0.,0.,0.,1.;"});
+             return e;
+         }},
+    };
+    for (const Member &m : members) {
+        SCOPED_TRACE(m.what);
+        std::vector<uint64_t> work(size_t(m.deepest) + 1);
+        for (int k = 1; k <= m.deepest; ++k) {
+            SCOPED_TRACE("levels " + std::to_string(k));
+            kx_MODEL into = kx_CreateModel("Vesmar", nullptr);
+            reports.items.clear();
+            kxw_ResetWorkCounts();
+            EXPECT_EQ(read(m.file(k), into), 0);
+            int errors = 0;
+            for (kx_OBJ o = kx_GetModelFirstObj(into); o; o = kx_GetObjectNextObj(o))
+                errors += !kx_ForceValidTable(o);
+            for (int c = 0; c < KXW_NCOUNTS; ++c)
+                work[size_t(k)] += kxw_GetWorkCount(c);
+            const bool refused = m.bound > 0 && k > m.bound;
+            EXPECT_EQ(reports.has(IGESMSG_ENTITY, KX_ERR_NESTING_TOO_DEEP), refused);
+            if (!refused) EXPECT_EQ(errors, 0);
+            kx_DestroyModel(into);
+        }
+        for (int k = 3; k <= m.deepest; ++k) {
+            if (m.bound > 0 && k > m.bound)
+                EXPECT_LE(work[size_t(k)], work[size_t(m.bound)]) << k;
+            else if (m.bound == 0)
+                EXPECT_LE(work[size_t(k)] - work[size_t(k - 1)], uint64_t(k) * (work[2] - work[1])) << k;
+        }
+    }
+}
