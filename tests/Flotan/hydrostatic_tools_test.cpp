@@ -287,3 +287,27 @@ TEST(HydrostaticTools, SinkFromDisplacement)
     EXPECT_FLOAT_EQ(g.Sink, 3);
     EXPECT_FLOAT_EQ(g.Displ, 500);
 }
+
+// A hull with sheer and a cambered deck: the deck's middle stands 0.4 above
+// its edge, so the edge (the point farthest up and out) is neither the
+// highest nor the last point of a section. Freeboards are read down from
+// the edge: at x = 2 it lies at 2.8 and at x = 7 at 3.0 (linear between
+// the stations), so freeboards 1.0 and 1.3 put the waterline at 1.8 and
+// 1.7.
+TEST(HydrostaticTools, FreeboardsFromTheDeckEdgeOfACamberedDeck)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st(3);
+    const double xs[3] = {0, 4, 10}, edge[3] = {3.0, 2.6, 3.4};
+    for (int i = 0; i < 3; ++i) {
+        st[i].x = xs[i];
+        st[i].points = {{0, 0}, {0.8, 0.1}, {1, 0.6}, {1, edge[i]}, {0.5, edge[i] + 0.3}, {0, edge[i] + 0.4}};
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("c.ofe"), st));
+    double x1 = 2, x2 = 7, f1 = 1.0, f2 = 1.3, sink = 0, trim = 0;
+    ASSERT_EQ(Module1::SinkTrimFromFreeboards(h, x1, x2, f1, f2, sink, trim), 0);
+    const double slope = (1.7 - 1.8) / 5;
+    EXPECT_NEAR(trim, std::atan(slope) * 180 / M_PI, 1e-5);
+    EXPECT_NEAR(WaterlineAt(x1, sink, -trim), 1.8, 1e-6);
+    EXPECT_NEAR(WaterlineAt(x2, sink, -trim), 1.7, 1e-6);
+}
