@@ -311,3 +311,22 @@ TEST(HydrostaticTools, FreeboardsFromTheDeckEdgeOfACamberedDeck)
     EXPECT_NEAR(WaterlineAt(x1, sink, -trim), 1.8, 1e-6);
     EXPECT_NEAR(WaterlineAt(x2, sink, -trim), 1.7, 1e-6);
 }
+
+// Drafts are read from the lowest point of a section, wherever it lies in
+// the section: under a tunnel hull the centre line stands 0.3 above the
+// hulls' bottoms, which fall from 0 at x = 0 to -0.2 at x = 10.
+TEST(HydrostaticTools, DraftsFromTheLowestPointOfATunnelHull)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st(2);
+    for (int i = 0; i < 2; ++i) {
+        const double k = -0.2 * i;
+        st[i].x = 10.0 * i;
+        st[i].points = {{0, k + 0.3}, {0.5, k + 0.3}, {0.8, k}, {1, k}, {1, 2}, {0, 2}};
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("t.ofe"), st));
+    double x1 = 2, x2 = 8, d1 = 1.0, d2 = 1.2, sink = 0, trim = 0;
+    ASSERT_EQ(Module1::SinkTrimFromDrafts(h, x1, x2, d1, d2, sink, trim), 0);
+    EXPECT_NEAR(WaterlineAt(x1, sink, -trim), -0.04 + 1.0, 1e-6);
+    EXPECT_NEAR(WaterlineAt(x2, sink, -trim), -0.16 + 1.2, 1e-6);
+}
