@@ -184,6 +184,11 @@ TEST(DerivedValues, LcbAndLcfFromTheForwardEndOfTheWaterline) {
     PlaceAt(h, 1, 0, 0);
     EXPECT_NEAR(h.CB[0][0], 9.5, 9.5 * kRel);
     EXPECT_NEAR(h.CF[0], 7.833333, 8 * kRel);
+    // The second moment is exact for the linear width too: the integral of
+    // x^2 (0.6 + 0.2 x) from 2 to 12 is 1380, about the centre of flotation
+    // 1380 - 156.667^2 / 20.
+    EXPECT_NEAR(h.Integrals[13], 1380, 1380 * kRel);
+    EXPECT_NEAR(h.InertiaMomL, 1380 - 156.666667 * 156.666667 / 20, 1380 * 2 * kRel);
     EXPECT_FLOAT_EQ(h.WLFwdX, 2);
     EXPECT_NEAR(h.LCB, 75, 75 * kRel);
     EXPECT_NEAR(h.LCF, 58.33333, 60 * kRel);
