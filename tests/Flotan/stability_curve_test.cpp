@@ -67,6 +67,36 @@ TEST(StabilityCurve, BoxBargeFollowsTheWallSidedFormula)
     EXPECT_FLOAT_EQ(h.Heel, 30.0f);
 }
 
+// The trim column has the user's sign. With G half a metre towards the
+// high-x end of the barge the high-x end goes down (a positive trim for the
+// user), by the wall-sided balance tan t (GML + BML tan^2 t / 2) = 0.5 with
+// BML = L^2 / 12T and GML = KB + BML - KG: 3.14 degrees upright.
+TEST(StabilityCurve, TrimColumnHasTheUsersSign)
+{
+    ScratchDir dir;
+    Hull h = LoadBox(dir, 20, 10, 6, 81); // stations 0.25 apart: trapezoids of x A within 1e-5
+    h.SpecWt = 1.025f;
+    h.Displ = 20 * 10 * 3 * 1.025f;
+    h.Sink = 3;
+    h.CG[0][0] = 10.5f;
+    h.CG[2][0] = 3.5f;
+    h.SinkFree = h.TrimFree = true;
+    h.HeelFree = false;
+    h.FirstHeel = 0;
+    h.LastHeel = 10;
+    h.HeelIncrement = 10;
+    RecordingHost host;
+    StabilityCurveResult res;
+    ASSERT_TRUE(Module1::ComputeStabilityCurve(h, host, &res));
+    const double BML = 400.0 / 36, GML = 1.5 + BML - 3.5;
+    double u = 0.5 / GML;
+    for (int i = 0; i < 50; ++i)
+        u -= (u * (GML + BML * u * u / 2) - 0.5) / (GML + 1.5 * BML * u * u);
+    EXPECT_NEAR(res.Rows[0].Trim, std::atan(u) * 180 / M_PI, 0.01);
+    EXPECT_EQ(res.Table.Cell(1, 2), Module1::FormatPadded(res.Rows[0].Trim, "#####0.000"));
+    EXPECT_GT(res.Rows[1].Trim, 0.0f);
+}
+
 TEST(StabilityCurve, CylinderArmIsProportionalToTheSine)
 {
     ScratchDir dir;
