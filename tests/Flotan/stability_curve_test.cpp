@@ -97,6 +97,40 @@ TEST(StabilityCurve, TrimColumnHasTheUsersSign)
     EXPECT_GT(res.Rows[1].Trim, 0.0f);
 }
 
+// The other columns of the heeled barge (L 20, B 10, T 3, wall-sided to 31
+// degrees), floating with the waterline through the centre line at height
+// T: the centre of buoyancy in hull axes at y = -tan p B^2 / 12T and
+// z = T/2 + tan^2 p B^2 / 24T; the waterplane L B / cos p; the wetted
+// surface of bottom and sides L (B + 2T) at any heel; a hatch at
+// (10, 4, 6) stands 4 sin p + (6 - T) cos p above the water.
+TEST(StabilityCurve, HeeledBargeColumnsAgainstClosedForms)
+{
+    ScratchDir dir;
+    Hull h = Barge(dir);
+    h.FirstHeel = 0;
+    h.LastHeel = 30;
+    h.HeelIncrement = 10;
+    h.CritPtName[1] = "Hatch";
+    h.CritPtPos[1][0] = 10;
+    h.CritPtPos[1][1] = 4;
+    h.CritPtPos[1][2] = 6;
+    RecordingHost host;
+    StabilityCurveResult res;
+    ASSERT_TRUE(Module1::ComputeStabilityCurve(h, host, &res));
+    ASSERT_EQ(res.Rows.size(), 4u);
+    for (const StabilityRow& r : res.Rows) {
+        SCOPED_TRACE(r.Heel);
+        const double p = r.Heel * M_PI / 180, tp = std::tan(p);
+        EXPECT_NEAR(r.Sink, 3 * std::cos(p), 1e-5);
+        EXPECT_NEAR(r.YCB, -tp * 100 / 36, 1e-5);
+        EXPECT_NEAR(r.ZCB, 1.5 + tp * tp * 100 / 72, 1e-5);
+        EXPECT_NEAR(r.WPArea, 200 / std::cos(p), 2e-3);
+        EXPECT_NEAR(r.WSArea, 20 * 16, 2e-3);
+        ASSERT_EQ(r.CritHeights.size(), 1u);
+        EXPECT_NEAR(r.CritHeights[0], 4 * std::sin(p) + 3 * std::cos(p), 1e-5);
+    }
+}
+
 TEST(StabilityCurve, CylinderArmIsProportionalToTheSine)
 {
     ScratchDir dir;
