@@ -330,3 +330,26 @@ TEST(HydrostaticTools, DraftsFromTheLowestPointOfATunnelHull)
     EXPECT_NEAR(WaterlineAt(x1, sink, -trim), -0.04 + 1.0, 1e-6);
     EXPECT_NEAR(WaterlineAt(x2, sink, -trim), -0.16 + 1.2, 1e-6);
 }
+
+// A V-shaped barge (10 long, 2 wide and 2 deep) displaces 5 d^2 at draft d,
+// so the steps of a twentieth of its depth bracket a displacement 0.3125
+// (d = 0.25) between d = 0.2 (0.2) and d = 0.3 (0.45); the sink is
+// interpolated linearly between these two steps: 0.2 + 0.1 (0.1125 / 0.25).
+TEST(HydrostaticTools, SinkFromDisplacementInterpolatesBetweenTheSteps)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st(2);
+    for (int i = 0; i < 2; ++i) {
+        st[i].x = 10.0 * i;
+        st[i].points = {{0, 0}, {1, 2}, {0, 2}};
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("v.ofe"), st));
+    h.SpecWt = 1;
+    h.SinkFree = false;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    float D = 0.3125f;
+    Module1::SinkFromDisplacement(h, D);
+    EXPECT_NEAR(h.Sink, 0.245f, 1e-6f);
+    EXPECT_FLOAT_EQ(h.Displ, 0.3125f);
+    EXPECT_NEAR(h.Volume, 5 * 0.245 * 0.245, 1e-6);
+}
