@@ -249,12 +249,17 @@ bool SolveEquilibrium(Hull &h, FlotanHost &host) {
         // only end a bisection step beside it (5 / 2^14 = 0.000305 deg).
         const float noise = 1e-6f * std::max(1.0f, h.YMax - h.YMin);
         if (!(std::fabs(f0) <= noise)) {
-            h.Heel = h0 + 1.0f;
-            Transform(h);
-            if (step() != 0) return Fail(h, host), false;
-            const float f1 = TransverseArm(h);
-            int dir = Sgn(f1 - f0) * Sgn(f0);
-            if (dir == 0) dir = Sgn(f0);
+            // The search goes the way the arm turns the hull: a positive
+            // arm rights a positive heel, so the heel falls, and a negative
+            // one makes it rise. The first change of sign met that way is a
+            // balance the hull comes to rest in (the arm grows with the heel
+            // there). Choosing the way in which the arm shrinks instead
+            // would, for a hull unstable where it starts (a negative GM),
+            // walk against the heeling moment to the balance it falls away
+            // from: a tender barge with a weight a millimetre off the centre
+            // line would be said to heel 0.18 degrees one way when it lolls
+            // 26 degrees the other.
+            const int dir = Sgn(f0);
 
             float searchHeel = h0;
             float f = f0;

@@ -69,6 +69,7 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
         }
         int m = 1;
         bool run = false;
+        bool fromKeel = true; // every file point so far lies on the centre plane
         float t = 0.0f;
         for (int j = 1; j <= 2 * n - 1; ++j) {
             const int k = j <= n ? j : 2 * n - j;
@@ -99,9 +100,14 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
             } else if (zp < t && k > m) {
                 t = zp;
             }
+            // The run hangs from the keel: it starts only among the points
+            // that lead from the first one along the centre plane. A
+            // centre-plane point further on (the deck's middle, under water
+            // when the deck is) is no keel, and taking it as one would put
+            // the keel of a station with its deck awash at the deck.
             if (j >= 2 && j <= n) {
                 const bool onCentre = hb == 0.0f;
-                if (onCentre && zp <= 0.0f && !run) run = true;
+                if (onCentre && zp <= 0.0f && !run && fromKeel) run = true;
                 if (run) {
                     if (onCentre) {
                         m = k;
@@ -111,6 +117,7 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
                     }
                 }
             }
+            if (j <= n && hb != 0.0f) fromKeel = false;
         }
         keel[s] = t;
     }

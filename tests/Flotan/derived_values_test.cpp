@@ -143,6 +143,34 @@ TEST(DerivedValues, WigleyHull) {
     EXPECT_NEAR(h.CB[0][0], 0, 1e-4);
 }
 
+// A wedge barge (V sections 4 wide at the deck, 2 deep, 10 long) at drafts
+// T below the deck: waterline beam b = 2T, volume L b T / 2, KB = 2T/3,
+// BMt = b^2 / 6T; block and midsection coefficients 1/2 and waterplane 1,
+// whatever the draft. The coefficients take the waterline's beam, not the
+// hull's widest breadth.
+TEST(DerivedValues, WedgeBarge) {
+    ScratchDir dir;
+    std::vector<TestStation> st(3);
+    for (int i = 0; i < 3; ++i) {
+        st[i].x = 5.0 * i;
+        st[i].points = {{0, 0}, {2, 2}, {0, 2}};
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("v.ofe"), st));
+    for (double T : {0.5, 1.25, 1.9}) {
+        SCOPED_TRACE(T);
+        PlaceAt(h, float(T), 0, 0);
+        const double b = 2 * T, V = 10 * b * T / 2;
+        EXPECT_NEAR(h.Volume, V, V * 4 * kRel);
+        EXPECT_NEAR(h.CB[2][0], 2 * T / 3, 4 * kRel);
+        EXPECT_NEAR(h.InertiaMomT / h.Volume, b * b / (6 * T), 8 * kRel);
+        EXPECT_NEAR(h.WPArea, 10 * b, 10 * b * 4 * kRel);
+        EXPECT_NEAR(h.BlockCoeff, 0.5, 4 * kRel);
+        EXPECT_NEAR(h.MidsectionCoeff, 0.5, 4 * kRel);
+        EXPECT_NEAR(h.PrismaticCoeff, 1, 4 * kRel);
+        EXPECT_NEAR(h.WaterplaneCoeff, 1, 4 * kRel);
+    }
+}
+
 // The box barge of the examples (20 x 6 x 4) trimmed, both ends in the
 // water: the waterplane lies in the horizontal plane and the draft is
 // vertical, so every form coefficient of a box stays 1 at any trim, and a
@@ -184,6 +212,11 @@ TEST(DerivedValues, LcbAndLcfFromTheForwardEndOfTheWaterline) {
     PlaceAt(h, 1, 0, 0);
     EXPECT_NEAR(h.CB[0][0], 9.5, 9.5 * kRel);
     EXPECT_NEAR(h.CF[0], 7.833333, 8 * kRel);
+    // The second moment is exact for the linear width too: the integral of
+    // x^2 (0.6 + 0.2 x) from 2 to 12 is 1380, about the centre of flotation
+    // 1380 - 156.667^2 / 20.
+    EXPECT_NEAR(h.Integrals[13], 1380, 1380 * kRel);
+    EXPECT_NEAR(h.InertiaMomL, 1380 - 156.666667 * 156.666667 / 20, 1380 * 2 * kRel);
     EXPECT_FLOAT_EQ(h.WLFwdX, 2);
     EXPECT_NEAR(h.LCB, 75, 75 * kRel);
     EXPECT_NEAR(h.LCF, 58.33333, 60 * kRel);

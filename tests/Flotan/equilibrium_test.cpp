@@ -132,6 +132,33 @@ TEST(Equilibrium, HeelSearchFromEitherSideOfTheBalance) {
     EXPECT_NEAR(-found[1], heel, 0.002);
 }
 
+// A tender barge (B 10, T 3, KG 4.6: GM = 1.5 + 100/36 - 4.6 < 0) with its
+// weight a millimetre off the centre line lolls to the side of the weight,
+// where the wall-sided arm balances it with the arm rising through 0:
+// tan p (GM + BM tan^2 p / 2) = yg near tan^2 p = -2 GM / BM, about 25.8
+// degrees. Close to upright there is another balance (0.18 degrees the
+// other way), but the hull falls away from it.
+TEST(Equilibrium, TenderHullLollsToTheSideOfTheWeight) {
+    ScratchDir dir;
+    const double B = 10, T = 3, KG = 4.6;
+    const double BM = B * B / (12 * T), GM = T / 2 + BM - KG;
+    for (double yg : {0.001, -0.001}) {
+        SCOPED_TRACE(yg);
+        Hull h = FloatingBox(dir, 20, B, 6);
+        h.Displ = static_cast<float>(20 * B * T);
+        h.CG[1][0] = static_cast<float>(yg);
+        h.CG[2][0] = static_cast<float>(KG);
+        h.HeelFree = true;
+        RecordingHost host;
+        Solve(h, host);
+        ASSERT_TRUE(host.messages.empty());
+        double u = (yg > 0 ? 1 : -1) * std::sqrt(-2 * GM / BM);
+        for (int i = 0; i < 50; ++i)
+            u -= (u * (GM + BM * u * u / 2) - yg) / (GM + 1.5 * BM * u * u);
+        EXPECT_NEAR(-h.Heel, std::atan(u) * 180 / M_PI, 0.002);
+    }
+}
+
 // Offsets measured from amidships: with the centre of gravity at x = 0 the
 // trim moment of the box is 0 at any sink, so only the volume tells that
 // the start is not the solution.

@@ -196,3 +196,19 @@ TEST(HullPosition, ExtentsOfATrimmedHeeledBoxFromItsCorners)
         EXPECT_NEAR(h.ZMin, -ct * ash * B / 2 + st * xLow - sink, 1e-4);
     }
 }
+
+// A box barge of two stations trimmed by the stern until its stern deck is
+// under water while its bow keel is out: the keel line z' = x sin t + 1
+// crosses the waterplane at x = -1 / sin t. The deck's middle point, on
+// the centre plane and under water at the stern, is no keel; taken as one,
+// the keel height there would be the deck's and the crossing would move
+// aft (to 4.03 instead of 2.92).
+TEST(HullPosition, AnImmersedDeckIsNoKeel)
+{
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 1, 2)));
+    h.BowAtLowerX = true;
+    Transform(h, -1, -20, 0);
+    EXPECT_NEAR(h.WLFwdX, -1 / std::sin(-20 * M_PI / 180), 1e-4);
+    EXPECT_FLOAT_EQ(h.WLAftX, 10.0f);
+}

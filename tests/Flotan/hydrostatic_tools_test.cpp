@@ -287,3 +287,69 @@ TEST(HydrostaticTools, SinkFromDisplacement)
     EXPECT_FLOAT_EQ(g.Sink, 3);
     EXPECT_FLOAT_EQ(g.Displ, 500);
 }
+
+// A hull with sheer and a cambered deck: the deck's middle stands 0.4 above
+// its edge, so the edge (the point farthest up and out) is neither the
+// highest nor the last point of a section. Freeboards are read down from
+// the edge: at x = 2 it lies at 2.8 and at x = 7 at 3.0 (linear between
+// the stations), so freeboards 1.0 and 1.3 put the waterline at 1.8 and
+// 1.7.
+TEST(HydrostaticTools, FreeboardsFromTheDeckEdgeOfACamberedDeck)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st(3);
+    const double xs[3] = {0, 4, 10}, edge[3] = {3.0, 2.6, 3.4};
+    for (int i = 0; i < 3; ++i) {
+        st[i].x = xs[i];
+        st[i].points = {{0, 0}, {0.8, 0.1}, {1, 0.6}, {1, edge[i]}, {0.5, edge[i] + 0.3}, {0, edge[i] + 0.4}};
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("c.ofe"), st));
+    double x1 = 2, x2 = 7, f1 = 1.0, f2 = 1.3, sink = 0, trim = 0;
+    ASSERT_EQ(Module1::SinkTrimFromFreeboards(h, x1, x2, f1, f2, sink, trim), 0);
+    const double slope = (1.7 - 1.8) / 5;
+    EXPECT_NEAR(trim, std::atan(slope) * 180 / M_PI, 1e-5);
+    EXPECT_NEAR(WaterlineAt(x1, sink, -trim), 1.8, 1e-6);
+    EXPECT_NEAR(WaterlineAt(x2, sink, -trim), 1.7, 1e-6);
+}
+
+// Drafts are read from the lowest point of a section, wherever it lies in
+// the section: under a tunnel hull the centre line stands 0.3 above the
+// hulls' bottoms, which fall from 0 at x = 0 to -0.2 at x = 10.
+TEST(HydrostaticTools, DraftsFromTheLowestPointOfATunnelHull)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st(2);
+    for (int i = 0; i < 2; ++i) {
+        const double k = -0.2 * i;
+        st[i].x = 10.0 * i;
+        st[i].points = {{0, k + 0.3}, {0.5, k + 0.3}, {0.8, k}, {1, k}, {1, 2}, {0, 2}};
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("t.ofe"), st));
+    double x1 = 2, x2 = 8, d1 = 1.0, d2 = 1.2, sink = 0, trim = 0;
+    ASSERT_EQ(Module1::SinkTrimFromDrafts(h, x1, x2, d1, d2, sink, trim), 0);
+    EXPECT_NEAR(WaterlineAt(x1, sink, -trim), -0.04 + 1.0, 1e-6);
+    EXPECT_NEAR(WaterlineAt(x2, sink, -trim), -0.16 + 1.2, 1e-6);
+}
+
+// A V-shaped barge (10 long, 2 wide and 2 deep) displaces 5 d^2 at draft d,
+// so the steps of a twentieth of its depth bracket a displacement 0.3125
+// (d = 0.25) between d = 0.2 (0.2) and d = 0.3 (0.45); the sink is
+// interpolated linearly between these two steps: 0.2 + 0.1 (0.1125 / 0.25).
+TEST(HydrostaticTools, SinkFromDisplacementInterpolatesBetweenTheSteps)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st(2);
+    for (int i = 0; i < 2; ++i) {
+        st[i].x = 10.0 * i;
+        st[i].points = {{0, 0}, {1, 2}, {0, 2}};
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("v.ofe"), st));
+    h.SpecWt = 1;
+    h.SinkFree = false;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    float D = 0.3125f;
+    Module1::SinkFromDisplacement(h, D);
+    EXPECT_NEAR(h.Sink, 0.245f, 1e-6f);
+    EXPECT_FLOAT_EQ(h.Displ, 0.3125f);
+    EXPECT_NEAR(h.Volume, 5 * 0.245 * 0.245, 1e-6);
+}

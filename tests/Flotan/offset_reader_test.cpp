@@ -43,6 +43,32 @@ TEST(OffsetReader, ReadsStationsPointsAndTitle)
     EXPECT_FLOAT_EQ(h.HalfBreadth(2, 3), 0.0f);
 }
 
+// A box 10 long, 2 wide and 1 deep written by hand: stations at uneven
+// spacing, CR LF and CR line ends, blank lines, commas and tabs between
+// numbers, exponents and plus signs. Read as written, it floats 1/2 deep
+// as a box: volume L B T, KB T/2, BMt B^2 / 12T.
+TEST(OffsetReader, HandWrittenFileReadsAsItsBox)
+{
+    ScratchDir dir;
+    WriteText(dir.File("h.ofe"), "  12   Hand written   barge\r\n\r\n"
+                                 "4,0\r\n\r\n"
+                                 "0 4\r\n0 0\r\n0 100\r\n100 100\r\n100 0\r\n"
+                                 "\r\n150.0,4, 0,0, 0.0,1.0E+02\r 1e2  100 , 100 0\r"
+                                 "400\t4\n0 0\n0 +100\n100 100\n100\n0\n"
+                                 "1000. 4 .0 0 0 100 100 100 100 0\r\n\r\n\r\n");
+    Hull h;
+    RecordingHost host;
+    ASSERT_TRUE(ReadOffsetFile(h, host, dir.File("h.ofe")));
+    EXPECT_EQ(h.TitleMessage, "Hand written   barge");
+    ASSERT_EQ(h.StationCount, 4);
+    EXPECT_FLOAT_EQ(h.StationX[2], 1.5f);
+    EXPECT_FLOAT_EQ(h.StationX[3], 4.0f);
+    PlaceAt(h, 0.5f, 0, 0);
+    EXPECT_NEAR(h.Volume, 10 * 2 * 0.5, 1e-5);
+    EXPECT_NEAR(h.CB[2][0], 0.25, 1e-6);
+    EXPECT_NEAR(h.InertiaMomT / h.Volume, 4.0 / 12 / 0.5, 1e-5);
+}
+
 TEST(OffsetReader, TitleLineRules)
 {
     ScratchDir dir;

@@ -67,6 +67,70 @@ TEST(StabilityCurve, BoxBargeFollowsTheWallSidedFormula)
     EXPECT_FLOAT_EQ(h.Heel, 30.0f);
 }
 
+// The trim column has the user's sign. With G half a metre towards the
+// high-x end of the barge the high-x end goes down (a positive trim for the
+// user), by the wall-sided balance tan t (GML + BML tan^2 t / 2) = 0.5 with
+// BML = L^2 / 12T and GML = KB + BML - KG: 3.14 degrees upright.
+TEST(StabilityCurve, TrimColumnHasTheUsersSign)
+{
+    ScratchDir dir;
+    Hull h = LoadBox(dir, 20, 10, 6, 81); // stations 0.25 apart: trapezoids of x A within 1e-5
+    h.SpecWt = 1.025f;
+    h.Displ = 20 * 10 * 3 * 1.025f;
+    h.Sink = 3;
+    h.CG[0][0] = 10.5f;
+    h.CG[2][0] = 3.5f;
+    h.SinkFree = h.TrimFree = true;
+    h.HeelFree = false;
+    h.FirstHeel = 0;
+    h.LastHeel = 10;
+    h.HeelIncrement = 10;
+    RecordingHost host;
+    StabilityCurveResult res;
+    ASSERT_TRUE(Module1::ComputeStabilityCurve(h, host, &res));
+    const double BML = 400.0 / 36, GML = 1.5 + BML - 3.5;
+    double u = 0.5 / GML;
+    for (int i = 0; i < 50; ++i)
+        u -= (u * (GML + BML * u * u / 2) - 0.5) / (GML + 1.5 * BML * u * u);
+    EXPECT_NEAR(res.Rows[0].Trim, std::atan(u) * 180 / M_PI, 0.01);
+    EXPECT_EQ(res.Table.Cell(1, 2), Module1::FormatPadded(res.Rows[0].Trim, "#####0.000"));
+    EXPECT_GT(res.Rows[1].Trim, 0.0f);
+}
+
+// The other columns of the heeled barge (L 20, B 10, T 3, wall-sided to 31
+// degrees), floating with the waterline through the centre line at height
+// T: the centre of buoyancy in hull axes at y = -tan p B^2 / 12T and
+// z = T/2 + tan^2 p B^2 / 24T; the waterplane L B / cos p; the wetted
+// surface of bottom and sides L (B + 2T) at any heel; a hatch at
+// (10, 4, 6) stands 4 sin p + (6 - T) cos p above the water.
+TEST(StabilityCurve, HeeledBargeColumnsAgainstClosedForms)
+{
+    ScratchDir dir;
+    Hull h = Barge(dir);
+    h.FirstHeel = 0;
+    h.LastHeel = 30;
+    h.HeelIncrement = 10;
+    h.CritPtName[1] = "Hatch";
+    h.CritPtPos[1][0] = 10;
+    h.CritPtPos[1][1] = 4;
+    h.CritPtPos[1][2] = 6;
+    RecordingHost host;
+    StabilityCurveResult res;
+    ASSERT_TRUE(Module1::ComputeStabilityCurve(h, host, &res));
+    ASSERT_EQ(res.Rows.size(), 4u);
+    for (const StabilityRow& r : res.Rows) {
+        SCOPED_TRACE(r.Heel);
+        const double p = r.Heel * M_PI / 180, tp = std::tan(p);
+        EXPECT_NEAR(r.Sink, 3 * std::cos(p), 1e-5);
+        EXPECT_NEAR(r.YCB, -tp * 100 / 36, 1e-5);
+        EXPECT_NEAR(r.ZCB, 1.5 + tp * tp * 100 / 72, 1e-5);
+        EXPECT_NEAR(r.WPArea, 200 / std::cos(p), 2e-3);
+        EXPECT_NEAR(r.WSArea, 20 * 16, 2e-3);
+        ASSERT_EQ(r.CritHeights.size(), 1u);
+        EXPECT_NEAR(r.CritHeights[0], 4 * std::sin(p) + 3 * std::cos(p), 1e-5);
+    }
+}
+
 TEST(StabilityCurve, CylinderArmIsProportionalToTheSine)
 {
     ScratchDir dir;

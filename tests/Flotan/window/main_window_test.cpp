@@ -448,6 +448,30 @@ TEST_F(MainWindowTest, TypedDisplacementFloatsTheBargeAtItsDraft) {
     EXPECT_TRUE(form->FrameInitial->isVisibleTo(form->FrameInitial->parentWidget()));
 }
 
+// A tender barge (floating 2 deep with its centre of gravity 2.7 up: GM
+// = 1 + 1.5 - 2.7 < 0) given a weight a millimetre to one side with the heel
+// free lolls to that side: the wall-sided balance
+// tan p (GM + BM tan^2 p / 2) = YCG near tan^2 p = -2 GM / BM, 27.3 degrees
+// with the high side (+y) up, so the heel shown is negative.
+TEST_F(MainWindowTest, TenderBargeWithHeelFreeLollsToTheSideOfItsWeight) {
+    Open(box);
+    TypeEnter(Box(Input::ZCG), "2.7");
+    TypeEnter(Box(Input::Sink), "2");
+    form->ChkFixedPosition->click();
+    form->ChkTrimFree->click();
+    form->ChkHeelFree->click();
+    const double T = 2, KG = 2.7, yg = 0.001;
+    TypeEnter(Box(Input::Displ), QString::number(kL * kB * T * form->hull.SpecWt, 'f', 2));
+    TypeEnter(Box(Input::YCG), QString::number(yg));
+    const double BM = kB * kB / (12 * T), GM = T / 2 + BM - KG;
+    double u = std::sqrt(-2 * GM / BM);
+    for (int i = 0; i < 50; ++i)
+        u -= (u * (GM + BM * u * u / 2) - yg) / (GM + 1.5 * BM * u * u);
+    const double heel = -std::atan(u) * 180 / M_PI;
+    EXPECT_NEAR(form->hull.Heel, heel, 0.01);
+    EXPECT_NEAR(Box(Input::Heel)->text().toDouble(), heel, 0.01);
+}
+
 // Floating free in sink and trim with the heel held at 10 degrees, away
 // from the equilibrium heel: the "Heeled Stability" frame shows the
 // righting arm of the wall-sided box at its draft T,

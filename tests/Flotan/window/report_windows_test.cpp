@@ -456,6 +456,37 @@ TEST_F(ReportWindows, CurveCommandsRestoreAHeeledAndTrimmedPosition) {
     }
 }
 
+// The trim typed in the set-up has the user's sign: 1 degree puts the high-x
+// end of the barge (20 x 6, stations 2 apart) down. At sink 2 the waterline
+// stands (2 + x sin 1°) / cos 1° above the keel, so XCB is
+// (2 L^2/2 + s L^3/3) / (2 L + s L^2/2) = 10.267 with s = sin 1°, L = 20;
+// the other sign would give 9.681.
+TEST_F(ReportWindows, FormCurvesRunAtTheTrimTypedWithTheUsersSign) {
+    Hull &h = form->hull;
+    Float(2, 1.5f);
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<FormCurvesDlg &>(d);
+        dlg.TxtTrim->setText("1");
+        dlg.TxtFirstSink->setText("2");
+        dlg.TxtLastSink->setText("1");
+        dlg.TxtIncrement->setText("1");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<CurvesWindow &>(d);
+        EXPECT_FLOAT_EQ(h.Trim, -1.0f);
+        ASSERT_EQ(w.MSFlexGrid1->rowCount(), 2);
+        const double s = std::sin(M_PI / 180), L = 20;
+        const double xcb = (2 * L * L / 2 + s * L * L * L / 3) / (2 * L + s * L * L / 2);
+        EXPECT_NEAR(Cell(w.MSFlexGrid1, 0, 0), 2, 1e-6);
+        EXPECT_NEAR(Cell(w.MSFlexGrid1, 0, 3), xcb, 0.01); // trapezoids over stations 2 apart: 0.006
+        d.hide();
+    });
+    form->MnuCurvesForm->trigger();
+    EXPECT_TRUE(steps.empty());
+    EXPECT_FLOAT_EQ(h.Trim, 0.0f);
+}
+
 // The printed table's and graph's input lines give every decimal of their
 // masks, also where the number has seven digits already: sea water in
 // kilograms per cubic metre and a barge of 246360 kg.
