@@ -240,4 +240,34 @@ TEST_F(BezierPoints, SurfaceLinesOfASphereStayOnIt) {
     }
 }
 
+// One line of a contours object (the waterline z = 700 of a sphere octant of
+// radius 2000 mm, a quarter circle of radius sqrt(2000^2 - 700^2)): its
+// Bezier segments stay on that circle; a line that does not exist gives 0.
+TEST_F(BezierPoints, AContourLineStaysOnItsCircle) {
+    kxtest::SurfaceBuilder sb(model);
+    const double R = 2000, z = 700, r = std::sqrt(R * R - z * z);
+    kx_OBJ ball = sb.sphereOctant(R, 8);
+    kx_OBJ cut = build(model, "ZC", "ZContours", {z, 300.0, ball}, {0, 0}, {1});
+    ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+    s_Array out;
+    kx_InitializeArray(&out, 1);
+    ASSERT_EQ(kx_GetBezierPtsForContour(cut, 0, 0, &out), 1);
+    const int m = out.upper[0] / 3;
+    ASSERT_GT(m, 2);
+    EXPECT_EQ(kx::A2(&out, 0, 0), 0.0);
+    EXPECT_NEAR(kx::A2(&out, 3 * m, 0), 1.0, 1e-12);
+    for (int k = 0; k < m; ++k)
+        for (double t : {0.25, 0.5, 0.75}) {
+            double p[3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = (1 - t) * (1 - t) * (1 - t) * kx::A2(&out, 3 * k, c + 1) +
+                       3 * t * (1 - t) * (1 - t) * kx::A2(&out, 3 * k + 1, c + 1) +
+                       3 * t * t * (1 - t) * kx::A2(&out, 3 * k + 2, c + 1) + t * t * t * kx::A2(&out, 3 * k + 3, c + 1);
+            EXPECT_NEAR(std::hypot(p[0], p[1]), r, 0.01) << k << " " << t;
+            EXPECT_NEAR(p[2], z, 1e-6);
+        }
+    EXPECT_EQ(kx_GetBezierPtsForContour(cut, 0, 1, &out), 0);
+    kx_Redim(&out, 0);
+}
+
 } // namespace
