@@ -116,6 +116,41 @@ TEST_F(BlendSolids, CurvedFaceIsInterpolated) {
         }
 }
 
+// A quarter of a thick-walled cylinder in millimetres (radii 1000 and 2000,
+// height 2000), its six faces curved and flat, some drawn reversed: the
+// solid is linear across the wall, so the Boolean sum reproduces the ruled
+// solid between the two cylinder faces at every node.
+TEST_F(BlendSolids, CurvedWallOfACylinderIsTheRuledSolid) {
+    const double w = std::sqrt(0.5);
+    kx_OBJ in = sb->cylinderQuarter(1000, 2000, 8), out = sb->cylinderQuarter(2000, 2000, 8);
+    kx_OBJ start = face({1000, 0, 0}, {2000, 0, 0}, {1000, 0, 2000}, {2000, 0, 2000});
+    kx_OBJ end = face({0, 2000, 2000}, {0, 1000, 2000}, {0, 2000, 0}, {0, 1000, 0});
+    // The flat ends: rational quarter annuli, the upper one from outside in.
+    auto annulus = [&](double z, double r0, double r1) {
+        kxtest::Net p;
+        std::vector<double> ws;
+        for (double r : {r0, r1}) {
+            p.push_back({r, 0, z});
+            p.push_back({r, r, z});
+            p.push_back({0, r, z});
+            ws.insert(ws.end(), {1.0, w, 1.0});
+        }
+        return sb->nurbsurf(p, ws, 3, 2, 1);
+    };
+    kx_OBJ s = blend("BW", {in, annulus(2000, 2000, 1000), start, out, end, annulus(0, 1000, 2000)});
+    kx_OBJ ruled = build(model, "RW", "RuledSolid", {kx_DEFAULTOBJECT, in, out}, {4, 1, 4, 1, 4, 1, 0});
+    ASSERT_TRUE(s && ruled);
+    const std::vector<double> t = {0, 0.25, 0.5, 0.75, 1};
+    const auto got = devtest::solidWith(kx_EvalBlendSolid, s, t, t, t);
+    const auto want = devtest::solidWith(kx_EvalRuledSolid, ruled, t, t, t);
+    ASSERT_FALSE(got.empty()) << kx_GetObjectError(s);
+    ASSERT_FALSE(want.empty());
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            for (size_t k = 0; k < t.size(); ++k)
+                EXPECT_LT(devtest::dist(got[i][j][k], want[i][j][k]), 1e-9) << i << " " << j << " " << k;
+}
+
 TEST_F(BlendSolids, SixSurfacesRequired) {
     std::vector<kxtest::Arg> five = boxFaces();
     five.pop_back();

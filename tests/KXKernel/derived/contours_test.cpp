@@ -761,4 +761,33 @@ TEST(ContourHermite, ParameterAndDerivativesOfALine) {
     EXPECT_EQ(kx_AddHermiteContourData(nullptr), 0);
 }
 
+// A waterline of a curved and a flat patch in millimetres: the quarter
+// circle of radius r of a sphere octant and a straight run of length r on
+// an upright plane meeting it at a corner. Run from the plane's end (Type 0,
+// by x), the curve breaks at the arc-length fraction 1 / (1 + pi/2) (a
+// chord rule would give 1 / (1 + sqrt 2)), moves at the total length
+// everywhere, and is on the line, then on the circle at the angle its
+// length gives.
+TEST_F(ContoursTest, CurvedAndStraightLinesJoinAtTheirArcLengthFraction) {
+    const double big = 2000, zl = 700, r = std::sqrt(big * big - zl * zl), L = r * (1 + M_PI / 2);
+    kx_OBJ ball = sb->sphereOctant(big, 8);
+    kx_OBJ wall =
+        sb->bsurf({{0, r, 0}, {-0.8 * r, 1.6 * r, 0}, {0, r, big}, {-0.8 * r, 1.6 * r, big}}, 2, 1, 1);
+    kx_OBJ z = contours("ZContours", {}, 0, 1, zl, 300.0, {ball, wall});
+    kx_OBJ cc = curve(z, 0, kx_PLANEX0OBJECT, 0);
+    ASSERT_EQ(dtest::tableError(cc), 0) << kx_GetObjectError(cc);
+    const double joint = 1 / (1 + M_PI / 2);
+    ASSERT_EQ(kx_NumCurveBreaks(cc, -1), 1);
+    EXPECT_NEAR(kx_GetCurveBreak(cc, -1, 1)->t, joint, 1e-6);
+    const dtest::Rows rows = dtest::curveAt(cc, dtest::uniform(20), 1);
+    ASSERT_TRUE(rows.ok);
+    for (size_t i = 0; i < rows.p.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double t = double(i) / 20, s = t * L;
+        const V3 want = t <= joint ? V3{-0.8 * r + 0.8 * s, 1.6 * r - 0.6 * s, zl}
+                                   : V3{r * std::sin((s - r) / r), r * std::cos((s - r) / r), zl};
+        EXPECT_LT(dtest::norm(rows.p[i] - want), 1e-4 * r);
+        EXPECT_NEAR(dtest::norm(rows.d1[i]), L, 1e-3 * L);
+    }
+}
 } // namespace

@@ -115,6 +115,33 @@ TEST_F(CopiedObjects, CopyOfABoxSolidIsTheMovedBox) {
     EXPECT_NEAR(p[2], 0, 1e-12);
 }
 
+// Both frames turned and unequal factors: each factor scales the point's
+// coordinate along its axis of the source frame, and the scaled
+// coordinates are laid along the same axes of the target frame (scaling
+// the world coordinates before or after the frames answers differently).
+TEST_F(CopiedObjects, FactorsActAlongTheSourceFrameAxes) {
+    // Source: origin (1, 2, 3), axes (0, 0.6, 0.8), (1, 0, 0), (0, 0.8, -0.6).
+    kx_OBJ f0 = build(model, "S0", "Frame3",
+                      {point(model, "S0o", 1, 2, 3), point(model, "S0x", 1, 2.6, 3.8), point(model, "S0y", 2, 2, 3)});
+    // Target: origin (-5, 4, 0), axes along world y, z and x.
+    kx_OBJ f1 = build(model, "S1", "Frame3",
+                      {point(model, "S1o", -5, 4, 0), point(model, "S1x", -5, 5, 0), point(model, "S1y", -5, 4, 1)});
+    kx_OBJ copy = copySurf("CF", sphere, f0, f1, 2.0, 3.0, 0.5);
+    ASSERT_NE(copy, nullptr);
+    const auto src = devtest::surfaceWith(devtest::dispatchSurface, sphere, us, vs);
+    const auto got = devtest::surfaceWith(kx_EvalCopySurf, copy, us, vs);
+    ASSERT_FALSE(got.empty()) << kx_GetObjectError(copy);
+    const double a0[3][3] = {{0, 0.6, 0.8}, {1, 0, 0}, {0, 0.8, -0.6}}, f[3] = {2, 3, 0.5};
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const P3 &p = src[i][j];
+            double c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = f[k] * ((p[0] - 1) * a0[k][0] + (p[1] - 2) * a0[k][1] + (p[2] - 3) * a0[k][2]);
+            EXPECT_LT(devtest::dist(got[i][j], P3{-5 + c[2], 4 + c[0], c[1]}), 1e-12) << i << " " << j;
+        }
+}
+
 TEST_F(CopiedObjects, ErrorsOfCopies) {
     s_UnitDimensions len{};
     kx_MakeUnitDimension(KXUD_L, 1, &len);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -298,6 +299,49 @@ TEST_F(ExpandedRelativeTest, RelativeCurveBasisAndBreaks) {
                        {16, 1, 2}, {2});
     ASSERT_TRUE(kx_ForceValidTable(rel)) << kx_GetObjectError(rel);
     dtest::expectTentBreaks(rel, curved, D0, D1);
+}
+
+// Four control points (Type 2, order 3, knots 0 0 0 0.5 1 1 1) over a curved
+// base in millimetres: the displacements are taken from the base at the
+// Greville parameters 0, 0.25, 0.75, 1 (not at i/3) and blended by the
+// quadratic B-spline basis (Cox-de Boor here).
+TEST_F(ExpandedRelativeTest, RelativeCurveTakesDisplacementsAtGrevilleParameters) {
+    const double B[3][3] = {{0, 0, 0}, {3000, 4000, 0}, {10000, 0, 2000}};
+    auto base = [&](double t, int c) {
+        return (1 - t) * (1 - t) * B[0][c] + 2 * t * (1 - t) * B[1][c] + t * t * B[2][c];
+    };
+    kx_OBJ bc = build(model, "BC", "BCurve",
+                      {kx_DEFAULTOBJECT, point(model, "b0", 0, 0, 0), point(model, "b1", 3000, 4000, 0),
+                       point(model, "b2", 10000, 0, 2000)},
+                      {16, 1, 2}, {3});
+    const double P[4][3] = {{100, 200, 0}, {2500, 3500, 500}, {6000, 2500, 900}, {10000, -300, 2100}};
+    std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, bc, kx_DEFAULTOBJECT};
+    for (int i = 0; i < 4; ++i)
+        args.emplace_back(point(model, ("P" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+    kx_OBJ rel = build(model, "RB", "BRelCurve", args, {8, 1, 2}, {4});
+    const std::vector<double> knots = {0, 0, 0, 0.5, 1, 1, 1}, g = {0, 0.25, 0.75, 1};
+    std::function<double(int, int, double)> N = [&](int i, int k, double t) -> double {
+        if (k == 1)
+            return knots[size_t(i)] <= t && (t < knots[size_t(i + 1)] || (t == 1 && knots[size_t(i + 1)] == 1 && knots[size_t(i)] < 1)) ? 1.0 : 0.0;
+        double a = 0, b = 0;
+        if (knots[size_t(i + k - 1)] > knots[size_t(i)])
+            a = (t - knots[size_t(i)]) / (knots[size_t(i + k - 1)] - knots[size_t(i)]) * N(i, k - 1, t);
+        if (knots[size_t(i + k)] > knots[size_t(i + 1)])
+            b = (knots[size_t(i + k)] - t) / (knots[size_t(i + k)] - knots[size_t(i + 1)]) * N(i + 1, k - 1, t);
+        return a + b;
+    };
+    const auto ts = dtest::uniform(10);
+    const dtest::Rows r = dtest::evalWith(kx_EvalBRelCurve, rel, ts, 0);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(rel);
+    for (size_t q = 0; q < ts.size(); ++q) {
+        double w[3];
+        for (int c = 0; c < 3; ++c) {
+            w[c] = base(ts[q], c);
+            for (int i = 0; i < 4; ++i)
+                w[c] += N(i, 3, ts[q]) * (P[i][c] - base(g[size_t(i)], c));
+        }
+        dtest::expectNear(r.p[q], V3{w[0], w[1], w[2]}, 1e-8);
+    }
 }
 
 // The point functions on their own: a uniform arc-length table lays the

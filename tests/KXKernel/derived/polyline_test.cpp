@@ -76,6 +76,36 @@ TEST_F(PolylineTest, InnerBreakAddsOnePoint) {
         dtest::expectNear(pl[size_t(2 + i)], b.p[size_t(i)], 1e-12);
 }
 
+// A rational quarter circle of radius 2000 mm in a tilted plane, whose
+// speed varies along it: the polyline holds the curve's points at its table
+// parameters k/8 (the closed form of the rational quadratic), not points
+// evenly spaced along the arc; picked from an object list it is the same.
+TEST_F(PolylineTest, RationalArcGivesItsPointsAtTheTableParameters) {
+    const double c0[3] = {100, 200, 300}, e1[3] = {std::sqrt(0.5), std::sqrt(0.5), 0},
+                 e2[3] = {-0.5, 0.5, std::sqrt(0.5)}, R = 2000, w = std::sqrt(0.5);
+    auto at = [&](double a, double b) {
+        return V3{c0[0] + R * (a * e1[0] + b * e2[0]), c0[1] + R * (a * e1[1] + b * e2[1]),
+                  c0[2] + R * (a * e1[2] + b * e2[2])};
+    };
+    auto pt = [&](const char *n, double a, double b) {
+        const V3 q = at(a, b);
+        return point(model, n, q.x, q.y, q.z);
+    };
+    kx_OBJ arc = build(model, "NC", "NURBCurve",
+                       {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, pt("A", 1, 0), 1.0, pt("B", 1, 1), w, pt("C", 0, 1), 1.0},
+                       {8, 1, 2}, {3});
+    kx_OBJ list = build(model, "OL", "ObjectList", {arc}, {}, {1});
+    kx_OBJ pick = build(model, "PK", "LSObject", {list, 1.0});
+    for (kx_OBJ c : {arc, pick}) {
+        const std::vector<V3> pl = polyline(c);
+        ASSERT_EQ(pl.size(), 9u);
+        for (int k = 0; k <= 8; ++k) {
+            const double t = k / 8.0, d = (1 - t) * (1 - t) + 2 * t * (1 - t) * w + t * t;
+            dtest::expectNear(pl[size_t(k)], at(((1 - t) * (1 - t) + 2 * t * (1 - t) * w) / d, (2 * t * (1 - t) * w + t * t) / d), 1e-7);
+        }
+    }
+}
+
 TEST(ScaledFrames, ToAndFromAFrameWithScaledAxes) {
     const double o[3] = {1, 2, 3};
     const double s2 = std::sqrt(0.5);

@@ -4,6 +4,9 @@
 // the fit operator of one Bezier span, and one with too few rows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 
@@ -88,6 +91,37 @@ TEST(FitOperator, BezierSpanAndTooFewRows) {
     kx_Redim(B.get(), 2, -e, n2 + e, 1, m2);
     kx_Redim(F.get(), 2, 1, m2 - 2, 1 - e, n2 + e - 1);
     EXPECT_EQ(kx_BSplineFitMatrix(n2, e, m2, k, knots.get(), B.get(), F.get()), 1);
+}
+
+// A cubic in millimetres (32 table rows) fitted with 4 and 6 control
+// points: the tuned parameterisation may only improve on the least-squares
+// fit at chord-length parameters, which numpy's lstsq on the same densified
+// points and clamped uniform cubic basis puts at RMS 58.081 and 19.899.
+// The fit is not exact (the chord-length start and three tuning rounds
+// cannot find the cubic's own parameters), but it is a fit of the table.
+TEST_F(SVDFit, TuningImprovesOnTheChordLengthLeastSquaresFit) {
+    const double cp[4][3] = {{0, 0, 0}, {1000, 3000, 100}, {4000, -1000, 500}, {5000, 2000, 0}};
+    std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT};
+    for (int i = 0; i < 4; ++i)
+        args.emplace_back(point(model, ("Q" + std::to_string(i)).c_str(), cp[i][0], cp[i][1], cp[i][2]));
+    kx_OBJ cubic = build(model, "CU", "BCurve", args, {16, 2, 3}, {4});
+    const struct {
+        int count;
+        double chordLengthRms;
+    } cases[] = {{4, 58.0807403}, {6, 19.8986102}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        kx::ScopedArray pts(kx_ARRAY_REAL);
+        double rms = -1;
+        ASSERT_EQ(kx_SVDFitCurve(cubic, 3, c.count, 0, 1e-3, &rms, &pts), 0);
+        EXPECT_GT(rms, 0.0);
+        EXPECT_LT(rms, c.chordLengthRms);
+        ASSERT_EQ(pts.a.upper[0], c.count);
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_EQ(kx::A2(&pts, 1, k), cp[0][k - 1]);
+            EXPECT_EQ(kx::A2(&pts, c.count, k), cp[3][k - 1]);
+        }
+    }
 }
 
 } // namespace

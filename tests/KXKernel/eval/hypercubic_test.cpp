@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "kxkernel/kxkernel.h"
 
@@ -29,6 +30,43 @@ TEST(Hypercube, OscillationIsBrokenByTheMeanOfItsPeriod) {
     // evaluations an iteration for one variable.
     EXPECT_EQ(evals, 6 * 3);
     kx_Redim(&x, 0);
+}
+
+// Coupled quadratics whose minimum over the cube has some variables on a
+// bound: once a variable is held there, the others take the minimum of the
+// reduced system, not the free Newton step (scipy's bounded L-BFGS-B gives
+// (0, 0.6) and (0.18709677, 0.4516129, 1)). The stencil is centred h inside
+// a bound, so the answers agree within a few h.
+int coupled2(s_Array *x, double *v) {
+    const double u = kx::A1(x, 1), w = kx::A1(x, 2);
+    *v = (u + 0.5) * (u + 0.5) + (w - 0.6) * (w - 0.6) + u * w;
+    return 1;
+}
+int coupled3(s_Array *x, double *v) {
+    const double a = kx::A1(x, 1), b = kx::A1(x, 2), c = kx::A1(x, 3);
+    *v = (a - 0.8) * (a - 0.8) + 2 * (b - 0.3) * (b - 0.3) + (c - 1.4) * (c - 1.4) + 0.5 * a * b - 0.7 * b * c + a * c;
+    return 1;
+}
+
+TEST(Hypercube, VariablesHeldAtABoundLeaveTheOthersAtTheReducedMinimum) {
+    struct Case {
+        kx_HypercubeObjectiveFn f;
+        std::vector<double> want;
+    } cases[] = {{coupled2, {0, 0.6}}, {coupled3, {0.18709677, 0.4516129, 1}}};
+    for (const Case &c : cases) {
+        const int n = int(c.want.size());
+        SCOPED_TRACE(n);
+        s_Array x;
+        kx_InitializeArray(&x, 1);
+        kx_Redim(&x, 1, 1, n);
+        for (int k = 1; k <= n; ++k)
+            kx::A1(&x, k) = 0.5;
+        int evals = 0;
+        EXPECT_EQ(kx_HypercubicProgramming(c.f, 1e-4, 1e-9, &x, &evals, nullptr), 0);
+        for (int k = 1; k <= n; ++k)
+            EXPECT_NEAR(kx::A1(&x, k), c.want[size_t(k - 1)], 3e-4) << k;
+        kx_Redim(&x, 0);
+    }
 }
 
 } // namespace

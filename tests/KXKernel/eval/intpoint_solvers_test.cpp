@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "kxkernel/kxkernel.h"
@@ -98,6 +100,64 @@ TEST_F(IntPointSolvers, TwoPlanesAndASurface) {
     expectPoint(p, 0.5, 1.0, 1.0);
     const double parallel[6] = {0, 0, 2, 0, 0, 1};
     EXPECT_EQ(kx_IntPointPlanePlaneSurf(zPlane, parallel, sphere, none, uv, tol, p), 1);
+}
+
+// The IntPoint object in millimetres: two tilted planes through the line
+// from (500, 600, 0) along (100, 200, 1000) meet the sphere octant of
+// radius 3000 where the line does (numpy: the positive root of
+// |p0 + s d| = R); an offset of the sphere moves the point along the line to
+// the sphere of radius 3500, whichever support place the sphere takes. The
+// sphere picked from an object list through an LSObject gives the same point;
+// a pick of the wrong class, of index 0.4 or past the list's end gives the
+// object the pick's own code (163, 145, 151).
+TEST_F(IntPointSolvers, ObjectOfTiltedPlanesAndAnOffsetSphereAlsoThroughAPick) {
+    kx_OBJ ball = sb->sphereOctant(3000, 8);
+    auto pt = [&](const char *n, double x, double y, double z) { return kxtest::point(model, n, x, y, z); };
+    kx_OBJ A = kxtest::build(model, "PA", "Plane3",
+                             {pt("a0", 500, 600, 0), pt("a1", 600, 800, 1000), pt("a2", 1500, 600, 0)});
+    kx_OBJ B = kxtest::build(model, "PB", "Plane3",
+                             {pt("b0", 500, 600, 0), pt("b1", 600, 800, 1000), pt("b2", 500, 1600, 0)});
+    kx_OBJ line = kxtest::build(model, "LN", "Line", {kx_DEFAULTOBJECT, pt("l0", 0, 0, 0), pt("l1", 1, 0, 0)}, {8, 1});
+    kx_OBJ list = kxtest::build(model, "OL", "ObjectList", {line, ball}, {}, {2});
+    auto pick = [&](const char *n, double index) { return kxtest::build(model, n, "LSObject", {list, index}); };
+    const double onR[3] = {766.94711125, 1133.89422251, 2669.47111254};
+    const double on3500[3] = {817.15510182, 1234.31020363, 3171.55101816};
+    struct Case {
+        const char *what;
+        std::vector<kxtest::Arg> args;
+        const double *want;
+        int error;
+    } cases[] = {
+        {"sphere last", {A, B, ball, 0.0, 0.0, 0.0}, onR, 0},
+        {"sphere offset", {A, B, ball, 0.0, 0.0, 500.0}, on3500, 0},
+        {"sphere first, offset", {ball, A, B, 500.0, 0.0, 0.0}, on3500, 0},
+        {"sphere picked at 2.4", {A, B, pick("K24", 2.4), 0.0, 0.0, 0.0}, onR, 0},
+        {"sphere picked, offset", {pick("K2", 2.0), B, A, 500.0, 0.0, 0.0}, on3500, 0},
+        {"a curve picked", {A, B, pick("K1", 1.0), 0.0, 0.0, 0.0}, nullptr, 163},
+        {"index 0.4", {A, B, pick("K04", 0.4), 0.0, 0.0, 0.0}, nullptr, 145},
+        {"index 2.5", {A, B, pick("K25", 2.5), 0.0, 0.0, 0.0}, nullptr, 151},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ ip = kxtest::build(model, ("I" + std::to_string(n++)).c_str(), "IntPoint", c.args);
+        ASSERT_NE(ip, nullptr);
+        double p[3] = {0, 0, 0};
+        const int ok = kx_EvalPoint(ip, p);
+        if (!c.want) {
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(kx_GetObjectError(ip), c.error);
+            continue;
+        }
+        ASSERT_EQ(ok, 1) << kx_GetObjectError(ip);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[k], c.want[k], 3e-3); // 1e-6 of the model's size
+    }
+    kx_OBJ bad = pick("K0", 0.4), past = pick("K3", 2.5);
+    EXPECT_EQ(kx_ForceValidTable(bad), 0);
+    EXPECT_EQ(kx_GetObjectError(bad), 145);
+    EXPECT_EQ(kx_ForceValidTable(past), 0);
+    EXPECT_EQ(kx_GetObjectError(past), 151);
 }
 
 } // namespace

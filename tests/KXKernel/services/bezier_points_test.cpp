@@ -158,4 +158,116 @@ TEST_F(BezierPoints, CacheFollowsAMovedSupportAndCornersAddJoints) {
     EXPECT_GT(kx::A2(w, 7, 2), 0);
 }
 
+// A cubic BCurve is one Bezier segment: with one division its Bezier points
+// are its control points, with three they are the blossoms f(a, a, b) and
+// f(a, b, b) of each third (de Casteljau's subdivision), whatever the speed.
+// A parabola (three control points) gives its degree-elevated points.
+TEST_F(BezierPoints, ACubicGivesItsControlPointsAndAParabolaItsElevation) {
+    const double cp[4][3] = {{0, 0, 0}, {1000, 3000, 100}, {4000, -1000, 500}, {5000, 2000, 0}};
+    kx_OBJ q[4];
+    for (int i = 0; i < 4; ++i)
+        q[i] = point(model, ("Q" + std::to_string(i)).c_str(), cp[i][0], cp[i][1], cp[i][2]);
+    // The cubic's blossom f(x, y, z) in coordinate c.
+    auto blossom = [&](double x, double y, double z, int c) {
+        double r[3], s[2];
+        for (int i = 0; i < 3; ++i)
+            r[i] = (1 - x) * cp[i][c] + x * cp[i + 1][c];
+        for (int i = 0; i < 2; ++i)
+            s[i] = (1 - y) * r[i] + y * r[i + 1];
+        return (1 - z) * s[0] + z * s[1];
+    };
+    for (int div : {1, 3}) {
+        SCOPED_TRACE(div);
+        kx_OBJ cu = build(model, ("CU" + std::to_string(div)).c_str(), "BCurve",
+                          {kx_DEFAULTOBJECT, q[0], q[1], q[2], q[3]}, {div, 1, 3}, {4});
+        const s_Array *z = kx_GetCvSnBezierPoints(cu, 0);
+        ASSERT_NE(z, nullptr) << kx_GetObjectError(cu);
+        ASSERT_EQ(z->upper[0], 3 * div);
+        for (int k = 0; k < div; ++k) {
+            const double a = double(k) / div, b = double(k + 1) / div;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(kx::A2(z, 3 * k, c + 1), blossom(a, a, a, c), 1e-8) << k;
+                EXPECT_NEAR(kx::A2(z, 3 * k + 1, c + 1), blossom(a, a, b, c), 1e-8) << k;
+                EXPECT_NEAR(kx::A2(z, 3 * k + 2, c + 1), blossom(a, b, b, c), 1e-8) << k;
+                EXPECT_NEAR(kx::A2(z, 3 * k + 3, c + 1), blossom(b, b, b, c), 1e-8) << k;
+            }
+        }
+    }
+    kx_OBJ parabola = build(model, "PQ", "BCurve", {kx_DEFAULTOBJECT, q[0], q[1], q[2]}, {1, 1, 2}, {3});
+    const s_Array *z = kx_GetCvSnBezierPoints(parabola, 0);
+    ASSERT_NE(z, nullptr) << kx_GetObjectError(parabola);
+    ASSERT_EQ(z->upper[0], 3);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(kx::A2(z, 1, c + 1), (cp[0][c] + 2 * cp[1][c]) / 3, 1e-8);
+        EXPECT_NEAR(kx::A2(z, 2, c + 1), (2 * cp[1][c] + cp[2][c]) / 3, 1e-8);
+    }
+}
+
+// Surface lines of a curved table (an exact sphere octant of radius 3000
+// mm, rational, so its speed varies): the Bezier segments of a u-constant
+// and of a v-constant line stay on the sphere between their joints, which
+// they do only with the tangents of the running direction, the start's
+// tangent beside the start and the end's beside the end.
+TEST_F(BezierPoints, SurfaceLinesOfASphereStayOnIt) {
+    kxtest::SurfaceBuilder sb(model);
+    const double R = 3000;
+    kx_OBJ s = sb.sphereOctant(R, 6);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const s_Array *U = kx_GetSurfaceUList(s), *V = kx_GetSurfaceVList(s);
+    for (int dir : {1, 2}) {
+        SCOPED_TRACE(dir);
+        s_Array out;
+        kx_InitializeArray(&out, 1);
+        if (dir == 1)
+            kx_GetBezierPtsForUConst(s, kx::A1(U, 2), &out);
+        else
+            kx_GetBezierPtsForVConst(s, kx::A1(V, 4), &out);
+        const int m = (dir == 1 ? V : U)->upper[0];
+        ASSERT_EQ(out.upper[0], 3 * m);
+        for (int k = 0; k < m; ++k)
+            for (double t : {0.25, 0.5, 0.75}) {
+                double p[3], r = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const double b0 = kx::A2(&out, 3 * k, c + 1), b1 = kx::A2(&out, 3 * k + 1, c + 1),
+                                 b2 = kx::A2(&out, 3 * k + 2, c + 1), b3 = kx::A2(&out, 3 * k + 3, c + 1);
+                    p[c] = (1 - t) * (1 - t) * (1 - t) * b0 + 3 * t * (1 - t) * (1 - t) * b1 +
+                           3 * t * t * (1 - t) * b2 + t * t * t * b3;
+                    r += p[c] * p[c];
+                }
+                EXPECT_NEAR(std::sqrt(r), R, 0.5) << k << " " << t;
+            }
+        kx_Redim(&out, 0);
+    }
+}
+
+// One line of a contours object (the waterline z = 700 of a sphere octant of
+// radius 2000 mm, a quarter circle of radius sqrt(2000^2 - 700^2)): its
+// Bezier segments stay on that circle; a line that does not exist gives 0.
+TEST_F(BezierPoints, AContourLineStaysOnItsCircle) {
+    kxtest::SurfaceBuilder sb(model);
+    const double R = 2000, z = 700, r = std::sqrt(R * R - z * z);
+    kx_OBJ ball = sb.sphereOctant(R, 8);
+    kx_OBJ cut = build(model, "ZC", "ZContours", {z, 300.0, ball}, {0, 0}, {1});
+    ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+    s_Array out;
+    kx_InitializeArray(&out, 1);
+    ASSERT_EQ(kx_GetBezierPtsForContour(cut, 0, 0, &out), 1);
+    const int m = out.upper[0] / 3;
+    ASSERT_GT(m, 2);
+    EXPECT_EQ(kx::A2(&out, 0, 0), 0.0);
+    EXPECT_NEAR(kx::A2(&out, 3 * m, 0), 1.0, 1e-12);
+    for (int k = 0; k < m; ++k)
+        for (double t : {0.25, 0.5, 0.75}) {
+            double p[3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = (1 - t) * (1 - t) * (1 - t) * kx::A2(&out, 3 * k, c + 1) +
+                       3 * t * (1 - t) * (1 - t) * kx::A2(&out, 3 * k + 1, c + 1) +
+                       3 * t * t * (1 - t) * kx::A2(&out, 3 * k + 2, c + 1) + t * t * t * kx::A2(&out, 3 * k + 3, c + 1);
+            EXPECT_NEAR(std::hypot(p[0], p[1]), r, 0.01) << k << " " << t;
+            EXPECT_NEAR(p[2], z, 1e-6);
+        }
+    EXPECT_EQ(kx_GetBezierPtsForContour(cut, 0, 1, &out), 0);
+    kx_Redim(&out, 0);
+}
+
 } // namespace
