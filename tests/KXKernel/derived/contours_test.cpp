@@ -178,6 +178,43 @@ TEST_F(ContoursTest, ContourCurveOfASphereWaterlineIsOrientedByTheMirror) {
     }
 }
 
+// The evaluator's own higher derivatives: the second by central
+// differences of the first, pointing at the sphere's axis with the
+// quarter circle's (pi r / 2)^2 / r; the third and beyond zero.
+TEST_F(ContoursTest, ContourCurveHigherDerivatives) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ z = contours("ZContours", {}, 0, 3, 0.0, 0.5, {sphere});
+    const double h = 1.0, r = std::sqrt(R * R - h * h), bend = M_PI * M_PI * r / 4;
+    kx_OBJ cc = curve(z, 2, kx_PLANEX0OBJECT);
+    ASSERT_EQ(dtest::tableError(cc), 0);
+    const std::vector<double> ts = {0.1, 0.3, 0.5, 0.7, 0.9};
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, int(ts.size()) - 1);
+    for (size_t i = 0; i < ts.size(); ++i)
+        kx::A1(&t, int(i)) = ts[i];
+    kx_Redim(&out, 3, 0, int(ts.size()) - 1, 0, 4, 1, 3);
+    for (int i = 0; i < int(ts.size()); ++i)
+        for (int d = 3; d <= 4; ++d)
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(&out, i, d, c) = 7.0;
+    ASSERT_EQ(kx_EvalContourCurv(cc, &t, 4, &out), 1);
+    for (int i = 0; i < int(ts.size()); ++i) {
+        const V3 p{kx::A3(&out, i, 0, 1), kx::A3(&out, i, 0, 2), kx::A3(&out, i, 0, 3)};
+        const V3 dd{kx::A3(&out, i, 2, 1), kx::A3(&out, i, 2, 2), kx::A3(&out, i, 2, 3)};
+        EXPECT_NEAR(dtest::norm(dd), bend, 0.05 * bend) << ts[size_t(i)];
+        EXPECT_NEAR(dd.z, 0.0, 1e-3 * bend) << ts[size_t(i)];
+        EXPECT_NEAR((dd.x * p.x + dd.y * p.y) / (dtest::norm(dd) * std::hypot(p.x, p.y)), -1.0, 1e-2)
+            << ts[size_t(i)];
+        for (int d = 3; d <= 4; ++d)
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_EQ(kx::A3(&out, i, d, c), 0.0) << d;
+    }
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 // A stored contour line read back as a Hermite spline: its points on the
 // waterline circle, its parameters the arc-length fractions from 0 to 1,
 // its tangents along the circle; a line that does not exist gives 0.
