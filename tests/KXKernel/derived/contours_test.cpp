@@ -188,28 +188,31 @@ TEST_F(ContoursTest, ContourCurveHigherDerivatives) {
     kx_OBJ cc = curve(z, 2, kx_PLANEX0OBJECT);
     ASSERT_EQ(dtest::tableError(cc), 0);
     const std::vector<double> ts = {0.1, 0.3, 0.5, 0.7, 0.9};
+    const int n = int(ts.size());
     s_Array t, out;
     kx_InitializeArray(&t, 1);
     kx_InitializeArray(&out, 1);
-    kx_Redim(&t, 1, 0, int(ts.size()) - 1);
-    for (size_t i = 0; i < ts.size(); ++i)
-        kx::A1(&t, int(i)) = ts[i];
-    kx_Redim(&out, 3, 0, int(ts.size()) - 1, 0, 4, 1, 3);
-    for (int i = 0; i < int(ts.size()); ++i)
-        for (int d = 3; d <= 4; ++d)
-            for (int c = 1; c <= 3; ++c)
-                kx::A3(&out, i, d, c) = 7.0;
-    ASSERT_EQ(kx_EvalContourCurv(cc, &t, 4, &out), 1);
-    for (int i = 0; i < int(ts.size()); ++i) {
-        const V3 p{kx::A3(&out, i, 0, 1), kx::A3(&out, i, 0, 2), kx::A3(&out, i, 0, 3)};
-        const V3 dd{kx::A3(&out, i, 2, 1), kx::A3(&out, i, 2, 2), kx::A3(&out, i, 2, 3)};
-        EXPECT_NEAR(dtest::norm(dd), bend, 0.05 * bend) << ts[size_t(i)];
-        EXPECT_NEAR(dd.z, 0.0, 1e-3 * bend) << ts[size_t(i)];
-        EXPECT_NEAR((dd.x * p.x + dd.y * p.y) / (dtest::norm(dd) * std::hypot(p.x, p.y)), -1.0, 1e-2)
-            << ts[size_t(i)];
-        for (int d = 3; d <= 4; ++d)
-            for (int c = 1; c <= 3; ++c)
-                EXPECT_EQ(kx::A3(&out, i, d, c), 0.0) << d;
+    kx_Redim(&t, 1, 0, n - 1);
+    for (int i = 0; i < n; ++i)
+        kx::A1(&t, i) = ts[size_t(i)];
+    for (int nd : {2, 4}) {
+        kx_Redim(&out, 3, 0, n - 1, 0, nd, 1, 3);
+        for (int i = 0; i < n; ++i)
+            for (int d = 2; d <= nd; ++d)
+                for (int c = 1; c <= 3; ++c)
+                    kx::A3(&out, i, d, c) = 7.0;
+        ASSERT_EQ(kx_EvalContourCurv(cc, &t, nd, &out), 1);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(std::to_string(nd) + " " + std::to_string(ts[size_t(i)]));
+            const V3 p{kx::A3(&out, i, 0, 1), kx::A3(&out, i, 0, 2), kx::A3(&out, i, 0, 3)};
+            const V3 dd{kx::A3(&out, i, 2, 1), kx::A3(&out, i, 2, 2), kx::A3(&out, i, 2, 3)};
+            EXPECT_NEAR(dtest::norm(dd), bend, 0.05 * bend);
+            EXPECT_NEAR(dd.z, 0.0, 1e-3 * bend);
+            EXPECT_NEAR((dd.x * p.x + dd.y * p.y) / (dtest::norm(dd) * std::hypot(p.x, p.y)), -1.0, 1e-2);
+            for (int d = 3; d <= nd; ++d)
+                for (int c = 1; c <= 3; ++c)
+                    EXPECT_EQ(kx::A3(&out, i, d, c), 0.0) << d;
+        }
     }
     kx_Redim(&t, 0);
     kx_Redim(&out, 0);
