@@ -726,6 +726,18 @@ TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
         EXPECT_NEAR(uLines->points[3 * first + 1], 0.1, 1e-9);
         EXPECT_NEAR(uLines->points[3 * last + 1], 0.9, 1e-9);
     }
+    // And each v line across it at its own v.
+    const TableChain *vLines = uLines->next;
+    ASSERT_NE(vLines, nullptr);
+    for (int k = 0; k < vLines->lines; ++k) {
+        const int first = vLines->line[k].first - 1;
+        const int last = (k + 1 < vLines->lines ? vLines->line[k + 1].first - 1 : vLines->rows) - 1;
+        SCOPED_TRACE(k);
+        for (int i = first; i <= last; ++i)
+            EXPECT_NEAR(vLines->points[3 * i + 1], 0.25 * (k + 1), 1e-12);
+        EXPECT_NEAR(vLines->points[3 * first], 0.25, 1e-9);
+        EXPECT_NEAR(vLines->points[3 * last], 0.75, 1e-9);
+    }
     // The chain accessors see the same nodes and lines; a line number equal
     // to the node's line count is past the end.
     EXPECT_EQ(kx_GetTableChainNumNodes(ts), nodes);
