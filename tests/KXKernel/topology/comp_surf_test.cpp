@@ -242,6 +242,22 @@ TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
             EXPECT_NE(rec.edge, nullptr);
         }
     }
+    // A lone face has no contacts: its corners are vertices and its sides
+    // edges by their (u, v) alone.
+    BRep lone{};
+    const kx_OBJ plate = sb->plane(0, 0, 2, 1, 0);
+    ASSERT_EQ(kxtest::brepOfSurfaces(&plate, 1, 1e-6, &lone), 0);
+    const Where onPlate[] = {{{-1, -1, 1}, 60, {0, 0, 0}}, {{3, -1, 1}, 60, {2, 0, 0}},
+                             {{-1, 2, 1}, 60, {0, 1, 0}},  {{3, 2, 1}, 60, {2, 1, 0}},
+                             {{1, -1, 1}, 28, {1, 0, 0}},  {{3, 0.5, 1}, 28, {2, 0.5, 0}}};
+    for (const Where &w : onPlate) {
+        BRepPointClass rec;
+        ASSERT_EQ(kx_ProjectPointOnBRep(&lone, w.p.data(), &rec), 1);
+        EXPECT_EQ(rec.cls, w.cls) << w.p[0] << " " << w.p[1] << " " << w.p[2];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(rec.point[k], w.foot[k], 1e-9);
+    }
+    kx_FreeBRep(&lone);
     // No B-rep, no answer, and the outputs are cleared.
     const double p[3] = {1, 1, 1};
     BRepPointClass rec;
