@@ -208,6 +208,16 @@ TEST_F(Flattening, ExpansionDifficulty) {
     EXPECT_EQ(plane, 0.0);
     EXPECT_LT(cyl, 1e-3 * sphere);
     EXPECT_GT(sphere, 0.0);
+    // A bump inside a flat rim: the cubic patch's three outer rings of
+    // control points lie in z = 0, so its sides are flat to second order
+    // and all the curvature is inside.
+    kxtest::Net net;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i)
+            net.push_back({double(i), double(j), i == 3 && j == 3 ? 2.0 : 0.0});
+    double bump = -1;
+    ASSERT_EQ(kx_ExpansionDifficulty(sb->bsurf(net, 7, 3, 3, 16), &bump), 1);
+    EXPECT_GT(bump, 1e-3);
 }
 
 TEST_F(Flattening, ExpandedSurfaces) {
