@@ -193,6 +193,23 @@ TEST(ContourJoin, MatchesTheRuleOfAllPairsTiesIncluded) {
     EXPECT_EQ(compared, 60 * 7 * 5);
 }
 
+// One end with two partners at the same distance, one on each side of it
+// along the axis searched: the rule takes the partner of the lower number.
+TEST(ContourJoin, ATieAtOneEndGoesToTheLowerNumber) {
+    const std::vector<Ends> cases = {
+        {{0, 0, 0}, {10, 10, 0}, {-1, 0, 0}, {-20, 0, 0}, {1, 0, 0}, {20, 0, 0}},
+        {{0, 0, 0}, {10, 10, 0}, {1, 0, 0}, {20, 0, 0}, {-1, 0, 0}, {-20, 0, 0}},
+        {{0, 0, 0}, {0, 10, 10}, {0, 0, -1}, {0, 0, -20}, {0, 0, 1}, {0, 0, 20}},
+    };
+    for (const Ends &e : cases) {
+        const Result want = byTable(e, 1e-3), got = chain(e, 1e-3);
+        EXPECT_EQ(got.code, want.code);
+        EXPECT_EQ(got.gap, want.gap);
+        EXPECT_EQ(got.row, want.row);
+        EXPECT_EQ(got.order, want.order);
+    }
+}
+
 // Ends that are not numbers never match; ends at infinity match last.
 TEST(ContourJoin, EndsThatAreNotFiniteFollowTheSameRule) {
     const double inf = INFINITY, nan = NAN;

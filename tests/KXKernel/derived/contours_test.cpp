@@ -178,6 +178,46 @@ TEST_F(ContoursTest, ContourCurveOfASphereWaterlineIsOrientedByTheMirror) {
     }
 }
 
+// The evaluator's own higher derivatives: the second by central
+// differences of the first, pointing at the sphere's axis with the
+// quarter circle's (pi r / 2)^2 / r; the third and beyond zero.
+TEST_F(ContoursTest, ContourCurveHigherDerivatives) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ z = contours("ZContours", {}, 0, 3, 0.0, 0.5, {sphere});
+    const double h = 1.0, r = std::sqrt(R * R - h * h), bend = M_PI * M_PI * r / 4;
+    kx_OBJ cc = curve(z, 2, kx_PLANEX0OBJECT);
+    ASSERT_EQ(dtest::tableError(cc), 0);
+    const std::vector<double> ts = {0.1, 0.3, 0.5, 0.7, 0.9};
+    const int n = int(ts.size());
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, n - 1);
+    for (int i = 0; i < n; ++i)
+        kx::A1(&t, i) = ts[size_t(i)];
+    for (int nd : {2, 4}) {
+        kx_Redim(&out, 3, 0, n - 1, 0, nd, 1, 3);
+        for (int i = 0; i < n; ++i)
+            for (int d = 2; d <= nd; ++d)
+                for (int c = 1; c <= 3; ++c)
+                    kx::A3(&out, i, d, c) = 7.0;
+        ASSERT_EQ(kx_EvalContourCurv(cc, &t, nd, &out), 1);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(std::to_string(nd) + " " + std::to_string(ts[size_t(i)]));
+            const V3 p{kx::A3(&out, i, 0, 1), kx::A3(&out, i, 0, 2), kx::A3(&out, i, 0, 3)};
+            const V3 dd{kx::A3(&out, i, 2, 1), kx::A3(&out, i, 2, 2), kx::A3(&out, i, 2, 3)};
+            EXPECT_NEAR(dtest::norm(dd), bend, 0.05 * bend);
+            EXPECT_NEAR(dd.z, 0.0, 1e-3 * bend);
+            EXPECT_NEAR((dd.x * p.x + dd.y * p.y) / (dtest::norm(dd) * std::hypot(p.x, p.y)), -1.0, 1e-2);
+            for (int d = 3; d <= nd; ++d)
+                for (int c = 1; c <= 3; ++c)
+                    EXPECT_EQ(kx::A3(&out, i, d, c), 0.0) << d;
+        }
+    }
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 // A stored contour line read back as a Hermite spline: its points on the
 // waterline circle, its parameters the arc-length fractions from 0 to 1,
 // its tangents along the circle; a line that does not exist gives 0.
@@ -392,6 +432,90 @@ TEST_F(ContoursTest, GradientCutsOfASphereLandOnTheirCirclesInFewSamples) {
     }
     EXPECT_EQ(kx_GetTableChainNumNodes(z), 3);
     EXPECT_LE(samples, 3 * stored);
+}
+
+// Which coordinate a family's cuts hold constant: a plane cutter of any
+// kind whose normal runs along an axis, a straight curve of any kind (its
+// chord read from the table, wherever it starts); nothing for a surface
+// that only happens to be flat, a tilted plane, or no contours at all.
+TEST_F(ContoursTest, AxisOfTheCutsOfEachFamily) {
+    kx_OBJ cyl = sb->cylinderQuarter(R, 3, 8);
+    kx_OBJ alongY = build(model, "PY", "Plane3",
+                          {point(model, "PY0", 0, 0, 0), point(model, "PY1", 1, 0, 0), point(model, "PY2", 0, 0, 1)});
+    kx_OBJ tilted = build(model, "PT", "Plane3",
+                          {point(model, "PT0", 0, 0, 0), point(model, "PT1", 0, 1, 0), point(model, "PT2", 1, 0, 1)});
+    kx_OBJ flat = sb->plane(0, 0, 1, 1, 0.5);
+    kx_OBJ upZ = build(model, "LZ", "Line",
+                       {kx_DEFAULTOBJECT, point(model, "LZ0", 1, 2, 3), point(model, "LZ1", 1, 2, 5)}, {8, 1});
+    const struct {
+        kx_OBJ o;
+        int axis;
+    } cases[] = {
+        {contours("Contours", {alongY}, 0, 1, 0.0, 0.5, {cyl}), 2},
+        {contours("Contours", {tilted}, 0, 1, 0.0, 0.5, {cyl}), 0},
+        {contours("Contours", {flat}, 0, 1, 0.0, 0.5, {cyl}), 0},
+        {contours("CvContours", {upZ}, 0, 1, 0.0, 0.5, {cyl}), 3},
+        {kx_PLANEX0OBJECT, 0},
+        {nullptr, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kx_IsContourXYZ(c.o), c.axis) << (c.o ? kx_GetObjectName(c.o) : "null");
+}
+
+// Planes normal to a B-spline curve at its points: a straight curve along
+// y cuts the quarter cylinder at stations of y, not x.
+TEST_F(ContoursTest, CurveFamilyCutsNormalToACurveAlongY) {
+    kx_OBJ cyl = sb->cylinderQuarter(R, 3, 8);
+    kx_OBJ a = point(model, "A", 0, 0, 0), m = point(model, "M", 0, 1, 0), b = point(model, "B", 0, 2, 0);
+    kx_OBJ curve = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, a, m, b}, {8, 1, 2}, {3});
+    kx_OBJ c = contours("CvContours", {curve}, 1, 3, 0.0, 0.25, {cyl});
+    ASSERT_EQ(dtest::tableError(c), 0);
+    for (int q = 1; q <= 3; ++q) {
+        const std::vector<V3> pts = cutPoints(c, q);
+        ASSERT_FALSE(pts.empty()) << q;
+        for (const V3 &p : pts) {
+            EXPECT_NEAR(p.y, 0.5 * q, 1e-9) << q;
+            EXPECT_NEAR(std::hypot(p.x, p.y), R, 1e-9) << q;
+        }
+    }
+}
+
+// Normal-angle rings take their stored tangents from the chords: on the
+// sphere's ring at z = R/2 each lies level and across the radius, to
+// within the chord's turn between neighbouring points.
+TEST_F(ContoursTest, NormalAngleRingsStoreChordTangents) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ byAngle = contours("NContours", {kx_PLANEZ0OBJECT}, 2, 2, 0.0, 30.0, {sphere});
+    ASSERT_EQ(dtest::tableError(byAngle), 0);
+    ASSERT_EQ(kx_GetTableChainNumNodes(byAngle), 1);
+    int count = 0, stride = 0;
+    const double *rec = kx_GetTableChainNodeLine(byAngle, 0, 0, &count, &stride);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_GE(count, 8);
+    // The stored tangents are derivatives along the normalised chord
+    // length: the ring's length times the unit tangent.
+    const double ring = M_PI / 2 * R * std::sqrt(3.0) / 2;
+    for (int i = 0; i < count; ++i) {
+        const double *r = rec + stride * i;
+        const V3 t{r[6], r[7], r[8]}, radial{r[0], r[1], 0};
+        EXPECT_NEAR(dtest::norm(t), ring, 0.02 * ring) << i;
+        EXPECT_NEAR(t.z / dtest::norm(t), 0.0, 1e-6) << i;
+        EXPECT_NEAR(dtest::dot(t, radial) / (dtest::norm(t) * dtest::norm(radial)), 0.0, 0.1) << i;
+    }
+}
+
+// A coarse surface is still cut on a grid of eight cells a side: a station
+// across a plate of one table division crosses nine grid lines.
+TEST_F(ContoursTest, ACoarseSurfaceIsCutOnEightCellsASide) {
+    kx_OBJ plate = sb->plane(0, 0, 1, 1, 0, 1);
+    kx_OBJ x = contours("XContours", {}, 1, 1, 0.0, 0.3, {plate});
+    ASSERT_EQ(dtest::tableError(x), 0);
+    int lines = 0;
+    const std::vector<V3> pts = cutPoints(x, 1, &lines);
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(pts.size(), 9u);
+    for (const V3 &p : pts)
+        EXPECT_NEAR(p.x, 0.3, 1e-12);
 }
 
 TEST_F(ContoursTest, ContoursErrorCodes) {

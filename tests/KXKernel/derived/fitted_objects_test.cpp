@@ -72,6 +72,27 @@ TEST_F(Fitted, ACubicIsReproducedAndItsExactFormTaken) {
     EXPECT_EQ(rep->rms, 0.0);
 }
 
+// NUB fits of the cubic with a count of six: with the knots left to the fit
+// the count is the most it may take; with uniform knots it is the count.
+TEST_F(Fitted, NubFitsWithAutomaticAndUniformKnots) {
+    kx_OBJ c = cubic();
+    const auto ts = dtest::uniform(10);
+    const dtest::Rows ref = dtest::curveAt(c, ts, 0);
+    for (kx_OBJ list : {kx_DEFAULTOBJECT, kx_UNIFORM_OBJECT}) {
+        kx_OBJ f = build(model, sb.name("NF").c_str(), "NUBFitCurve", {kx_DEFAULTOBJECT, list, -6.0, c},
+                         {16, 1, 3, 6});
+        ASSERT_EQ(kx_ForceValidTable(f), 1) << kx_GetObjectError(f);
+        const NURBSRepCurve *rep = kx_GetCurveNURBSRep(f);
+        ASSERT_NE(rep, nullptr);
+        EXPECT_EQ(rep->nurb.nv, list == kx_DEFAULTOBJECT ? 4 : 6);
+        EXPECT_LT(rep->rms, 1e-12);
+        const dtest::Rows got = dtest::curveAt(f, ts, 0);
+        ASSERT_TRUE(got.ok);
+        for (size_t i = 0; i < ts.size(); ++i)
+            dtest::expectNear(got.p[i], ref.p[i], 1e-9);
+    }
+}
+
 TEST_F(Fitted, ATighterToleranceTakesMoreControlPoints) {
     kx_OBJ a = arc();
     kx_OBJ loose = bfit(a, 3, 0, -2), tight = bfit(a, 3, 0, -5);
@@ -113,6 +134,17 @@ TEST_F(Fitted, SnakesFitInTheirHostsParameters) {
     kx_OBJ host = nullptr, h2 = nullptr;
     ASSERT_EQ(kx_Snake(fit, &t, 0, 0, &host, &r), 1) << kx_GetObjectError(fit);
     ASSERT_EQ(kx_Snake(bs, &t, 0, 0, &h2, &q), 1);
+    EXPECT_EQ(host, plane);
+    for (int i = 0; i <= 10; ++i)
+        for (int c = 1; c <= 2; ++c)
+            EXPECT_NEAR(kx::A3(&r, i, 0, c), kx::A3(&q, i, 0, c), 1e-9);
+    // A NUB fit of the snake, evaluated again from its form once made,
+    // still names the plane as its host.
+    kx_OBJ nub = build(model, "NS", "NUBFitSnake", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, -6.0, bs}, {16, 1, 2, 5});
+    ASSERT_NE(nub, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(nub), 1) << kx_GetObjectError(nub);
+    host = nullptr;
+    ASSERT_EQ(kx_EvalSnakeByType(nub, &t, 0, &host, &r), 1) << kx_GetObjectError(nub);
     EXPECT_EQ(host, plane);
     for (int i = 0; i <= 10; ++i)
         for (int c = 1; c <= 2; ++c)

@@ -105,6 +105,55 @@ TEST_F(Flattening, CylinderPatchUnrollsToARectangle) {
     }
 }
 
+// A parallelogram is flat already: its metric is constant but not
+// orthogonal, the scale stays 1 and the layout keeps its sides and
+// diagonals, on the coarsest grid (one cell each way, halved) too.
+TEST_F(Flattening, ParallelogramLaysOutAsItself) {
+    kx_OBJ skew = sb->bsurf({{0, 0, 0}, {2, 0, 0}, {1, 1.5, 0}, {3, 1.5, 0}}, 2, 1, 1);
+    const double a = 2, b = std::hypot(1, 1.5), diag = std::hypot(3, 1.5), other = std::hypot(1, 1.5);
+    for (int n : {1, 4}) {
+        SCOPED_TRACE(n);
+        Arr xy, phi;
+        ASSERT_EQ(kx_FlattenSurfCore(skew, n, n, 0, &xy.a, &phi.a), 0);
+        const int N = 2 * n;
+        for (int i = 0; i <= N; ++i)
+            for (int j = 0; j <= N; ++j)
+                EXPECT_NEAR(kx::A2(&phi.a, i, j), 0.0, 1e-6);
+        EXPECT_NEAR(flatDist(&xy.a, 0, 0, N, 0), a, 1e-6 * a);
+        EXPECT_NEAR(flatDist(&xy.a, 0, 0, 0, N), b, 1e-6 * b);
+        EXPECT_NEAR(flatDist(&xy.a, 0, 0, N, N), diag, 1e-6 * diag);
+        EXPECT_NEAR(flatDist(&xy.a, N, 0, 0, N), other, 1e-6 * other);
+    }
+    // An oblique cylinder is developable too, and its metric is neither
+    // constant nor orthogonal: a quarter circle of radius 1.5 ruled to its
+    // copy moved by (0.8, 0, 2). Unrolled, its scale stays 1 and its edges
+    // keep their lengths (to the layout's truncation at n = 4).
+    auto pt = [&](const char *n, double x, double y, double z) { return kxtest::point(model, n, x, y, z); };
+    const double r = 1.5, w = std::sqrt(0.5);
+    kx_OBJ low = build(model, "Low", "Arc",
+                       {kx_DEFAULTOBJECT, pt("l1", r, 0, 0), pt("l2", r * w, r * w, 0), pt("l3", 0, r, 0)}, {32, 1, 1});
+    kx_OBJ high = build(model, "High", "Arc",
+                        {kx_DEFAULTOBJECT, pt("h1", r + 0.8, 0, 2), pt("h2", r * w + 0.8, r * w, 2), pt("h3", 0.8, r, 2)},
+                        {32, 1, 1});
+    kx_OBJ oblique = build(model, "Obl", "RuledSurf", {kx_DEFAULTOBJECT, low, high}, {16, 2, 16, 2, 0});
+    ASSERT_EQ(devtest::tableError(oblique), 0) << kx_GetObjectError(oblique);
+    Arr xy, phi;
+    ASSERT_EQ(kx_FlattenSurfCore(oblique, 4, 4, 0, &xy.a, &phi.a), 0);
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j)
+            EXPECT_NEAR(kx::A2(&phi.a, i, j), 0.0, 1e-3) << i << " " << j;
+    const double arc = M_PI * r / 2, ruling = std::hypot(0.8, 2.0);
+    EXPECT_NEAR(flatDist(&xy.a, 0, 0, 0, 8), ruling, 1e-2 * ruling);
+    EXPECT_NEAR(flatDist(&xy.a, 8, 0, 8, 8), ruling, 1e-2 * ruling);
+    double edge = 0;
+    for (int i = 0; i < 8; ++i)
+        edge += flatDist(&xy.a, i, 0, i + 1, 0);
+    EXPECT_NEAR(edge, arc, 1e-2 * arc);
+    // A unit plate expands to itself (its u speed is 1 at the middle).
+    kx_OBJ plate = sb->plane(0, 0, 1, 1, 0);
+    EXPECT_EQ(devtest::tableError(expd("EP", plate, 1)), 0);
+}
+
 TEST_F(Flattening, SphereCapAndTheScaleConstraint) {
     kx_OBJ cap = sphereBand();
     Arr xy0, phi0, xy1, phi1, xym, phim;
@@ -159,6 +208,16 @@ TEST_F(Flattening, ExpansionDifficulty) {
     EXPECT_EQ(plane, 0.0);
     EXPECT_LT(cyl, 1e-3 * sphere);
     EXPECT_GT(sphere, 0.0);
+    // A bump inside a flat rim: the cubic patch's three outer rings of
+    // control points lie in z = 0, so its sides are flat to second order
+    // and all the curvature is inside.
+    kxtest::Net net;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i)
+            net.push_back({double(i), double(j), i == 3 && j == 3 ? 2.0 : 0.0});
+    double bump = -1;
+    ASSERT_EQ(kx_ExpansionDifficulty(sb->bsurf(net, 7, 3, 3, 16), &bump), 1);
+    EXPECT_GT(bump, 1e-3);
 }
 
 TEST_F(Flattening, ExpandedSurfaces) {
@@ -274,6 +333,32 @@ TEST(ChristoffelSymbols, LinearConformalMetricAndBadNodes) {
             for (int k = 0; k < 8; ++k)
                 EXPECT_NEAR(out[k], want[k], 1e-12) << i << " " << j << " symbol " << k;
         }
+    // E = 1 + v, F = 1/2, G = 2: only E_v is not zero. With det = 2 E -
+    // 1/4: G111 = F E_v / 2 det, G211 = -E E_v / 2 det, G112 = G E_v / 2
+    // det, G212 = -F E_v / 2 det, and the G_22 symbols 0 (one-sided
+    // differences are exact on the edges of a linear metric).
+    s_Array h;
+    kx_InitializeArray(&h, kx_ARRAY_DOUBLE);
+    ASSERT_EQ(kx_Redim(&h, 3, 0, 4, 0, 4, 0, 3), 0);
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j) {
+            const double e = 1 + j / 4.0;
+            kx::A3(&h, i, j, 0) = 2 * e - 0.25;
+            kx::A3(&h, i, j, 1) = e;
+            kx::A3(&h, i, j, 2) = 0.5;
+            kx::A3(&h, i, j, 3) = 2;
+        }
+    for (int i : {0, 2})
+        for (int j : {0, 2, 4}) {
+            double out[8];
+            ASSERT_EQ(kx_ChristoffelSymbols(&h, i, j, out), 1);
+            const double e = 1 + j / 4.0, det = 2 * e - 0.25;
+            const double want[8] = {0.25 / det, -0.5 * e / det, 1 / det, -0.25 / det,
+                                    1 / det,    -0.25 / det,    0,       0};
+            for (int k = 0; k < 8; ++k)
+                EXPECT_NEAR(out[k], want[k], 1e-12) << i << " " << j << " symbol " << k;
+        }
+    kx_Redim(&h, 0);
     double out[8];
     kx::A3(&g, 1, 1, 0) = 0; // det 0 at the node
     EXPECT_EQ(kx_ChristoffelSymbols(&g, 1, 1, out), 0);

@@ -280,6 +280,17 @@ TEST_F(FoilTest, FSnakeIsTheFoilSectionInTheMagnetsParameters) {
             EXPECT_NEAR(kx::A3(uv.get(), r, 1, 2), want.d1[k].y, 1e-6 * (1 + std::fabs(want.d1[k].y)))
                 << ts[k];
         }
+        // The type's own evaluator gives the second derivative too, as the
+        // FCurve does: central differences of the first.
+        kx_Redim(uv.get(), 3, 0, int(ts.size()) - 1, 0, 3, 1, 2);
+        ASSERT_EQ(kx_EvalSnakeByType(snake, t.get(), 3, &host, uv.get()), 1);
+        for (size_t k = 0; k < ts.size(); ++k) {
+            const int r = int(k);
+            EXPECT_NEAR(kx::A3(uv.get(), r, 2, 1), want.d2[k].x, 1e-4 * (1 + std::fabs(want.d2[k].x))) << ts[k];
+            EXPECT_NEAR(kx::A3(uv.get(), r, 2, 2), want.d2[k].y, 1e-4 * (1 + std::fabs(want.d2[k].y))) << ts[k];
+            EXPECT_EQ(kx::A3(uv.get(), r, 3, 1), 0.0) << ts[k];
+            EXPECT_EQ(kx::A3(uv.get(), r, 3, 2), 0.0) << ts[k];
+        }
     }
 }
 

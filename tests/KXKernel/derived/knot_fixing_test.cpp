@@ -74,11 +74,44 @@ TEST_F(KnotFixing, KnotListsAreSpreadTowardsTheWidestGap) {
                   0)
             << c.what;
     }
-    // The wrong type of object changes nothing.
+    // The wrong type of object changes nothing and reports no change; so
+    // does a clamped vector with no zero or more zeros than other values.
     kx_OBJ l2 = knots("KnotList2", {0, 0, 0.5, 0.5, 0.5, 1, 1});
-    EXPECT_EQ(kx_KnotListFixKnots(l2, 2, 3, nullptr), 0);
-    EXPECT_EQ(kx_KnotList2FixKnots(knots("KnotList", {0, 0.5, 0.5, 0.5, 1}), 3, nullptr), 0);
+    double change = -1;
+    EXPECT_EQ(kx_KnotListFixKnots(l2, 2, 3, &change), 0);
+    EXPECT_EQ(change, 0.0);
+    change = -1;
+    EXPECT_EQ(kx_KnotList2FixKnots(knots("KnotList", {0, 0.5, 0.5, 0.5, 1}), 3, &change), 0);
+    EXPECT_EQ(change, 0.0);
     EXPECT_EQ(kx_KnotListFixKnots(nullptr, 2, 3, nullptr), 0);
+    for (const std::vector<double> &odd :
+         {std::vector<double>{0.1, 0.5, 0.5, 0.5, 0.5, 1}, std::vector<double>{0, 0, 0, 0.5, 0.5}}) {
+        kx_OBJ o = knots("KnotList2", odd);
+        change = -1;
+        EXPECT_EQ(kx_KnotList2FixKnots(o, 3, &change), 0);
+        EXPECT_EQ(change, 0.0);
+        EXPECT_EQ(realsOf(o), odd);
+    }
+}
+
+// Orders at their edges: order 1 still spreads equal knots, and a list
+// whose domain starts above 0 counts its start among the equal knots there.
+TEST_F(KnotFixing, OrderOneAndAListStartingAboveZero) {
+    kx_OBJ one = knots("KnotList", {0, 0.5, 0.5, 1});
+    double change = -1;
+    EXPECT_EQ(kx_KnotListFixKnots(one, 1, 3, &change), 1);
+    EXPECT_NEAR(change, 1e-3, 1e-12);
+    const std::vector<double> oneWant = {0, 0.499, 0.5, 1}, oneGot = realsOf(one);
+    ASSERT_EQ(oneGot.size(), oneWant.size());
+    for (size_t i = 0; i < oneGot.size(); ++i)
+        EXPECT_NEAR(oneGot[i], oneWant[i], 1e-12) << i;
+    kx_OBJ above = knots("KnotList", {0.1, 0.1, 0.1, 0.6, 1});
+    EXPECT_EQ(kx_KnotListFixKnots(above, 2, 3, &change), 1);
+    EXPECT_NEAR(change, 1e-3, 1e-12);
+    const std::vector<double> aboveWant = {0.1, 0.1, 0.101, 0.6, 1}, aboveGot = realsOf(above);
+    ASSERT_EQ(aboveGot.size(), aboveWant.size());
+    for (size_t i = 0; i < aboveGot.size(); ++i)
+        EXPECT_NEAR(aboveGot[i], aboveWant[i], 1e-12) << i;
 }
 
 TEST_F(KnotFixing, CurvesAndSurfacesFixTheirKnotSupports) {
@@ -101,8 +134,16 @@ TEST_F(KnotFixing, CurvesAndSurfacesFixTheirKnotSupports) {
     EXPECT_NEAR(change, 1e-3, 1e-12);
     EXPECT_NEAR(realsOf(k1)[1], 0.499, 1e-12);
     EXPECT_EQ(kx_NURBCurveFixKnots(curve(k2, 6), 3, &change), 0);
+    EXPECT_EQ(change, 0.0);
+    // Degree 4 over five points: order 5 keeps five equal knots.
+    const std::vector<double> five = {0, 0.5, 0.5, 0.5, 0.5, 0.5, 1};
+    kx_OBJ k4 = knots("KnotList", five);
+    EXPECT_EQ(kx_NURBCurveFixKnots(curve(k4, 4), 3, &change), 0);
+    EXPECT_EQ(realsOf(k4), five);
     EXPECT_EQ(kx_NURBCurveFixKnots(curve(kx_DEFAULTOBJECT, 1), 3, &change), 0);
+    change = -1;
     EXPECT_EQ(kx_NURBCurveFixKnots(pts[0].obj, 3, &change), 0);
+    EXPECT_EQ(change, 0.0);
 
     // NURBSurf: u order 3 over 4 points, v order 2 over 3 points; both lists
     // have a knot too close to its neighbour.
@@ -119,7 +160,9 @@ TEST_F(KnotFixing, CurvesAndSurfacesFixTheirKnotSupports) {
     EXPECT_NEAR(realsOf(uk)[1], 0.001, 1e-12);
     EXPECT_NEAR(realsOf(vk)[1], 0.999, 1e-12);
     EXPECT_EQ(kx_NURBSurfFixKnots(ns, 3, &change), 0);
+    change = -1;
     EXPECT_EQ(kx_NURBSurfFixKnots(k1, 3, &change), 0);
+    EXPECT_EQ(change, 0.0);
 }
 
 TEST_F(KnotFixing, LightSurfaceFixesOnlyItsNonUniformDirection) {
@@ -142,7 +185,9 @@ TEST_F(KnotFixing, LightSurfaceFixesOnlyItsNonUniformDirection) {
         EXPECT_NEAR(after[i], want[i], 1e-12) << "real " << i;
     EXPECT_EQ(kx_LtNURBSurfFixKnots(lt, 3, &change), 0);
     EXPECT_EQ(change, 0.0);
+    change = -1;
     EXPECT_EQ(kx_LtNURBSurfFixKnots(nullptr, 3, &change), 0);
+    EXPECT_EQ(change, 0.0);
 }
 
 } // namespace

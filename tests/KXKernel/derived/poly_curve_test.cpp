@@ -134,6 +134,53 @@ TEST_F(PolyCurveTest, JointToleranceFollowsTheSizeOfTheComponents) {
     }
 }
 
+// A joint turning out of the plane balances the same way: lengths 10
+// along x and 30 up z meet at 0.25.
+TEST_F(PolyCurveTest, BalancedJointOutOfThePlane) {
+    kx_OBJ a = line({0, 0, 0}, {10, 0, 0}), b = line({10, 0, 0}, {10, 0, 30});
+    kx_OBJ pc = poly({a, b}, 2, true);
+    ASSERT_EQ(dtest::tableError(pc), 0) << kx_GetObjectError(pc);
+    ASSERT_EQ(kx_NumCurveBreaks(pc, -1), 1);
+    EXPECT_NEAR(kx_GetCurveBreak(pc, -1, 1)->t, 0.25, 1e-12);
+    const dtest::Rows r = dtest::evalWith(kx_EvalPolyCurve, pc, {0.5}, 1);
+    ASSERT_TRUE(r.ok);
+    dtest::expectNear(r.p[0], {10, 0, 10}, 1e-9);
+    dtest::expectNear(r.d1[0], {0, 0, 40}, 1e-9);
+}
+
+// One component is the whole chain, run as drawn.
+TEST_F(PolyCurveTest, ASingleComponentRunsAsDrawn) {
+    kx_OBJ a = line({1, 2, 3}, {4, 6, 3});
+    kx_OBJ pc = poly({a, 1.0}, 1);
+    ASSERT_EQ(dtest::tableError(pc), 0) << kx_GetObjectError(pc);
+    const dtest::Rows r = dtest::evalWith(kx_EvalPolyCurve, pc, {0.0, 0.5, 1.0}, 1);
+    ASSERT_TRUE(r.ok);
+    dtest::expectNear(r.p[0], {1, 2, 3}, 1e-12);
+    dtest::expectNear(r.p[1], {2.5, 4, 3}, 1e-12);
+    dtest::expectNear(r.d1[1], {3, 4, 0}, 1e-12);
+}
+
+// The joints are checked to a thousandth of the mean extent of the
+// components' box (20 / 3 here): a gap of 0.005 joins, one of 0.008 does
+// not. A reversed component's own break lands mirrored in its range.
+TEST_F(PolyCurveTest, JointToleranceAndTheBreaksOfAReversedComponent) {
+    kx_OBJ a = line({0, 0, 0}, {10, 0, 0});
+    EXPECT_EQ(dtest::tableError(poly({a, 0.5, line({10, 0.005, 0}, {10, 10, 0}), 1.0}, 2)), 0);
+    EXPECT_EQ(dtest::tableError(poly({a, 0.5, line({10, 0.008, 0}, {10, 10, 0}), 1.0}, 2)),
+              KX_ERR_POLY_COMPONENTS_NOT_JOINED);
+    kx_OBJ bent = build(model, "Bent", "BCurve",
+                        {kx_DEFAULTOBJECT, point(model, "B0", 10, 10, 0), point(model, "B1", 12, 3, 0),
+                         point(model, "B2", 10, 0, 0)},
+                        {16, 1, 1}, {3});
+    kx_OBJ pc = poly({a, 0.4, bent, 1.0}, 2);
+    ASSERT_EQ(dtest::tableError(pc), 0) << kx_GetObjectError(pc);
+    ASSERT_EQ(kx_NumCurveBreaks(bent, -1), 1);
+    const double own = kx_GetCurveBreak(bent, -1, 1)->t;
+    ASSERT_EQ(kx_NumCurveBreaks(pc, -1), 2);
+    EXPECT_NEAR(kx_GetCurveBreak(pc, -1, 1)->t, 0.4, 1e-12);
+    EXPECT_NEAR(kx_GetCurveBreak(pc, -1, 2)->t, 0.4 + 0.6 * (1 - own), 1e-12);
+}
+
 TEST_F(PolyCurveTest, ZeroLengthComponentTakesNoRange) {
     kx_OBJ a = line({0, 0, 0}, {10, 0, 0}), z = line({10, 0, 0}, {10, 0, 0}),
            b = line({10, 0, 0}, {10, 30, 0});
@@ -268,6 +315,7 @@ TEST_F(PolyCurveTest, ChainFunctionsThroughTheInterface) {
     EXPECT_EQ(revNext, 1);
     EXPECT_EQ(kx_PolyChainEndGap(&ends, 2, 1, &toStart, &toEnd, &revNext),
               0.0); // no component after the last
+    EXPECT_EQ(kx_PolyChainEndGap(&ends, 1, 2, &toStart, &toEnd, &revNext), 0.0); // no end 2
 
     // Failures: a component in error stops the orientation and the chain
     // evaluation with its number; a zero-length live range is result 4.
@@ -279,6 +327,9 @@ TEST_F(PolyCurveTest, ChainFunctionsThroughTheInterface) {
     EXPECT_EQ(failing, 2);
     EXPECT_EQ(kx_OrientPolyCurveComponents(0, &ch.components, &rev, &failing), 1);
     EXPECT_EQ(failing, 2);
+    ASSERT_EQ(rev.count, 2); // nothing turned before the failure
+    EXPECT_EQ(rev.data[0], 0);
+    EXPECT_EQ(rev.data[1], 0);
     EXPECT_EQ(kx_BalancePolyCurveBreaks(0, &ch.components, &rev, &live, &br, &failing), 2);
     EXPECT_EQ(failing, 2);
     kx_OBJ dot = line({10, 0, 0}, {10, 0, 0});

@@ -261,6 +261,16 @@ TEST_F(SubObjectTest, TwoSnakesBoundABandOfTheHost) {
     for (size_t i = 0; i < us.size(); ++i)
         for (size_t j = 0; j < vs.size(); ++j)
             dtest::expectNear(g.at(i, j), {2 * us[i], 0.2 + 0.4 * vs[j], 0}, 1e-9);
+    // Snakes running the same way keep their directions, on the first
+    // evaluation and on those that read the stored flags after it.
+    kx_OBJ same = subSurf({lineSnake(host, 0, 0.2, 1, 0.2), lineSnake(host, 0, 0.6, 1, 0.6)});
+    for (int pass = 0; pass < 2; ++pass) {
+        const Grid h = gridWith(kx_EvalSubSurf, same, us, vs);
+        ASSERT_TRUE(h.ok) << kx_GetObjectError(same);
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < vs.size(); ++j)
+                dtest::expectNear(h.at(i, j), {2 * us[i], 0.2 + 0.4 * vs[j], 0}, 1e-9);
+    }
     // The second snake picked from an object list is oriented as itself.
     kx_OBJ list = build(model, "OL", "ObjectList", {lineSnake(host, 1, 0.6, 0, 0.6)}, {}, {1});
     kx_OBJ pick = build(model, "Pick", "LSObject", {list, 1.0});

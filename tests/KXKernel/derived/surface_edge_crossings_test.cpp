@@ -43,6 +43,11 @@ TEST_F(EdgeCrossings, ContoursSnakesAndMagnetsOnTheEdges) {
     make("AbsMagnet m2 1 1 / pl 1.0 0.6 ;"); // on edge 2
     make("AbsMagnet m3 1 1 / pl 0.5 0.5 ;");
     make("LineSnake ls 1 1 4x1 / * m3 m2 ;"); // ends on edge 2 at v = 0.6
+    make("LineSnake ls0 1 1 4x1 / * m m3 ;"); // starts on edge 1 at u = 0.4
+    // Inside the window 0.0001 < u < 0.9999 that leaves the corners out, or on its bounds.
+    make("AbsMagnet mw 1 1 / pl 0.00012 0.0 ;");
+    make("AbsMagnet mx 1 1 / pl 0.9999 0.0 ;");
+    make("AbsMagnet my 1 1 / pl 0.0001 0.0 ;");
     make("EdgeSnake es 1 1 4x1 / * 1 pl ;");  // lies on edge 1: left out
     ASSERT_EQ(kx_ForceValidTable(plane), 1);
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
@@ -56,10 +61,16 @@ TEST_F(EdgeCrossings, ContoursSnakesAndMagnetsOnTheEdges) {
     EXPECT_EQ(kx_SurfaceEdgeXContours(plane, 3, 1, &a), 3);
     kx_RedimSDAF(&a, 0);
     EXPECT_EQ(kx_SurfaceEdgeXContours(plane, 2, 1, &a), 0); // stations run along v
-    EXPECT_EQ(kx_SurfaceEdgeXSnakes(plane, 1, 1, &a), 1);
+    EXPECT_EQ(kx_SurfaceEdgeXSnakes(plane, 1, 1, &a), 3);
     v = sorted(a);
-    ASSERT_EQ(v.size(), 1u);
-    EXPECT_NEAR(v[0], 0.4, 1e-12);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[0], 0.00012, 1e-15);
+    EXPECT_NEAR(v[1], 0.4, 1e-12);
+    EXPECT_NEAR(v[2], 0.4, 1e-12);
+    // Nowhere to put them: nothing is counted.
+    EXPECT_EQ(kx_SurfaceEdgeXSnakes(plane, 1, 1, nullptr), 0);
+    EXPECT_EQ(kx_SurfaceEdgeXContours(plane, 1, 1, nullptr), 0);
+    EXPECT_EQ(kx_SurfaceEdgeXContours(nullptr, 1, 1, &a), 0);
     // Edge 2: magnet m2 and the snake's end, both at v = 0.6.
     EXPECT_EQ(kx_SurfaceEdgeXSnakes(plane, 2, 1, &a), 2);
     v = sorted(a);

@@ -220,3 +220,28 @@ TEST_F(NodeOrder, ConversionsKeepTheSideShownAndRoundMillimetres) {
                     << kx_GetObjectName(o) << " facet " << f;
     }
 }
+
+// A single facet converts both ways; the node points are written to six
+// figures of the mesh's mean extent (3.5 here: five decimals).
+TEST_F(NodeOrder, ASingleFacetConvertsToSixFiguresOfItsSize) {
+    std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
+    const double nodes[3][3] = {{0.1234567, 0, 0}, {3.5, 0, 0}, {0, 3.5, 3.5}};
+    for (const auto &n : nodes)
+        for (double x : n)
+            args.emplace_back(x);
+    kx_OBJ lt = build(model, "One", "LtTriMesh", args, {0, 0, 0, 1, 2, 3}, {3, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(lt), 1) << kx_GetObjectError(lt);
+    kx_OBJ tm = nullptr;
+    ASSERT_EQ(kx_MakeTriMeshFromLtTriMesh(lt, "P", 3, 5, 1, 0, 0, 0, &tm), 1);
+    ASSERT_NE(tm, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(tm), 1) << kx_GetObjectError(tm);
+    const TriMeshData *d = kx_GetTriMeshData(tm);
+    ASSERT_EQ(d->ntris, 1);
+    EXPECT_EQ(kx::A2(&d->xyz, 1, 0), 0.12346);
+    EXPECT_EQ(kx::A2(&d->xyz, 2, 0), 3.5);
+    kx_OBJ back = nullptr;
+    ASSERT_EQ(kx_MakeLtTriMeshFromTriMesh(tm, "Back", 5, 1, 0, 0, 0, &back), 1);
+    ASSERT_EQ(kx_ForceValidTable(back), 1) << kx_GetObjectError(back);
+    EXPECT_EQ(kx_GetTriMeshData(back)->ntris, 1);
+    EXPECT_EQ(kx::A2(&kx_GetTriMeshData(back)->xyz, 1, 0), 0.12346);
+}

@@ -604,6 +604,10 @@ TEST(MeshContours, LevelsThroughNodes) {
 
 namespace {
 
+const double *nodeXYZ(const TriMeshData *d, int n) {
+    return static_cast<const double *>(d->xyz.data) + 3L * (n - d->xyz.lower[0]);
+}
+
 double meshArea(const TriMeshData *d) {
     double sum = 0;
     for (int f = 1; f <= d->ntris; ++f) {
@@ -638,6 +642,22 @@ TEST_F(MeshPoints, TrimmedMeshesAreComplementaryPiecesEndingOnTheSnake) {
     // Below the line y = 1.3 + 0.35 x: area 4 x (1.3 + 2.7) / 2 = 8.
     EXPECT_NEAR(meshArea(kx_GetTriMeshData(a)), 8.0, 1e-3);
     EXPECT_NEAR(meshArea(kx_GetTriMeshData(b)), 8.0, 1e-3);
+    // The nodes on the snake's line (cut points to the minimiser's
+    // tolerance): the two on the mesh's edge are break points, those inside
+    // are not.
+    for (kx_OBJ piece : {a, b}) {
+        const TriMeshData *t = kx_GetTriMeshData(piece);
+        int ends = 0, inside = 0;
+        for (int n = 1; n <= t->nnodes; ++n) {
+            const double *p = nodeXYZ(t, n);
+            if (std::fabs(p[1] - (1.3 + 0.35 * p[0])) > 1e-4) continue;
+            const bool edge = p[0] < 1e-9 || p[0] > 4 - 1e-9;
+            ++(edge ? ends : inside);
+            EXPECT_EQ(kx_IsTMNodeABreakPoint(t, n), edge ? 1 : 0) << p[0] << " " << p[1];
+        }
+        EXPECT_EQ(ends, 2);
+        EXPECT_GT(inside, 3);
+    }
     // A magnet on a facet the snake crosses keeps nothing.
     kx_OBJ on = magnetAt("On", 1.1, 1.72);
     kx_OBJ c = build(model, "C", "TMTrim1", {cut, on}, {0, 0, 0}, {1, 1});
@@ -730,6 +750,13 @@ TEST_F(MeshPoints, TrimmedMeshCutsOffACornerWhole) {
             EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), want, 1e-3);
         }
     }
+    // A cut across the mesh's first facets: the far side keeps the rest
+    // (the corner's magnet lies on a crossed facet and keeps nothing).
+    kx_OBJ small = build(model, "Small", "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, 0.6), magnetAt(0.8, 0)},
+                         {16, 1, 1, 0}, {2});
+    kx_OBJ rest = build(model, "Rest", "TMTrim1", {small, farCorner}, {0, 0, 0}, {1, 1});
+    ASSERT_EQ(kx_ForceValidTable(rest), 1) << kx_GetObjectError(rest);
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(rest)), 16 - 0.24, 1e-3);
 }
 
 // Two snakes that cross inside the mesh: the kept corner ends on both
@@ -751,13 +778,33 @@ TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
     };
     kx_OBJ s1 = snake("S1", magnetOn(mesh, "A0", 0, 1.5), magnetOn(mesh, "A1", 4, 1.58));
     kx_OBJ s2 = snake("S2", magnetOn(mesh, "B0", 2.2, 0), magnetOn(mesh, "B1", 2.2, 4));
-    kx_OBJ keep = magnetOn(mesh, "K", 0.5, 0.5);
-    kx_OBJ t = build(model, "T", "TMTrim1", {s1, s2, keep}, {0, 0, 0}, {2, 1});
-    ASSERT_NE(t, nullptr);
-    ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
-    // Below y = 1.5 + 0.02 x and left of x = 2.2.
-    EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), 1.5 * 2.2 + 0.01 * 2.2 * 2.2, 1e-3);
-    EXPECT_EQ(kx_TriMeshDataGenusX2(kx_GetTriMeshData(t)), -1);
+    // Three quarters, with the snakes listed either way round: below y =
+    // 1.5 + 0.02 x and left of x = 2.2 the area is 2.2 x 1.5 + 0.01 x 2.2^2,
+    // and the corner where the snakes cross is a node of every piece.
+    const double lowLeft = 1.5 * 2.2 + 0.01 * 2.2 * 2.2, lowRight = 1.5 * 1.8 + 0.01 * (16 - 2.2 * 2.2);
+    const struct {
+        double x, y, area;
+    } quarters[] = {{0.5, 0.5, lowLeft}, {0.5, 3.5, 4 * 2.2 - lowLeft}, {3.5, 3.5, 4 * 1.8 - lowRight}};
+    int n = 0;
+    for (const auto &q : quarters)
+        for (bool swapped : {false, true}) {
+            SCOPED_TRACE(std::to_string(q.x) + " " + std::to_string(q.y) + (swapped ? " swapped" : ""));
+            const std::string k = std::to_string(n++);
+            kx_OBJ keep = magnetOn(mesh, ("K" + k).c_str(), q.x, q.y);
+            kx_OBJ t = swapped ? build(model, ("Q" + k).c_str(), "TMTrim1", {s2, s1, keep}, {0, 0, 0}, {2, 1})
+                               : build(model, ("Q" + k).c_str(), "TMTrim1", {s1, s2, keep}, {0, 0, 0}, {2, 1});
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+            const TriMeshData *td = kx_GetTriMeshData(t);
+            EXPECT_NEAR(meshArea(td), q.area, 1e-3);
+            EXPECT_EQ(kx_TriMeshDataGenusX2(td), -1);
+            double nearest = 1e9;
+            for (int i = 1; i <= td->nnodes; ++i) {
+                const double *p = nodeXYZ(td, i);
+                nearest = std::fmin(nearest, std::hypot(p[0] - 2.2, p[1] - (1.5 + 0.02 * 2.2)));
+            }
+            EXPECT_LT(nearest, 1e-3);
+        }
 
     kx_OBJ stranger = build(model, "T2", "TMTrim1", {s1, magnetOn(other, "X", 0.5, 0.5)}, {0, 0, 0}, {1, 1});
     ASSERT_NE(stranger, nullptr);

@@ -410,6 +410,100 @@ TEST_F(SurfaceGeometry, LinesPierceTheSphere) {
 // The octant's edge v = 1 collapses to the pole: a line along the axis
 // and a point above the pole both find it, from a start inside or on the
 // collapsed edge itself.
+// The step is Newton's on the squared distance, damped by 1/sqrt(1 + 16
+// L^2) for a step of length L: on a parallelogram S = O + u A + v B (A and
+// B not square to each other) it heads straight for the foot, whose (u, v)
+// solve the normal equations; on a strip folded onto a line, S = (u + v) e,
+// the system is singular and the step is its least-squares one, half of the
+// parameter gap to the foot each way.
+TEST_F(SurfaceGeometry, NewtonStepOnSkewAndFoldedPlanes) {
+    auto oneStep = [&](kx_OBJ s, const double P[3], double uv[2], double *dn, double *rt, double *step) {
+        int nu = 0, nv = 0;
+        const s_Array *grid = kx_GetSurfaceTable(s, &nu, &nv);
+        EXPECT_NE(grid, nullptr);
+        double S[3];
+        return kx_ProjectPtOnSurfStep(s, grid, P, 1e-12, uv, S, dn, rt, step);
+    };
+    kx_OBJ skew = sb->bsurf({{0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {3, 1, 0}}, 2, 1, 1);
+    double O[3], SA[3], SB[3];
+    const double at0[2] = {0, 0}, atA[2] = {1, 0}, atB[2] = {0, 1};
+    ASSERT_TRUE(kx_SurfacePt(skew, at0, O) && kx_SurfacePt(skew, atA, SA) && kx_SurfacePt(skew, atB, SB));
+    double A[3], B[3], D[3];
+    const double P[3] = {1.7, 0.4, 0.3};
+    for (int c = 0; c < 3; ++c) {
+        A[c] = SA[c] - O[c];
+        B[c] = SB[c] - O[c];
+        D[c] = P[c] - O[c];
+    }
+    auto dot = [](const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const double aa = dot(A, A), ab = dot(A, B), bb = dot(B, B), det = aa * bb - ab * ab;
+    ASSERT_GT(std::fabs(ab), 1.0);
+    const double foot[2] = {(bb * dot(A, D) - ab * dot(B, D)) / det, (aa * dot(B, D) - ab * dot(A, D)) / det};
+    double uv[2] = {0.5, 0.5}, dn = 0, rt = 0, step = 0;
+    ASSERT_EQ(oneStep(skew, P, uv, &dn, &rt, &step), 0);
+    const double gap = std::hypot(foot[0] - 0.5, foot[1] - 0.5), f = 1 / std::sqrt(1 + 16 * gap * gap);
+    EXPECT_NEAR(uv[0], 0.5 + f * (foot[0] - 0.5), 1e-12);
+    EXPECT_NEAR(uv[1], 0.5 + f * (foot[1] - 0.5), 1e-12);
+    EXPECT_NEAR(step, f * gap, 1e-12);
+    EXPECT_NEAR(std::fabs(dn), 0.3, 1e-12);
+    double end[2] = {0.5, 0.5};
+    ASSERT_EQ(kx_PrjPtOnSf(skew, P, 1e-12, end), 0);
+    EXPECT_NEAR(end[0], foot[0], 1e-12);
+    EXPECT_NEAR(end[1], foot[1], 1e-12);
+
+    kx_OBJ fold = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2, 1, 1);
+    const double Q[3] = {1.2, 0.5, 0};
+    double fuv[2] = {0.25, 0.25};
+    const int rc = oneStep(fold, Q, fuv, &dn, &rt, &step);
+    ASSERT_EQ(rc, 0);
+    // The gap along the line is 1.2 - 0.5 = 0.7: 0.35 in u and in v.
+    const double ff = 1 / std::sqrt(1 + 16 * 2 * 0.35 * 0.35);
+    EXPECT_NEAR(fuv[0], 0.25 + ff * 0.35, 1e-12);
+    EXPECT_NEAR(fuv[1], 0.25 + ff * 0.35, 1e-12);
+}
+
+// The rules at their edges: a surface of one division each way still has
+// a start node; a history whose last two entries differ by the tolerance
+// exactly is a cycle of period 1; a state history may be counted from a
+// row below zero.
+TEST_F(SurfaceGeometry, StartAndCycleRulesAtTheirEdges) {
+    kx_OBJ coarse = sb->plane(0, 0, 2, 3, 0.5, 1);
+    int nu = 0, nv = 0;
+    ASSERT_NE(kx_GetSurfaceTable(coarse, &nu, &nv), nullptr);
+    ASSERT_EQ(nu, 1);
+    ASSERT_EQ(nv, 1);
+    const double P[3] = {1.9, 2.2, 4.0};
+    double uv[2] = {-1, -1};
+    ASSERT_EQ(kx_SurfClearStart(coarse, P, uv), 1);
+    EXPECT_EQ(uv[0], 1.0);
+    EXPECT_EQ(uv[1], 1.0);
+
+    double h[12][2], m[2];
+    for (auto &e : h) {
+        e[0] = 0.5;
+        e[1] = 0.5;
+    }
+    h[11][0] = 0.75;
+    EXPECT_EQ(kx_DetectUVCycle(11, h, 0.25, m), 1);
+    EXPECT_EQ(m[0], 0.75);
+    EXPECT_EQ(kx_DetectUVCycle(11, h, 0.2499, m), 0);
+    h[11][0] = 0.5;
+    h[11][1] = 0.75;
+    EXPECT_EQ(kx_DetectUVCycle(11, h, 0.25, m), 1);
+    EXPECT_EQ(kx_DetectUVCycle(11, h, 0.2499, m), 0);
+
+    kx::ScopedArray H;
+    kx_Redim(H.get(), 2, -5, 6, 0, 1);
+    for (int r = -5; r <= 6; ++r) {
+        kx::A2(H.get(), r, 0) = ((r + 6) % 3) * 0.1;
+        kx::A2(H.get(), r, 1) = 1.0;
+    }
+    double state[2] = {-1, -1};
+    EXPECT_EQ(kx_DetectStateCycle(11, H.get(), 1e-9, state), 3);
+    EXPECT_NEAR(state[0], 0.1, 1e-15);
+    EXPECT_EQ(kx_DetectStateCycle(12, H.get(), 1e-9, state), 0);
+}
+
 TEST_F(SurfaceGeometry, PoleIsFoundByLinesAndProjections) {
     const kx_Line axis = {{0, 0, 0}, {0, 0, 1}};
     const double above[3] = {0, 0, 5};

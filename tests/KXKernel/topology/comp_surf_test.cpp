@@ -236,7 +236,9 @@ TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
         P3 p;
         int records;
         double distance;
-    } clear[] = {{{1, 0.75, 2}, 1, 1.5}, {{1, 0.75, 0.25}, 2, 0.25}, {{1, 0.2, 0.25}, 1, 0.2}};
+    } clear[] = {{{1, 0.75, 2}, 1, 1.5},    {{1, 0.75, 0.25}, 2, 0.25}, {{1, 0.2, 0.25}, 1, 0.2},
+                 {{1, 0.75, -2}, 1, 2.0},   {{-1, 0.75, 0.25}, 1, 1.0}, {{3, 0.75, 0.25}, 1, 1.0},
+                 {{1, -2, 0.25}, 1, 2.0},   {{1, 3.5, 0.25}, 1, 2.0}};
     for (const Case &c : clear) {
         BRepClearance *r = nullptr;
         int n = 0;
@@ -251,9 +253,11 @@ TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
         P3 p;
         int cls;
         P3 foot;
-    } where[] = {{{1, 0.75, 3}, 12, {1, 0.75, 0.5}},
-                 {{3, 3, 0.25}, 28, {2, 1.5, 0.25}},
-                 {{3, 3, 3}, 60, {2, 1.5, 0.5}}};
+    } where[] = {{{1, 0.75, 3}, 12, {1, 0.75, 0.5}},  {{3, 3, 0.25}, 28, {2, 1.5, 0.25}},
+                 {{3, 3, 3}, 60, {2, 1.5, 0.5}},      {{-1, -1, -1}, 60, {0, 0, 0}},
+                 {{3, -1, -1}, 60, {2, 0, 0}},        {{-1, 3, -1}, 60, {0, 1.5, 0}},
+                 {{3, 3, -1}, 60, {2, 1.5, 0}},       {{-1, -1, 3}, 60, {0, 0, 0.5}},
+                 {{3, -1, 3}, 60, {2, 0, 0.5}},       {{-1, 3, 3}, 60, {0, 1.5, 0.5}}};
     for (const Where &w : where) {
         BRepPointClass rec;
         ASSERT_EQ(kx_ProjectPointOnBRep(&brep, w.p.data(), &rec), 1);
@@ -264,6 +268,31 @@ TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
             EXPECT_NE(rec.edge, nullptr);
         }
     }
+    // A lone face has no contacts: its corners are vertices and its sides
+    // edges by their (u, v) alone.
+    BRep lone{};
+    const kx_OBJ plate = sb->plane(0, 0, 2, 1, 0);
+    ASSERT_EQ(kxtest::brepOfSurfaces(&plate, 1, 1e-6, &lone), 0);
+    const Where onPlate[] = {{{-1, -1, 1}, 60, {0, 0, 0}}, {{3, -1, 1}, 60, {2, 0, 0}},
+                             {{-1, 2, 1}, 60, {0, 1, 0}},  {{3, 2, 1}, 60, {2, 1, 0}},
+                             {{1, -1, 1}, 28, {1, 0, 0}},  {{3, 0.5, 1}, 28, {2, 0.5, 0}}};
+    for (const Where &w : onPlate) {
+        BRepPointClass rec;
+        ASSERT_EQ(kx_ProjectPointOnBRep(&lone, w.p.data(), &rec), 1);
+        EXPECT_EQ(rec.cls, w.cls) << w.p[0] << " " << w.p[1] << " " << w.p[2];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(rec.point[k], w.foot[k], 1e-9);
+    }
+    kx_FreeBRep(&lone);
+    // No B-rep, no answer, and the outputs are cleared.
+    const double p[3] = {1, 1, 1};
+    BRepPointClass rec;
+    EXPECT_EQ(kx_ProjectPointOnBRep(nullptr, p, &rec), 0);
+    BRepClearance *r = reinterpret_cast<BRepClearance *>(&rec);
+    int n = 5;
+    EXPECT_EQ(kx_ClearancePointBRep(p, nullptr, &r, &n), 0);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(n, 0);
 }
 
 TEST_F(CompSurfTest, SegmentsCrossFacesAndShareGroupsAtEdges) {
@@ -1523,6 +1552,25 @@ TEST_F(CompSurfTest, ClearanceIsExactWhateverTheJoiningTolerance) {
             EXPECT_NEAR(r[0].distance, c.distance, 1e-7);
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(r[0].foot[k], c.foot[k], 1e-6);
+            std::free(r);
+            // The B-rep joins its faces to the object's tolerance.
+            BRep *b = nullptr;
+            ASSERT_EQ(kx_EvalCompSurf(cs, &b), 1);
+            EXPECT_DOUBLE_EQ(b->tolerance, std::pow(10.0, e));
+            // A point object gives the point; no point at all, the origin.
+            kx_OBJ at = kxtest::point(model, sb->name("PT").c_str(), c.p[0], c.p[1], c.p[2]);
+            r = nullptr;
+            ASSERT_EQ(kx_ClearancePointCompSurf(at, nullptr, cs, &r, &n), 1);
+            ASSERT_GE(n, 1);
+            EXPECT_NEAR(r[0].distance, c.distance, 1e-7);
+            std::free(r);
+            r = nullptr;
+            ASSERT_EQ(kx_ClearancePointCompSurf(nullptr, nullptr, cs, &r, &n), 1);
+            ASSERT_GE(n, 1);
+            double nearest = 1e300;
+            for (int k = 0; k < n; ++k)
+                nearest = std::min(nearest, std::hypot(r[k].foot[0], r[k].foot[1], r[k].foot[2]));
+            EXPECT_NEAR(r[0].distance, nearest, 1e-7);
             std::free(r);
         }
     }

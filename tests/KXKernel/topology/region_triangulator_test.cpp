@@ -252,6 +252,10 @@ TEST(TriangulationRecord, CopiesAreFreshAndFreeClearsThePointer) {
     EXPECT_EQ(b->vertices.data[7], 7.0);
     EXPECT_EQ(b->boundary.data[0], -1);
     EXPECT_EQ(b->corners.data[0], 1);
+    // A copy from or into nothing is refused.
+    EXPECT_EQ(kx_CopyTrimSurfTriangulation(nullptr, b), 0);
+    EXPECT_EQ(kx_CopyTrimSurfTriangulation(b, nullptr), 0);
+    EXPECT_EQ(b->vertices.count, 8);
     kx_FreeTrimSurfTriangulation(&b);
 }
 

@@ -774,6 +774,37 @@ TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
         EXPECT_NEAR(uLines->points[3 * first + 1], 0.1, 1e-9);
         EXPECT_NEAR(uLines->points[3 * last + 1], 0.9, 1e-9);
     }
+    // And each v line across it at its own v.
+    const TableChain *vLines = uLines->next;
+    ASSERT_NE(vLines, nullptr);
+    for (int k = 0; k < vLines->lines; ++k) {
+        const int first = vLines->line[k].first - 1;
+        const int last = (k + 1 < vLines->lines ? vLines->line[k + 1].first - 1 : vLines->rows) - 1;
+        SCOPED_TRACE(k);
+        for (int i = first; i <= last; ++i)
+            EXPECT_NEAR(vLines->points[3 * i + 1], 0.25 * (k + 1), 1e-12);
+        EXPECT_NEAR(vLines->points[3 * first], 0.25, 1e-9);
+        EXPECT_NEAR(vLines->points[3 * last], 0.75, 1e-9);
+    }
+    // On a triangle the v lines end on its slanted sides: the line at v
+    // runs from u = 0.2 + 0.3 (v - 0.1) / 0.8 to 1 minus that.
+    std::vector<Arg> targs = {base};
+    for (const Arg &a : polygon({{0.2, 0.1}, {0.8, 0.1}, {0.5, 0.9}}))
+        targs.push_back(a);
+    kx_OBJ tri = build(model, "TT", "TrimSurf", targs, {4, 1, 4, 1, 0, 1, 50}, {3});
+    ASSERT_TRUE(kx_ForceValidTable(tri));
+    const TableChain *triV = kx_GetObjectTableChain(tri) ? kx_GetObjectTableChain(tri)->next : nullptr;
+    ASSERT_NE(triV, nullptr);
+    ASSERT_EQ(triV->lines, 3);
+    for (int k = 0; k < triV->lines; ++k) {
+        const int first = triV->line[k].first - 1;
+        const int last = (k + 1 < triV->lines ? triV->line[k + 1].first - 1 : triV->rows) - 1;
+        const double v = 0.25 * (k + 1), u0 = 0.2 + 0.3 * (v - 0.1) / 0.8;
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(triV->points[3 * first], u0, 1e-9);
+        EXPECT_NEAR(triV->points[3 * last], 1 - u0, 1e-9);
+        EXPECT_NEAR(triV->points[3 * first + 1], v, 1e-12);
+    }
     // The chain accessors see the same nodes and lines; a line number equal
     // to the node's line count is past the end.
     EXPECT_EQ(kx_GetTableChainNumNodes(ts), nodes);
