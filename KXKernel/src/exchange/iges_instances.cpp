@@ -107,7 +107,7 @@ int Reader::subfigure(Entity &e) {
 // The objects of def made once more under the placement (which already
 // holds every transformation above the instance), as the results of e.
 int Reader::instantiate(Entity &def, const Matrix &place, Entity &e) {
-    if (instanceDepth_ > 16) return KX_ERR_IGES_MATRIX_CYCLE;
+    if (instanceDepth_ > 16) return KX_ERR_NESTING_TOO_DEEP;
     // Each copy translates the definition again after setting every entity
     // aside: instances nested without end, or arrays of millions, stop
     // before the work runs away.

@@ -629,7 +629,9 @@ TEST_F(IgesEntities, RunawayInstancesAreLoggedAndLeftOut) {
         {116, "116,3.,4.,5.,0;"},
     };
     ASSERT_EQ(read(ents), 0);
-    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_MATRIX_CYCLE));
+    // Told as nesting too deep to follow, not as a cycle of matrices.
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_NESTING_TOO_DEEP));
+    EXPECT_FALSE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_MATRIX_CYCLE));
     EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_RECT_ARRAY_412_BAD_COUNT));
     expectPoints(resultPoints(model), {{3, 4, 5}}, 0, "the point after them");
 }
