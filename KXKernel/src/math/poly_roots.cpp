@@ -21,6 +21,23 @@ double refineCubicRoot(const double *c, double x) {
     return x;
 }
 
+// Whether the cubic term may be dropped. Comparing c3 with the largest
+// coefficient alone depends on the unit of x: a cubic whose roots lie in the
+// thousands (millimetres) has c0 about 1e9 times c3 and would lose its roots.
+// The term is dropped only when it stays negligible at the scale S of the
+// roots of the remaining quadratic (or linear) part; with no finite roots
+// there the cubic term always decides.
+bool cubicTermNegligible(const double *c) {
+    double S;
+    if (c[2] != 0.0) S = std::max(std::fabs(c[1] / c[2]), std::sqrt(std::fabs(c[0] / c[2])));
+    else if (c[1] != 0.0) S = std::fabs(c[0] / c[1]);
+    else return false;
+    if (!std::isfinite(S)) return false;
+    if (S == 0.0) return true; // the remaining part's roots are all at 0
+    const double big = std::max({std::fabs(c[0]), std::fabs(c[1]) * S, std::fabs(c[2]) * S * S});
+    return std::fabs(c[3]) * S * S * S < 1e-6 * big;
+}
+
 } // namespace
 
 extern "C" {
@@ -62,7 +79,7 @@ int kx_SolveCubic(const double *c, double *roots) {
     int count;
     // All four coefficients 0 is the quadratic's case too (no root is
     // listed), never a division by 0.
-    if (M == 0.0 || std::fabs(c[3]) < 1e-6 * M) {
+    if (M == 0.0 || (std::fabs(c[3]) < 1e-6 * M && cubicTermNegligible(c))) {
         count = kx_SolveQuadratic(c, roots);
         if (count == 0) return 0;
     } else {

@@ -344,6 +344,38 @@ TEST(PolynomialRoots, CubicCases) {
     EXPECT_DOUBLE_EQ(kx_SignedCubeRoot(-27.0), -3.0);
 }
 
+TEST(PolynomialRoots, CubicWithRootsInMillimetresKeepsItsCubicTerm) {
+    // Roots in the thousands make c0 about 1e9 times c3: the cubic term is
+    // still the leading one there and must not be dropped.
+    struct Case {
+        std::vector<double> roots; // real roots, ascending
+        std::vector<double> c;     // c0..c3
+    };
+    auto fromRoots = [](double a, double r1, double r2, double r3) {
+        return std::vector<double>{-a * r1 * r2 * r3, a * (r1 * r2 + r1 * r3 + r2 * r3), -a * (r1 + r2 + r3), a};
+    };
+    std::vector<Case> cases = {
+        {{1250.5, 2756.25, 3972.0}, fromRoots(2.0, 1250.5, 2756.25, 3972.0)},
+        {{-4947.0, -1998.5, 3735.5}, fromRoots(0.5, -4947.0, -1998.5, 3735.5)},
+        {{2000.0}, fromRoots(1.0, 2000.0, 2000.0, 2000.0)},
+        {{1000.0}, {-1e9, 0.0, 0.0, 1.0}},
+        // (x + 98.5)(x^2 - 20x + 10100): one real root, a complex pair.
+        {{-98.5}, {98.5 * 10100.0, 10100.0 - 98.5 * 20.0, 98.5 - 20.0, 1.0}},
+    };
+    for (const auto &cs : cases) {
+        double r[3];
+        const int n = kx_SolveCubic(cs.c.data(), r);
+        ASSERT_EQ(n, int(cs.roots.size())) << cs.c[0];
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(r[i], cs.roots[size_t(i)], 1e-7 * 5000) << cs.c[0];
+    }
+    // A vanishing cubic term is still dropped at the scale of the other roots.
+    const double quad[4] = {-1e6, 0, 1, 1e-12}; // x^2 = 1e6 plus a tiny cubic term
+    double r[3];
+    ASSERT_EQ(kx_SolveCubic(quad, r), 2);
+    EXPECT_NEAR(r[0], -1000.0, 1e-3);
+    EXPECT_NEAR(r[1], 1000.0, 1e-3);
+}
+
 TEST(PolynomialRoots, CubicRealRootsMatchNumpy) {
     KX_REQUIRE_PYTHON(kNumpy);
     std::vector<std::vector<double>> polys;

@@ -546,3 +546,39 @@ TEST_F(NurbFormsSurfaces, OffsetsGivenByVariables) {
     Form f;
     EXPECT_EQ(kx_IsSurfNURBExact(wrong, 1e-9, &f.s), 0);
 }
+
+TEST_F(NurbFormsSurfaces, RotatedSphereIsTheRightHandRotationOfItsBase) {
+    // Checked against the rotation itself, not the type's evaluator (which
+    // would share a wrong sense or centre): every point of the RotatSurf's
+    // form is the base form's point turned by the right-hand rule about the
+    // axis from its first point to its second, and stays on the sphere.
+    const double R = 1500.0, deg = 37.0, c0[3] = {5000, 2000, 300}, dir[3] = {300, 500, 1000};
+    kx_OBJ sphere = sb->sphereOctant(R);
+    kx_OBJ p = kxtest::point(model, "AP", c0[0], c0[1], c0[2]);
+    kx_OBJ q = kxtest::point(model, "AQ", c0[0] + dir[0], c0[1] + dir[1], c0[2] + dir[2]);
+    kx_OBJ axis = build(model, "AX", "Line", {kx_DEFAULTOBJECT, p, q}, {8, 1});
+    kx_OBJ turned = build(model, "RT", "RotatSurf", {sphere, axis, deg}, {8, 1, 8, 1, 0});
+    Form base, form;
+    ASSERT_EQ(kx_IsSurfNURBExact(sphere, -1.0, &base.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(turned, -1.0, &form.s), 1);
+    const std::vector<double> g = formGrid(base.s, 12), h = formGrid(form.s, 12);
+    ASSERT_EQ(g.size(), h.size());
+    const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    const double k[3] = {dir[0] / len, dir[1] / len, dir[2] / len};
+    const double a = deg * M_PI / 180.0, ca = std::cos(a), sa = std::sin(a);
+    auto turn = [&](const double *x, double *out) { // Rodrigues' formula about the axis
+        const double v[3] = {x[0] - c0[0], x[1] - c0[1], x[2] - c0[2]};
+        const double kv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+        const double kd = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+        for (int i = 0; i < 3; ++i) out[i] = c0[i] + v[i] * ca + kv[i] * sa + k[i] * kd * (1 - ca);
+    };
+    const double origin[3] = {0, 0, 0};
+    double centre[3];
+    turn(origin, centre);
+    for (size_t i = 0; i < g.size(); i += 3) {
+        double want[3];
+        turn(&g[i], want);
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(h[i + size_t(c)], want[c], 1e-9) << i / 3;
+        EXPECT_NEAR(std::hypot(h[i] - centre[0], h[i + 1] - centre[1], h[i + 2] - centre[2]), R, 1e-9);
+    }
+}
