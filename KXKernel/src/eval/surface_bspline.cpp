@@ -60,10 +60,9 @@ int ltSizes(kx_OBJ o, int *ncu, int *ncv) {
 
 // The knots of one direction of a NURBSurf from its knot-list support, with
 // the knot list's count errors turned into the surface's own.
-int nurbSurfKnots(kx_OBJ o, int direction, int k, int n, s_Array *knots) {
+int nurbSurfKnots(kx_OBJ o, int direction, int k, int n, s_Array *knots, int *uniform) {
     kx_OBJ list = supportOf(o, direction);
-    int uniform = 0;
-    const int rc = kx_EvalKnotList(list, k, n, knots, &uniform);
+    const int rc = kx_EvalKnotList(list, k, n, knots, uniform);
     if (rc == KX_ERR_NURB_TOO_FEW_KNOTS)
         return direction == 0 ? KX_ERR_NURBSURF_TOO_FEW_KNOTS_U : KX_ERR_NURBSURF_TOO_FEW_KNOTS_V;
     if (rc == KX_ERR_NURB_TOO_MANY_KNOTS)
@@ -90,9 +89,10 @@ int buildForm(kx_OBJ o, NURBSurface *form) {
         if (const int rc = kx_GetLtNURBSurfKnots(o, 1, &vk, &uv)) return rc;
         uniform = uu && uv;
     } else if (o->type == KX_TYPE_NURBSURF) {
-        if (const int rc = nurbSurfKnots(o, 0, ku, ncu, &uk)) return rc;
-        if (const int rc = nurbSurfKnots(o, 1, kv, ncv, &vk)) return rc;
-        uniform = 0;
+        int uu = 0, uv = 0;
+        if (const int rc = nurbSurfKnots(o, 0, ku, ncu, &uk, &uu)) return rc;
+        if (const int rc = nurbSurfKnots(o, 1, kv, ncv, &vk, &uv)) return rc;
+        uniform = uu && uv;
     } else {
         kx_Redim(&uk, 1, 1, ku + ncu);
         kx_Redim(&vk, 1, 1, kv + ncv);

@@ -130,6 +130,30 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
     EXPECT_EQ(kx_IsSurfNURBExact(a, 1.0, &f.s), 0);
 }
 
+// A NURBSurf whose knot lists are both the default (uniform) says so in its
+// exact form, as a NURBCurve's does: a uniform fit of it reuses that form.
+TEST_F(NurbFormsSurfaces, DefaultKnotListsMakeAUniformForm) {
+    const kxtest::Net net = {{0, 0, 0}, {1, 0, 0.2}, {2, 0, 0}, {3, 0, 0.1}, {0, 1, 0},   {1, 1, 1},
+                             {2, 1, 0.3}, {3, 1, 0}, {0, 2, 0.2}, {1, 2, 0}, {2, 2, 0.4}, {3, 2, 0}};
+    const std::vector<double> w = {1, 2, 1, 0.5, 1, 1, 3, 1, 1, 0.7, 1, 1};
+    struct Case {
+        const char *what;
+        kx_OBJ uk, vk;
+        int uniform;
+    } cases[] = {
+        {"both default", nullptr, nullptr, 1},
+        {"u uneven", sb->knotList({0.0, 0.3, 1.0}), nullptr, 0},
+        {"v uneven", nullptr, sb->knotList({0.0, 0.6, 1.0}), 0},
+    };
+    for (const Case &c : cases) {
+        kx_OBJ s = sb->nurbsurf(net, w, 4, 2, 1, c.uk, c.vk);
+        Form f;
+        ASSERT_EQ(kx_IsSurfNURBExact(s, -1.0, &f.s), 1) << c.what;
+        EXPECT_EQ(f.s.unif_knots, c.uniform) << c.what;
+        expectMatches(s, f.s, c.what);
+    }
+}
+
 TEST_F(NurbFormsSurfaces, EqualWeightsAreNonRational) {
     const kxtest::Net net = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
     struct Case {
