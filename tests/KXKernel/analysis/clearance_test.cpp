@@ -600,3 +600,32 @@ TEST_F(Clearance, SurfaceSignFollowsSuCrossSv) {
 }
 
 } // namespace
+
+namespace {
+
+// The nearest point of a rational quarter ellipse (weights 1, sqrt(1/2), 1;
+// its parameter uneven along the arc) from points outside, inside and off
+// its plane, between the table's samples: the references are scipy's
+// bounded minimisation of |C(t) - q| near the best of 2001 samples.
+TEST_F(Clearance, RationalEllipseBetweenSamples) {
+    kx_OBJ e = build(model, "EL", "NURBCurve",
+                     {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, "E0", 3, 0, 0), 1.0, point(model, "E1", 3, 1.2, 0),
+                      std::sqrt(0.5), point(model, "E2", 0, 1.2, 0), 1.0},
+                     {8, 1, 2}, {3});
+    ASSERT_NE(e, nullptr);
+    const struct {
+        double q[3], t, d;
+    } cases[] = {
+        {{3.5, 1.0, 0.3}, 0.22758021589904154, 0.9492092736234404},
+        {{1.0, 0.5, 0.0}, 0.7516567564626953, 0.6244745819191465},
+        {{2.0, 2.0, -0.5}, 0.6066501495840111, 1.167173215065707},
+    };
+    for (const auto &c : cases) {
+        double d = -1, t = -1;
+        ASSERT_EQ(kx_ClearancePointCurve(nullptr, c.q, e, &d, &t), 1);
+        EXPECT_NEAR(d, c.d, 1e-6) << c.q[0];
+        EXPECT_NEAR(t, c.t, 1e-5) << c.q[0];
+    }
+}
+
+} // namespace
