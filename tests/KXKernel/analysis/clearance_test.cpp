@@ -526,3 +526,106 @@ TEST(PolyLine, EvaluationAndNearestPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// The sign of a surface clearance follows the surface's own normal
+// Su x Sv: a tilted rectangle whose u edge runs along e1 and v edge along
+// e2 has normal e1 x e2, so q = P + s e1 + t e2 + h (e1 x e2) is h away, on
+// the positive side for h > 0, whichever way the normal points in space.
+// The sphere octant's normal is taken from its own derivatives at the foot.
+TEST_F(Clearance, SurfaceSignFollowsSuCrossSv) {
+    const double P0[3] = {1, -2, 0.5}, e1[3] = {0.6, 0, 0.8};
+    double e2[3] = {-0.48, 0.6, 0.36};
+    const double n2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+    for (double &x : e2)
+        x /= n2;
+    const double nn[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    auto at = [&](double s, double t, double h, double out[3]) {
+        for (int c = 0; c < 3; ++c)
+            out[c] = P0[c] + s * e1[c] + t * e2[c] + h * nn[c];
+    };
+    double c0[3], c1[3], c2[3], c3[3];
+    at(0, 0, 0, c0);
+    at(3, 0, 0, c1);
+    at(0, 2, 0, c2);
+    at(3, 2, 0, c3);
+    for (bool swapUV : {false, true}) {
+        SCOPED_TRACE(swapUV ? "u along e2" : "u along e1");
+        kx_OBJ r = swapUV ? sb->bsurf({{c0[0], c0[1], c0[2]}, {c2[0], c2[1], c2[2]}, {c1[0], c1[1], c1[2]},
+                                       {c3[0], c3[1], c3[2]}},
+                                      2, 1, 1)
+                          : sb->bsurf({{c0[0], c0[1], c0[2]}, {c1[0], c1[1], c1[2]}, {c2[0], c2[1], c2[2]},
+                                       {c3[0], c3[1], c3[2]}},
+                                      2, 1, 1);
+        ASSERT_NE(r, nullptr);
+        for (double h : {0.7, -1.3}) {
+            double q[3], foot[3], uv[2], d = 0;
+            at(1.1, 0.4, h, q);
+            ASSERT_EQ(kx_ClearancePointSurface(nullptr, q, r, &d, uv, foot), 0);
+            EXPECT_NEAR(d, swapUV ? -h : h, 1e-6) << h;
+            double f[3];
+            at(1.1, 0.4, 0, f);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(foot[c], f[c], 1e-6);
+            EXPECT_NEAR(uv[0], swapUV ? 0.2 : 1.1 / 3, 1e-6);
+            double e = 0;
+            EXPECT_EQ(kx_ClearancePointObject(nullptr, q, r, &e), 1);
+            EXPECT_EQ(e, d);
+        }
+    }
+    const double R = 2;
+    kx_OBJ oct = sb->sphereOctant(R, 16);
+    int32_t orient = 0;
+    kx_GetObjectOrient(oct, &orient);
+    for (double rq : {1.2, 3.1}) {
+        const double q[3] = {rq * 0.48, rq * 0.6, rq * 0.64};
+        double d = 0, uv[2], foot[3];
+        ASSERT_EQ(kx_ClearancePointSurface(nullptr, q, oct, &d, uv, foot), 0);
+        const double h = 1e-5;
+        const std::vector<double> g =
+            kxtest::surfaceGrid(oct, {uv[0] - h, uv[0] + h, uv[0]}, {uv[1] - h, uv[1] + h, uv[1]});
+        ASSERT_EQ(g.size(), 27u);
+        auto P = [&](int i, int j, int c) { return g[(i * 3 + j) * 3 + c]; };
+        double Su[3], Sv[3];
+        for (int c = 0; c < 3; ++c) {
+            Su[c] = P(1, 2, c) - P(0, 2, c);
+            Sv[c] = P(2, 1, c) - P(2, 0, c);
+        }
+        const double n[3] = {Su[1] * Sv[2] - Su[2] * Sv[1], Su[2] * Sv[0] - Su[0] * Sv[2], Su[0] * Sv[1] - Su[1] * Sv[0]};
+        const double side = (q[0] - foot[0]) * n[0] + (q[1] - foot[1]) * n[1] + (q[2] - foot[2]) * n[2];
+        EXPECT_NEAR(std::fabs(d), std::fabs(rq - R), 1e-6) << rq;
+        EXPECT_GT(d * side * (orient ? -1 : 1), 0) << rq;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The nearest point of a rational quarter ellipse (weights 1, sqrt(1/2), 1;
+// its parameter uneven along the arc) from points outside, inside and off
+// its plane, between the table's samples: the references are scipy's
+// bounded minimisation of |C(t) - q| near the best of 2001 samples.
+TEST_F(Clearance, RationalEllipseBetweenSamples) {
+    kx_OBJ e = build(model, "EL", "NURBCurve",
+                     {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, "E0", 3, 0, 0), 1.0, point(model, "E1", 3, 1.2, 0),
+                      std::sqrt(0.5), point(model, "E2", 0, 1.2, 0), 1.0},
+                     {8, 1, 2}, {3});
+    ASSERT_NE(e, nullptr);
+    const struct {
+        double q[3], t, d;
+    } cases[] = {
+        {{3.5, 1.0, 0.3}, 0.22758021589904154, 0.9492092736234404},
+        {{1.0, 0.5, 0.0}, 0.7516567564626953, 0.6244745819191465},
+        {{2.0, 2.0, -0.5}, 0.6066501495840111, 1.167173215065707},
+    };
+    for (const auto &c : cases) {
+        double d = -1, t = -1;
+        ASSERT_EQ(kx_ClearancePointCurve(nullptr, c.q, e, &d, &t), 1);
+        EXPECT_NEAR(d, c.d, 1e-6) << c.q[0];
+        EXPECT_NEAR(t, c.t, 1e-5) << c.q[0];
+    }
+}
+
+} // namespace

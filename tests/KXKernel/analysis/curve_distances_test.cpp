@@ -427,3 +427,36 @@ TEST_F(CurveDistancesCurved, ClosestPointFromTheHollowSide) {
 }
 
 } // namespace
+
+namespace {
+
+// A stretch of the rational quarter ellipse (its parameter uneven along the
+// arc) between beads at 0.3 and 0.8, overlapped with the whole: the
+// record is (0.3, 0.8, 0, 1) in the ellipse's own parameter, which a rule
+// working by arc-length fractions gets wrong. Given the other way round,
+// the stretch runs over the whole ellipse's (0.3, 0.8).
+TEST_F(CurveDistances, OverlapOfAStretchOfARationalEllipse) {
+    kx_OBJ e = build(model, "EL", "NURBCurve",
+                     {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, "E0", 3, 0, 0), 1.0, point(model, "E1", 3, 1.2, 0),
+                      std::sqrt(0.5), point(model, "E2", 0, 1.2, 0), 1.0},
+                     {16, 1, 2}, {3});
+    ASSERT_NE(e, nullptr);
+    kx_OBJ part = build(model, "SC", "SubCurve",
+                        {kx_DEFAULTOBJECT, build(model, "B1", "AbsBead", {e, 0.3}),
+                         build(model, "B2", "AbsBead", {e, 0.8})},
+                        {16, 1});
+    ASSERT_NE(part, nullptr);
+    double ov[4] = {-1, -1, -1, -1};
+    const kx_OBJ curves[2] = {e, part};
+    ASSERT_EQ(kx_FindCurveOverlap(curves, 40, 1e-5, ov), 1);
+    const double want[4] = {0.3, 0.8, 0, 1};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(ov[k], want[k], 1e-5) << k;
+    const kx_OBJ back[2] = {part, e};
+    ASSERT_EQ(kx_FindCurveOverlap(back, 40, 1e-5, ov), 1);
+    const double wantBack[4] = {0, 1, 0.3, 0.8};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(ov[k], wantBack[k], 1e-5) << k;
+}
+
+} // namespace

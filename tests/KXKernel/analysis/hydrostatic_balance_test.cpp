@@ -144,3 +144,27 @@ TEST(HydrostaticBalance, NothingFreeOrNoBalance) {
 }
 
 } // namespace
+
+namespace {
+
+// The trim and sink of a box barge (L 10, B 4) on uneven stations under a
+// weight of 60 at x = 5.6, by hand: each section's sink is s + x sin(t),
+// so V = B L (s + L/2 sin t) = 60 and the moment
+// B (s L^2/2 + L^3/3 sin t) = 60 x 5.6; hence sin t = 0.108 and
+// s = 1.5 - 5 sin t = 0.96. A balance that turned the wrong way, or took
+// the trim as a slope instead of an angle, lands elsewhere.
+TEST(HydrostaticBalance, TrimAndSinkOfABargeByHand) {
+    StationFile f;
+    for (double x : {0.0, 3.0, 10.0})
+        f.polyline(x, stest::box(4, 3));
+    const double zero[3] = {0, 0, 0}, W = 60;
+    const double w[4] = {W, W * 5.6, 0, W * 2.0};
+    const int freeFlags[3] = {1, 1, 0};
+    double state[3] = {1.0, 0, 0}, r[3];
+    ASSERT_EQ(kx_FlotanBalance(f.file(), f.ends(), 1.0, w, zero, freeFlags, state, r), 0);
+    EXPECT_NEAR(state[0], 0.96, 1e-3);
+    EXPECT_NEAR(state[1], std::asin(0.108) * 57.29577951308232, 0.01);
+    EXPECT_EQ(state[2], 0);
+}
+
+} // namespace

@@ -389,3 +389,102 @@ TEST(InterpTable, BilinearInsideAndLinearOutside) {
 }
 
 } // namespace
+
+namespace {
+
+// Closed-form moments of a flat rectangle P0 + s e1 + t e2, s in [0, a],
+// t in [0, b], e1 and e2 orthonormal: props as the integrator lays them out.
+std::vector<double> rectangleProps(const double P0[3], const double e1[3], const double e2[3], double a,
+                                   double b) {
+    const double A = a * b;
+    double c[3], M[3][3];
+    for (int i = 0; i < 3; ++i)
+        c[i] = P0[i] + (a * e1[i] + b * e2[i]) / 2;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            M[i][j] = A * (c[i] * c[j] + a * a / 12 * e1[i] * e1[j] + b * b / 12 * e2[i] * e2[j]);
+    return {A,
+            A * c[0],
+            A * c[1],
+            A * c[2],
+            M[1][1] + M[2][2],
+            M[2][2] + M[0][0],
+            M[0][0] + M[1][1],
+            M[1][2],
+            M[2][0],
+            M[0][1],
+            c[0],
+            c[1],
+            c[2]};
+}
+
+} // namespace
+
+// A tilted rectangle whose u direction is parameterised unevenly (a
+// quadratic with its middle control row near the start) and whose
+// divisions differ both ways: area, centroid and all six moments against
+// the closed form. A rule that mixes up the u and v steps, or reads the
+// products in another order, answers differently here.
+TEST_F(IntegralProps, TiltedUnevenRectangle) {
+    const double a = 3, b = 1.5, P0[3] = {1, -2, 0.5};
+    const double e1[3] = {0.6, 0, 0.8};
+    double e2[3] = {-0.48, 0.6, 0.36};
+    const double n2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+    for (double &x : e2)
+        x /= n2;
+    std::vector<kxtest::Arg> args;
+    int k = 0;
+    for (double t : {0.0, b})
+        for (double s : {0.0, 0.15 * a, a}) {
+            const std::string nm = "R" + std::to_string(k++);
+            args.emplace_back(point(model, nm.c_str(), P0[0] + s * e1[0] + t * e2[0], P0[1] + s * e1[1] + t * e2[1],
+                                    P0[2] + s * e1[2] + t * e2[2]));
+        }
+    kx_OBJ r = build(model, "TILT", "BSurf", args, {40, 1, 6, 1, 0, 2, 1, 3}, {6});
+    ASSERT_NE(r, nullptr);
+    const s_IntegralProps p = props(r);
+    const std::vector<double> want = rectangleProps(P0, e1, e2, a, b);
+    double scale = 0;
+    for (int i = 4; i < 10; ++i)
+        scale = std::max(scale, std::fabs(want[i]));
+    EXPECT_NEAR(p.v[0], want[0], 1e-9);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_NEAR(p.v[i], want[i], 2e-3 * want[0]) << i;
+    for (int i = 4; i < 10; ++i)
+        EXPECT_NEAR(p.v[i], want[i], 2e-3 * scale) << i;
+    for (int i = 10; i < 13; ++i)
+        EXPECT_NEAR(p.v[i], want[i], 2e-3) << i;
+}
+
+// A quarter cylinder (rational, its parameter uneven in angle) tabulated
+// with 10 divisions each way. Closed forms: area pi r h / 2, centroid
+// (2r/pi, 2r/pi, h/2), IZZ = A r^2, IXX = IYY = pi r^3 h/4 + pi r h^3/6,
+// products xy = r^3 h / 2, yz = zx = r^2 h^2 / 2. The integrator works on
+// the 10-chord table, so it lies about 0.2 % under them; the tight
+// reference is an independent evaluation of the same rule in numpy (table
+// at i/10, 32 x 32 cells, central differences, corner-mean density).
+TEST_F(IntegralProps, RationalCylinderQuarter) {
+    const double r = 2, h = 5;
+    kx_OBJ c = sb->cylinderQuarter(r, h, 10);
+    const s_IntegralProps p = props(c);
+    const double A = M_PI * r * h / 2;
+    const double closed[10] = {A,
+                               A * 2 * r / M_PI,
+                               A * 2 * r / M_PI,
+                               A * h / 2,
+                               M_PI * r * r * r * h / 4 + M_PI * r * h * h * h / 6,
+                               M_PI * r * r * r * h / 4 + M_PI * r * h * h * h / 6,
+                               A * r * r,
+                               r * r * h * h / 2,
+                               r * r * h * h / 2,
+                               r * r * r * h / 2};
+    const double rule[10] = {15.672821856804164, 19.907990824031028, 19.907990824031327, 39.182054642010414,
+                             161.77262960945862, 161.7726296094589,  62.39533448090932,  49.76997706007815,
+                             49.76997706007824,  19.857044756340994};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NEAR(p.v[i] / rule[i], 1, 1e-9) << i;
+        EXPECT_NEAR(p.v[i] / closed[i], 1, 1e-2) << i;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(p.v[10 + i], rule[1 + i] / rule[0], 1e-9) << i;
+}

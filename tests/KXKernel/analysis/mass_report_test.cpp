@@ -164,6 +164,80 @@ TEST_F(MassReports, SymmetryImagesOfAPointWeight) {
     }
 }
 
+// A tilted rectangle off every axis plane, of unit weight 2.5 per area,
+// in a model mirrored about Y = 0: weight, centre of gravity and the six
+// moments about the origin and about the centre of gravity against the
+// closed form of the rectangle and its image (second moments of area
+// A (c c' + a^2/12 e1 e1' + b^2/12 e2 e2'), y negated in the image).
+// The products of the image change sign with y, so a sign slip in the
+// mirrored products or the parallel-axis move shows here.
+TEST_F(MassReports, MirroredTiltedRectangle) {
+    const double a = 3, b = 1.5, u = 2.5, P0[3] = {1, 2, 0.5};
+    const double e1[3] = {0.6, 0, 0.8};
+    double e2[3] = {-0.48, 0.6, 0.36};
+    const double n2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+    for (double &x : e2)
+        x /= n2;
+    auto at = [&](double s, double t, const char *n) {
+        return point(model, n, P0[0] + s * e1[0] + t * e2[0], P0[1] + s * e1[1] + t * e2[1],
+                     P0[2] + s * e1[2] + t * e2[2]);
+    };
+    kx_OBJ r = build(model, "TILT", "BSurf", {at(0, 0, "R0"), at(a, 0, "R1"), at(0, b, "R2"), at(a, b, "R3")},
+                     {32, 1, 16, 1, 0, 1, 1, 2}, {4});
+    ASSERT_NE(r, nullptr);
+    kx_SetObjectUnitWt(r, u);
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    const double A = a * b;
+    double c[3], S[3][3] = {}, F[3] = {};
+    for (int i = 0; i < 3; ++i)
+        c[i] = P0[i] + (a * e1[i] + b * e2[i]) / 2;
+    const double sign[3] = {1, -1, 1};
+    for (int img = 0; img < 2; ++img)
+        for (int i = 0; i < 3; ++i) {
+            const double si = img ? sign[i] : 1;
+            F[i] += u * A * si * c[i];
+            for (int j = 0; j < 3; ++j) {
+                const double sj = img ? sign[j] : 1;
+                S[i][j] += u * A * si * sj *
+                           (c[i] * c[j] + a * a / 12 * e1[i] * e1[j] + b * b / 12 * e2[i] * e2[j]);
+            }
+        }
+    const double W = 2 * u * A, G[3] = {F[0] / W, F[1] / W, F[2] / W};
+    auto six = [](const double M[3][3]) {
+        std::vector<double> v(6);
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3, k = (j + 1) % 3;
+            v[i] = M[j][j] + M[k][k];
+            v[3 + i] = M[j][k];
+        }
+        return v;
+    };
+    double Sg[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            Sg[i][j] = S[i][j] - W * G[i] * G[j];
+    const std::vector<double> origin = six(S), centred = six(Sg);
+    float w = 0, M[3];
+    const std::string text = schedule(0, nullptr, 1, &w, M);
+    EXPECT_NEAR(w / W, 1, 1e-6);
+    EXPECT_NEAR(M[0] / F[0], 1, 2e-3);
+    EXPECT_NEAR(M[1], 0, 1e-4);
+    EXPECT_NEAR(M[2] / F[2], 1, 2e-3);
+    const std::vector<double> o = totalsAfter(text, "Moments of inertia about origin");
+    const std::vector<double> g = totalsAfter(text, "Moments of inertia about C.G.");
+    ASSERT_EQ(o.size(), 6u) << text;
+    ASSERT_EQ(g.size(), 6u) << text;
+    double so = 0, sg = 0;
+    for (int i = 0; i < 6; ++i) {
+        so = std::max(so, std::fabs(origin[i]));
+        sg = std::max(sg, std::fabs(centred[i]));
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(o[i], origin[i], 0.006 * so) << i << "\n" << text;
+        EXPECT_NEAR(g[i], centred[i], 0.006 * sg) << i << "\n" << text;
+    }
+}
+
 TEST_F(MassReports, ScheduleTextsForSelectionsErrorsAndNothing) {
     float W = 0, M[3];
     // Nothing weighted: the totals of zero and the probable cause.

@@ -432,3 +432,23 @@ TEST_F(MeasuresCurved, ArcLengthThroughAListSelection) {
 }
 
 } // namespace
+
+namespace {
+
+// The rational quarter of the ellipse x^2/9 + y^2/1.44 = 1 (weights 1,
+// sqrt(1/2), 1): its parameter runs unevenly along the arc and it has no
+// exact length, so the arc length comes from its Hermite table. The
+// references are scipy's quad of |C'(t)| over 0.13 .. 0.77 (between table
+// nodes) and the complete elliptic integral a E(1 - b^2/a^2) for the whole.
+TEST_F(MeasuresCurved, ArcLengthsOfARationalEllipseQuarter) {
+    kx_OBJ e = build(model, "EL", "NURBCurve",
+                     {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, "E0", 3, 0, 0), 1.0, point(model, "E1", 3, 1.2, 0),
+                      std::sqrt(0.5), point(model, "E2", 0, 1.2, 0), 1.0},
+                     {8, 1, 2}, {3});
+    ASSERT_NE(e, nullptr);
+    double L = 0;
+    EXPECT_EQ(kx_ExactArcLength(e, &L), 0);
+    expectArcLengths(e, 0.13, 0.77, 2.1975530988477, 3.451966889349727, 5e-5);
+}
+
+} // namespace

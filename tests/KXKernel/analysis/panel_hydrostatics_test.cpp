@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,116 @@ TEST(PanelHydrostatics, DamagedFilesAnswerWithTheirCodes) {
         const int rc = kx_UTPFlotanCalc(f.path(), origin, kAxes, 1, 0, 0, &r);
         EXPECT_TRUE(rc == 0 || rc == 2 || rc == 3) << rc << "\n" << text;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Half a box barge in millimetres, 12000 x 2000 x 3000 on the positive-y
+// side and open at y = 0, completed by its y mirror copy, in a frame heeled
+// 5 degrees and trimmed 2 degrees (rows of Rx(heel) Ry(trim)), origin
+// 1500 mm up. The waterplane cuts only the walls, so the wet body is the
+// box below the height h(x, y) of the plane, h linear: its volume and
+// moments are polynomial integrals over the rectangle (3-point Gauss,
+// exact here), taken in the world and mapped into the frame; so are the
+// walls' areas and centres, and the waterplane is the rectangle seen
+// through 1/|n_z|. Its box is that of the bottom corners and the wall tops.
+TEST(PanelHydrostatics, HeeledAndTrimmedMirroredBargeInMillimetres) {
+    const double L = 12000, B = 4000, D = 3000;
+    TempFile f(boxBlock(L, 0, B / 2, D, true, "0 1 0"));
+    const double phi = 5 * M_PI / 180, th = 2 * M_PI / 180;
+    const double Rx[3][3] = {{1, 0, 0}, {0, std::cos(phi), -std::sin(phi)}, {0, std::sin(phi), std::cos(phi)}};
+    const double Ry[3][3] = {{std::cos(th), 0, std::sin(th)}, {0, 1, 0}, {-std::sin(th), 0, std::cos(th)}};
+    double M[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                M[i][j] += Rx[i][k] * Ry[k][j];
+    const double o[3] = {0, 0, 1500};
+    const double *n = M[2];
+    auto h = [&](double x, double y) { return o[2] - (n[0] * x + n[1] * y) / n[2]; };
+    auto frame = [&](const double p[3], double out[3]) {
+        for (int i = 0; i < 3; ++i)
+            out[i] = M[i][0] * (p[0] - o[0]) + M[i][1] * (p[1] - o[1]) + M[i][2] * (p[2] - o[2]);
+    };
+    // 3-point Gauss-Legendre on [a, b].
+    const double gx[3] = {-std::sqrt(0.6), 0, std::sqrt(0.6)}, gw[3] = {5.0 / 9, 8.0 / 9, 5.0 / 9};
+    auto gauss = [&](double a, double b, auto fn) {
+        double s = 0;
+        for (int i = 0; i < 3; ++i)
+            s += gw[i] * fn((a + b) / 2 + (b - a) / 2 * gx[i]);
+        return s * (b - a) / 2;
+    };
+    // Volume and first moments (world), then the centre in the frame.
+    auto body = [&](auto g) {
+        return gauss(0, L, [&](double x) { return gauss(-B / 2, B / 2, [&](double y) { return g(x, y); }); });
+    };
+    const double V = body([&](double x, double y) { return h(x, y); });
+    const double cw[3] = {body([&](double x, double y) { return x * h(x, y); }) / V,
+                          body([&](double x, double y) { return y * h(x, y); }) / V,
+                          body([&](double x, double y) { return h(x, y) * h(x, y) / 2; }) / V};
+    double cb[3];
+    frame(cw, cb);
+    // Wetted faces: the bottom and four walls, each area with its centre.
+    double WS = L * B, mom[3] = {L * B * L / 2, 0, 0};
+    auto wall = [&](auto pt, double a, double b) { // pt(s) gives (x, y) along the wall
+        const double area = gauss(a, b, [&](double s) { return h(pt(s)[0], pt(s)[1]); });
+        for (int c = 0; c < 2; ++c)
+            mom[c] += gauss(a, b, [&](double s) { return pt(s)[c] * h(pt(s)[0], pt(s)[1]); });
+        mom[2] += gauss(a, b, [&](double s) { return h(pt(s)[0], pt(s)[1]) * h(pt(s)[0], pt(s)[1]) / 2; });
+        WS += area;
+    };
+    using P2 = std::array<double, 2>;
+    wall([&](double s) { return P2{s, B / 2}; }, 0, L);
+    wall([&](double s) { return P2{s, -B / 2}; }, 0, L);
+    wall([&](double s) { return P2{0, s}; }, -B / 2, B / 2);
+    wall([&](double s) { return P2{L, s}; }, -B / 2, B / 2);
+    const double sw[3] = {mom[0] / WS, mom[1] / WS, mom[2] / WS};
+    double cs[3];
+    frame(sw, cs);
+    // Waterplane: the rectangle's plane section, centred over its middle.
+    const double Aw = L * B / std::fabs(n[2]), mid[3] = {L / 2, 0, h(L / 2, 0)};
+    double cf[3];
+    frame(mid, cf);
+    // Box of the wet body in the frame.
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (double x : {0.0, L})
+        for (double y : {-B / 2, B / 2})
+            for (double z : {0.0, h(x, y)}) {
+                const double p[3] = {x, y, z};
+                double q[3];
+                frame(p, q);
+                for (int c = 0; c < 3; ++c) {
+                    lo[c] = std::min(lo[c], q[c]);
+                    hi[c] = std::max(hi[c], q[c]);
+                }
+            }
+    s_HydrostaticsResult r;
+    ASSERT_EQ(kx_UTPFlotanCalc(f.path(), o, M, 1.025e-6, 0, 0, &r), 0);
+    const double *v = r.slot;
+    const struct {
+        int slot;
+        double want, scale;
+    } cases[] = {
+        {KX_HYD_FWD_X, lo[0], L},
+        {KX_HYD_AFT_X, hi[0], L},
+        {KX_HYD_LWL, hi[0] - lo[0], L},
+        {KX_HYD_BWL, hi[1] - lo[1], L},
+        {KX_HYD_DRAFT, -lo[2], L},
+        {KX_HYD_VOLUME, V, V},
+        {KX_HYD_LCB, cb[0], L},
+        {KX_HYD_DISPLACEMENT, V * 1.025e-6, V * 1.025e-6},
+        {KX_HYD_TCB, cb[1], L},
+        {KX_HYD_VCB, cb[2], L},
+        {KX_HYD_WP_AREA, Aw, Aw},
+        {KX_HYD_LCF, cf[0], L},
+        {KX_HYD_WETTED, WS, WS},
+        {KX_HYD_WS_X, cs[0], L},
+        {KX_HYD_WS_Z, cs[2], L},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(v[c.slot], c.want, 1e-9 * c.scale) << c.slot;
 }
 
 } // namespace

@@ -162,6 +162,10 @@ TEST_F(SolidChecks, DivergenceVolumesOfABoxAndASphere) {
     ASSERT_EQ(volumes(upper, none, 0.5, u1), 0);
     EXPECT_NEAR(u1[0], u0[0], 1e-12);
     EXPECT_NEAR(std::fabs(u1[2] - u0[2]), 0.5 * M_PI, 1e-6);
+    // The plane z = z0 closes the hemisphere: the volume above it is the
+    // half ball less the disc times z0, so the change has the sign opposite
+    // to the volume's (outward normals give a positive volume).
+    EXPECT_NEAR(u1[2] - u0[2], u0[2] > 0 ? -0.5 * M_PI : 0.5 * M_PI, 1e-6);
 
     // An entry that is no surface; volumes hold the sums so far.
     std::vector<kx_OBJ> bad = {box[0], point(model, "p")};

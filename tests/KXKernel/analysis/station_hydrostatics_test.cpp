@@ -370,3 +370,94 @@ TEST(StationHydrostatics, DamagedStationFilesFailCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+// A box barge heeled 5 degrees and trimmed by the bow, on unevenly spaced
+// stations: each section is a wall-sided rectangle cut by a tilted line, so
+// its ten values have closed forms at its own sink s (the sink plus
+// X sin(trim), trim negative: the bow deeper). With c = 1/cos(heel) and
+// k = tan(heel), in the waterplane frame: area B s c, waterline width B c
+// centred at y' = -s k, lateral depth down to the low bilge corner,
+// s + B/2 sin(heel). The longitudinal sums take the values as linear
+// between stations (Simpson's rule, exact for the products with x and
+// x^2). Every slot then follows from the table of slot rules; a rule that
+// measured heights from the hull's base instead of the waterplane, left
+// the trim out of KGw or took the waterline's own centre for the second
+// moment answers differently.
+TEST(StationHydrostatics, HeeledAndTrimmedBoxBargeSlotByClosedForms) {
+    const double B = 4, D = 3, sink = 1.5, zcg = 2.2;
+    const std::vector<double> X = {0.0, 3.0, 10.0};
+    StationFile f;
+    for (double x : X)
+        f.polyline(x, stest::box(B, D));
+    const float trimDeg = float(-std::asin(0.05) * 57.29577951308232), heelDeg = 5.0f;
+    const double t = trimDeg / 57.29577951308232, h = heelDeg / 57.29577951308232;
+    const double sh = std::sin(h), ch = std::cos(h), c = 1 / ch, k = std::tan(h);
+    // Station values 1 .. 10 at sink s in the waterplane frame.
+    auto values = [&](double s) {
+        std::vector<double> v(11, 0.0);
+        auto zp = [&](double y, double z) { return y * sh + z * ch - s; };
+        const double A = B * s * c;
+        const double ybar = -k * B * B / (12 * s * c), zbar = s * c / 2 + k * k * B * B / (24 * s * c);
+        v[1] = A;
+        v[2] = A * (ybar * ch - zbar * sh);
+        v[3] = A * (ybar * sh + zbar * ch - s);
+        const double zr = s * c - B / 2 * k, zl = s * c + B / 2 * k; // wetted heights of the sides
+        v[4] = B + zr + zl;
+        v[6] = B * zp(0, 0) + zr * zp(B / 2, zr / 2) + zl * zp(-B / 2, zl / 2);
+        const double y0 = -B / 2 * c - s * k, y1 = B / 2 * c - s * k; // waterline ends in y'
+        v[7] = y1 - y0;
+        v[8] = (y1 * y1 * y1 - y0 * y0 * y0) / 3;
+        v[9] = s + B / 2 * sh;
+        v[10] = -v[9] * v[9] / 2;
+        return v;
+    };
+    std::vector<std::vector<double>> st;
+    for (double x : X)
+        st.push_back(values(sink + x * std::sin(t)));
+    // Integral of v x^p over the hull, v linear between stations.
+    auto integral = [&](int i, int p) {
+        double sum = 0;
+        for (size_t n = 1; n < X.size(); ++n) {
+            const double a = X[n - 1], b = X[n], m = (a + b) / 2;
+            const double va = st[n - 1][i], vb = st[n][i];
+            sum += (b - a) / 6 * (va * std::pow(a, p) + 4 * (va + vb) / 2 * std::pow(m, p) + vb * std::pow(b, p));
+        }
+        return sum;
+    };
+    const double V = integral(1, 0), LCB = integral(1, 1) / V, Aw = integral(7, 0), LCF = integral(7, 1) / Aw;
+    const double VCB = integral(3, 0) / V, KGw = zcg - sink - std::sin(t) * LCB;
+    const Calc run = calc(f, stest::input(sink, trimDeg, heelDeg, zcg, 1.025));
+    ASSERT_EQ(run.rc, 0);
+    const double *r = run.r.slot;
+    const double deepest = std::max(sink, sink + X.back() * std::sin(t));
+    const struct {
+        int slot;
+        double want;
+    } cases[] = {
+        {KX_HYD_FWD_X, 0},
+        {KX_HYD_AFT_X, 10},
+        {KX_HYD_LWL, 10},
+        {KX_HYD_BWL, B * c},
+        {KX_HYD_DRAFT, deepest + B / 2 * sh},
+        {KX_HYD_VOLUME, V},
+        {KX_HYD_LCB, LCB},
+        {KX_HYD_TCB, integral(2, 0) / V},
+        {KX_HYD_VCB, VCB},
+        {KX_HYD_WP_AREA, Aw},
+        {KX_HYD_LCF, LCF},
+        {KX_HYD_WETTED, integral(4, 0)},
+        {KX_HYD_WS_X, integral(4, 1) / integral(4, 0)},
+        {KX_HYD_WS_Z, integral(6, 0) / integral(4, 0)},
+        {KX_HYD_GMT, integral(8, 0) / V - KGw + VCB},
+        {KX_HYD_GML, (integral(7, 2) - Aw * LCF * LCF) / V - KGw + VCB},
+        {KX_HYD_LP_AREA, integral(9, 0)},
+        {KX_HYD_LP_X, integral(9, 1) / integral(9, 0)},
+        {KX_HYD_LP_Z, integral(10, 0) / integral(9, 0)},
+    };
+    for (const auto &cs : cases)
+        EXPECT_NEAR(r[cs.slot], cs.want, 2e-5 * std::max(1.0, std::fabs(cs.want))) << cs.slot;
+}
+
+} // namespace

@@ -170,3 +170,28 @@ TEST_F(Units, UnitWeightsFollowTheDimensionOfTheirClass) {
 }
 
 } // namespace
+
+namespace {
+
+// Every pair of codes against the units' definitions in SI: 1 ft = 0.3048 m,
+// 1 in = 0.0254 m, 1 lb = 0.45359237 kg, ST = 2000 lb, LT = 2240 lb,
+// MT = 1000 kg, g = 0.001 kg; so in to mm is exactly 25.4 and lb to g
+// 453.59237.
+TEST(UnitFactors, EveryPairAgainstTheSIDefinitions) {
+    const double lb = 0.45359237;
+    const double metres[9] = {0, 0.3048, 1, 0.3048, 0.3048, 1, 0.0254, 0.001, 0.01};
+    const double kilograms[9] = {0, lb, 1, 2000 * lb, 2240 * lb, 1000, lb, 0.001, 0.001};
+    for (int from = 1; from <= 8; ++from)
+        for (int to = 1; to <= 8; ++to) {
+            double L = 0, W = 0;
+            ASSERT_EQ(kx_UnitConversionFactors(from, to, &L, &W), 1);
+            EXPECT_NEAR(L / (metres[from] / metres[to]), 1, 1e-14) << from << " " << to;
+            EXPECT_NEAR(W / (kilograms[from] / kilograms[to]), 1, 1e-14) << from << " " << to;
+        }
+    double L = 0, W = 0;
+    ASSERT_EQ(kx_UnitConversionFactors(KXU_IN_LB, KXU_MM_G, &L, &W), 1);
+    EXPECT_NEAR(L, 25.4, 1e-13);
+    EXPECT_NEAR(W, 453.59237, 1e-10);
+}
+
+} // namespace
