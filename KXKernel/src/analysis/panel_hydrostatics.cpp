@@ -204,14 +204,15 @@ int kx_UTPFlotanCalc(const char *path, const double origin[3], const double axes
     r[KX_HYD_DRAFT] = -a.lo[2];
     r[KX_HYD_VOLUME] = V;
     r[KX_HYD_LCB] = V > 0 ? a.vx / V : 0.0;
-    // Percentages of the waterline length, as the report labels them.
-    r[KX_HYD_LCB_PCT] = haveLength ? (r[KX_HYD_LCB] - a.lo[0]) * 100 / lwl : 0.0;
+    // Fractions of the waterline length from its forward end (the station
+    // hydrostatics give percentages in the same slots).
+    r[KX_HYD_LCB_PCT] = haveLength ? (r[KX_HYD_LCB] - a.lo[0]) / lwl : 0.0;
     r[KX_HYD_DISPLACEMENT] = V * specificWeight;
     r[KX_HYD_TCB] = V > 0 ? a.vy / V : 0.0;
     r[KX_HYD_VCB] = V > 0 ? a.vz / V : 0.0;
     r[KX_HYD_WP_AREA] = a.wp;
     r[KX_HYD_LCF] = a.wp > 0 ? a.wpx / a.wp : 0.0;
-    r[KX_HYD_LCF_PCT] = haveLength ? (r[KX_HYD_LCF] - a.lo[0]) * 100 / lwl : 0.0;
+    r[KX_HYD_LCF_PCT] = haveLength ? (r[KX_HYD_LCF] - a.lo[0]) / lwl : 0.0;
     r[KX_HYD_WETTED] = a.ws;
     r[KX_HYD_WS_X] = a.ws > 0 ? a.wsx / a.ws : 0.0;
     r[KX_HYD_WS_Z] = a.ws > 0 ? a.wsz / a.ws : 0.0;

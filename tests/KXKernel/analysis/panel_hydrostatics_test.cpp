@@ -92,9 +92,9 @@ TEST(PanelHydrostatics, HalfImmersedCube) {
     EXPECT_NEAR(v[KX_HYD_LCB], s / 2, 1e-9);
     EXPECT_NEAR(v[KX_HYD_TCB], s / 2, 1e-9);
     EXPECT_NEAR(v[KX_HYD_LWL], s, 1e-9);
-    // The report labels these as percentages of the waterline length.
-    EXPECT_NEAR(v[KX_HYD_LCB_PCT], 50, 1e-9);
-    EXPECT_NEAR(v[KX_HYD_LCF_PCT], 50, 1e-9);
+    // Fractions of the waterline length, not percentages.
+    EXPECT_NEAR(v[KX_HYD_LCB_PCT], 0.5, 1e-12);
+    EXPECT_NEAR(v[KX_HYD_LCF_PCT], 0.5, 1e-12);
 }
 
 // A unit box 0.4 deep, its counts line without mirror values: no copies,
