@@ -2,6 +2,8 @@
 // function its values, unit-dimension rules and error codes.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -393,6 +395,25 @@ TEST_F(BuiltinTest, ArcLengthOfALineIsItsLength) {
         {"ARCLEN", {obj(line), lit(0.3), lit(0.3)}, 0, 0, L},
         {"ARCLEN", {obj(line), lit(1), lit(0)}, 0, -len, L},
     });
+}
+
+// On a circular arc the length along the curve differs from the chord: an arc
+// of radius 5 from (1, 2, 3) to (0, 5, 2), chord sqrt(11), has the length
+// 10 asin(sqrt(11) / 10).
+TEST_F(BuiltinTest, ArcLengthOfACircularArcFollowsTheCurve) {
+    kx_OBJ a = kxtest::point(model, "A", 1, 2, 3);
+    kx_OBJ b = kxtest::point(model, "B", 4, -1, 0.5);
+    kx_OBJ c = kxtest::point(model, "C", 0, 5, 2);
+    kx_OBJ arc = kxtest::build(model, "Ra", "RadiusArc", {kx_DEFAULTOBJECT, 5.0, a, b, c}, {10, 1, 1});
+    ASSERT_NE(arc, nullptr);
+    const double len = 10.0 * std::asin(std::sqrt(11.0) / 10.0); // 3.38065...
+    for (const auto &[t0, t1, want] : {std::tuple{0.0, 1.0, len}, std::tuple{1.0, 0.0, -len}}) {
+        s_FormulaOperand args[3] = {obj(arc), lit(t0), lit(t1)};
+        s_UnitedReal r{};
+        ASSERT_EQ(kx_CallFormulaFunc(codeOf("ARCLEN"), args, 3, &r), 0);
+        EXPECT_NEAR(r.value, want, 1e-6);
+        EXPECT_TRUE(kx_SameUnitDimensions(r.dims, L));
+    }
 }
 
 TEST_F(BuiltinTest, MeasuresAndFramePositions) {
