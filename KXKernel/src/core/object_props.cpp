@@ -737,6 +737,11 @@ int nameReadsAsOther(const char *name) {
     }
     if (p != name && !*p) return KX_ERR_NAME_BAD_CHARACTER;
     if (kx_FindFormulaFunc(name)) return KX_ERR_NAME_BAD_CHARACTER;
+    // The words that open and close a model's records read as those
+    // keywords wherever a name stands, so a record naming the object, and
+    // every record using it, would be lost on reading.
+    if (std::strcmp(name, "BeginModel") == 0 || std::strcmp(name, "EndModel") == 0)
+        return KX_ERR_NAME_BAD_CHARACTER;
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
 #include "kxkernel/vecmath.h"
 
 namespace {
@@ -449,6 +450,33 @@ int kindIndex(uint32_t kind) {
     }
 }
 
+// The pattern letter an object argument of this kind is selected with; 0
+// accepts any object.
+char kindLetter(uint32_t kind) {
+    switch (kind) {
+    case KXFK_POINT:
+        return 'p';
+    case KXFK_BEAD:
+        return 'e';
+    case KXFK_MAGNET:
+        return 'm';
+    case KXFK_RING:
+        return 'r';
+    case KXFK_CURVE:
+        return 'Z';
+    case KXFK_GRAPH:
+        return 'h';
+    case KXFK_SURFACE:
+        return 's';
+    case KXFK_SOLID:
+        return 'o';
+    case KXFK_FRAME:
+        return 'F';
+    default:
+        return 0;
+    }
+}
+
 s_UnitDimensions lengthPower(int n) {
     s_UnitDimensions d{{0, 0, 0, 0}};
     d.power[KXUD_L] = int8_t(n);
@@ -507,7 +535,16 @@ int kx_CallFormulaFunc(int code, const s_FormulaOperand *args, int nArgs, s_Unit
     s_FormulaOperand v[3] = {};
     for (int i = 0; i < nArgs; ++i) {
         v[i] = args[i];
-        if (d.args[i].kind != KXFK_REAL) continue;
+        if (d.args[i].kind != KXFK_REAL) {
+            // An LSObject stands for the object it picks, as it does as a
+            // support of any other object.
+            kx_OBJ o = v[i].object;
+            if (o && o != kx_INVALIDOBJECT && kx_GetObjectType(o) == KX_TYPE_LSOBJECT && !kx_IsSystemObject(o)) {
+                if (const int rc = kx_ResolveLSObject(&o, kindLetter(d.args[i].kind))) return rc;
+                v[i].object = o;
+            }
+            continue;
+        }
         s_UnitedReal ur{};
         int rc = kxi::operandValue(args[i], &ur);
         if (rc == KX_ERR_FORMULA_OPERAND) rc = row->nonRealError;

@@ -39,7 +39,12 @@ bool printCode(const uint8_t *code, int length, kx_OBJ formula, std::string *out
             if (b >= nItems) return false;
             const s_RealSupItem &it = formula->sups.items[b];
             if (it.kind == KXRS_LITERAL) {
-                stack.push_back(Item{literalText(it.value.real), 0});
+                // A negative literal reads back as a unary minus on its
+                // magnitude, so it is parenthesised where that one would be:
+                // the base of a power (-2^2 reads as -(2^2)).
+                std::string text = literalText(it.value.real);
+                const int lastOp = text[0] == '-' ? KXFC_MINUS : 0;
+                stack.push_back(Item{std::move(text), lastOp});
             } else {
                 const char *name = it.value.obj ? kx_GetObjectName(it.value.obj) : nullptr;
                 stack.push_back(Item{name ? name : "", 0});

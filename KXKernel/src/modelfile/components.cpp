@@ -128,6 +128,36 @@ bool isNameChar(char c) {
     return !std::isspace(static_cast<unsigned char>(c)) && !std::strchr(".,;:/*?(){}+-^\"", c);
 }
 
+// The end of the decimal number that starts at position i (digits, a
+// fraction, an exponent with its sign), or i when none starts there.
+size_t numberLength(const std::string &t, size_t i) {
+    auto digit = [&](size_t k) { return k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])); };
+    size_t k = i;
+    bool any = false;
+    while (digit(k)) {
+        ++k;
+        any = true;
+    }
+    if (k < t.size() && t[k] == '.') {
+        ++k;
+        while (digit(k)) {
+            ++k;
+            any = true;
+        }
+    }
+    if (!any) return i;
+    if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
+        size_t e = k + 1;
+        if (e < t.size() && (t[e] == '+' || t[e] == '-')) ++e;
+        if (digit(e)) {
+            while (digit(e))
+                ++e;
+            k = e;
+        }
+    }
+    return k;
+}
+
 // Renames the names of one record: its own name, and the words at the
 // argument positions of its pattern (after "/"); in Variable and Formula
 // records every name word of the value, range or expression. Quoted texts,
@@ -201,9 +231,13 @@ std::string renameRecord(const std::string &text, const std::unordered_map<std::
         size_t j = i;
         while (j < text.size() && isNameChar(text[j]))
             ++j;
+        // A number, its exponent sign included, is read as one; a word that
+        // only begins like one (a name such as "2e" or "4x1") is a name.
+        const size_t numberEnd = numberLength(text, i);
+        const bool number = numberEnd >= j;
+        if (number) j = numberEnd;
         std::string w = text.substr(i, j - i);
         i = j;
-        const bool number = std::isdigit(static_cast<unsigned char>(w[0])) || w[0] == '.';
         bool rename = !number;
         if (expression && type == "Variable" && afterValue && !inBraces) rename = false; // the unit word
         if (expression && type == "Formula" && !inBraces) rename = false;                // the unit word

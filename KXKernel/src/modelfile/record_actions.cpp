@@ -685,10 +685,6 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
         }
         return nullptr;
     }
-    for (auto &[def, a] : defs) {
-        const int rc = setAttributeValue(o, def, a->value);
-        if (rc) recordError(r, rec, rc, a->line, a->name.c_str());
-    }
     if (known && type == KX_TYPE_FORMULA && !rec.code.empty() && !rec.syntax && !rec.codeBroken)
         kx_SetFormulaCode(o, rec.code.data(), int(rec.code.size()), rec.dims);
     if (known && type == KX_TYPE_VARIABLE) kx_SetRealUnitDimensions(o, rec.dims);
@@ -701,6 +697,13 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
             u->user = o;
     }
     if (rec.claimed) replacePlaceholder(r, rec.claimed, o);
+    // The record's attribute values go on after the placeholder has handed
+    // over its own: a replacement gives the new object the old one's values
+    // in place of any it had.
+    for (auto &[def, a] : defs) {
+        const int rc = setAttributeValue(o, def, a->value);
+        if (rc) recordError(r, rec, rc, a->line, a->name.c_str());
+    }
 
     if (rec.firstError) {
         // A syntax error keeps the record text, which is written back in

@@ -54,6 +54,22 @@ TEST_F(ObjectProps, NameRulesAndRenaming) {
     EXPECT_STREQ(full, "*UNIFORM");
 }
 
+// The keywords that open and close the records read as such wherever a name
+// stands: an object given one would vanish from its saved model together
+// with everything using it. Longer words and other cases are plain names.
+TEST_F(ObjectProps, RecordKeywordsAreRefusedAsNames) {
+    kx_OBJ b = kxtest::point(model, "b");
+    for (const char *keyword : {"BeginModel", "EndModel"}) {
+        EXPECT_EQ(kx_ValidObjectName(model, keyword), 29) << keyword;
+        EXPECT_EQ(kx_SetObjectName(b, keyword), 29) << keyword;
+    }
+    EXPECT_STREQ(kx_GetObjectName(b), "b");
+    for (const char *fine : {"BeginModel1", "EndModels", "endmodel", "Begin"}) {
+        EXPECT_EQ(kx_ValidObjectName(model, fine), 0) << fine;
+        EXPECT_EQ(kx_SetObjectName(b, fine), 0) << fine;
+    }
+}
+
 TEST_F(ObjectProps, DisplayPropertiesAndTheirCodes) {
     kx_OBJ line = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT}, {1, 2});
     kx_OBJ bc = kxtest::build(model, "bc", "BCurve", {kx_DEFAULTOBJECT}, {1, 2, 3});

@@ -2,6 +2,8 @@
 // function its values, unit-dimension rules and error codes.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "kxkernel/formula.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 
 namespace {
 
@@ -395,6 +398,25 @@ TEST_F(BuiltinTest, ArcLengthOfALineIsItsLength) {
     });
 }
 
+// On a circular arc the length along the curve differs from the chord: an arc
+// of radius 5 from (1, 2, 3) to (0, 5, 2), chord sqrt(11), has the length
+// 10 asin(sqrt(11) / 10).
+TEST_F(BuiltinTest, ArcLengthOfACircularArcFollowsTheCurve) {
+    kx_OBJ a = kxtest::point(model, "A", 1, 2, 3);
+    kx_OBJ b = kxtest::point(model, "B", 4, -1, 0.5);
+    kx_OBJ c = kxtest::point(model, "C", 0, 5, 2);
+    kx_OBJ arc = kxtest::build(model, "Ra", "RadiusArc", {kx_DEFAULTOBJECT, 5.0, a, b, c}, {10, 1, 1});
+    ASSERT_NE(arc, nullptr);
+    const double len = 10.0 * std::asin(std::sqrt(11.0) / 10.0); // 3.38065...
+    for (const auto &[t0, t1, want] : {std::tuple{0.0, 1.0, len}, std::tuple{1.0, 0.0, -len}}) {
+        s_FormulaOperand args[3] = {obj(arc), lit(t0), lit(t1)};
+        s_UnitedReal r{};
+        ASSERT_EQ(kx_CallFormulaFunc(codeOf("ARCLEN"), args, 3, &r), 0);
+        EXPECT_NEAR(r.value, want, 1e-6);
+        EXPECT_TRUE(kx_SameUnitDimensions(r.dims, L));
+    }
+}
+
 TEST_F(BuiltinTest, MeasuresAndFramePositions) {
     run({
         {"AREA", {obj(surface), lit(1.6)}, 383, 0, none},
@@ -484,6 +506,58 @@ TEST_F(BuiltinTest, FormulaObjectsCallBuiltins) {
     kx_OBJ f5 = formula("F5", {point}, {0, uint8_t(codeOf("LOG"))}, none);
     EXPECT_EQ(kx_EvalReal(f5, &r), 0);
     EXPECT_EQ(kx_GetObjectError(f5), KX_ERR_LOG_NOT_NUMERIC);
+}
+
+// An LSObject stands for the object it picks in the geometric built-ins as
+// it does as a support: read from model text, the formulas measure the
+// picked point, and follow the pick when its number changes. A pick past
+// the list's end or of an object of the wrong class gives the selection's
+// own code.
+TEST_F(BuiltinTest, PickedObjectsServeTheGeometricFunctions) {
+    kx_MODEL m = kxtest::readText("Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
+                                  "AbsPoint P 1 1 / 1 2 3 ;\nAbsPoint Q 1 1 / 4 -1 0.5 ;\n"
+                                  "AbsPoint R 1 1 / 0 5 2 ;\nVariable n / 2 ;\nVariable k / 4 ;\n"
+                                  "ObjectList OL / { P Q R n } ;\n"
+                                  "LSObject pk 1 1 / OL n ;\nLSObject far 1 1 / OL 7 ;\n"
+                                  "LSObject var 1 1 / OL k ;\nLine Ln 1 1 10x1 / * P pk ;\n"
+                                  "Formula x / { XPOS( pk ) } L ;\n"
+                                  "Formula d / { DIST( P, pk ) } L ;\n"
+                                  "Formula a / { ANGLE( R, P, pk ) } ;\n"
+                                  "Formula c / { CLEAR( P, pk ) } L ;\n"
+                                  "Formula xf / { XPOS( far ) } L ;\n"
+                                  "Formula xv / { XPOS( var ) } L ;\n"
+                                  "EndModel;\n");
+    ASSERT_NE(m, nullptr);
+    auto value = [&](const char *name, double *v) {
+        kx_OBJ f = kx_GetObjectFromName(m, name);
+        EXPECT_NE(f, nullptr) << name;
+        return kx_GetRealValue(f, v) ? 0 : kx_GetObjectError(f);
+    };
+    // P (1, 2, 3), Q (4, -1, 0.5), R (0, 5, 2): |PQ| = sqrt(24.25); the
+    // angle at P between R and Q from their dot product.
+    const double pq = std::sqrt(24.25);
+    const double cosRPQ = (-1 * 3 + 3 * -3 + -1 * -2.5) / (std::sqrt(11.0) * pq);
+    double v = 0;
+    ASSERT_EQ(value("x", &v), 0);
+    EXPECT_DOUBLE_EQ(v, 4);
+    ASSERT_EQ(value("d", &v), 0);
+    EXPECT_NEAR(v, pq, 1e-12);
+    ASSERT_EQ(value("a", &v), 0);
+    EXPECT_NEAR(v, std::acos(cosRPQ) * 180 / kPi, 1e-9);
+    ASSERT_EQ(value("c", &v), 0);
+    EXPECT_NEAR(v, pq, 1e-12);
+    EXPECT_EQ(value("xf", &v), 151);
+    EXPECT_EQ(value("xv", &v), 163);
+
+    // Picking R instead.
+    kx_OBJ n = kx_GetObjectFromName(m, "n");
+    ASSERT_EQ(kx_SetObjectRealConstant(n, 0, 3), 0);
+    kx_InvalidateObjectAndDependencies(n);
+    ASSERT_EQ(value("x", &v), 0);
+    EXPECT_DOUBLE_EQ(v, 0);
+    ASSERT_EQ(value("d", &v), 0);
+    EXPECT_NEAR(v, std::sqrt(11.0), 1e-12);
+    kx_DestroyModel(m);
 }
 
 } // namespace

@@ -657,6 +657,45 @@ TEST_F(FormulaTest, RecordsKeepFormulaLiteralsThroughRepeatedSaves) {
     EXPECT_NE(textF.find("0.30000000000000004"), std::string::npos) << textF;
 }
 
+// A formula built by a host may hold negative literals. Written as records
+// and read back, each keeps its value: a negative base of a power in
+// particular must not read as the negative of the power.
+TEST_F(FormulaTest, NegativeLiteralsReadBackToTheSameValue) {
+    const struct {
+        std::vector<Arg> items;
+        std::vector<uint8_t> code;
+        const char *text;
+        double value;
+    } cases[] = {
+        {{-2.0, 2.0}, {0, 1, 133}, "( -2 )^2", 4},
+        {{-2.0, 3.0}, {0, 1, 133}, "( -2 )^3", -8},
+        {{3.0, -2.0}, {0, 1, 133}, "3^-2", 1.0 / 9},
+        {{-2.0}, {0, 130}, "-( -2 )", 2},
+        {{3.0, -2.0}, {0, 1, 129}, "3 - -2", 5},
+        {{-2.0, 3.0}, {0, 1, 131}, "-2 * 3", -6},
+    };
+    int k = 0;
+    for (const auto &c : cases) {
+        const std::string name = "Fn" + std::to_string(++k);
+        kx_OBJ f = build(model, name.c_str(), "Formula", c.items);
+        ASSERT_EQ(kx_SetFormulaCode(f, c.code.data(), int(c.code.size()), dims()), 0);
+        EXPECT_EQ(print(f, c.code), c.text);
+        s_UnitedReal r{};
+        ASSERT_EQ(eval(f, &r), 0) << c.text;
+        EXPECT_DOUBLE_EQ(r.value, c.value) << c.text;
+
+        char text[256];
+        ASSERT_EQ(kx_GetObjectSyntax(f, -1, text), 0);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_NE(m, nullptr);
+        kx_OBJ back = kx_CreateObjectFromSyntax(m, text, nullptr);
+        ASSERT_NE(back, nullptr) << text;
+        ASSERT_EQ(eval(back, &r), 0) << text;
+        EXPECT_DOUBLE_EQ(r.value, c.value) << text;
+        kx_DestroyModel(m);
+    }
+}
+
 TEST_F(FormulaTest, PrintedLiteralsIgnoreTheProcessLocale) {
     const std::string old = std::setlocale(LC_ALL, nullptr);
     bool comma = false;

@@ -199,6 +199,44 @@ TEST_F(Components, PrefixedExpressionsKeepTheirUnitWords) {
     EXPECT_EQ(v, 4.5);
 }
 
+// Names may begin with digits ("2e", "4x1"): inserted with a prefix they are
+// renamed wherever they stand, while numbers, an exponent's sign included,
+// stay as written.
+TEST_F(Components, NamesThatBeginWithDigitsArePrefixed) {
+    const char *text = "Vesmar 1.34 component made from hull\n"
+                       "//Units: ft lb\n"
+                       "// digits\n"
+                       "BeginModel;\n"
+                       "//Ancestors\n"
+                       "//Objects\n"
+                       "Variable 2e / 3 ;\n"
+                       "AbsPoint 4x1 1 1 / 1 2 3 ;\n"
+                       "AbsPoint 1e 1 1 / 4 6 3 ;\n"
+                       "Line 3x 1 1 10x1 / * 4x1 1e ;\n"
+                       "Formula f / { 2e * 2e-05 + XPOS( 1e ) / XPOS( 4x1 ) * 1e+20 + 2e-1 } ;\n"
+                       "EndModel;\n";
+    {
+        std::ofstream out(dir + "/digits.vc2", std::ios::binary);
+        out << text;
+    }
+    kx_MODEL m = kxtest::readText(kTarget);
+    ASSERT_NE(m, nullptr);
+    SDAH chosen{0, nullptr};
+    kx_AppendToSDAH(&chosen, kx_DEFAULTOBJECT);
+    const double scales[3] = {1, 1, 1};
+    ASSERT_EQ(kx_LoadComponent(m, (dir + "/digits.vc2").c_str(), &chosen, "c", scales, nullptr), KX_COMP_OK)
+        << kxtest::ReportLog::dump() << kxtest::writeText(m);
+    kx_RedimSDAH(&chosen, 0);
+    const std::string inserted = objectLines(kxtest::writeText(m));
+    EXPECT_NE(inserted.find("Line c3x 1 1 10x1 / * c4x1 c1e ;"), std::string::npos) << inserted;
+    kx_OBJ line = kx_GetObjectFromName(m, "c3x");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(kx_GetObjectError(line), 0);
+    double v = 0;
+    ASSERT_EQ(kx_GetRealValue(kx_GetObjectFromName(m, "cf"), &v), 1);
+    EXPECT_DOUBLE_EQ(v, 3 * 2e-05 + 4 * 1e+20 + 2e-1);
+}
+
 TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
     saveComponent();
     kx_MODEL m = kxtest::readText(kTarget);

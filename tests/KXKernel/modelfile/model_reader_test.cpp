@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kxkernel/attributes.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model_file.h"
@@ -432,6 +433,34 @@ TEST_F(ReaderTest, ForwardReferencesAndPlaceholders) {
     EXPECT_NE(writeText(m, 1).find("\nLine n 1 1 10x1 / * a nowhere ;\n"), std::string::npos);
     for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
         EXPECT_FALSE(kx_TestObjectFlag(o, KXOF_PLACEHOLDER));
+}
+
+// A record defined after its users claims the placeholder they made; the
+// attribute values of its own record stay with it, and the model writes
+// back as it was read.
+TEST_F(ReaderTest, ForwardReferencedRecordsKeepTheirAttributes) {
+    const std::string text = "Vesmar 1.34 \nUnits: m kg\nSymmetry: \n"
+                             "Extents: 0.000 0.000 0.000 1.000 2.000 3.000\nView:  30.00 45.00 0\nPlaces: 3\n"
+                             "Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\n"
+                             "DivMult: 1\nAttribute: KXKListCount INTEGER  SYSTEM\n"
+                             "Attribute: KXKListSize0 INTEGER  SYSTEM\nAttribute: Owner STRING  \n"
+                             "BeginModel;\n"
+                             "AbsPoint p 1 1 / 0 0 0 ;\n"
+                             "Line l 1 1 10x1 / * p q ;\n"
+                             "LSObject pk 1 1 / ol 2 ;\n"
+                             "AbsPoint q 1 1\n    A:Owner(\"me\") / 1 2 3 ;\n"
+                             "ObjectList ol\n    A:KXKListCount(1)\n    A:KXKListSize0(2) /\n    { p q } ;\n"
+                             "EndModel;\n\n";
+    int ok = 0;
+    kx_MODEL m = readText(text, &ok);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump();
+    s_AttributeDef *owner = nullptr;
+    ASSERT_EQ(kx_FindAttribute(m, "Owner", &owner), 0);
+    const char *value = kx_GetStringAttributePtr(kx_GetObjectFromName(m, "q"), owner);
+    ASSERT_NE(value, nullptr);
+    EXPECT_STREQ(value, "me");
+    EXPECT_EQ(writeText(m), text);
 }
 
 TEST_F(ReaderTest, PlaceholderOfTheWrongKind) {
