@@ -591,23 +591,27 @@ void writeSolid(FILE *f, kx_OBJ o, const char *layer, int *handle) {
         if (!(flags & (2 | 32 | 128))) family(1, std::max(1, N[0]), std::max(1, N[2]));
         if (!(flags & (4 | 32 | 64))) family(2, std::max(1, N[0]), std::max(1, N[1]));
     }
-    // End faces of index `fixed`: on each, the lines along the two other
-    // indices unless their own family flag already drew them.
-    auto faces = [&](int fixed, int flagAlongFirst, int flagAlongSecond) {
-        const int P = fixed == 0 ? 1 : 0, Q = fixed == 2 ? 1 : 2;
+    // End faces of index `fixed`: on each, the lines along `first` at every
+    // value of the third index, then those along `second`, each family
+    // unless its own flag already drew it.
+    auto faces = [&](int fixed, int first, int second) {
+        const int flagOf[3] = {1, 2, 4};
         for (int e : {0, N[fixed]}) {
-            if (!(flags & flagAlongFirst))
-                for (int q = 0; q <= N[Q]; ++q)
-                    fixed < Q ? line(P, e, q) : line(P, q, e);
-            if (!(flags & flagAlongSecond))
-                for (int p = 0; p <= N[P]; ++p)
-                    fixed < P ? line(Q, e, p) : line(Q, p, e);
+            for (int along : {first, second}) {
+                if (flags & flagOf[along]) continue;
+                const int other = 3 - fixed - along;
+                for (int j = 0; j <= N[other]; ++j) {
+                    // line() takes the two fixed indices lower one first.
+                    if (fixed < other) line(along, e, j);
+                    else line(along, j, e);
+                }
+            }
             if (N[fixed] == 0) break;
         }
     };
-    if (flags & 32) faces(0, 2, 4);
-    if (flags & 64) faces(1, 1, 4);
-    if (flags & 128) faces(2, 1, 2);
+    if (flags & 32) faces(0, 1, 2);
+    if (flags & 64) faces(1, 2, 0);
+    if (flags & 128) faces(2, 0, 1);
 }
 
 void writeTriMesh(FILE *f, kx_OBJ o, const char *layer, int *handle) {

@@ -1,5 +1,6 @@
 // SLDCRV point files: one x, y, z point a line, values that may carry a
 // unit suffix ("0.25in"), read into a kernel array in the caller's unit.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -63,9 +64,15 @@ KXAPI int kx_ReadSLDCRV(const char *path, s_Array *points, int *count, const cha
     if (in.next(line)) {
         const auto w = kxx::splitWords(line);
         std::string fileUnit;
-        if (!w.empty())
-            for (char c : w[0])
+        if (!w.empty()) {
+            // The unit is the suffix after the word's number: the letter of
+            // an exponent ("1.5e2in") is part of the number, not of the unit.
+            bool ok = false;
+            size_t used = 0;
+            kxx::leadingReal(w[0], &ok, &used);
+            for (char c : w[0].substr(ok ? std::min(used, w[0].size()) : 0))
                 if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) fileUnit.push_back(c);
+        }
         const std::string callerUnit = unit ? unit : "";
         if (!fileUnit.empty() && fileUnit != callerUnit) {
             const int a = unitIndex(callerUnit), b = unitIndex(fileUnit);

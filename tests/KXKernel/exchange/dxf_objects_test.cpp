@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -376,6 +377,98 @@ TEST_F(DxfObjects, CurvedLinesOfAnExactSurfaceAreItsIsoCurves) {
         }
         // The v-lines at z = 0, 1, 2, 3 (edges 1 and 3 among them).
         EXPECT_EQ(arcs, 4);
+    }
+}
+
+// A solid whose three indices run over different counts (so that a line
+// along the wrong index, or lines in another order, show): for each
+// display flag the 3-D polylines come in the order the flags' rules give,
+// each through the table points along its index with the other two fixed.
+TEST_F(DxfObjects, SolidGridLinesFollowTheirIndicesInOrder) {
+    KX_REQUIRE_PYTHON("ezdxf");
+    using kxtest::point;
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ slab = kxtest::build(model, "slab", "BlockSolid",
+                                {d, d, d, d, point(model, "s0", 5, 0, 0), point(model, "s1", 7, 3, 4)},
+                                {1, 2, 3, 1, 2, 2, 0});
+    ASSERT_NE(slab, nullptr);
+    ASSERT_TRUE(kx_ForceValidTable(slab));
+    int N[3] = {0, 0, 0}, dv[7] = {0, 0, 0, 0, 0, 0, 0};
+    const s_Array *t = kx_GetSolidTable(slab, &N[0], &N[1], &N[2]);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(kx_SolidDivn(slab, 1, &dv[0], &dv[1], &dv[2], &dv[3], &dv[4], &dv[5], &dv[6]));
+    const int step[3] = {dv[1], dv[3], dv[5]};
+    ASSERT_TRUE(N[0] != N[1] && N[1] != N[2] && N[0] != N[2]) << N[0] << " " << N[1] << " " << N[2];
+    ASSERT_TRUE(step[0] > 1 || step[1] > 1 || step[2] > 1);
+    // The table points of the line along `along` with the others fixed at
+    // idx (the entry for `along` is ignored).
+    auto line = [&](int along, std::array<int, 3> idx) {
+        std::vector<double> pts;
+        for (idx[size_t(along)] = 0; idx[size_t(along)] <= N[along]; ++idx[size_t(along)])
+            for (int c = 1; c <= 3; ++c)
+                pts.push_back(kx::A4(t, idx[0], idx[1], idx[2], c));
+        return pts;
+    };
+    // Lines along `along` at every s-th value (or only the ends) of the
+    // other two indices, the lower one outer.
+    auto family = [&](std::vector<std::vector<double>> &out, int along, bool ends) {
+        const int a = along == 0 ? 1 : 0, b = along == 2 ? 1 : 2;
+        const int sa = ends ? std::max(1, N[a]) : step[a], sb = ends ? std::max(1, N[b]) : step[b];
+        for (int i = 0; i <= N[a]; i += sa)
+            for (int j = 0; j <= N[b]; j += sb) {
+                std::array<int, 3> idx{0, 0, 0};
+                idx[size_t(a)] = i;
+                idx[size_t(b)] = j;
+                out.push_back(line(along, idx));
+            }
+    };
+    // On both end faces of `fixed`: lines along `along` at every value of
+    // the third index.
+    auto face = [&](std::vector<std::vector<double>> &out, int fixed, int e, int along) {
+        const int other = 3 - fixed - along;
+        for (int j = 0; j <= N[other]; ++j) {
+            std::array<int, 3> idx{0, 0, 0};
+            idx[size_t(fixed)] = e;
+            idx[size_t(other)] = j;
+            out.push_back(line(along, idx));
+        }
+    };
+    struct Case {
+        int flags;
+        std::vector<std::vector<double>> lines;
+    };
+    std::vector<Case> cases;
+    for (int f = 0; f < 3; ++f) {
+        cases.push_back({1 << f, {}});
+        family(cases.back().lines, f, false);
+    }
+    cases.push_back({8, {}});
+    for (int f = 0; f < 3; ++f)
+        family(cases.back().lines, f, true);
+    // End faces of index 1: along 2, then along 3; of index 2: along 3,
+    // then along 1; of index 3: along 1, then along 2.
+    const int faceOrder[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    for (int f = 0; f < 3; ++f) {
+        cases.push_back({32 << f, {}});
+        for (int e : {0, N[f]})
+            for (int along : faceOrder[f])
+                face(cases.back().lines, f, e, along);
+    }
+    std::vector<std::string> paths;
+    for (const Case &c : cases) {
+        EXPECT_EQ(kx_SetObjectVis(slab, c.flags), 0);
+        paths.push_back(write({slab}, 3, 0, 1));
+    }
+    const std::vector<ReadBack> all = read(paths);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("flags " + std::to_string(cases[i].flags));
+        const std::vector<Entity> &got = all[i].entities;
+        ASSERT_EQ(got.size(), cases[i].lines.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].pts.size(), cases[i].lines[k].size()) << "line " << k;
+            for (size_t c = 0; c < got[k].pts.size(); ++c)
+                EXPECT_NEAR(got[k].pts[c], cases[i].lines[k][c], 1e-9) << "line " << k;
+        }
     }
 }
 

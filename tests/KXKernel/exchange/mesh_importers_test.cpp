@@ -510,6 +510,9 @@ TEST(SldcrvFiles, UnitsAndRefusals) {
         {"no suffix: values as they stand", "1 2 3\n", "ft", 0, 1, {1, 2, 3}},
         {"the same unit", "1m 2m 3m\n", "m", 0, 1, {1, 2, 3}},
         {"feet in metres", "1ft 0 0\n", "m", 0, 1, {0.3048, 0, 0}},
+        // The letter of an exponent belongs to the number, not to the unit.
+        {"exponents without a unit", "1.5e2 0 0\n2E-1 1 1\n", "m", 0, 2, {150, 0, 0}},
+        {"an exponent and a unit", "1e1in 2 3\n", "mm", 0, 1, {254, 50.8, 76.2}},
         {"upper-case unit", "1IN 2IN 3IN\n", "mm", KX_SLDCRV_BAD_UNIT, 0, {}},
         {"unknown caller unit", "1in 2in 3in\n", "yd", KX_SLDCRV_BAD_UNIT, 0, {}},
         {"two words", "1 2\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},

@@ -46,11 +46,11 @@ protected:
             c[n][2] = (n >> 2) & 1;
         }
     }
-    int write(std::vector<kx_OBJ> objs, std::string *text, double *tol) {
+    int write(std::vector<kx_OBJ> objs, std::string *text, double *tol, int symmetry = 0) {
         SDAP list{int(objs.size()), reinterpret_cast<void **>(objs.data())};
         const std::string path = tmp.path("out.neu");
         FILE *f = std::fopen(path.c_str(), "w");
-        const int rc = kx_WriteNEU(&list, 0, "two cubes", "Vesmar", "5.0.3", f, tol);
+        const int rc = kx_WriteNEU(&list, symmetry, "two cubes", "Vesmar", "5.0.3", f, tol);
         std::fclose(f);
         std::ifstream in(path);
         std::stringstream s;
@@ -230,6 +230,64 @@ TEST_F(NeutralWriter, ListsThatCannotBeWritten) {
     EXPECT_EQ(write({s, surf}, &text, &tol), KX_NEU_MIXED);
     EXPECT_EQ(write({kx_GetObjectFromName(model, "q0")}, &text, &tol), KX_NEU_MIXED);
     EXPECT_TRUE(text.empty());
+}
+
+// A block whose corners run left-handed (x falling with the first index)
+// beside a right-handed one, written alone and with a mirror image in y:
+// every brick is written right-handed (its nodes 1, 2 and 4 from node 0
+// span a positive volume), the left-handed block's cells and the mirror
+// images' cells turned as the orientation and the mirror ask.
+TEST_F(NeutralWriter, EveryBrickIsWrittenRightHanded) {
+    double a[8][3], b[8][3];
+    cube(0, a);
+    cube(0, b);
+    for (auto &p : b)
+        p[0] = 3 - p[0];
+    kx_OBJ A = block("A", a), B = block("B", b);
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    for (int symmetry : {0, 1}) {
+        SCOPED_TRACE(symmetry);
+        std::string text;
+        double tol = 0;
+        ASSERT_EQ(write({A, B}, &text, &tol, symmetry), 0);
+        std::map<long, std::vector<double>> nodes;
+        std::vector<std::vector<long>> cells;
+        std::istringstream in(text);
+        std::string line;
+        int section = 0;
+        while (std::getline(in, line)) {
+            if (line.find("NODAL COORDINATES") != std::string::npos) section = 1;
+            else if (line.find("ELEMENTS/CELLS") != std::string::npos) section = 2;
+            else if (line == "ENDOFSECTION") section = 0;
+            else if (section == 1) {
+                long id = 0;
+                double x = 0, y = 0, z = 0;
+                ASSERT_EQ(std::sscanf(line.c_str(), "%ld %lf %lf %lf", &id, &x, &y, &z), 4) << line;
+                nodes[id] = {x, y, z};
+            } else if (section == 2) {
+                std::istringstream ls(line);
+                long v = 0;
+                if (line.compare(0, 15, std::string(15, ' ')) != 0) {
+                    cells.emplace_back();
+                    ls >> v >> v >> v; // cell number, type, node count
+                }
+                while (ls >> v)
+                    cells.back().push_back(v);
+            }
+        }
+        ASSERT_EQ(cells.size(), size_t(16 * (symmetry + 1)));
+        for (const auto &c : cells) {
+            ASSERT_EQ(c.size(), 8u);
+            double e[3][3];
+            for (int k = 0; k < 3; ++k)
+                for (int d = 0; d < 3; ++d)
+                    e[k][d] = nodes[c[size_t(1 << k)]][size_t(d)] - nodes[c[0]][size_t(d)];
+            const double det = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                               e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                               e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+            EXPECT_NEAR(det, 1.0 / 8, 1e-12);
+        }
+    }
 }
 
 } // namespace

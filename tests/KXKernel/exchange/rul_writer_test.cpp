@@ -152,4 +152,47 @@ TEST_F(RulWriter, InvalidSurfaceWritesNothing) {
     EXPECT_EQ(in.tellg(), 0);
 }
 
+// Rulings unevenly spaced in space: a flat patch whose x runs u + 3u^2
+// (a quadratic in u through x = 0, 0.5 and 4 as control points) and y 2v.
+// A magnet between two rulings is placed by the quadrilateral of those
+// rulings (s from its chord fraction, not its own u); one on the start
+// edge by the segment between the rulings' ends; with the rulings along
+// u the magnet's t is its chord fraction along its ruling.
+TEST_F(RulWriter, MagnetsBetweenUnevenRulings) {
+    for (const char *r : {"AbsPoint a0 1 1 / 0 0 0 ;", "AbsPoint a1 1 1 / 0.5 0 0 ;", "AbsPoint a2 1 1 / 4 0 0 ;",
+                          "AbsPoint b0 1 1 / 0 2 0 ;", "AbsPoint b1 1 1 / 0.5 2 0 ;", "AbsPoint b2 1 1 / 4 2 0 ;",
+                          "BSurf U 3 1 4x1 2x1 0 / 2 1 3 { a0 a1 a2 b0 b1 b2 } ;",
+                          "AbsMagnet between 5 1 / U 0.3 0.6 ;", "AbsMagnet onStart 5 1 / U 0.3 0 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    surface = kx_GetObjectFromName(model, "U");
+    int nu = 0, nv = 0;
+    ASSERT_NE(kx_GetSurfaceTable(surface, &nu, &nv), nullptr);
+    auto x = [](double u) { return u + 3 * u * u; };
+    // Along v: n = nu rulings apart, the magnets at u = 0.3 between rulings
+    // m and m + 1.
+    {
+        const auto r = write({2});
+        ASSERT_EQ(r.size(), size_t(3 + nu + 1 + 4));
+        const int n = nu, m = int(std::floor(n * 0.3));
+        const double s = (m + (x(0.3) - x(double(m) / n)) / (x(double(m + 1) / n) - x(double(m) / n))) / n;
+        const Record &between = r[size_t(3 + nu + 1 + 1)], &onStart = r[size_t(3 + nu + 1 + 3)];
+        EXPECT_NEAR(between.real(1), s, 1e-6);
+        EXPECT_NEAR(between.real(2), 0.6, 1e-6);
+        EXPECT_NEAR(onStart.real(1), s, 1e-6);
+        EXPECT_NEAR(onStart.real(2), 0, 1e-6);
+    }
+    // Along u: the rulings run along x at v = k / nv; s follows v, t the
+    // chord fraction x / 4 (for the magnet on the edge v = 0 too, which lies
+    // on the first ruling).
+    {
+        const auto r = write({1});
+        ASSERT_EQ(r.size(), size_t(3 + nv + 1 + 4));
+        const Record &between = r[size_t(3 + nv + 1 + 1)], &onStart = r[size_t(3 + nv + 1 + 3)];
+        EXPECT_NEAR(between.real(1), 0.6, 1e-6);
+        EXPECT_NEAR(between.real(2), x(0.3) / 4, 1e-6);
+        EXPECT_NEAR(onStart.real(1), 0, 1e-6);
+        EXPECT_NEAR(onStart.real(2), x(0.3) / 4, 1e-6);
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom2d_Curve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
@@ -19,6 +20,9 @@
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Reader.hxx>
 #include <IGESControl_Writer.hxx>
+#include <IGESData_IGESModel.hxx>
+#include <IGESGeom_BSplineCurve.hxx>
+#include <IGESGeom_CompositeCurve.hxx>
 #include <Interface_CheckIterator.hxx>
 #include <STEPControl_Reader.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -545,6 +549,104 @@ TEST_F(SurfacesOcct, BoundedPlaneWeImportWritesBackAsItsFace) {
         BRepGProp::SurfaceProperties(faces[0], props);
         EXPECT_NEAR(props.Mass(), form == 1 ? 4 : patch - 4, 1e-8) << form;
         EXPECT_NEAR(props.CentreOfMass().Z(), 3, 1e-9) << form;
+    }
+}
+
+// A trimmed surface on a rational base (a piece of a sphere of radius 2),
+// its loop of four line snakes between magnets, one of them running
+// against the loop, written with a mirror image: each composite of the
+// file runs end to start around the loop, and the parameter-space curves
+// OpenCASCADE reads, evaluated on the surface it reads, meet at our
+// magnets in both images.
+TEST_F(SurfacesOcct, TrimLoopWithAReversedSnakeOnARationalBaseInBothImages) {
+    NURBSurface q;
+    kx_InitializeNURBSurface(&q);
+    q.uOrder = q.vOrder = 3;
+    q.nvu = q.nvv = 3;
+    kx_Redim(&q.uKnots, 1, 1, 6);
+    kx_Redim(&q.vKnots, 1, 1, 6);
+    const double uk[6] = {0, 0, 0, 1, 1, 1}, vk[6] = {0, 0, 0, 1, 1, 1};
+    for (int i = 0; i < 6; ++i) {
+        kx::A1(&q.uKnots, i + 1) = uk[i];
+        kx::A1(&q.vKnots, i + 1) = vk[i];
+    }
+    kx_Redim(&q.ctrlNet, 3, 1, 3, 1, 3, 0, 3);
+    // Latitude -45 to 45 degrees along u, longitude 0 to 90 along v.
+    const double h = std::sqrt(0.5);
+    const double lat[3][2] = {{h, -h}, {1 / h, 0}, {h, h}}, lon[3][2] = {{1, 0}, {1, 1}, {0, 1}};
+    const double w[3] = {1, h, 1};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            kx::A3(&q.ctrlNet, i, j, 0) = w[i - 1] * w[j - 1];
+            kx::A3(&q.ctrlNet, i, j, 1) = 2 * lat[i - 1][0] * lon[j - 1][0];
+            kx::A3(&q.ctrlNet, i, j, 2) = 2 * lat[i - 1][0] * lon[j - 1][1];
+            kx::A3(&q.ctrlNet, i, j, 3) = 2 * lat[i - 1][1];
+        }
+    q.unif_wts = 0;
+    kx_OBJ base = kx_NURBSurfAddToModel(model, &q, 0, "ball");
+    kx_DeallocateNURBSurface(&q);
+    ASSERT_NE(base, nullptr);
+    const std::string b = kx_GetObjectName(base);
+    for (const std::string r :
+         {"AbsMagnet k1 1 1 / " + b + " 0.1 0.2 ;", "AbsMagnet k2 1 1 / " + b + " 0.7 0.1 ;",
+          "AbsMagnet k3 1 1 / " + b + " 0.9 0.9 ;", "AbsMagnet k4 1 1 / " + b + " 0.3 0.8 ;",
+          std::string("LineSnake g1 1 1 8x1 / * k1 k2 ;"), std::string("LineSnake g2 1 1 8x1 / * k3 k2 ;"),
+          std::string("LineSnake g3 1 1 8x1 / * k3 k4 ;"), std::string("LineSnake g4 1 1 8x1 / * k4 k1 ;"),
+          "TrimSurf tball 1 3 8x1 8x1 0 / 1 300 " + b + " { g1 g2 g3 g4 } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr) << r;
+    std::vector<gp_Pnt> corners;
+    for (const char *n : {"k1", "k2", "k3", "k4"}) {
+        double p[3];
+        ASSERT_EQ(kx_EvalPoint(kx_GetObjectFromName(model, n), p), 1);
+        corners.emplace_back(p[0], p[1], p[2]);
+    }
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    const std::string path = dir.file("ball.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"tball"}, path, 1, 1), 1);
+    IGESControl_Reader reader;
+    ASSERT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
+    reader.TransferRoots();
+    std::vector<TopoDS_Face> faces;
+    for (int i = 1; i <= reader.NbShapes(); ++i)
+        for (TopExp_Explorer e(reader.Shape(i), TopAbs_FACE); e.More(); e.Next())
+            faces.push_back(TopoDS::Face(e.Current()));
+    ASSERT_EQ(faces.size(), 2u);
+    // Each composite of the file (the loop in parameter space and in model
+    // space, per image) runs end to start around the loop as written.
+    const Handle(IGESData_IGESModel) igs = Handle(IGESData_IGESModel)::DownCast(reader.WS()->Model());
+    ASSERT_FALSE(igs.IsNull());
+    int composites = 0;
+    for (int i = 1; i <= igs->NbEntities(); ++i) {
+        const Handle(IGESGeom_CompositeCurve) cc = Handle(IGESGeom_CompositeCurve)::DownCast(igs->Entity(i));
+        if (cc.IsNull()) continue;
+        ++composites;
+        ASSERT_EQ(cc->NbCurves(), 4);
+        for (int j = 1; j <= 4; ++j) {
+            const Handle(IGESGeom_BSplineCurve) a = Handle(IGESGeom_BSplineCurve)::DownCast(cc->Curve(j));
+            const Handle(IGESGeom_BSplineCurve) n = Handle(IGESGeom_BSplineCurve)::DownCast(cc->Curve(j % 4 + 1));
+            ASSERT_FALSE(a.IsNull() || n.IsNull());
+            EXPECT_LT(a->Pole(a->UpperIndex()).Distance(n->Pole(0)), 1e-9) << "composite " << composites << " piece " << j;
+        }
+    }
+    EXPECT_EQ(composites, 4);
+    for (size_t img = 0; img < faces.size(); ++img) {
+        const Handle(Geom_Surface) s = BRep_Tool::Surface(faces[img]);
+        int ends = 0;
+        for (TopExp_Explorer e(faces[img], TopAbs_EDGE); e.More(); e.Next()) {
+            double a, c;
+            const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Current()), faces[img], a, c);
+            ASSERT_FALSE(pc.IsNull());
+            for (double t : {a, c}) {
+                const gp_Pnt2d uv = pc->Value(t);
+                const gp_Pnt at = s->Value(uv.X(), uv.Y());
+                double nearest = HUGE_VAL;
+                for (const gp_Pnt &k : corners)
+                    nearest = std::min(nearest, at.Distance(gp_Pnt(k.X(), img ? -k.Y() : k.Y(), k.Z())));
+                EXPECT_LT(nearest, 1e-9) << "image " << img;
+                ++ends;
+            }
+        }
+        EXPECT_EQ(ends, 8) << "image " << img;
     }
 }
 
