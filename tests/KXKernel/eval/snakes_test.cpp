@@ -214,6 +214,36 @@ TEST_F(Snakes, RelativeAndCopiedSnakes) {
     EXPECT_NEAR(t[1], 0.5 - (0.1 - 0.5), 1e-12);
 }
 
+// A base curved in (u, v), a graph that is not the identity, a scale and a
+// turn about a magnet's anchor: the derivatives too.
+TEST_F(Snakes, RelativeAndCopiedSnakesOfACurvedBase) {
+    kx_SetUseEvalTable(model, 0);
+    kx_OBJ base = snake("BSnake", {mag(plane, 0.1, 0.1), mag(plane, 0.9, 0.3), mag(plane, 0.2, 0.9)}, {16, 1, 2}, {3});
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 0.2, 1.0}, {2}, {3}); // 0.4 t (1 - t) + t^2
+    kx_OBJ rel = snake("RelSnake", {base, mag(plane, 0.15, 0.05), mag(plane, 0.3, 1.0), g}, {16, 1});
+    const double s = 0.5, a = 30 * M_PI / 180;
+    kx_OBJ cp = snake("CopySnake", {base, mag(plane, 0.4, 0.6), s, 30.0}, {16, 1});
+    const double dA[2] = {0.05, -0.05}, dB[2] = {0.1, 0.1};
+    const std::vector<double> ts = {0.0, 0.27, 0.5, 0.83, 1.0};
+    const std::vector<double> r = uv(rel, ts), c = uv(cp, ts);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const double t = ts[i], b0 = (1 - t) * (1 - t), b1 = 2 * t * (1 - t), b2 = t * t;
+        const double d0 = -2 * (1 - t), d1 = 2 - 4 * t, d2 = 2 * t;
+        const double p[2] = {0.1 * b0 + 0.9 * b1 + 0.2 * b2, 0.1 * b0 + 0.3 * b1 + 0.9 * b2};
+        const double d[2] = {0.1 * d0 + 0.9 * d1 + 0.2 * d2, 0.1 * d0 + 0.3 * d1 + 0.9 * d2};
+        const double gv = 0.4 * t * (1 - t) + t * t, gd = 0.4 + 1.2 * t;
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(r[4 * i + k], p[k] + (1 - gv) * dA[k] + gv * dB[k], 1e-14) << t;
+            EXPECT_NEAR(r[4 * i + 2 + k], d[k] + gd * (dB[k] - dA[k]), 1e-13) << t;
+        }
+        const double du = p[0] - 0.5, dv = p[1] - 0.5;
+        EXPECT_NEAR(c[4 * i], 0.4 + s * (du * std::cos(a) + dv * std::sin(a)), 1e-14);
+        EXPECT_NEAR(c[4 * i + 1], 0.6 + s * (dv * std::cos(a) - du * std::sin(a)), 1e-14);
+        EXPECT_NEAR(c[4 * i + 2], s * (d[0] * std::cos(a) + d[1] * std::sin(a)), 1e-13);
+        EXPECT_NEAR(c[4 * i + 3], s * (d[1] * std::cos(a) - d[0] * std::sin(a)), 1e-13);
+    }
+}
+
 TEST_F(Snakes, TheTwoFaces) {
     kx_OBJ s =
         snake("BSnake",
