@@ -173,6 +173,69 @@ TEST_F(Surfaces, LtNURBSurfIsPlacedByItsFrameAndScales) {
     kx_Redim(&k, 0);
 }
 
+// A turned frame, three unequal scales, uneven u knots and unequal weights:
+// the same surface as the NURBSurf on the world net, so the scales act in
+// frame coordinates and the weight is the fourth value of each point.
+TEST_F(Surfaces, LtNURBSurfInATurnedFrameIsTheNURBSurfOfItsWorldNet) {
+    kx_OBJ f = build(model, "EF", "EulerFrame", {kxtest::point(model, "O", 1, -2, 0.5), kx_DEFAULTOBJECT, 25.0, 40.0, -70.0});
+    double org[3], ax[9];
+    ASSERT_EQ(kx_EvalFrame(f, org, ax), 1);
+    const int ncu = 4;
+    const std::vector<double> local = {0, 0,   0,   1.0, 1, 0.2, 0,   0.6, 2, -0.1, 0.3, 1.5, 3, 0,   0,   1.0,
+                                       0, 1,   0.2, 0.8, 1, 1.1, 0.5, 1.2, 2, 0.9,  0.1, 0.7, 3, 1,   0.4, 1.0};
+    const double sc[3] = {2.0, 0.5, 3.0};
+    std::vector<Arg> args = {f, sc[0], sc[1], sc[2]};
+    for (double k : {0.0, 0.0, 0.0, 0.3, 1.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0}) // u knots, then v knots
+        args.emplace_back(k);
+    for (double x : local)
+        args.emplace_back(x);
+    kx_OBJ lt = build(model, "LT", "LtNURBSurf", args, {4, 1, 4, 1, 0, 2, 1, ncu}, {7, 4, 8});
+    ASSERT_NE(lt, nullptr);
+    Net world;
+    std::vector<double> w;
+    for (int p = 0; p < 8; ++p) {
+        const double c[3] = {local[4 * p] * sc[0], local[4 * p + 1] * sc[1], local[4 * p + 2] * sc[2]};
+        std::vector<double> q(3);
+        for (int i = 0; i < 3; ++i)
+            q[size_t(i)] = org[i] + c[0] * ax[i] + c[1] * ax[3 + i] + c[2] * ax[6 + i];
+        world.push_back(q);
+        w.push_back(local[4 * p + 3]);
+    }
+    kx_OBJ ns = sb->nurbsurf(world, w, ncu, 2, 1, sb->knotList({0, 0.3, 1}));
+    const std::vector<double> us = {0.0, 0.17, 0.3, 0.55, 0.91, 1.0}, vs = {0.0, 0.4, 0.77, 1.0};
+    for (int mask : {0, 63}) {
+        kx_SetUseEvalTable(model, mask);
+        const auto a = surfaceGrid(lt, us, vs), b = surfaceGrid(ns, us, vs);
+        ASSERT_FALSE(a.empty()) << kx_GetObjectError(lt);
+        expectNear(a, b, 1e-12);
+    }
+}
+
+// Between the nodes the normal is the bilinear mix of the four around it,
+// u weights along the first index (the corner alone would not show a swap).
+TEST_F(Surfaces, NormalTableInterpolatesBetweenNodes) {
+    kx_OBJ s = sb->sphereOctant(1.0);
+    int nu = 0, nv = 0;
+    s_Array P, N;
+    kx_InitializeArray(&P, 1);
+    kx_InitializeArray(&N, 1);
+    ASSERT_EQ(kx_TabulateNormals(s, 0, &nu, &nv, &P, &N), 1);
+    const double uv[2] = {0.37, 0.12};
+    double n[3], e[3], len = 0;
+    ASSERT_EQ(kx_InterpNormalTable(nu, nv, &N, uv, n), 0);
+    const int i = int(nu * uv[0]), j = int(nv * uv[1]);
+    const double fu = nu * uv[0] - i, fv = nv * uv[1] - j;
+    for (int c = 0; c < 3; ++c) {
+        e[c] = (1 - fu) * (1 - fv) * kx::A3(&N, i, j, c + 1) + (1 - fu) * fv * kx::A3(&N, i, j + 1, c + 1) +
+               fu * (1 - fv) * kx::A3(&N, i + 1, j, c + 1) + fu * fv * kx::A3(&N, i + 1, j + 1, c + 1);
+        len += e[c] * e[c];
+    }
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(n[c], e[c] / std::sqrt(len), 1e-14);
+    kx_Redim(&P, 0);
+    kx_Redim(&N, 0);
+}
+
 // Every evaluation error of the B-spline surfaces and the dispatcher.
 TEST_F(Surfaces, EvaluationErrorsTable) {
     const Net six = wavyNet(2, 3), seven = wavyNet(7, 1);
