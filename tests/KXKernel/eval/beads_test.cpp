@@ -159,6 +159,18 @@ TEST_F(BeadsTest, ArcLengthBeadOnAnUnevenlyParametrisedCurve) {
     expectAt(back, 5, 0, 0, 1e-6);
 }
 
+// A relabelled arc has no exact length per unit of t: the bead is found by
+// measuring, and lands at the angle L / R from the start (its table bounds
+// the accuracy). The exact shortcut t = L / S would land far off.
+TEST_F(BeadsTest, ArcLengthBeadOnARelabelledArc) {
+    kx_OBJ r = build(model, "RL", "ExpRelabel", {1.5}, {1});
+    kx_OBJ arc = build(model, "ARC", "Arc", {r, pt("a", 0, 0, 0), pt("b", 1, 1, 0), pt("c", 2, 0, 0)}, {8, 1, 1});
+    for (double L : {0.4, 1.0, 2.5}) {
+        const std::string name = "B" + std::to_string(int(L * 10));
+        expectAt(build(model, name.c_str(), "ArcLenBead", {arc, L}), 1 - std::cos(L), std::sin(L), 0, 1e-4);
+    }
+}
+
 TEST_F(BeadsTest, IntersectionBeads) {
     // A straight line is cut exactly; other curves to a millionth of their
     // size. Where the line meets the plane x = 4 (level through the point).
