@@ -200,6 +200,21 @@ TEST_F(Magnets, LinesThroughTheHosts) {
     }
 }
 
+// Along the frame's y axis the two lengths are the z and the x coordinates
+// (taken cyclically after y), here in a frame turned a quarter about z.
+TEST_F(Magnets, AlongYTheLengthsAreZThenX) {
+    kx_OBJ fr = build(model, name().c_str(), "EulerFrame",
+                      {point(model, name().c_str(), 0, 0, 0), kx_DEFAULTOBJECT, 90.0, 0.0, 0.0}); // x = Y, y = -X
+    kx_OBJ m = magnet("XYZMagnet", {sphere, fr, kx_DEFAULTOBJECT, 0.3, 1.1}, {2});
+    expectOn(m, sphere, offSphere, 1e-8);
+    double q[3];
+    ASSERT_EQ(kx_EvalPoint(m, q), 1);
+    // Within the intersection tolerance, 1e-6 of the host's size.
+    EXPECT_NEAR(q[0], std::sqrt(2.25 - 1.21 - 0.09), 1e-5);
+    EXPECT_NEAR(q[1], 1.1, 1e-5);
+    EXPECT_NEAR(q[2], 0.3, 1e-5);
+}
+
 TEST_F(Magnets, TangentMagnetMovesAlongTheSnakeInUV) {
     // A straight snake from (0.2, 0.3) to (0.5, 0.7): unit (u, v) tangent
     // (0.6, 0.8); 0.1 along it from the ring at t = 0.5, (0.35, 0.5).
