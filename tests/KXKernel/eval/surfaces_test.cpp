@@ -5,6 +5,7 @@
 // never evaluated again) and the evaluation errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -269,6 +270,47 @@ TEST_F(Surfaces, DerivativesOnABreakLineComeFromTheSideAsked) {
                 EXPECT_NEAR(b[1], 1.0, 1e-5);
             }
     }
+}
+
+// Bilinear in the point table: between nodes, and beyond the edges the
+// cell index is truncated towards zero and clamped to -1..N, so the formula
+// extrapolates from the edge cells and the guard rows.
+TEST_F(Surfaces, TableInterpolationIsBilinearAndExtrapolatesFromTheEdgeCells) {
+    kx_OBJ s = sb->bsurf(wavyNet(5, 4), 5, 3, 3);
+    ASSERT_EQ(kx_ForceValidTable(s), 1);
+    int N = 0, M = 0;
+    const s_Array *T = kx_GetSurfaceTable(s, &N, &M);
+    ASSERT_NE(T, nullptr);
+    const std::vector<double> us = {-0.3, -0.05, 0.0, 0.37, 1.0, 1.1, 1.4}, vs = {-0.02, 0.61, 1.05};
+    s_Array U, V, out;
+    for (s_Array *a : {&U, &V, &out})
+        kx_InitializeArray(a, 1);
+    kx_Redim(&U, 1, 0, int(us.size()) - 1);
+    kx_Redim(&V, 1, 0, int(vs.size()) - 1);
+    for (size_t i = 0; i < us.size(); ++i)
+        kx::A1(&U, int(i)) = us[i];
+    for (size_t j = 0; j < vs.size(); ++j)
+        kx::A1(&V, int(j)) = vs[j];
+    kx_Redim(&out, 3, 0, int(us.size()) - 1, 0, int(vs.size()) - 1, 1, 3);
+    ASSERT_EQ(kx_InterpSurfaceTable(s, &U, &V, &out), 1);
+    auto cell = [](double x, int n, int *k, double *f) {
+        *k = std::max(-1, std::min(n, int(std::trunc(n * x))));
+        *f = n * x - *k;
+    };
+    for (size_t a = 0; a < us.size(); ++a)
+        for (size_t b = 0; b < vs.size(); ++b) {
+            int i = 0, j = 0;
+            double f = 0, g = 0;
+            cell(us[a], N, &i, &f);
+            cell(vs[b], M, &j, &g);
+            for (int c = 1; c <= 3; ++c) {
+                const double want = (1 - f) * (1 - g) * kx::A3(T, i, j, c) + f * (1 - g) * kx::A3(T, i + 1, j, c) +
+                                    (1 - f) * g * kx::A3(T, i, j + 1, c) + f * g * kx::A3(T, i + 1, j + 1, c);
+                EXPECT_NEAR(kx::A3(&out, int(a), int(b), c), want, 1e-14) << us[a] << " " << vs[b];
+            }
+        }
+    for (s_Array *a : {&U, &V, &out})
+        kx_Redim(a, 0);
 }
 
 // Every evaluation error of the B-spline surfaces and the dispatcher.
