@@ -247,6 +247,21 @@ TEST_F(Magnets, CopyAndListMagnets) {
     expectOn(magnet("LSMagnet", {list, 2.0}), cyl, offCylinder);
 }
 
+// Each coordinate through its own graph: u by the first, v by the second.
+TEST_F(Magnets, CopyMagnetMapsEachCoordinateThroughItsGraph) {
+    kx_OBJ a = magnet("AbsMagnet", {plane, 0.3, 0.6});
+    kx_OBJ gu = build(model, name().c_str(), "BGraph", {0.0, 0.2, 1.0}, {2}, {3}); // 0.4 t (1 - t) + t^2
+    kx_OBJ gv = build(model, name().c_str(), "BGraph", {0.0, 0.7, 1.0}, {2}, {3}); // 1.4 t (1 - t) + t^2
+    kx_OBJ c = magnet("CopyMagnet", {a, sphere, gu, gv});
+    expectOn(c, sphere, offSphere);
+    kx_OBJ h = nullptr;
+    double u = 0, v = 0;
+    ASSERT_EQ(kx_Magnet(c, &h, &u, &v), 1) << kx_GetObjectError(c);
+    EXPECT_EQ(h, sphere);
+    EXPECT_NEAR(u, 0.4 * 0.3 * 0.7 + 0.09, 1e-14);
+    EXPECT_NEAR(v, 1.4 * 0.6 * 0.4 + 0.36, 1e-14);
+}
+
 TEST_F(Magnets, PointsOffAndBetweenSurfaces) {
     // OffsetPt: along the sphere's unit normal, on the sphere of radius
     // 1.5 + d (or 1.5 - d for an inward normal).
