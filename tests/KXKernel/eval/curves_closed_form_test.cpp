@@ -538,8 +538,12 @@ TEST_F(CurveObjects, CopyCurvesCarryTheBaseBetweenFrames) {
 // frame coordinates along the rows of frame 1 and lays them out along the
 // rows of frame 2 (world-aligned frames would not show transposed axes).
 TEST_F(CurveObjects, CopyCurvesBetweenTurnedFrames) {
-    kx_OBJ base = build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "a", 1, 0, 2), point(model, "b", 3, 5, -1)},
-                        {4, 1});
+    // An ellipse has no exact NURBS form: the copy is evaluated by its own
+    // evaluator, not through a transformed form.
+    kx_OBJ base = build(model, "E", "Conic",
+                        {kx_DEFAULTOBJECT, point(model, "c", 1, 0, 2), point(model, "a", 3, 5, -1),
+                         point(model, "b", 0, 1, 1), -120.0, 150.0},
+                        {8, 2, 1});
     struct F {
         V3 o, x, y;
     } fr[2] = {{{1, 1, 1}, {3, 3, 1}, {0, 5, 4}}, {{-2, 0.5, 4}, {-2, 1.5, 5}, {1, 0, 0}}};
