@@ -443,6 +443,9 @@ int kx_SurfPointLevel1(kx_OBJ o, const double uv[2], const int side[2], double p
     kx::A1(&U, 0) = t[0];
     kx::A1(&V, 0) = t[1];
     kx_Redim(&R, 4, 0, 0, 0, 0, 0, 2, 1, 3);
+    // Looking up the break lines may have made the surface valid, and with
+    // it its exact form.
+    if (!form) form = exactSurfaceForm(o);
     const int ok = form ? exactPath(o, form, &U, &V, 1, &R) : kx_EvalSurfaceByType(o, &U, &V, 1, &R);
     if (!ok) return 0;
     for (int c = 0; c < 3; ++c) {
@@ -450,6 +453,23 @@ int kx_SurfPointLevel1(kx_OBJ o, const double uv[2], const int side[2], double p
         du[c] = at4(&R, 0, 0, 1, c + 1);
         dv[c] = at4(&R, 0, 0, 2, c + 1);
     }
+    // The forward difference of the direct path would reach across a break
+    // line into the other side: the side before the line takes the
+    // backward difference instead.
+    if (!form)
+        for (int d = 0; d < 2; ++d) {
+            if (!brk[d] || (side && side[d])) continue;
+            KArray U0, V0, B;
+            kx_Redim(&U0, 1, 0, 0);
+            kx_Redim(&V0, 1, 0, 0);
+            kx::A1(&U0, 0) = t[0] - (d == 0 ? kStep : 0.0);
+            kx::A1(&V0, 0) = t[1] - (d == 1 ? kStep : 0.0);
+            kx_Redim(&B, 3, 0, 0, 0, 0, 1, 3);
+            if (!kx_EvalSurfaceByType(o, &U0, &V0, 0, &B)) return 0;
+            double *D = d == 0 ? du : dv;
+            for (int c = 0; c < 3; ++c)
+                D[c] = (point[c] - kx::A3(&B, 0, 0, c + 1)) / kStep;
+        }
     if (onBreak) {
         onBreak[0] = brk[0];
         onBreak[1] = brk[1];

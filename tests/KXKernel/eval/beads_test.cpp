@@ -159,6 +159,18 @@ TEST_F(BeadsTest, ArcLengthBeadOnAnUnevenlyParametrisedCurve) {
     expectAt(back, 5, 0, 0, 1e-6);
 }
 
+// A relabelled arc has no exact length per unit of t: the bead is found by
+// measuring, and lands at the angle L / R from the start (its table bounds
+// the accuracy). The exact shortcut t = L / S would land far off.
+TEST_F(BeadsTest, ArcLengthBeadOnARelabelledArc) {
+    kx_OBJ r = build(model, "RL", "ExpRelabel", {1.5}, {1});
+    kx_OBJ arc = build(model, "ARC", "Arc", {r, pt("a", 0, 0, 0), pt("b", 1, 1, 0), pt("c", 2, 0, 0)}, {8, 1, 1});
+    for (double L : {0.4, 1.0, 2.5}) {
+        const std::string name = "B" + std::to_string(int(L * 10));
+        expectAt(build(model, name.c_str(), "ArcLenBead", {arc, L}), 1 - std::cos(L), std::sin(L), 0, 1e-4);
+    }
+}
+
 TEST_F(BeadsTest, IntersectionBeads) {
     // A straight line is cut exactly; other curves to a millionth of their
     // size. Where the line meets the plane x = 4 (level through the point).
@@ -354,6 +366,26 @@ TEST_F(BeadsTest, PointsThatNeedCurves) {
     expectAt(build(model, "PjL", "ProjPoint", {r, line}), 3, 0, 0, 1e-15);
     expectAt(build(model, "MiL", "MirrPoint", {r, line}), 3, -4, -5, 1e-15);
     EXPECT_EQ(pointError(build(model, "PjE", "ProjPoint", {r, flat})), 128);
+}
+
+// A turn about a tilted axis that misses the origin: Rodrigues' formula
+// about the axis point, right-handed about the line's direction.
+TEST_F(BeadsTest, RotationAboutATiltedAxisAwayFromTheOrigin) {
+    const double A[3] = {1, 2, 0}, B[3] = {2, 4, 2}, P[3] = {3, 0, 1};
+    kx_OBJ axis = build(model, "Ax", "Line", {kx_DEFAULTOBJECT, pt("a", A[0], A[1], A[2]), pt("b", B[0], B[1], B[2])}, {8, 1});
+    const double n = 3, k[3] = {(B[0] - A[0]) / n, (B[1] - A[1]) / n, (B[2] - A[2]) / n};
+    for (double deg : {70.0, -135.0}) {
+        const double th = deg * M_PI / 180, c = std::cos(th), s = std::sin(th);
+        const double v[3] = {P[0] - A[0], P[1] - A[1], P[2] - A[2]};
+        const double kv = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+        const double kxv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+        double w[3];
+        for (int i = 0; i < 3; ++i)
+            w[i] = A[i] + v[i] * c + kxv[i] * s + k[i] * kv * (1 - c);
+        const std::string name = "R" + std::to_string(int(deg));
+        expectAt(build(model, name.c_str(), "RotatPoint", {pt(("P" + name).c_str(), P[0], P[1], P[2]), axis, deg}), w[0],
+                 w[1], w[2], 1e-13);
+    }
 }
 
 TEST_F(BeadsTest, ControlPointsOfExactCurves) {

@@ -136,6 +136,23 @@ TEST_F(BlendSurfaces, CentreBlendsPassThroughTheirCentre) {
     }
 }
 
+// With graphs that do not pass 0.5 at 0.5, on a patch that is not a sum of
+// its edges, the centre value uses the graphs' values at 0.5: the bump still
+// brings the patch through the centre point.
+TEST_F(BlendSurfaces, CentreBlendsWithGraphsPassThroughTheirCentre) {
+    kx_OBJ l1 = line("L1", {0, 0, 0}, {1, 0, 0}), l2 = line("L2", {1, 0, 0}, {1, 1, 1}),
+           l3 = line("L3", {1, 1, 1}, {0, 1, 0}), l4 = line("L4", {0, 1, 0}, {0, 0, 0});
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 0.2, 1.0}, {2}, {3});
+    kx_OBJ h = build(model, "H", "BGraph", {0.0, 0.7, 1.0}, {2}, {3});
+    kx_OBJ c = point(model, "Ctr", 0.3, 0.6, 1.2);
+    for (int type = 1; type <= 2; ++type) {
+        const std::string name = "C" + std::to_string(type);
+        kx_OBJ s = build(model, name.c_str(), "BlendCtr", {c, g, h, l1, l2, l3, l4}, {4, 2, 4, 2, 0, type}, {4});
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        kxtest::expectNear(node(s, 4, 4), {0.3, 0.6, 1.2}, 1e-12, name.c_str());
+    }
+}
+
 TEST_F(BlendSurfaces, BlendSurf2WithoutConditionsIsTheCoonsPatchLiftedByItsBulge) {
     kx_OBJ plain = blendSurf("S", {e1, e2, e3, e4});
     kx_OBJ flat = blendSurf2("F", 0, 0.0, {e1, e2, e3, e4});

@@ -8,6 +8,7 @@
 
 #include "kxkernel/curves.h"
 #include "support/kernel_fixture.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -21,6 +22,19 @@ V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double norm(V3 a) { return std::sqrt(dot(a, a)); }
 V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 along(V3 a, V3 d, double k) { return {a.x + k * d.x, a.y + k * d.y, a.z + k * d.z}; }
+V3 unit(V3 a) {
+    const double n = norm(a);
+    return {a.x / n, a.y / n, a.z / n};
+}
+// Centre of the circle through three points.
+V3 circumcentre(V3 a, V3 b, V3 c) {
+    const V3 u = b - a, v = c - a, w = cross(u, v);
+    const V3 x = cross(w, u), y = cross(v, w);
+    const double s = 1.0 / (2 * dot(w, w));
+    return {a.x + s * (dot(v, v) * x.x + dot(u, u) * y.x), a.y + s * (dot(v, v) * x.y + dot(u, u) * y.y),
+            a.z + s * (dot(v, v) * x.z + dot(u, u) * y.z)};
+}
 
 struct Row {
     V3 p, d, dd;
@@ -284,6 +298,28 @@ TEST(ArcData, NearlyStraightArcsAgreeWithTheSeriesAtItsThreshold) {
     }
 }
 
+// A fillet in a 60-degree corner of a tilted plane: at a right angle the
+// tangent distance r / tan(b / 2) and the sweep pi - b would not show a
+// mistaken half angle or a sweep of b.
+TEST(ArcData, FilletInASixtyDegreeCornerOfATiltedPlane) {
+    const V3 corner{1, 2, 3}, e1 = unit({1, 1, 0}), w = unit({-1, 1, 2});
+    const double b = M_PI / 3, r = 0.7;
+    const V3 e2 = along({e1.x * std::cos(b), e1.y * std::cos(b), e1.z * std::cos(b)}, w, std::sin(b));
+    const V3 p1 = along(corner, e1, 5), p3 = along(corner, e2, 4);
+    const double P1[3] = {p1.x, p1.y, p1.z}, P2[3] = {corner.x, corner.y, corner.z}, P3[3] = {p3.x, p3.y, p3.z};
+    const double d = r / std::tan(b / 2);
+    const V3 centre = along(corner, unit(along(e1, e2, 1)), r / std::sin(b / 2));
+    kx_ArcData A, N;
+    ASSERT_EQ(kx_RadiusArcData(1e-12, r, 3, P1, P2, P3, &A), 0);
+    expectOnCircle(A, centre, r, (M_PI - b) * r);
+    expectNear(pointAt(A, 0), along(corner, e1, d));
+    expectNear(pointAt(A, 1), along(corner, e2, d));
+    // The fillet takes the size of the radius: a negative one gives the same arc.
+    ASSERT_EQ(kx_RadiusArcData(1e-12, -r, 3, P1, P2, P3, &N), 0);
+    for (double t : {0.0, 0.3, 0.8, 1.0})
+        expectNear(pointAt(N, t), pointAt(A, t));
+}
+
 class CurveObjects : public kxtest::KernelTest {
 protected:
     void SetUp() override {
@@ -495,6 +531,173 @@ TEST_F(CurveObjects, CopyCurvesCarryTheBaseBetweenFrames) {
         expectNear({kx::A3(tm, i, 0, 1), kx::A3(tm, i, 0, 2), kx::A3(tm, i, 0, 3)},
                    {2 * pb.x + 4, pb.y + 3, pb.z});
         expectNear({kx::A3(tm, i, 1, 1), kx::A3(tm, i, 1, 2), kx::A3(tm, i, 1, 3)}, {2 * db.x, db.y, db.z});
+    }
+}
+
+// Frames turned away from the world axes, unequal scales: the copy takes
+// frame coordinates along the rows of frame 1 and lays them out along the
+// rows of frame 2 (world-aligned frames would not show transposed axes).
+TEST_F(CurveObjects, CopyCurvesBetweenTurnedFrames) {
+    // An ellipse has no exact NURBS form: the copy is evaluated by its own
+    // evaluator, not through a transformed form.
+    kx_OBJ base = build(model, "E", "Conic",
+                        {kx_DEFAULTOBJECT, point(model, "c", 1, 0, 2), point(model, "a", 3, 5, -1),
+                         point(model, "b", 0, 1, 1), -120.0, 150.0},
+                        {8, 2, 1});
+    struct F {
+        V3 o, x, y;
+    } fr[2] = {{{1, 1, 1}, {3, 3, 1}, {0, 5, 4}}, {{-2, 0.5, 4}, {-2, 1.5, 5}, {1, 0, 0}}};
+    kx_OBJ frames[2];
+    V3 axes[2][3];
+    for (int k = 0; k < 2; ++k) {
+        const std::string n = "F" + std::to_string(k);
+        frames[k] = build(model, n.c_str(), "Frame3",
+                          {point(model, (n + "o").c_str(), fr[k].o.x, fr[k].o.y, fr[k].o.z),
+                           point(model, (n + "x").c_str(), fr[k].x.x, fr[k].x.y, fr[k].x.z),
+                           point(model, (n + "y").c_str(), fr[k].y.x, fr[k].y.y, fr[k].y.z)});
+        // Gram-Schmidt by hand.
+        axes[k][0] = unit(fr[k].x - fr[k].o);
+        const V3 v = fr[k].y - fr[k].o;
+        axes[k][1] = unit(along(v, axes[k][0], -dot(v, axes[k][0])));
+        axes[k][2] = cross(axes[k][0], axes[k][1]);
+    }
+    const double s[3] = {2.0, 0.5, 3.0};
+    kx_OBJ copy = build(model, "CC", "CopyCurve", {kx_DEFAULTOBJECT, base, frames[0], frames[1], s[0], s[1], s[2]},
+                        {8, 1});
+    const std::vector<double> ts{0.0, 0.3, 1.0};
+    const auto got = eval(copy, ts, 1), from = eval(base, ts, 1);
+    for (size_t i = 0; i < ts.size(); ++i)
+        for (int d = 0; d < 2; ++d) {
+            const V3 p = d == 0 ? from[i][0] - fr[0].o : from[i][1];
+            V3 q = d == 0 ? fr[1].o : V3{0, 0, 0};
+            for (int k = 0; k < 3; ++k)
+                q = along(q, axes[1][k], s[k] * dot(p, axes[0][k]));
+            expectNear(got[i][size_t(d)], q);
+        }
+}
+
+// An arc follows its supports: a point moved and the move undone, a point
+// replaced by another, and supports picked from a list; the bead at an arc
+// length and the centre point of that bead follow too.
+TEST_F(CurveObjects, ArcsFollowMovedUndoneReplacedAndPickedSupports) {
+    kx_SetUseEvalTable(model, 4);
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "b", 1, 0, &id), 1);
+    kx_OBJ P = point(model, "P", 1, 2, 3), Q = point(model, "Q", 4, -1, 0.5), R = point(model, "R", 0, 5, 2);
+    build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, P, Q, R}, {10, 1, 1});
+    kx_OBJ bead = build(model, "AB", "ArcLenBead", {kx_GetObjectFromName(model, "ARC"), 2.0});
+    build(model, "CP", "CenterPt", {bead});
+    kx_OBJ list = build(model, "OL", "ObjectList", {P, Q, R}, {}, {3});
+    build(model, "ARCL", "Arc",
+          {kx_DEFAULTOBJECT, build(model, "L1", "LSObject", {list, 1.0}), build(model, "L2", "LSObject", {list, 2.0}),
+           build(model, "L3", "LSObject", {list, 3.0})},
+          {10, 1, 1});
+    build(model, "CPL", "CenterPt",
+          {build(model, "LB", "LSObject", {build(model, "OL2", "ObjectList", {bead}, {}, {1}), 1.0})});
+    ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+    auto expectArc = [&](V3 p, V3 q, V3 r, const char *what) {
+        SCOPED_TRACE(what);
+        const V3 c = circumcentre(p, q, r);
+        const double radius = norm(p - c);
+        double x[3];
+        for (const char *name : {"ARC", "ARCL"}) {
+            kx_OBJ a = kx_GetObjectFromName(model, name);
+            for (double t : {0.0, 0.3, 0.77, 1.0}) {
+                ASSERT_EQ(kx_CurvePt(a, t, x), 1) << kx_GetObjectError(a);
+                EXPECT_NEAR(norm(V3{x[0], x[1], x[2]} - c), radius, 1e-9);
+            }
+            expectNear({x[0], x[1], x[2]}, r, 1e-9);
+        }
+        for (const char *name : {"CP", "CPL"}) {
+            kx_OBJ cp = kx_GetObjectFromName(model, name);
+            ASSERT_EQ(kx_EvalPoint(cp, x), 1) << kx_GetObjectError(cp);
+            expectNear({x[0], x[1], x[2]}, c, 1e-9);
+        }
+        // Arc length 2 from P: the angle 2 / radius about the centre.
+        ASSERT_EQ(kx_EvalPoint(kx_GetObjectFromName(model, "AB"), x), 1);
+        const V3 b{x[0], x[1], x[2]};
+        EXPECT_NEAR(norm(b - c), radius, 1e-9);
+        EXPECT_NEAR(std::acos(dot(unit(p - c), unit(b - c))), 2.0 / radius, 1e-9);
+    };
+    expectArc({1, 2, 3}, {4, -1, 0.5}, {0, 5, 2}, "as built");
+    ASSERT_EQ(kx_UndoStartTransaction(model, "m", 1, 0, &id), 1);
+    ASSERT_EQ(kx_SetObjectReal(R, 2, -1.0), 0);
+    kx_InvalidateObjectAndDependencies(R);
+    ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+    expectArc({1, 2, 3}, {4, -1, 0.5}, {0, 5, -1}, "moved");
+    ASSERT_EQ(kx_Undo(model), 1);
+    expectArc({1, 2, 3}, {4, -1, 0.5}, {0, 5, 2}, "undone");
+    kx_OBJ Q2 = point(model, "Q2", 3, 4, -2);
+    ASSERT_EQ(kx_ReplaceObject(kx_GetObjectFromName(model, "Q"), Q2, 0), 1);
+    expectArc({1, 2, 3}, {3, 4, -2}, {0, 5, 2}, "replaced");
+    kx_UndoEnable(0);
+}
+
+// The arcs of a model file, read in metres and in millimetres (scaled by
+// 1000), lie on their circles with constant speed and meet the geometry of
+// their kind, from the tables and evaluated directly.
+TEST(ArcsFromAModelFile, EveryKindOnItsCircleInBothUnits) {
+    kxtest::SweepModelsScope scope;
+    for (double scale : {1.0, 1000.0}) {
+        kx_MODEL m = kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/curves.vz2", scale);
+        ASSERT_NE(m, nullptr);
+        const V3 P{1 * scale, 2 * scale, 3 * scale}, Q{4 * scale, -1 * scale, 0.5 * scale}, R{0, 5 * scale, 2 * scale};
+        for (int tab : {4, 0}) {
+            kx_SetUseEvalTable(m, tab);
+            const double tol = (tab ? 1e-5 : 1e-10) * scale, ttol = tab ? 1e-6 : 1e-12;
+            double lengths[2] = {0, 0};
+            for (const char *name : {"A1", "A2", "A3", "A4", "A5", "A6", "RA1", "RA2", "RA3"}) {
+                SCOPED_TRACE(::testing::Message() << name << " scale " << scale << " tables " << tab);
+                kx_OBJ c = kx_GetObjectFromName(m, name);
+                ASSERT_NE(c, nullptr);
+                std::vector<double> ts;
+                for (int i = 0; i <= 20; ++i)
+                    ts.push_back(i / 20.0 + (i % 3 == 1 ? 0.013 : 0.0)); // between the table nodes too
+                std::vector<double> out(ts.size() * 6);
+                ASSERT_EQ(kx_EvalCurve(c, ts.data(), int(ts.size()), 0, 1, out.data()), 1) << kx_GetObjectError(c);
+                auto pt = [&](size_t i) { return V3{out[6 * i], out[6 * i + 1], out[6 * i + 2]}; };
+                auto dv = [&](size_t i) { return V3{out[6 * i + 3], out[6 * i + 4], out[6 * i + 5]}; };
+                const V3 ctr = circumcentre(pt(0), pt(7), pt(14));
+                const double rad = norm(pt(0) - ctr), speed = norm(dv(0));
+                for (size_t i = 0; i < ts.size(); ++i) {
+                    EXPECT_NEAR(norm(pt(i) - ctr), rad, tol) << i;
+                    EXPECT_NEAR(norm(dv(i)), speed, (tab ? 1e-3 : 1e-10) * speed) << i;
+                }
+                const size_t last = ts.size() - 1;
+                const std::string n(name);
+                if (n != "RA3") expectNear(pt(0), P, tol);
+                if (n == "A1" || n == "A4" || n == "A5" || n == "RA1" || n == "RA2") expectNear(pt(last), R, tol);
+                if (n == "A1") expectNear(ctr, circumcentre(P, Q, R), tol);
+                if (n == "A2") {
+                    expectNear(ctr, Q, tol);
+                    expectNear(pt(last), along(Q, unit(R - Q), norm(P - Q)), tol);
+                }
+                if (n == "A3") {
+                    expectNear(pt(last), P, tol);
+                    EXPECT_NEAR(speed, 2 * M_PI * norm(P - Q), 1e-9 * speed);
+                }
+                if (n == "A6") expectNear(pt(last), along(Q, Q - P, 1), tol);
+                if (n == "A4") EXPECT_NEAR(dot(unit(dv(0)), unit(Q - P)), 1.0, ttol); // leaves P towards Q
+                if (n == "A5") EXPECT_NEAR(dot(unit(dv(last)), unit(R - Q)), 1.0, ttol); // arrives along Q R
+                if (n == "RA1" || n == "RA2") {
+                    EXPECT_NEAR(rad, 5 * scale, tol);
+                    lengths[n == "RA2"] = speed;
+                }
+                if (n == "RA3") {
+                    // The fillet of radius 5 in the corner at Q.
+                    EXPECT_NEAR(rad, 5 * scale, tol);
+                    const V3 e1 = unit(P - Q), e2 = unit(R - Q);
+                    const double beta = std::acos(dot(e1, e2)), dist = 5 * scale / std::tan(beta / 2);
+                    expectNear(pt(0), along(Q, e1, dist), tol);
+                    expectNear(pt(last), along(Q, e2, dist), tol);
+                    EXPECT_NEAR(speed, (M_PI - beta) * 5 * scale, (tab ? 1e-3 : 1e-9) * speed);
+                }
+            }
+            // The shorter and the longer arc of radius 5 make up the circle.
+            EXPECT_NEAR(lengths[0] + lengths[1], 2 * M_PI * 5 * scale, (tab ? 1e-3 : 1e-9) * scale);
+        }
+        kx_DestroyModel(m);
     }
 }
 

@@ -389,6 +389,70 @@ TEST_F(FilletSurfaces, RollingBallRadiusFollowsItsGraphAndMagnetsStandForTheirSu
     }
 }
 
+// Planes meeting at 60 degrees: the ball touches each at r sqrt(3) from
+// their line and its arc sweeps 120 degrees (at a right angle the contact
+// distance r and the sweep would not show a wrong half angle or sweep).
+TEST_F(FilletSurfaces, RollingBallBetweenPlanesAtSixtyDegrees) {
+    const double c6 = 0.5, s6 = std::sqrt(3.0) / 2, r = 0.3, d = r * std::sqrt(3.0);
+    kx_OBJ wall = plane("W", {-0.3 * c6, -0.5, -0.3 * s6}, {-0.3 * c6, 2.5, -0.3 * s6}, {2 * c6, -0.5, 2 * s6},
+                        {2 * c6, 2.5, 2 * s6});
+    kx_OBJ floor = plane("F", {-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0});
+    kx_OBJ spine = line("Sp", {0, 0, 0}, {0, 2, 0}, 8);
+    // Offsets towards the inside of the wedge.
+    int flags = 0;
+    const kx_OBJ surf[2] = {wall, floor};
+    const V3 inside[2] = {{s6, 0, -c6}, {0, 0, 1}};
+    for (int k = 0; k < 2; ++k) {
+        const V3 n = kxtest::cross3(kxtest::sub3(node(surf[k], 4, 0), node(surf[k], 0, 0)),
+                                    kxtest::sub3(node(surf[k], 0, 4), node(surf[k], 0, 0)));
+        if (kxtest::dot3(n, inside[k]) < 0) flags |= 1 << k;
+    }
+    kx_OBJ f = build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, wall, floor, r, kx_DEFAULTOBJECT},
+                     {8, 1, 4, 1, 0, flags});
+    ASSERT_EQ(kx_ForceValidTable(f), 1) << kx_GetObjectError(f);
+    const double a0 = std::atan2(d * s6 - r, d * c6 - d); // the wall's contact seen from the centre
+    for (int i = 0; i <= 8; ++i) {
+        const double y = 2.0 * i / 8;
+        kxtest::expectNear(node(f, i, 0), {d * c6, y, d * s6}, 1e-5, "on the wall");
+        kxtest::expectNear(node(f, i, 4), {d, y, 0}, 1e-5, "on the floor");
+        for (int j = 0; j <= 4; ++j) {
+            const double a = a0 + (2 * M_PI / 3) * j / 4.0;
+            kxtest::expectNear(node(f, i, j), {d + r * std::cos(a), y, r + r * std::sin(a)}, 1e-5, "arc");
+        }
+    }
+}
+
+// An uneven relabel: the degenerate surface reverses before it relabels,
+// and the rolling ball spaces its arc by the relabel.
+TEST_F(FilletSurfaces, DegenerateAndRollingBallSurfacesThroughAnUnevenRelabel) {
+    const double a = 1.5;
+    auto r = [&](double u) { return std::expm1(a * u) / std::expm1(a); };
+    kx_OBJ rl = build(model, "RL", "ExpRelabel", {a}, {1});
+    kx_OBJ c = line("L", {0, 0, 0}, {4, 0, 0});
+    for (int dir : {1, -1, 2, -2}) {
+        const std::string name = "D" + std::to_string(dir + 5);
+        kx_OBJ s = build(model, name.c_str(), "DegenSurf", {rl, c}, {4, 1, 4, 1, 0, dir});
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                double t = std::abs(dir) == 1 ? i / 4.0 : j / 4.0;
+                if (dir < 0) t = 1 - t;
+                kxtest::expectNear(node(s, i, j), {4 * r(t), 0, 0}, 1e-12, name.c_str());
+            }
+    }
+    kx_OBJ wall = plane("W", {0, -0.5, -0.5}, {0, 2.5, -0.5}, {0, -0.5, 2}, {0, 2.5, 2});
+    kx_OBJ floor = plane("F", {-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0});
+    kx_OBJ spine = line("Sp", {0, 0, 0}, {0, 2, 0}, 8);
+    const double R = 0.4;
+    kx_OBJ f = build(model, "RB", "RBFillet", {rl, spine, wall, floor, R, kx_DEFAULTOBJECT},
+                     {8, 1, 4, 1, 0, insideFlags(wall, floor)});
+    ASSERT_EQ(kx_ForceValidTable(f), 1) << kx_GetObjectError(f);
+    for (int i = 0; i <= 8; i += 4)
+        for (int j = 0; j <= 4; ++j) {
+            const double ang = M_PI / 2 * r(j / 4.0);
+            kxtest::expectNear(node(f, i, j), {R - R * std::cos(ang), 2.0 * i / 8, R - R * std::sin(ang)}, 1e-5);
+        }
+}
+
 TEST_F(FilletSurfaces, EveryErrorIsReachedByASmallModel) {
     kx_OBJ wall = plane("W", {0, -0.5, -0.5}, {0, 2.5, -0.5}, {0, -0.5, 2}, {0, 2.5, 2});
     kx_OBJ floor = plane("F", {-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0});

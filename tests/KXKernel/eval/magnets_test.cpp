@@ -200,6 +200,21 @@ TEST_F(Magnets, LinesThroughTheHosts) {
     }
 }
 
+// Along the frame's y axis the two lengths are the z and the x coordinates
+// (taken cyclically after y), here in a frame turned a quarter about z.
+TEST_F(Magnets, AlongYTheLengthsAreZThenX) {
+    kx_OBJ fr = build(model, name().c_str(), "EulerFrame",
+                      {point(model, name().c_str(), 0, 0, 0), kx_DEFAULTOBJECT, 90.0, 0.0, 0.0}); // x = Y, y = -X
+    kx_OBJ m = magnet("XYZMagnet", {sphere, fr, kx_DEFAULTOBJECT, 0.3, 1.1}, {2});
+    expectOn(m, sphere, offSphere, 1e-8);
+    double q[3];
+    ASSERT_EQ(kx_EvalPoint(m, q), 1);
+    // Within the intersection tolerance, 1e-6 of the host's size.
+    EXPECT_NEAR(q[0], std::sqrt(2.25 - 1.21 - 0.09), 1e-5);
+    EXPECT_NEAR(q[1], 1.1, 1e-5);
+    EXPECT_NEAR(q[2], 0.3, 1e-5);
+}
+
 TEST_F(Magnets, TangentMagnetMovesAlongTheSnakeInUV) {
     // A straight snake from (0.2, 0.3) to (0.5, 0.7): unit (u, v) tangent
     // (0.6, 0.8); 0.1 along it from the ring at t = 0.5, (0.35, 0.5).
@@ -230,6 +245,21 @@ TEST_F(Magnets, CopyAndListMagnets) {
     kx_OBJ list = build(model, name().c_str(), "ObjectList", {a, b}, {}, {2});
     ASSERT_NE(list, nullptr);
     expectOn(magnet("LSMagnet", {list, 2.0}), cyl, offCylinder);
+}
+
+// Each coordinate through its own graph: u by the first, v by the second.
+TEST_F(Magnets, CopyMagnetMapsEachCoordinateThroughItsGraph) {
+    kx_OBJ a = magnet("AbsMagnet", {plane, 0.3, 0.6});
+    kx_OBJ gu = build(model, name().c_str(), "BGraph", {0.0, 0.2, 1.0}, {2}, {3}); // 0.4 t (1 - t) + t^2
+    kx_OBJ gv = build(model, name().c_str(), "BGraph", {0.0, 0.7, 1.0}, {2}, {3}); // 1.4 t (1 - t) + t^2
+    kx_OBJ c = magnet("CopyMagnet", {a, sphere, gu, gv});
+    expectOn(c, sphere, offSphere);
+    kx_OBJ h = nullptr;
+    double u = 0, v = 0;
+    ASSERT_EQ(kx_Magnet(c, &h, &u, &v), 1) << kx_GetObjectError(c);
+    EXPECT_EQ(h, sphere);
+    EXPECT_NEAR(u, 0.4 * 0.3 * 0.7 + 0.09, 1e-14);
+    EXPECT_NEAR(v, 1.4 * 0.6 * 0.4 + 0.36, 1e-14);
 }
 
 TEST_F(Magnets, PointsOffAndBetweenSurfaces) {

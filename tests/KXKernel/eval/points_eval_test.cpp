@@ -15,6 +15,7 @@
 #include "support/kernel_fixture.h"
 #include "../../../KXKernel/src/core/work_counts.h"
 #include "support/point_ref.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -121,6 +122,25 @@ TEST_F(PointsTest, IntPointOfThreePlanes) {
     EXPECT_EQ(pointError(build(model, "Id", "IntPoint", {x, y, x, 0.0, 0.0, 0.0})), 136);
     kx_OBJ x1 = build(model, "X1", "XPlane", {1.0});
     EXPECT_EQ(pointError(build(model, "Ip", "IntPoint", {x, x1, z, 0.0, 0.0, 0.0})), 137);
+}
+
+// Planes first, the surface after them, each offset kept with its own
+// support whatever the order: two offset planes and the octant of a sphere
+// of radius 1.5 offset by 0.2 along its normal.
+TEST_F(PointsTest, IntPointKeepsEachOffsetWithItsSupport) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sphere = sb.sphereOctant(1.5, 16);
+    const double uv[2] = {0.3, 0.4};
+    double p[3], su[3], sv[3];
+    ASSERT_EQ(kx_SurfacePtLevel1(sphere, uv, p, su, sv), 1);
+    const double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2], su[0] * sv[1] - su[1] * sv[0]};
+    const double R = 1.5 + ((n[0] * p[0] + n[1] * p[1] + n[2] * p[2]) > 0 ? 0.2 : -0.2);
+    kx_OBJ x = build(model, "XP", "XPlane", {0.0}), z = build(model, "ZP", "ZPlane", {0.0});
+    const std::vector<kxtest::Arg> orders[3] = {
+        {sphere, x, z, 0.2, 0.3, 0.4}, {x, sphere, z, 0.3, 0.2, 0.4}, {z, x, sphere, 0.4, 0.3, 0.2}};
+    for (int k = 0; k < 3; ++k)
+        expectAt(build(model, ("I" + std::to_string(k)).c_str(), "IntPoint", orders[k]), 0.3,
+                 std::sqrt(R * R - 0.09 - 0.16), 0.4, 1e-6);
 }
 
 TEST_F(PointsTest, CopyPointCarriesCoordinatesBetweenFrames) {

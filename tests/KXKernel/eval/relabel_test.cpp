@@ -243,6 +243,31 @@ TEST_F(Relabels, CurvesFollowTheirRelabelWithTheChainRule) {
     }
 }
 
+// Reversed, a relabelled curve is C(r(1 - u)) with first derivative
+// -r'(1 - u) C', directly and from the table (C(1 - r(u)) differs for an
+// uneven relabel).
+TEST_F(Relabels, ReversalComesBeforeTheRelabel) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 1, 0), c = point(model, "C", 2, 0, 0);
+    kx_OBJ plain = build(model, "ARC0", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {8, 1, 1});
+    kx_OBJ r = expRelabel(1, 1.5);
+    kx_OBJ arc = build(model, "ARC1", "Arc", {r, a, b, c}, {8, 1, 1});
+    for (int mask : {0, 4}) {
+        kx_SetUseEvalTable(model, mask);
+        for (double u : {0.13, 0.61}) {
+            const Map m = map(r, {1 - u});
+            double got[6], base[6];
+            ASSERT_EQ(kx_EvalCurve(arc, &u, 1, 1, 1, got), 1);
+            kx_SetUseEvalTable(model, 0);
+            ASSERT_EQ(kx_EvalCurve(plain, &m.t[0], 1, 0, 1, base), 1);
+            kx_SetUseEvalTable(model, mask);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(got[k], base[k], mask ? 1e-5 : 1e-13) << u;
+                EXPECT_NEAR(got[3 + k], -m.d1[0] * base[3 + k], mask ? 1e-3 : 1e-12) << u;
+            }
+        }
+    }
+}
+
 TEST_F(Relabels, BreaksMoveThroughTheRelabel) {
     // A BCurve with breaks at 1/4, 1/2, 3/4 and a spline relabel of two
     // pieces: breaks at r^-1(k/4), with derivatives times r', and one at

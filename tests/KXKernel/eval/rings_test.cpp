@@ -204,4 +204,31 @@ TEST_F(RingsTest, EveryRingTypeLandsOnItsClosedFormPoint) {
     EXPECT_EQ(evalError(build(model, "E170", "IntRing2", {r0, r1})), 170);
 }
 
+// On the rational quarter circle the parameter is not proportional to arc
+// length: an arc length of a third of the quarter lands at 30 degrees (at
+// half the quarter, symmetry would hide a length taken as t). A RelRing on
+// a snake curved in (u, v) takes the snake's (u, v) at the new t.
+TEST_F(RingsTest, ArcLengthOnARationalArcAndRelativeRingsOnACurvedSnake) {
+    kxtest::SurfaceBuilder sb(model);
+    const double r = 2.0;
+    kx_OBJ cyl = sb.cylinderQuarter(r, 3.0, 16);
+    auto mag = [&](double u, double v) { return build(model, sb.name("M").c_str(), "AbsMagnet", {cyl, u, v}); };
+    kx_OBJ arc = build(model, "SA", "LineSnake", {kx_DEFAULTOBJECT, mag(0, 0.5), mag(1, 0.5)}, {16, 1});
+    kx_OBJ start = build(model, "A0", "AbsRing", {arc, 0.0});
+    expectAt(build(model, "AL", "ArcLenRing", {start, r * M_PI / 6}), r * std::cos(M_PI / 6), r * std::sin(M_PI / 6),
+             1.5, 1e-5);
+    kx_OBJ bow =
+        build(model, "BOW", "BSnake", {kx_DEFAULTOBJECT, mag(0.1, 0.1), mag(0.9, 0.3), mag(0.2, 0.9)}, {16, 1, 2}, {3});
+    kx_OBJ rel = build(model, "R1", "RelRing", {build(model, "R0", "AbsRing", {bow, 0.2}), 0.45});
+    kx_OBJ s = nullptr, host = nullptr;
+    double t = 0, uv[2];
+    ASSERT_EQ(kx_EvalRing(rel, &s, &t, &host, uv), 1) << kx_GetObjectError(rel);
+    EXPECT_EQ(s, bow);
+    EXPECT_NEAR(t, 0.65, 1e-15);
+    // The quadratic B-spline of three points is their Bezier curve.
+    const double b0 = (1 - t) * (1 - t), b1 = 2 * t * (1 - t), b2 = t * t;
+    EXPECT_NEAR(uv[0], 0.1 * b0 + 0.9 * b1 + 0.2 * b2, 1e-12);
+    EXPECT_NEAR(uv[1], 0.1 * b0 + 0.3 * b1 + 0.9 * b2, 1e-12);
+}
+
 } // namespace

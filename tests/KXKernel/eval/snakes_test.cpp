@@ -214,6 +214,75 @@ TEST_F(Snakes, RelativeAndCopiedSnakes) {
     EXPECT_NEAR(t[1], 0.5 - (0.1 - 0.5), 1e-12);
 }
 
+// A base curved in (u, v), a graph that is not the identity, a scale and a
+// turn about a magnet's anchor: the derivatives too.
+TEST_F(Snakes, RelativeAndCopiedSnakesOfACurvedBase) {
+    kx_SetUseEvalTable(model, 0);
+    kx_OBJ base = snake("BSnake", {mag(plane, 0.1, 0.1), mag(plane, 0.9, 0.3), mag(plane, 0.2, 0.9)}, {16, 1, 2}, {3});
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 0.2, 1.0}, {2}, {3}); // 0.4 t (1 - t) + t^2
+    kx_OBJ rel = snake("RelSnake", {base, mag(plane, 0.15, 0.05), mag(plane, 0.3, 1.0), g}, {16, 1});
+    const double s = 0.5, a = 30 * M_PI / 180;
+    kx_OBJ cp = snake("CopySnake", {base, mag(plane, 0.4, 0.6), s, 30.0}, {16, 1});
+    const double dA[2] = {0.05, -0.05}, dB[2] = {0.1, 0.1};
+    const std::vector<double> ts = {0.0, 0.27, 0.5, 0.83, 1.0};
+    const std::vector<double> r = uv(rel, ts), c = uv(cp, ts);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const double t = ts[i], b0 = (1 - t) * (1 - t), b1 = 2 * t * (1 - t), b2 = t * t;
+        const double d0 = -2 * (1 - t), d1 = 2 - 4 * t, d2 = 2 * t;
+        const double p[2] = {0.1 * b0 + 0.9 * b1 + 0.2 * b2, 0.1 * b0 + 0.3 * b1 + 0.9 * b2};
+        const double d[2] = {0.1 * d0 + 0.9 * d1 + 0.2 * d2, 0.1 * d0 + 0.3 * d1 + 0.9 * d2};
+        const double gv = 0.4 * t * (1 - t) + t * t, gd = 0.4 + 1.2 * t;
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(r[4 * i + k], p[k] + (1 - gv) * dA[k] + gv * dB[k], 1e-14) << t;
+            EXPECT_NEAR(r[4 * i + 2 + k], d[k] + gd * (dB[k] - dA[k]), 1e-13) << t;
+        }
+        const double du = p[0] - 0.5, dv = p[1] - 0.5;
+        EXPECT_NEAR(c[4 * i], 0.4 + s * (du * std::cos(a) + dv * std::sin(a)), 1e-14);
+        EXPECT_NEAR(c[4 * i + 1], 0.6 + s * (dv * std::cos(a) - du * std::sin(a)), 1e-14);
+        EXPECT_NEAR(c[4 * i + 2], s * (d[0] * std::cos(a) + d[1] * std::sin(a)), 1e-13);
+        EXPECT_NEAR(c[4 * i + 3], s * (d[1] * std::cos(a) - d[0] * std::sin(a)), 1e-13);
+    }
+}
+
+// A polygon snake with corners at 1/3 and 2/3: a sub-snake run backwards
+// carries each break to (b - t1)/(t2 - t1) with its derivatives times
+// t2 - t1 and left and right exchanged; a copy turns and scales them.
+TEST_F(Snakes, SubAndCopiedSnakesCarryTheBreaksOfTheirBase) {
+    const double P[4][2] = {{0.1, 0.1}, {0.4, 0.5}, {0.6, 0.2}, {0.9, 0.8}};
+    kx_OBJ poly = snake("BSnake", {mag(plane, P[0][0], P[0][1]), mag(plane, P[1][0], P[1][1]), mag(plane, P[2][0], P[2][1]),
+                                   mag(plane, P[3][0], P[3][1])},
+                        {16, 1, 1}, {4});
+    kx_OBJ sub = snake("SubSnake", {build(model, "R1", "AbsRing", {poly, 0.9}), build(model, "R2", "AbsRing", {poly, 0.1})},
+                       {8, 1});
+    ASSERT_EQ(kx_ForceValidTable(sub), 1) << kx_GetObjectError(sub);
+    ASSERT_EQ(kx_NumSnakeBreaks(sub, -1), 2);
+    for (int k = 1; k <= 2; ++k) {
+        const s_Break *b = kx_GetSnakeBreak(sub, -1, k);
+        const int h = 3 - k; // the host's corners in reverse order
+        EXPECT_NEAR(b->t, (h / 3.0 - 0.9) / -0.8, 1e-12);
+        for (int c = 0; c < 2; ++c) {
+            const double left = 3 * (P[h][c] - P[h - 1][c]), right = 3 * (P[h + 1][c] - P[h][c]);
+            EXPECT_NEAR(b->value[c], P[h][c], 1e-9);
+            EXPECT_NEAR(b->left[c], -0.8 * right, 1e-5) << k;
+            EXPECT_NEAR(b->right[c], -0.8 * left, 1e-5) << k;
+        }
+    }
+    const double s = 0.5, a = 30 * M_PI / 180;
+    kx_OBJ cp = snake("CopySnake", {poly, mag(plane, 0.4, 0.6), s, 30.0}, {16, 1});
+    ASSERT_EQ(kx_ForceValidTable(cp), 1) << kx_GetObjectError(cp);
+    ASSERT_EQ(kx_NumSnakeBreaks(cp, -1), 2);
+    for (int k = 1; k <= 2; ++k) {
+        const s_Break *b = kx_GetSnakeBreak(cp, -1, k);
+        EXPECT_NEAR(b->t, k / 3.0, 1e-9);
+        const double x = P[k][0] - 0.5, y = P[k][1] - 0.5;
+        const double du = 3 * (P[k + 1][0] - P[k][0]), dv = 3 * (P[k + 1][1] - P[k][1]);
+        EXPECT_NEAR(b->value[0], 0.4 + s * (x * std::cos(a) + y * std::sin(a)), 1e-9);
+        EXPECT_NEAR(b->value[1], 0.6 + s * (y * std::cos(a) - x * std::sin(a)), 1e-9);
+        EXPECT_NEAR(b->right[0], s * (du * std::cos(a) + dv * std::sin(a)), 1e-5);
+        EXPECT_NEAR(b->right[1], s * (dv * std::cos(a) - du * std::sin(a)), 1e-5);
+    }
+}
+
 TEST_F(Snakes, TheTwoFaces) {
     kx_OBJ s =
         snake("BSnake",

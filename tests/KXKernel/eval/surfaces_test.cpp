@@ -5,6 +5,7 @@
 // never evaluated again) and the evaluation errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -171,6 +172,145 @@ TEST_F(Surfaces, LtNURBSurfIsPlacedByItsFrameAndScales) {
     EXPECT_EQ(kx_GetLtNURBSurfKnots(far, 0, &k, &uniform), 0);
     EXPECT_EQ(uniform, 0);
     kx_Redim(&k, 0);
+}
+
+// A turned frame, three unequal scales, uneven u knots and unequal weights:
+// the same surface as the NURBSurf on the world net, so the scales act in
+// frame coordinates and the weight is the fourth value of each point.
+TEST_F(Surfaces, LtNURBSurfInATurnedFrameIsTheNURBSurfOfItsWorldNet) {
+    kx_OBJ f = build(model, "EF", "EulerFrame", {kxtest::point(model, "O", 1, -2, 0.5), kx_DEFAULTOBJECT, 25.0, 40.0, -70.0});
+    double org[3], ax[9];
+    ASSERT_EQ(kx_EvalFrame(f, org, ax), 1);
+    const int ncu = 4;
+    const std::vector<double> local = {0, 0,   0,   1.0, 1, 0.2, 0,   0.6, 2, -0.1, 0.3, 1.5, 3, 0,   0,   1.0,
+                                       0, 1,   0.2, 0.8, 1, 1.1, 0.5, 1.2, 2, 0.9,  0.1, 0.7, 3, 1,   0.4, 1.0};
+    const double sc[3] = {2.0, 0.5, 3.0};
+    std::vector<Arg> args = {f, sc[0], sc[1], sc[2]};
+    for (double k : {0.0, 0.0, 0.0, 0.3, 1.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0}) // u knots, then v knots
+        args.emplace_back(k);
+    for (double x : local)
+        args.emplace_back(x);
+    kx_OBJ lt = build(model, "LT", "LtNURBSurf", args, {4, 1, 4, 1, 0, 2, 1, ncu}, {7, 4, 8});
+    ASSERT_NE(lt, nullptr);
+    Net world;
+    std::vector<double> w;
+    for (int p = 0; p < 8; ++p) {
+        const double c[3] = {local[4 * p] * sc[0], local[4 * p + 1] * sc[1], local[4 * p + 2] * sc[2]};
+        std::vector<double> q(3);
+        for (int i = 0; i < 3; ++i)
+            q[size_t(i)] = org[i] + c[0] * ax[i] + c[1] * ax[3 + i] + c[2] * ax[6 + i];
+        world.push_back(q);
+        w.push_back(local[4 * p + 3]);
+    }
+    kx_OBJ ns = sb->nurbsurf(world, w, ncu, 2, 1, sb->knotList({0, 0.3, 1}));
+    const std::vector<double> us = {0.0, 0.17, 0.3, 0.55, 0.91, 1.0}, vs = {0.0, 0.4, 0.77, 1.0};
+    for (int mask : {0, 63}) {
+        kx_SetUseEvalTable(model, mask);
+        const auto a = surfaceGrid(lt, us, vs), b = surfaceGrid(ns, us, vs);
+        ASSERT_FALSE(a.empty()) << kx_GetObjectError(lt);
+        expectNear(a, b, 1e-12);
+    }
+}
+
+// Between the nodes the normal is the bilinear mix of the four around it,
+// u weights along the first index (the corner alone would not show a swap).
+TEST_F(Surfaces, NormalTableInterpolatesBetweenNodes) {
+    kx_OBJ s = sb->sphereOctant(1.0);
+    int nu = 0, nv = 0;
+    s_Array P, N;
+    kx_InitializeArray(&P, 1);
+    kx_InitializeArray(&N, 1);
+    ASSERT_EQ(kx_TabulateNormals(s, 0, &nu, &nv, &P, &N), 1);
+    const double uv[2] = {0.37, 0.12};
+    double n[3], e[3], len = 0;
+    ASSERT_EQ(kx_InterpNormalTable(nu, nv, &N, uv, n), 0);
+    const int i = int(nu * uv[0]), j = int(nv * uv[1]);
+    const double fu = nu * uv[0] - i, fv = nv * uv[1] - j;
+    for (int c = 0; c < 3; ++c) {
+        e[c] = (1 - fu) * (1 - fv) * kx::A3(&N, i, j, c + 1) + (1 - fu) * fv * kx::A3(&N, i, j + 1, c + 1) +
+               fu * (1 - fv) * kx::A3(&N, i + 1, j, c + 1) + fu * fv * kx::A3(&N, i + 1, j + 1, c + 1);
+        len += e[c] * e[c];
+    }
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(n[c], e[c] / std::sqrt(len), 1e-14);
+    kx_Redim(&P, 0);
+    kx_Redim(&N, 0);
+}
+
+// On a break line (a kink at u = 1/2) the derivative across it is the one
+// of the side asked, also within 1e-6 of the line: for a surface without an
+// exact form evaluated directly, and for a B-spline surface asked before its
+// exact form is made again after an edit.
+TEST_F(Surfaces, DerivativesOnABreakLineComeFromTheSideAsked) {
+    // Boundaries kinked at their middles: (0,0,0)-(1,0,0)-(1,0,1) and the
+    // same one unit along y; S_u there is (2, 0, 0) before, (0, 0, 2) after.
+    auto pt = [&](double x, double y, double z) { return kxtest::point(model, sb->name("P").c_str(), x, y, z); };
+    kx_OBJ c1 = build(model, "C1", "BCurve", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(1, 0, 1)}, {8, 1, 1}, {3});
+    kx_OBJ c3 = build(model, "C3", "BCurve", {kx_DEFAULTOBJECT, pt(0, 1, 0), pt(1, 1, 0), pt(1, 1, 1)}, {8, 1, 1}, {3});
+    kx_OBJ c2 = build(model, "C2", "Line", {kx_DEFAULTOBJECT, pt(1, 0, 1), pt(1, 1, 1)}, {4, 1});
+    kx_OBJ c4 = build(model, "C4", "Line", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(0, 1, 0)}, {4, 1});
+    kx_OBJ blend = build(model, "BL", "BlendSurf", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, c1, c2, c3, c4}, {8, 1, 4, 1, 0}, {4});
+    kx_OBJ bs = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}}, 3, 1, 1);
+    kx_SetUseEvalTable(model, 0);
+    for (kx_OBJ s : {blend, bs}) {
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        for (double off : {0.0, 5e-7, -5e-7})
+            for (int after : {0, 1}) {
+                SCOPED_TRACE(::testing::Message() << kx_GetObjectName(s) << " offset " << off << " side " << after);
+                kx_InvalidateObjectAndDependencies(s);
+                const double uv[2] = {0.5 + off, 0.3};
+                const int side[2] = {after, 0};
+                double p[3], a[3], b[3];
+                int brk[2] = {-1, -1};
+                ASSERT_EQ(kx_SurfPointLevel1(s, uv, side, p, a, b, brk), 1);
+                EXPECT_EQ(brk[0], 1);
+                EXPECT_EQ(brk[1], 0);
+                EXPECT_NEAR(a[0], after ? 0.0 : 2.0, 1e-5);
+                EXPECT_NEAR(a[2], after ? 2.0 : 0.0, 1e-5);
+                EXPECT_NEAR(b[1], 1.0, 1e-5);
+            }
+    }
+}
+
+// Bilinear in the point table: between nodes, and beyond the edges the
+// cell index is truncated towards zero and clamped to -1..N, so the formula
+// extrapolates from the edge cells and the guard rows.
+TEST_F(Surfaces, TableInterpolationIsBilinearAndExtrapolatesFromTheEdgeCells) {
+    kx_OBJ s = sb->bsurf(wavyNet(5, 4), 5, 3, 3);
+    ASSERT_EQ(kx_ForceValidTable(s), 1);
+    int N = 0, M = 0;
+    const s_Array *T = kx_GetSurfaceTable(s, &N, &M);
+    ASSERT_NE(T, nullptr);
+    const std::vector<double> us = {-0.3, -0.05, 0.0, 0.37, 1.0, 1.1, 1.4}, vs = {-0.02, 0.61, 1.05};
+    s_Array U, V, out;
+    for (s_Array *a : {&U, &V, &out})
+        kx_InitializeArray(a, 1);
+    kx_Redim(&U, 1, 0, int(us.size()) - 1);
+    kx_Redim(&V, 1, 0, int(vs.size()) - 1);
+    for (size_t i = 0; i < us.size(); ++i)
+        kx::A1(&U, int(i)) = us[i];
+    for (size_t j = 0; j < vs.size(); ++j)
+        kx::A1(&V, int(j)) = vs[j];
+    kx_Redim(&out, 3, 0, int(us.size()) - 1, 0, int(vs.size()) - 1, 1, 3);
+    ASSERT_EQ(kx_InterpSurfaceTable(s, &U, &V, &out), 1);
+    auto cell = [](double x, int n, int *k, double *f) {
+        *k = std::max(-1, std::min(n, int(std::trunc(n * x))));
+        *f = n * x - *k;
+    };
+    for (size_t a = 0; a < us.size(); ++a)
+        for (size_t b = 0; b < vs.size(); ++b) {
+            int i = 0, j = 0;
+            double f = 0, g = 0;
+            cell(us[a], N, &i, &f);
+            cell(vs[b], M, &j, &g);
+            for (int c = 1; c <= 3; ++c) {
+                const double want = (1 - f) * (1 - g) * kx::A3(T, i, j, c) + f * (1 - g) * kx::A3(T, i + 1, j, c) +
+                                    (1 - f) * g * kx::A3(T, i, j + 1, c) + f * g * kx::A3(T, i + 1, j + 1, c);
+                EXPECT_NEAR(kx::A3(&out, int(a), int(b), c), want, 1e-14) << us[a] << " " << vs[b];
+            }
+        }
+    for (s_Array *a : {&U, &V, &out})
+        kx_Redim(a, 0);
 }
 
 // Every evaluation error of the B-spline surfaces and the dispatcher.
