@@ -2,7 +2,9 @@
 // magnets choose. Facets the snakes cross are found by walking each snake;
 // the uncrossed facets reached from each magnet are kept whole; crossed
 // facets next to kept ones are re-triangulated up to the points where the
-// snakes cut their sides, so the kept piece ends on the snakes.
+// snakes cut their sides, so the kept piece ends on the snakes. A facet that
+// two or more snakes cut is split along all their chords instead, and its
+// pieces on the kept side are kept.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -82,9 +84,9 @@ struct Trimmer {
     // (link, snake) -> where the snake comes closest to the link: the
     // fraction along the link and the squared distance there
     std::map<std::pair<int, int>, std::pair<double, double>> crossings;
-    std::set<int> touched;        // links a snake crosses or touches
-    std::set<int> onSnake;        // nodes a snake passes through
-    std::vector<char> keptNode;   // per old node: on the kept side
+    std::set<int> touched;      // links a snake crosses or touches
+    std::set<int> onSnake;      // nodes a snake passes through
+    std::vector<char> keptNode; // per old node: on the kept side
 
     // The facet of the snake at t; the sides its point lies on are touched.
     // At an end of the snake (t 0 or 1), a side of the mesh's boundary that
@@ -430,7 +432,8 @@ struct Trimmer {
             for (const auto &ch : chords)
                 for (const End &e : ch)
                     if (e.side == sd && e.along > 0 && e.along < 1) on.push_back(e);
-            std::stable_sort(on.begin(), on.end(), [](const End &x, const End &y) { return x.along < y.along; });
+            std::stable_sort(on.begin(), on.end(),
+                             [](const End &x, const End &y) { return x.along < y.along; });
             for (const End &e : on) {
                 const Vertex &last = whole.v.back();
                 if (std::hypot(last.p[0] - e.v.p[0], last.p[1] - e.v.p[1]) < 1e-9) continue;
@@ -514,9 +517,7 @@ struct Trimmer {
 
     // The key of a vertex for matching pieces across a side: its old node,
     // or the link and snake of its cut point.
-    static std::array<int, 3> vertexKey(const Vertex &v) {
-        return {v.kind, v.a, v.kind == 0 ? 0 : v.b};
-    }
+    static std::array<int, 3> vertexKey(const Vertex &v) { return {v.kind, v.a, v.kind == 0 ? 0 : v.b}; }
 
     void floodPieces() {
         std::map<std::array<int, 6>, std::vector<int>> bySide;
@@ -584,7 +585,8 @@ struct Trimmer {
             }
             if (best < 0) break;
             const size_t i = (size_t)best;
-            addTri(pc.f, vertexNode(pc, *v[(i + n - 1) % n]), vertexNode(pc, *v[i]), vertexNode(pc, *v[(i + 1) % n]));
+            addTri(pc.f, vertexNode(pc, *v[(i + n - 1) % n]), vertexNode(pc, *v[i]),
+                   vertexNode(pc, *v[(i + 1) % n]));
             v.erase(v.begin() + best);
         }
     }

@@ -776,22 +776,29 @@ TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
         return build(model, name.c_str(), "TMBSnake", {kx_DEFAULTOBJECT, a, b}, {16, 1, 1, 0}, {2});
     };
     // The four quarters, with the snakes listed either way round: below y =
-    // 1.5 + 0.02 x and left of x = 2.2 the area is 2.2 x 1.5 + 0.01 x 2.2^2,
-    // and the corner where the snakes cross is a node of every piece. In the
-    // square holding the crossing, the lower right quarter keeps a piece of
-    // a facet none of whose corners it keeps.
-    const double lowLeft = 1.5 * 2.2 + 0.01 * 2.2 * 2.2, lowRight = 1.5 * 1.8 + 0.01 * (16 - 2.2 * 2.2);
-    const struct {
-        double x, y, area;
-    } quarters[] = {{0.5, 0.5, lowLeft},
-                    {0.5, 3.5, 4 * 2.2 - lowLeft},
-                    {3.5, 3.5, 4 * 1.8 - lowRight},
-                    {3.5, 0.5, lowRight}};
+    // 1.5 + 0.02 x and left of x = c the area is 1.5 c + 0.01 c^2, and the
+    // corner where the snakes cross is a node of every piece. The crossing
+    // lies in the upper facet of its square for c = 2.2 and in the lower one
+    // for c = 2.8; either way one quarter keeps a piece of a facet none of
+    // whose corners it keeps.
     kx_OBJ s1 = nullptr;
     int n = 0;
-    for (bool curved : {false, true}) {
+    const struct {
+        bool curved;
+        double c;
+    } cases[] = {{false, 2.2}, {false, 2.8}, {true, 2.2}};
+    for (const auto &cs : cases) {
+        const bool curved = cs.curved;
+        const double c2 = cs.c;
+        const double lowLeft = 1.5 * c2 + 0.01 * c2 * c2, lowRight = 1.5 * (4 - c2) + 0.01 * (16 - c2 * c2);
+        const struct {
+            double x, y, area;
+        } quarters[] = {{0.5, 0.5, lowLeft},
+                        {0.5, 3.5, 4 * c2 - lowLeft},
+                        {3.5, 3.5, 4 * (4 - c2) - lowRight},
+                        {3.5, 0.5, lowRight}};
         auto z = [curved](double x, double y) { return curved ? 0.05 * std::sin(x) * std::cos(y) : 0.0; };
-        const std::string c = curved ? "c" : "f";
+        const std::string c = std::to_string(n);
         kx_OBJ mesh = ltMesh(model, ("M" + c).c_str(), kxtest::gridMesh(4, 4, 4.0, 4.0, z));
         ASSERT_EQ(kx_ForceValidTable(mesh), 1);
         const double host = meshArea(kx_GetTriMeshData(mesh));
@@ -799,17 +806,18 @@ TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
             return magnetOn(mesh, name + c, x, y, z(x, y));
         };
         kx_OBJ a = snake("S1" + c, at("A0", 0, 1.5), at("A1", 4, 1.58));
-        kx_OBJ b = snake("S2" + c, at("B0", 2.2, 0), at("B1", 2.2, 4));
+        kx_OBJ b = snake("S2" + c, at("B0", c2, 0), at("B1", c2, 4));
         if (!curved) s1 = a;
         for (bool swapped : {false, true}) {
             double sum = 0;
             for (const auto &q : quarters) {
-                SCOPED_TRACE(std::to_string(q.x) + " " + std::to_string(q.y) + (swapped ? " swapped" : "") +
-                             (curved ? " curved" : ""));
+                SCOPED_TRACE(std::to_string(q.x) + " " + std::to_string(q.y) + " at " + std::to_string(c2) +
+                             (swapped ? " swapped" : "") + (curved ? " curved" : ""));
                 const std::string k = std::to_string(n++);
                 kx_OBJ keep = at("K" + k, q.x, q.y);
-                kx_OBJ t = swapped ? build(model, ("Q" + k).c_str(), "TMTrim1", {b, a, keep}, {0, 0, 0}, {2, 1})
-                                   : build(model, ("Q" + k).c_str(), "TMTrim1", {a, b, keep}, {0, 0, 0}, {2, 1});
+                kx_OBJ t = swapped
+                               ? build(model, ("Q" + k).c_str(), "TMTrim1", {b, a, keep}, {0, 0, 0}, {2, 1})
+                               : build(model, ("Q" + k).c_str(), "TMTrim1", {a, b, keep}, {0, 0, 0}, {2, 1});
                 ASSERT_NE(t, nullptr);
                 ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
                 const TriMeshData *td = kx_GetTriMeshData(t);
@@ -821,15 +829,17 @@ TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
                 double nearest = 1e9;
                 for (int i = 1; i <= td->nnodes; ++i) {
                     const double *p = nodeXYZ(td, i);
-                    nearest = std::fmin(nearest, std::hypot(p[0] - 2.2, p[1] - (1.5 + 0.02 * 2.2)));
+                    nearest = std::fmin(nearest, std::hypot(p[0] - c2, p[1] - (1.5 + 0.02 * c2)));
                 }
                 EXPECT_LT(nearest, 1e-3);
             }
-            EXPECT_NEAR(sum, host, 1e-9 * host) << (curved ? "curved" : "flat") << (swapped ? " swapped" : "");
+            EXPECT_NEAR(sum, host, 1e-9 * host)
+                << c2 << (curved ? " curved" : " flat") << (swapped ? " swapped" : "");
         }
     }
 
-    kx_OBJ stranger = build(model, "T2", "TMTrim1", {s1, magnetOn(other, "X", 0.5, 0.5, 0)}, {0, 0, 0}, {1, 1});
+    kx_OBJ stranger =
+        build(model, "T2", "TMTrim1", {s1, magnetOn(other, "X", 0.5, 0.5, 0)}, {0, 0, 0}, {1, 1});
     ASSERT_NE(stranger, nullptr);
     EXPECT_EQ(kx_ForceValidTable(stranger), 0);
     EXPECT_EQ(kx_GetObjectError(stranger), 224);
