@@ -391,7 +391,11 @@ struct Trimmer {
                 const int c0 = (sd + 1) % 3, c1 = (sd + 2) % 3;
                 const double *p0 = node(m, corner(m, f, c0)), *p1 = node(m, corner(m, f, c1));
                 const auto [x, dist2] = snakeOnLink(link, k, f, g && crossBits[g] ? g : 0);
-                if (!(dist2 <= 1e-8 * d2(p0, p1))) continue;
+                // The minimiser finds a crossing to within a percent or so
+                // of the link on a curved mesh; a snake that crosses both
+                // facets at the link but passes it farther off does not
+                // cross it there.
+                if (!(dist2 <= 2.5e-3 * d2(p0, p1))) continue;
                 const bool forward = I2(&m->links, link, 0) == corner(m, f, c0);
                 const double t = forward ? x : 1 - x;
                 End e{};

@@ -761,8 +761,8 @@ TEST_F(MeshPoints, TrimmedMeshCutsOffACornerWhole) {
 
 // Two snakes that cross inside the mesh: the kept corner ends on both
 // of them, through the point where they cross, and the four corners make up
-// the whole mesh, flat or gently curved. A magnet on another mesh is
-// refused; a snake in error is the trim's support error.
+// the whole mesh, flat or curved (z = a sin x cos y). A magnet on another
+// mesh is refused; a snake in error is the trim's support error.
 TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
     kx_OBJ other = ltMesh(model, "N", kxtest::flatGrid(2, 2, 4.0, 4.0));
     ASSERT_EQ(kx_ForceValidTable(other), 1);
@@ -783,13 +783,10 @@ TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
     // whose corners it keeps.
     kx_OBJ s1 = nullptr;
     int n = 0;
-    const struct {
-        bool curved;
-        double c;
-    } cases[] = {{false, 2.2}, {false, 2.8}, {true, 2.2}};
+    const struct { double a, c; } cases[] = {{0, 2.2}, {0, 2.8}, {0.05, 2.2}, {0.05, 2.8}, {0.3, 2.2}};
     for (const auto &cs : cases) {
-        const bool curved = cs.curved;
-        const double c2 = cs.c;
+        const double amp = cs.a, c2 = cs.c;
+        const bool curved = amp != 0;
         const double lowLeft = 1.5 * c2 + 0.01 * c2 * c2, lowRight = 1.5 * (4 - c2) + 0.01 * (16 - c2 * c2);
         const struct {
             double x, y, area;
@@ -797,7 +794,7 @@ TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
                         {0.5, 3.5, 4 * c2 - lowLeft},
                         {3.5, 3.5, 4 * (4 - c2) - lowRight},
                         {3.5, 0.5, lowRight}};
-        auto z = [curved](double x, double y) { return curved ? 0.05 * std::sin(x) * std::cos(y) : 0.0; };
+        auto z = [amp](double x, double y) { return amp * std::sin(x) * std::cos(y); };
         const std::string c = std::to_string(n);
         kx_OBJ mesh = ltMesh(model, ("M" + c).c_str(), kxtest::gridMesh(4, 4, 4.0, 4.0, z));
         ASSERT_EQ(kx_ForceValidTable(mesh), 1);
@@ -812,7 +809,7 @@ TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
             double sum = 0;
             for (const auto &q : quarters) {
                 SCOPED_TRACE(std::to_string(q.x) + " " + std::to_string(q.y) + " at " + std::to_string(c2) +
-                             (swapped ? " swapped" : "") + (curved ? " curved" : ""));
+                             (swapped ? " swapped" : "") + " bent by " + std::to_string(amp));
                 const std::string k = std::to_string(n++);
                 kx_OBJ keep = at("K" + k, q.x, q.y);
                 kx_OBJ t = swapped
@@ -833,8 +830,7 @@ TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
                 }
                 EXPECT_LT(nearest, 1e-3);
             }
-            EXPECT_NEAR(sum, host, 1e-9 * host)
-                << c2 << (curved ? " curved" : " flat") << (swapped ? " swapped" : "");
+            EXPECT_NEAR(sum, host, 1e-9 * host) << c2 << " bent by " << amp << (swapped ? " swapped" : "");
         }
     }
 
