@@ -566,22 +566,33 @@ struct Trimmer {
     }
 
     // A kept piece as triangles: ears cut off the convex polygon, the
-    // roundest first, skipping points that lie on a straight run.
+    // roundest first. An ear is never cut at a point inside a straight run
+    // of the outline, nor across a point that lies on the cut (that point
+    // would sit in the middle of the new triangle's side).
     void emitPiece(const Piece &pc) {
         std::vector<const Vertex *> v;
         for (const Vertex &x : pc.v)
             v.push_back(&x);
+        auto len2 = [](const double *x, const double *y) {
+            return (y[0] - x[0]) * (y[0] - x[0]) + (y[1] - x[1]) * (y[1] - x[1]);
+        };
         while (v.size() >= 3) {
             int best = -1;
             double bestQ = 0;
             const size_t n = v.size();
             for (size_t i = 0; i < n; ++i) {
                 const double *a = v[(i + n - 1) % n]->p, *b = v[i]->p, *c = v[(i + 1) % n]->p;
-                auto len2 = [](const double *x, const double *y) {
-                    return (y[0] - x[0]) * (y[0] - x[0]) + (y[1] - x[1]) * (y[1] - x[1]);
-                };
                 const double area = cross2(a, b, c);
-                const double q = area > 1e-14 ? area / (len2(a, b) + len2(b, c) + len2(c, a)) : 0;
+                if (!(area > 1e-14)) continue;
+                bool across = false;
+                for (size_t j = 2; j + 1 < n && !across; ++j) {
+                    const double *d = v[(i + j) % n]->p;
+                    across = std::fabs(cross2(a, c, d)) <= 1e-14 &&
+                             (d[0] - a[0]) * (c[0] - a[0]) + (d[1] - a[1]) * (c[1] - a[1]) > 0 &&
+                             (d[0] - c[0]) * (a[0] - c[0]) + (d[1] - c[1]) * (a[1] - c[1]) > 0;
+                }
+                if (across) continue;
+                const double q = area / (len2(a, b) + len2(b, c) + len2(c, a));
                 if (q > bestQ) {
                     bestQ = q;
                     best = (int)i;
