@@ -2,7 +2,9 @@
 // magnets choose. Facets the snakes cross are found by walking each snake;
 // the uncrossed facets reached from each magnet are kept whole; crossed
 // facets next to kept ones are re-triangulated up to the points where the
-// snakes cut their sides, so the kept piece ends on the snakes.
+// snakes cut their sides, so the kept piece ends on the snakes. A facet that
+// two or more snakes cut is split along all their chords instead, and its
+// pieces on the kept side are kept.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -76,11 +78,15 @@ struct Trimmer {
     std::vector<std::array<double, 3>> xyz;
     std::vector<char> breakPoint;
     std::vector<std::array<int, 3>> tris;
-    std::map<int, int> linkNode; // link -> new node of its cut point
+    // link -> (fraction, new node) of the cut points made on it
+    std::map<int, std::vector<std::pair<double, int>>> linkNodes;
     std::map<int, Cut> cuts;
-    std::set<int> touched;        // links a snake crosses or touches
-    std::set<int> onSnake;        // nodes a snake passes through
-    std::vector<char> keptNode;   // per old node: on the kept side
+    // (link, snake) -> where the snake comes closest to the link: the
+    // fraction along the link and the squared distance there
+    std::map<std::pair<int, int>, std::pair<double, double>> crossings;
+    std::set<int> touched;      // links a snake crosses or touches
+    std::set<int> onSnake;      // nodes a snake passes through
+    std::vector<char> keptNode; // per old node: on the kept side
 
     // The facet of the snake at t; the sides its point lies on are touched.
     // At an end of the snake (t 0 or 1), a side of the mesh's boundary that
@@ -180,6 +186,37 @@ struct Trimmer {
         return newNumber[old];
     }
 
+    // Where snake k comes closest to a link that is a side of the crossed
+    // facet f1 (and of f2, when that is crossed too): the fraction along the
+    // link (within 0.002 of an end it is that end) and the squared distance.
+    // Worked out once per link and snake, so that the facets on both sides
+    // of the link share the point.
+    std::pair<double, double> snakeOnLink(int link, int k, int f1, int f2) {
+        const auto key = std::make_pair(link, k);
+        if (auto it = crossings.find(key); it != crossings.end()) return it->second;
+        const double t1 = listed.count({f1, k}) ? listed[{f1, k}] : 0.0;
+        double y = 0.5;
+        if (f2 && listed.count({f2, k}))
+            y = 0.5 * (t1 + listed[{f2, k}]);
+        else
+            y = t1 > 0.5 ? 0.5 * (t1 + 1) : 0.5 * t1;
+        ctx.snake = snakes[k];
+        ctx.link = link;
+        kx::ScopedArray x(kx_ARRAY_REAL);
+        kx_Redim(x.get(), 1, 1, 2);
+        kx::A1(x.get(), 1) = 0.5;
+        kx::A1(x.get(), 2) = y;
+        int evals = 0;
+        double value = 0;
+        kx_HypercubicProgramming(linkSnakeDistance, 1e-5, 1e-4, x.get(), &evals, &value);
+        double dist2 = HUGE_VAL;
+        linkSnakeDistance(x.get(), &dist2);
+        double xv = kx::A1(x.get(), 1);
+        if (xv < 0.002) xv = 0;
+        if (xv > 0.998) xv = 1;
+        return crossings[key] = {xv, dist2};
+    }
+
     // Where the snakes cut a link (as cut sides of one or two crossed facets).
     void cutLink(int link, int f1, int f2) {
         if (cuts.count(link)) return;
@@ -189,24 +226,7 @@ struct Trimmer {
         for (size_t k = 0; k < snakes.size(); ++k) {
             if (!(crossBits[f1] >> k & 1u)) continue;
             if (f2 && crossBits[f2] && !(crossBits[f2] >> k & 1u)) continue;
-            const double t1 = listed.count({f1, (int)k}) ? listed[{f1, (int)k}] : 0.0;
-            double y = 0.5;
-            if (f2 && listed.count({f2, (int)k}))
-                y = 0.5 * (t1 + listed[{f2, (int)k}]);
-            else
-                y = t1 > 0.5 ? 0.5 * (t1 + 1) : 0.5 * t1;
-            ctx.snake = snakes[k];
-            ctx.link = link;
-            kx::ScopedArray x(kx_ARRAY_REAL);
-            kx_Redim(x.get(), 1, 1, 2);
-            kx::A1(x.get(), 1) = 0.5;
-            kx::A1(x.get(), 2) = y;
-            int evals = 0;
-            double value = 0;
-            kx_HypercubicProgramming(linkSnakeDistance, 1e-5, 1e-4, x.get(), &evals, &value);
-            double xv = kx::A1(x.get(), 1);
-            if (xv < 0.002) xv = 0;
-            if (xv > 0.998) xv = 1;
+            const double xv = snakeOnLink(link, (int)k, f1, f2 && crossBits[f2] ? f2 : 0).first;
             if (best.snake < 0 || (onlyNode0 ? xv < best.x : xv > best.x)) {
                 best.snake = (int)k;
                 best.x = xv;
@@ -219,7 +239,12 @@ struct Trimmer {
     int cutNode(int link) {
         auto it = cuts.find(link);
         if (it == cuts.end() || it->second.snake < 0) return 0;
-        const double x = it->second.x;
+        return pointOnLink(link, it->second.x);
+    }
+
+    // The new node at fraction x along a link: its end node at 0 or 1, else
+    // a node made once for that point of the link.
+    int pointOnLink(int link, double x) {
         const int n0 = I2(&m->links, link, 0), n1 = I2(&m->links, link, 1);
         SDAI nb{0, nullptr};
         const bool boundary = kx_TriMeshDataLinkTris(m, link, &nb) < 2;
@@ -230,13 +255,14 @@ struct Trimmer {
             if (boundary) breakPoint[nn - 1] = 1;
             return nn;
         }
-        auto ln = linkNode.find(link);
-        if (ln != linkNode.end()) return ln->second;
+        auto &made = linkNodes[link];
+        for (const auto &[xm, nm] : made)
+            if (std::fabs(xm - x) < 1e-12) return nm;
         double p[3];
         kx_EvalTriMeshLink(m, link, x, nullptr, p);
         xyz.push_back({p[0], p[1], p[2]});
         breakPoint.push_back(boundary ? 1 : 0);
-        linkNode[link] = (int)xyz.size();
+        made.emplace_back(x, (int)xyz.size());
         return (int)xyz.size();
     }
 
@@ -319,6 +345,265 @@ struct Trimmer {
             return;
         }
         addTri(f, K, C1, C2);
+    }
+
+    // Facets that two or more snakes cut are split along the snakes' chords
+    // (straight within the facet, from where a snake enters it to where it
+    // leaves) into convex pieces; the pieces on the kept side are flooded
+    // from the kept corners, from the sides facing kept facets and across
+    // the sides shared with pieces of neighbouring split facets. This keeps
+    // the parts of such a facet that hold no kept corner and face no kept
+    // facet, e.g. the small triangle between two crossing snakes and a side
+    // of the facet.
+    struct Vertex {
+        double p[2];   // (weight of corner 1, weight of corner 2)
+        int kind;      // 0 an old node, 1 a cut point on a link, 2 a crossing
+        int a, b;      // old node; or link and snake; or chord pair
+        int label = 0; // of the edge to the next vertex: -1 - side, or chord
+    };
+    struct Piece {
+        int f;
+        std::vector<Vertex> v;
+        bool kept = false;
+    };
+    std::vector<Piece> pieces;
+    std::set<int> splitFacets;
+    std::map<std::array<int, 3>, int> crossingNode; // (facet, chord pair) -> node
+
+    static double cross2(const double *o, const double *a, const double *b) {
+        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+    }
+
+    bool splitFacet(int f) {
+        static const double cornerAt[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+        struct End {
+            Vertex v;
+            int side;
+            double along; // from the side's first corner (in facet order)
+        };
+        std::vector<std::array<End, 2>> chords;
+        for (int k = 0; k < (int)snakes.size(); ++k) {
+            if (!(crossBits[f] >> k & 1u)) continue;
+            std::vector<End> ends;
+            for (int sd = 0; sd < 3; ++sd) {
+                const int g = I2(&m->nabors, f, sd), link = I2(&m->tri_sides, f, sd);
+                if (g && !(crossBits[g] >> k & 1u)) continue;
+                const int c0 = (sd + 1) % 3, c1 = (sd + 2) % 3;
+                const double *p0 = node(m, corner(m, f, c0)), *p1 = node(m, corner(m, f, c1));
+                const auto [x, dist2] = snakeOnLink(link, k, f, g && crossBits[g] ? g : 0);
+                // The minimiser finds a crossing to within a percent or so
+                // of the link on a curved mesh; a snake that crosses both
+                // facets at the link but passes it farther off does not
+                // cross it there.
+                if (!(dist2 <= 2.5e-3 * d2(p0, p1))) continue;
+                const bool forward = I2(&m->links, link, 0) == corner(m, f, c0);
+                const double t = forward ? x : 1 - x;
+                End e{};
+                e.side = sd;
+                e.along = t;
+                for (int i = 0; i < 2; ++i)
+                    e.v.p[i] = (1 - t) * cornerAt[c0][i] + t * cornerAt[c1][i];
+                if (t == 0 || t == 1) {
+                    e.v.kind = 0;
+                    e.v.a = corner(m, f, t == 0 ? c0 : c1);
+                } else {
+                    e.v.kind = 1;
+                    e.v.a = link;
+                    e.v.b = k;
+                }
+                bool twice = false;
+                for (const End &o : ends)
+                    twice = twice || std::hypot(o.v.p[0] - e.v.p[0], o.v.p[1] - e.v.p[1]) < 1e-9;
+                if (!twice) ends.push_back(e);
+            }
+            if (ends.size() > 2) return false;
+            if (ends.size() == 2) chords.push_back({ends[0], ends[1]});
+        }
+        if (chords.size() < 2) return false;
+        // The facet with the chords' ends on its sides.
+        Piece whole;
+        whole.f = f;
+        for (int c = 0; c < 3; ++c) {
+            Vertex corner0{};
+            corner0.p[0] = cornerAt[c][0];
+            corner0.p[1] = cornerAt[c][1];
+            corner0.kind = 0;
+            corner0.a = corner(m, f, c);
+            const int sd = (c + 2) % 3; // the side from corner c to corner c + 1
+            corner0.label = -1 - sd;
+            whole.v.push_back(corner0);
+            std::vector<End> on;
+            for (const auto &ch : chords)
+                for (const End &e : ch)
+                    if (e.side == sd && e.along > 0 && e.along < 1) on.push_back(e);
+            std::stable_sort(on.begin(), on.end(),
+                             [](const End &x, const End &y) { return x.along < y.along; });
+            for (const End &e : on) {
+                const Vertex &last = whole.v.back();
+                if (std::hypot(last.p[0] - e.v.p[0], last.p[1] - e.v.p[1]) < 1e-9) continue;
+                Vertex v = e.v;
+                v.label = -1 - sd;
+                whole.v.push_back(v);
+            }
+        }
+        std::vector<Piece> here{whole};
+        const double eps = 1e-12;
+        for (int c = 0; c < (int)chords.size(); ++c) {
+            const double *A = chords[c][0].v.p, *B = chords[c][1].v.p;
+            std::vector<Piece> next;
+            for (const Piece &pc : here) {
+                const size_t n = pc.v.size();
+                std::vector<double> d(n);
+                std::vector<int> sg(n);
+                bool pos = false, neg = false;
+                for (size_t i = 0; i < n; ++i) {
+                    d[i] = cross2(A, B, pc.v[i].p);
+                    sg[i] = d[i] > eps ? 1 : d[i] < -eps ? -1 : 0;
+                    pos = pos || sg[i] > 0;
+                    neg = neg || sg[i] < 0;
+                }
+                if (!pos || !neg) {
+                    next.push_back(pc);
+                    continue;
+                }
+                Piece side[2];
+                side[0].f = side[1].f = f;
+                for (size_t i = 0; i < n; ++i) {
+                    const size_t j = (i + 1) % n;
+                    for (int h = 0; h < 2; ++h) {
+                        const int keep = h == 0 ? 1 : -1;
+                        if (sg[i] == -keep) continue;
+                        Vertex v = pc.v[i];
+                        // From a point on the chord to the other side, the
+                        // piece's edge runs along the chord.
+                        if (sg[i] == 0 && sg[j] == -keep) v.label = c;
+                        side[h].v.push_back(v);
+                    }
+                    if (sg[i] * sg[j] < 0) {
+                        const Vertex &a = pc.v[i], &b = pc.v[j];
+                        if (a.label < 0) return false; // a chord ends inside a side
+                        const double t = d[i] / (d[i] - d[j]);
+                        Vertex x{};
+                        for (int q = 0; q < 2; ++q)
+                            x.p[q] = a.p[q] + t * (b.p[q] - a.p[q]);
+                        x.kind = 2;
+                        x.a = std::min(a.label, c);
+                        x.b = std::max(a.label, c);
+                        for (int h = 0; h < 2; ++h) {
+                            const int keep = h == 0 ? 1 : -1;
+                            x.label = sg[j] == keep ? a.label : c;
+                            side[h].v.push_back(x);
+                        }
+                    }
+                }
+                for (Piece &sp : side)
+                    if (sp.v.size() >= 3) next.push_back(sp);
+            }
+            here.swap(next);
+        }
+        for (Piece &pc : here) {
+            // The kept corners (not on a snake) and the sides facing kept
+            // facets start the flood.
+            for (const Vertex &v : pc.v) {
+                if (v.kind == 0 && keptNode[v.a] && !onSnake.count(v.a)) {
+                    bool onChord = false;
+                    for (const auto &ch : chords)
+                        for (const End &e : ch)
+                            onChord = onChord || (e.v.kind == 0 && e.v.a == v.a);
+                    pc.kept = pc.kept || !onChord;
+                }
+                if (v.label < 0 && kept(I2(&m->nabors, f, -1 - v.label))) pc.kept = true;
+            }
+            pieces.push_back(pc);
+        }
+        return true;
+    }
+
+    // The key of a vertex for matching pieces across a side: its old node,
+    // or the link and snake of its cut point.
+    static std::array<int, 3> vertexKey(const Vertex &v) { return {v.kind, v.a, v.kind == 0 ? 0 : v.b}; }
+
+    void floodPieces() {
+        std::map<std::array<int, 6>, std::vector<int>> bySide;
+        auto sideKey = [&](const Piece &pc, size_t i) {
+            auto a = vertexKey(pc.v[i]), b = vertexKey(pc.v[(i + 1) % pc.v.size()]);
+            if (b < a) std::swap(a, b);
+            return std::array<int, 6>{a[0], a[1], a[2], b[0], b[1], b[2]};
+        };
+        for (int i = 0; i < (int)pieces.size(); ++i)
+            for (size_t e = 0; e < pieces[i].v.size(); ++e)
+                if (pieces[i].v[e].label < 0) bySide[sideKey(pieces[i], e)].push_back(i);
+        std::vector<int> stack;
+        for (int i = 0; i < (int)pieces.size(); ++i)
+            if (pieces[i].kept) stack.push_back(i);
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            for (size_t e = 0; e < pieces[i].v.size(); ++e) {
+                if (pieces[i].v[e].label >= 0) continue;
+                for (int j : bySide[sideKey(pieces[i], e)])
+                    if (!pieces[j].kept) {
+                        pieces[j].kept = true;
+                        stack.push_back(j);
+                    }
+            }
+        }
+    }
+
+    int vertexNode(const Piece &pc, const Vertex &v) {
+        if (v.kind == 0) return nodeFor(v.a);
+        if (v.kind == 1) return pointOnLink(v.a, crossings[{v.a, v.b}].first);
+        const std::array<int, 3> key{pc.f, v.a, v.b};
+        if (auto it = crossingNode.find(key); it != crossingNode.end()) return it->second;
+        const double w[3] = {1 - v.p[0] - v.p[1], v.p[0], v.p[1]};
+        std::array<double, 3> q{0, 0, 0};
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 3; ++i)
+                q[i] += w[c] * node(m, corner(m, pc.f, c))[i];
+        xyz.push_back(q);
+        breakPoint.push_back(0);
+        return crossingNode[key] = (int)xyz.size();
+    }
+
+    // A kept piece as triangles: ears cut off the convex polygon, the
+    // roundest first. An ear is never cut at a point inside a straight run
+    // of the outline, nor across a point that lies on the cut (that point
+    // would sit in the middle of the new triangle's side).
+    void emitPiece(const Piece &pc) {
+        std::vector<const Vertex *> v;
+        for (const Vertex &x : pc.v)
+            v.push_back(&x);
+        auto len2 = [](const double *x, const double *y) {
+            return (y[0] - x[0]) * (y[0] - x[0]) + (y[1] - x[1]) * (y[1] - x[1]);
+        };
+        while (v.size() >= 3) {
+            int best = -1;
+            double bestQ = 0;
+            const size_t n = v.size();
+            for (size_t i = 0; i < n; ++i) {
+                const double *a = v[(i + n - 1) % n]->p, *b = v[i]->p, *c = v[(i + 1) % n]->p;
+                const double area = cross2(a, b, c);
+                if (!(area > 1e-14)) continue;
+                bool across = false;
+                for (size_t j = 2; j + 1 < n && !across; ++j) {
+                    const double *d = v[(i + j) % n]->p;
+                    across = std::fabs(cross2(a, c, d)) <= 1e-14 &&
+                             (d[0] - a[0]) * (c[0] - a[0]) + (d[1] - a[1]) * (c[1] - a[1]) > 0 &&
+                             (d[0] - c[0]) * (a[0] - c[0]) + (d[1] - c[1]) * (a[1] - c[1]) > 0;
+                }
+                if (across) continue;
+                const double q = area / (len2(a, b) + len2(b, c) + len2(c, a));
+                if (q > bestQ) {
+                    bestQ = q;
+                    best = (int)i;
+                }
+            }
+            if (best < 0) break;
+            const size_t i = (size_t)best;
+            addTri(pc.f, vertexNode(pc, *v[(i + n - 1) % n]), vertexNode(pc, *v[i]),
+                   vertexNode(pc, *v[(i + 1) % n]));
+            v.erase(v.begin() + best);
+        }
     }
 
     int run(TriMeshData *out) {
@@ -431,10 +716,15 @@ struct Trimmer {
                     p &= ~(8 << k);
             pattern[f] = p;
         }
+        // Facets two snakes cut are split by their chords.
+        for (int f = 1; f <= m->ntris; ++f)
+            if (crossBits[f] & (crossBits[f] - 1))
+                if (splitFacet(f)) splitFacets.insert(f);
+        floodPieces();
         // Cut sides, each link once.
         for (int f = 1; f <= m->ntris; ++f) {
             const int p = pattern[f];
-            if (!p) continue;
+            if (!p || splitFacets.count(f)) continue;
             for (int k = 0; k < 3; ++k) {
                 if (!((p >> k & 1) || (p >> (3 + k) & 1))) continue;
                 for (int s : {(k + 1) % 3, (k + 2) % 3}) {
@@ -445,7 +735,7 @@ struct Trimmer {
             }
         }
         for (int f = 1; f <= m->ntris; ++f) {
-            const int p = pattern[f];
+            const int p = splitFacets.count(f) ? 0 : pattern[f];
             switch (p) {
             case 1:
             case 2:
@@ -475,6 +765,8 @@ struct Trimmer {
                 break;
             }
         }
+        for (const Piece &pc : pieces)
+            if (pc.kept) emitPiece(pc);
         if (tris.empty() || xyz.size() < 3) return KX_ERR_TRIMESH_BAD_DATA;
         // Cut points that ended up in no triangle (degenerate pieces) leave.
         std::vector<int> used(xyz.size() + 1, 0);

@@ -760,53 +760,82 @@ TEST_F(MeshPoints, TrimmedMeshCutsOffACornerWhole) {
 }
 
 // Two snakes that cross inside the mesh: the kept corner ends on both
-// of them, through the point where they cross. A magnet on another mesh
-// is refused; a snake in error is the trim's support error.
+// of them, through the point where they cross, and the four corners make up
+// the whole mesh, flat or curved (z = a sin x cos y). A magnet on another
+// mesh is refused; a snake in error is the trim's support error.
 TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
-    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
     kx_OBJ other = ltMesh(model, "N", kxtest::flatGrid(2, 2, 4.0, 4.0));
-    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
     ASSERT_EQ(kx_ForceValidTable(other), 1);
-    auto magnetOn = [&](kx_OBJ host, const char *name, double x, double y) {
-        const double p[3] = {x, y, 0};
+    auto magnetOn = [&](kx_OBJ host, const std::string &name, double x, double y, double z) {
+        const double p[3] = {x, y, z};
         TMLocn l{};
         kx_TriMeshClosestPoint(kx_GetTriMeshData(host), p, nullptr, nullptr, &l, nullptr);
-        return build(model, name, "TMAbsMagnet", {host, l.weights[0], l.weights[1]}, {l.facet});
+        return build(model, name.c_str(), "TMAbsMagnet", {host, l.weights[0], l.weights[1]}, {l.facet});
     };
-    auto snake = [&](const char *name, kx_OBJ a, kx_OBJ b) {
-        return build(model, name, "TMBSnake", {kx_DEFAULTOBJECT, a, b}, {16, 1, 1, 0}, {2});
+    auto snake = [&](const std::string &name, kx_OBJ a, kx_OBJ b) {
+        return build(model, name.c_str(), "TMBSnake", {kx_DEFAULTOBJECT, a, b}, {16, 1, 1, 0}, {2});
     };
-    kx_OBJ s1 = snake("S1", magnetOn(mesh, "A0", 0, 1.5), magnetOn(mesh, "A1", 4, 1.58));
-    kx_OBJ s2 = snake("S2", magnetOn(mesh, "B0", 2.2, 0), magnetOn(mesh, "B1", 2.2, 4));
-    // Three quarters, with the snakes listed either way round: below y =
-    // 1.5 + 0.02 x and left of x = 2.2 the area is 2.2 x 1.5 + 0.01 x 2.2^2,
-    // and the corner where the snakes cross is a node of every piece.
-    const double lowLeft = 1.5 * 2.2 + 0.01 * 2.2 * 2.2, lowRight = 1.5 * 1.8 + 0.01 * (16 - 2.2 * 2.2);
-    const struct {
-        double x, y, area;
-    } quarters[] = {{0.5, 0.5, lowLeft}, {0.5, 3.5, 4 * 2.2 - lowLeft}, {3.5, 3.5, 4 * 1.8 - lowRight}};
+    // The four quarters, with the snakes listed either way round: below y =
+    // 1.5 + 0.02 x and left of x = c the area is 1.5 c + 0.01 c^2, and the
+    // corner where the snakes cross is a node of every piece. The crossing
+    // lies in the upper facet of its square for c = 2.2 and in the lower one
+    // for c = 2.8; either way one quarter keeps a piece of a facet none of
+    // whose corners it keeps.
+    kx_OBJ s1 = nullptr;
     int n = 0;
-    for (const auto &q : quarters)
+    const struct { double a, c; } cases[] = {{0, 2.2}, {0, 2.8}, {0.05, 2.2}, {0.05, 2.8}, {0.3, 2.2}};
+    for (const auto &cs : cases) {
+        const double amp = cs.a, c2 = cs.c;
+        const bool curved = amp != 0;
+        const double lowLeft = 1.5 * c2 + 0.01 * c2 * c2, lowRight = 1.5 * (4 - c2) + 0.01 * (16 - c2 * c2);
+        const struct {
+            double x, y, area;
+        } quarters[] = {{0.5, 0.5, lowLeft},
+                        {0.5, 3.5, 4 * c2 - lowLeft},
+                        {3.5, 3.5, 4 * (4 - c2) - lowRight},
+                        {3.5, 0.5, lowRight}};
+        auto z = [amp](double x, double y) { return amp * std::sin(x) * std::cos(y); };
+        const std::string c = std::to_string(n);
+        kx_OBJ mesh = ltMesh(model, ("M" + c).c_str(), kxtest::gridMesh(4, 4, 4.0, 4.0, z));
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const double host = meshArea(kx_GetTriMeshData(mesh));
+        auto at = [&](const std::string &name, double x, double y) {
+            return magnetOn(mesh, name + c, x, y, z(x, y));
+        };
+        kx_OBJ a = snake("S1" + c, at("A0", 0, 1.5), at("A1", 4, 1.58));
+        kx_OBJ b = snake("S2" + c, at("B0", c2, 0), at("B1", c2, 4));
+        if (!curved) s1 = a;
         for (bool swapped : {false, true}) {
-            SCOPED_TRACE(std::to_string(q.x) + " " + std::to_string(q.y) + (swapped ? " swapped" : ""));
-            const std::string k = std::to_string(n++);
-            kx_OBJ keep = magnetOn(mesh, ("K" + k).c_str(), q.x, q.y);
-            kx_OBJ t = swapped ? build(model, ("Q" + k).c_str(), "TMTrim1", {s2, s1, keep}, {0, 0, 0}, {2, 1})
-                               : build(model, ("Q" + k).c_str(), "TMTrim1", {s1, s2, keep}, {0, 0, 0}, {2, 1});
-            ASSERT_NE(t, nullptr);
-            ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
-            const TriMeshData *td = kx_GetTriMeshData(t);
-            EXPECT_NEAR(meshArea(td), q.area, 1e-3);
-            EXPECT_EQ(kx_TriMeshDataGenusX2(td), -1);
-            double nearest = 1e9;
-            for (int i = 1; i <= td->nnodes; ++i) {
-                const double *p = nodeXYZ(td, i);
-                nearest = std::fmin(nearest, std::hypot(p[0] - 2.2, p[1] - (1.5 + 0.02 * 2.2)));
+            double sum = 0;
+            for (const auto &q : quarters) {
+                SCOPED_TRACE(std::to_string(q.x) + " " + std::to_string(q.y) + " at " + std::to_string(c2) +
+                             (swapped ? " swapped" : "") + " bent by " + std::to_string(amp));
+                const std::string k = std::to_string(n++);
+                kx_OBJ keep = at("K" + k, q.x, q.y);
+                kx_OBJ t = swapped
+                               ? build(model, ("Q" + k).c_str(), "TMTrim1", {b, a, keep}, {0, 0, 0}, {2, 1})
+                               : build(model, ("Q" + k).c_str(), "TMTrim1", {a, b, keep}, {0, 0, 0}, {2, 1});
+                ASSERT_NE(t, nullptr);
+                ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+                const TriMeshData *td = kx_GetTriMeshData(t);
+                const double area = meshArea(td);
+                sum += area;
+                EXPECT_EQ(kx_TriMeshDataGenusX2(td), -1);
+                if (curved) continue;
+                EXPECT_NEAR(area, q.area, 1e-3);
+                double nearest = 1e9;
+                for (int i = 1; i <= td->nnodes; ++i) {
+                    const double *p = nodeXYZ(td, i);
+                    nearest = std::fmin(nearest, std::hypot(p[0] - c2, p[1] - (1.5 + 0.02 * c2)));
+                }
+                EXPECT_LT(nearest, 1e-3);
             }
-            EXPECT_LT(nearest, 1e-3);
+            EXPECT_NEAR(sum, host, 1e-9 * host) << c2 << " bent by " << amp << (swapped ? " swapped" : "");
         }
+    }
 
-    kx_OBJ stranger = build(model, "T2", "TMTrim1", {s1, magnetOn(other, "X", 0.5, 0.5)}, {0, 0, 0}, {1, 1});
+    kx_OBJ stranger =
+        build(model, "T2", "TMTrim1", {s1, magnetOn(other, "X", 0.5, 0.5, 0)}, {0, 0, 0}, {1, 1});
     ASSERT_NE(stranger, nullptr);
     EXPECT_EQ(kx_ForceValidTable(stranger), 0);
     EXPECT_EQ(kx_GetObjectError(stranger), 224);
