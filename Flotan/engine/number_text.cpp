@@ -72,6 +72,24 @@ std::string FormatPadded(float value, const std::string &mask) {
         char buf[400];
         auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decMax);
         std::string digits(buf, res.ptr);
+        if (std::fabs(v) >= 1e7) {
+            // From ten million on a single carries no decimals, and past
+            // 2^24 not even every integer digit: a volume of 3E+11 mm^3 is
+            // the single 299999985664. Its integer digits are those of the
+            // shortest decimal that reads back as the same single, the rest
+            // zeros (300000000000), never the digits of the binary value.
+            char sb[64];
+            const auto sr = std::to_chars(sb, sb + sizeof sb, std::fabs(value), std::chars_format::scientific);
+            const std::string s(sb, sr.ptr);
+            const size_t e = s.find('e');
+            std::string mantissa = s.substr(0, e);
+            mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+            const int exponent = std::stoi(s.substr(e + 1));
+            if (exponent + 1 >= static_cast<int>(mantissa.size())) {
+                digits = mantissa + std::string(size_t(exponent + 1) - mantissa.size(), '0');
+                if (decMax > 0) digits += "." + std::string(size_t(decMax), '0');
+            }
+        }
         std::string ip = digits;
         std::string fp;
         const size_t p = digits.find('.');

@@ -42,18 +42,26 @@ bool PrintFormCurvesGraph(platform::PrintJob &job, const FormGraphPrintout &p) {
     job.PrintCentred("Trim = " + Masked(-p.Trim, "##0.000") + " deg.   " + FormCurvesKGLine(p.ZCG, p.LengthUnit),
                      Y0 - 0.5);
     job.PrintCentred(HeadingDateLine(p.Source), Y0 - 0.25);
-    job.SetFontSize(p.LabelSize);
+    const double step = (N + 1) / 3;
     double x = X0 + 345 * k, y = Y0 + Ph;
     for (int i = 0; i < 12; ++i) {
         if (i == 4 || i == 8) {
-            x += (N + 1) / 3;
+            x += step;
             y = Y0 + Ph;
         } else if (i > 0) {
             y += 0.25;
         }
+        // A label longer than its column (a curve drawn with an offset
+        // says where its zero lies) is printed smaller, so that it stays
+        // clear of the next column or of the page's edge.
+        job.SetFontSize(p.LabelSize);
+        const QString &label = p.Labels[size_t(i)];
+        const double room = (i < 8 ? step : S - x) - 0.1;
+        const double width = job.TextWidth(label);
+        if (width > room && room > 0) job.SetFontSize(p.LabelSize * room / width);
         job.CurrentX = x;
         job.CurrentY = y;
-        job.Print(p.Labels[size_t(i)]);
+        job.Print(label);
     }
     return job.EndDoc();
 }

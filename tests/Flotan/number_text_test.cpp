@@ -36,6 +36,14 @@ TEST(NumberText, FormatPaddedFollowsTheMask) {
         {0.1f, "########0.######", "             0.1"},
         {6.0f, "#0", " 6"},
         {-0.0002f, "#####0.000", "     0.000"}, // rounds to zero: no sign
+        // Past 2^24 the integer digits of the shortest decimal that reads
+        // back as the same single, then zeros: a box 20 x 6 m at 2.5 m in
+        // millimetres displaces 3E+11 mm^3, the single 299999985664.
+        {3e11f, "#######0.00", "300000000000.00"},
+        {307950000.0f, "#######0.00", "307950000.00"},                 // the single 307949984
+        {3.6e14f, "#######0.00", "360000000000000.00"},                // the single 359999964446720
+        {-4.0000008e15f, "########0.00", "-4000000800000000.00"},      // moments of inertia in mm^4
+        {16777216.0f, "#####0.000", "16777216.000"},                   // every integer digit still carried
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatPadded(c.value, c.mask), c.expected) << c.value << " " << c.mask;

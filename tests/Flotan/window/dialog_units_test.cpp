@@ -2,6 +2,7 @@
 // checks of a typed specific weight, relabelling, the new specific weight,
 // rescaling to a new length unit, and Cancel.
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include "dialog_fixture.h"
@@ -200,6 +201,41 @@ TEST_F(UnitsTest, ScaleToNewLengthUnitRescalesEveryLength) {
     EXPECT_NEAR(h.Volume, volume, volume * 1e-5);
     EXPECT_NEAR(h.Displ, volume * double(0.0279f), volume * 1e-5);
     EXPECT_NEAR(h.Draft, kDraft * f, 1e-3);
+}
+
+// Rescaled to millimetres the barge's results run to twelve and more
+// digits, beyond what a single carries: the tab shows the digits the value
+// carries and zeros, never those of its binary neighbour (the volume of
+// 1.8E+11 mm^3 is the single 179999997952).
+TEST_F(UnitsTest, MillimetreResultsShowTheDigitsTheyCarry) {
+    Units([](UnitsDialog *d) {
+        d->Option1[7]->click(); // mm - g
+        d->Option3[1]->click();
+        d->CmdOk->click();
+    });
+    form->ShowHydrostatics();
+    const struct {
+        const char *label;
+        double value; // closed form
+        const char *unit;
+    } shown[] = {
+        {"LblVolume", 20e3 * 6e3 * 1.5e3, "mm^3"},        // L B T
+        {"LblWPArea", 20e3 * 6e3, "mm^2"},                // L B
+        {"LblInertiaMomT", 20e3 * 216e9 / 12, "mm^4"},    // L B^3 / 12
+        {"LblInertiaMomL", 6e3 * 8000e9 / 12, "mm^4"},    // B L^3 / 12
+        {"LblDraft", 1.5e3, "mm"},
+        {"LblZCB", 0.75e3, "mm"},
+    };
+    for (const auto &s : shown) {
+        const QString text = form->Result(s.label)->text().trimmed();
+        EXPECT_TRUE(text.endsWith(QString(" ") + s.unit)) << text.toStdString();
+        const QString number = text.section(' ', 0, 0);
+        EXPECT_NEAR(number.toDouble(), s.value, s.value * 1e-6) << s.label;
+        // At most the nine significant digits that tell singles apart.
+        const QString digits = number.section('.', 0, 0).remove(QRegularExpression("0+$"));
+        EXPECT_LE(digits.size(), 9) << s.label << ": " << text.toStdString();
+    }
+    EXPECT_EQ(form->Boxes2[size_t(Input::Displ)]->text(), "184770000.00"); // grams
 }
 
 // Rescaled while floating free, then a displacement the hull cannot float:

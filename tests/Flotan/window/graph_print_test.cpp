@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QTableWidget>
 #include <QProcess>
@@ -19,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -203,6 +206,57 @@ TEST_F(GraphPrint, StabilityAndSectionAreaGraphsPrintReadably) {
         w.CmdOk->click();
     });
     form->MnuCurvesSection->trigger();
+}
+
+// With its centre of gravity 3 above the keel the barge's GMT changes sign
+// within the series (KB + BM is 3.25 at draft 0.5 and 2.61 at 3.5), so its
+// curve is drawn with an offset and its scale label, the longest of the
+// twelve, says where its zero lies. Printed, every label stays clear of the
+// column to its right and of the page's edge.
+TEST_F(GraphPrint, CurvesOfFormScaleLabelsKeepToTheirColumns) {
+    form->hull.CG[2][0] = 3;
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<FormCurvesDlg &>(d);
+        dlg.TxtFirstSink->setText("0.5");
+        dlg.TxtLastSink->setText("3.5");
+        dlg.TxtIncrement->setText("0.5");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<CurvesWindow &>(d);
+        ASSERT_TRUE(w.GraphLabel[6]->text().contains("GMT = 0 @")) << w.GraphLabel[6]->text().toStdString();
+        for (bool landscape : {false, true}) {
+            PdfPrinting paper(landscape);
+            w.CmdPrintGraph->click();
+            const std::vector<Word> words = PdfWords(paper.LastFile());
+            // The labels are the lines below the axis title; each begins with
+            // a curve's name and a colon, and its words run up to the next.
+            double axisTitle = -1;
+            for (const Word &x : words)
+                if (x.text == "Units") axisTitle = x.y1;
+            ASSERT_GT(axisTitle, 0);
+            std::map<int, std::vector<Word>> lines; // by the rounded top
+            for (const Word &x : words)
+                if (x.y0 > axisTitle) lines[int(std::lround(x.y0))].push_back(x);
+            ASSERT_EQ(lines.size(), 4u);
+            // Letter paper.
+            const double pageWidth = landscape ? 792 : 612;
+            int labels = 0;
+            for (auto &[top, line] : lines) {
+                std::sort(line.begin(), line.end(), [](const Word &a, const Word &b) { return a.x0 < b.x0; });
+                for (size_t i = 0; i < line.size(); ++i) {
+                    if (line[i].text.endsWith(':') && i + 1 < line.size() && line[i + 1].text == "1") ++labels;
+                    if (i + 1 < line.size())
+                        EXPECT_LT(line[i].x1, line[i + 1].x0)
+                            << line[i].text.toStdString() << " runs into " << line[i + 1].text.toStdString();
+                }
+                EXPECT_LT(line.back().x1, pageWidth);
+            }
+            EXPECT_EQ(labels, 12);
+        }
+        w.CmdOk->click();
+    });
+    form->MnuCurvesForm->trigger();
 }
 
 // A series from the keel: the row at draft 0 has dashes where it has no
