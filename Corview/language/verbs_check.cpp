@@ -164,6 +164,14 @@ void Breakpoints(CommandContext &ctx)
     Report(ctx);
 }
 
+// Gives a script's line as failed, with why, for a file that could not be
+// read or written; the message is reported as it is.
+void FailFile(CommandContext &ctx, const QString &why)
+{
+    if (ctx.interp)
+        ctx.interp->FailLine(why.trimmed());
+}
+
 // CheckSTL (161): needs no model.
 void CheckSTL(CommandContext &ctx)
 {
@@ -176,6 +184,7 @@ void CheckSTL(CommandContext &ctx)
     CFile file(path, "rb");
     if (!file) {
         Add(ctx, QStringLiteral("Could not open input file: ") + path);
+        FailFile(ctx, QStringLiteral("Could not open input file: ") + path);
         return Report(ctx);
     }
     double volumes[3] = {0.0, 0.0, 0.0}, area = 0.0;
@@ -183,6 +192,7 @@ void CheckSTL(CommandContext &ctx)
     file.Close();
     if (leak == -1.0) {
         Add(ctx, QStringLiteral("\nInput file: ") + path + QStringLiteral("\nis not a binary STL file."));
+        FailFile(ctx, QStringLiteral("Input file: ") + path + QStringLiteral(" is not a binary STL file."));
     } else {
         Add(ctx, QStringLiteral("\n"));
         const char axes[3] = {'X', 'Y', 'Z'};
@@ -209,6 +219,7 @@ void RepairSTL(CommandContext &ctx)
         CFile probe(in, "rb");
         if (!probe) {
             Add(ctx, QStringLiteral("\nCould not open input file: ") + in);
+            FailFile(ctx, QStringLiteral("Could not open input file: ") + in);
             return Report(ctx);
         }
     }
@@ -225,6 +236,8 @@ void RepairSTL(CommandContext &ctx)
         Add(ctx, QStringLiteral("\nFile saved: ") + out + QLatin1Char('\n'));
         AddF(ctx, "%d total vertices\n%d vertices repaired\n", total, repaired);
     }
+    if (rc != 0)
+        FailFile(ctx, ctx.message.Text().section(QLatin1Char('\n'), 1));
     Report(ctx);
 }
 
@@ -370,6 +383,7 @@ void DumpRUL(CommandContext &ctx)
 {
     if (!Has(ctx, 1)) {
         Add(ctx, QStringLiteral("\n Specification of a .RUL file is required."));
+        FailFile(ctx, QStringLiteral("Specification of a .RUL file is required."));
         return Report(ctx);
     }
     const QString in = NamedFile(ctx, ctx.Word(1), QStringLiteral(".RUL"));
@@ -377,9 +391,11 @@ void DumpRUL(CommandContext &ctx)
     switch (kx_DumpRUL(PathBytes(in).constData(), PathBytes(out).constData())) {
     case 1:
         Add(ctx, QStringLiteral("\nCould not open input file: ") + in);
+        FailFile(ctx, QStringLiteral("Could not open input file: ") + in);
         break;
     case 2:
         Add(ctx, QStringLiteral("\nCould not open output file: ") + out);
+        FailFile(ctx, QStringLiteral("Could not open output file: ") + out);
         break;
     default:
         Add(ctx, QStringLiteral("\nFile saved: ") + out);

@@ -153,3 +153,36 @@ TEST_F(CheckVerbs, StlFilesCheckedAndRepaired)
 }
 
 } // namespace
+
+namespace {
+
+// A file the check verbs cannot open, read or write fails the script's line
+// with the words of the message; a file they can read does not.
+TEST_F(CheckVerbs, FileRefusalsFailTheLineWithTheirWords)
+{
+    WriteCube("cube.stl");
+    QFile text(CmdFile("text.stl"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("solid x\nendsolid x\n");
+    text.close();
+    const QString dir = cmdDir.path();
+    struct Case {
+        const char *line;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"CheckSTL cube.stl", QString()},
+        {"CheckSTL nofile", "Could not open input file: " + dir + "/nofile.STL"},
+        {"CheckSTL text.stl", "Input file: " + dir + "/text.stl is not a binary STL file."},
+        {"RepairSTL none.stl fixed2", "Could not open input file: " + dir + "/none.stl"},
+        {"RepairSTL cube.stl cube.stl", "Could not open output file: " + dir + "/cube.stl"},
+        {"DumpRUL none", "Could not open input file: " + dir + "/none.RUL"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(interp.ExecuteCommand(QString::fromLatin1(c.line), true), 0);
+        EXPECT_EQ(interp.LastOutcome().failure, c.failure);
+    }
+}
+
+} // namespace
