@@ -305,8 +305,10 @@ void DivCoord(CommandContext &ctx)
     Report(ctx);
     if (out.Stream() && out.Commit(path))
         ctx.message = QStringLiteral("File saved: ") + path;
-    else
+    else {
         ctx.message = QStringLiteral("File could not be opened:\n") + path;
+        FailWith(ctx, QStringLiteral("File could not be opened: ") + path);
+    }
     Report(ctx);
 }
 
