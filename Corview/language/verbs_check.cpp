@@ -47,6 +47,14 @@ void CountCells(CommandContext &ctx)
     Report(ctx);
 }
 
+// Gives a script's line as failed with why (a selection the verb cannot
+// use, a file it could not read or write); the message is reported as it is.
+void FailWith(CommandContext &ctx, const QString &why)
+{
+    if (ctx.interp)
+        ctx.interp->FailLine(why.trimmed());
+}
+
 // InterpError (91).
 void InterpError(CommandContext &ctx)
 {
@@ -54,6 +62,7 @@ void InterpError(CommandContext &ctx)
         return;
     if (ctx.selectionAtEntry != 1) {
         Add(ctx, QStringLiteral("\n\nCommand requires 1 curve, snake or surface\nin selection set."));
+        FailWith(ctx, QStringLiteral("Command requires 1 curve, snake or surface in selection set."));
         return Report(ctx);
     }
     const int kind = std::clamp(Int(ctx, 1, 1), 1, 2);
@@ -61,11 +70,14 @@ void InterpError(CommandContext &ctx)
     const int cls = kx_GetObjectClass(o);
     if (cls != KX_CLASS_CURVE && cls != KX_CLASS_SURFACE) {
         Add(ctx, QStringLiteral("\n\nCommand operates only on curve, snake or surface."));
+        FailWith(ctx, QStringLiteral("Command operates only on curve, snake or surface."));
         return Report(ctx);
     }
     double rms = 0.0, record[3] = {0.0, 0.0, 0.0};
-    if (!kx_InterpError(o, kind, &rms, record))
+    if (!kx_InterpError(o, kind, &rms, record)) {
+        FailWith(ctx, TypeName(o) + QStringLiteral(": the interpolation error could not be measured."));
         return Report(ctx);
+    }
     const double rmsLog = rms > 0.0 ? std::log10(rms) : 0.0;
     const double worstLog = record[0] > 0.0 ? std::log10(record[0]) : 0.0;
     ctx.message.Format("Interpolation errors (%s)\nfor %s\nrms:   %5.4f  (log:  %5.2f)\nworst: %5.4f  (log:  %5.2f)\n",
@@ -101,6 +113,7 @@ void Breakpoints(CommandContext &ctx)
         return;
     if (ctx.selectionAtEntry != 1) {
         Add(ctx, QStringLiteral("\n\nCommand requires exactly one object in selection set."));
+        FailWith(ctx, QStringLiteral("Command requires exactly one object in selection set."));
         return Report(ctx);
     }
     kx_OBJ o = ctx.doc->GetSelectedObject(0);
@@ -160,6 +173,7 @@ void Breakpoints(CommandContext &ctx)
         saved(rc);
     } else {
         Add(ctx, QStringLiteral("\n\nSelected object must be a curve, snake or surface."));
+        FailWith(ctx, QStringLiteral("Selected object must be a curve, snake or surface."));
     }
     Report(ctx);
 }
@@ -176,6 +190,7 @@ void CheckSTL(CommandContext &ctx)
     CFile file(path, "rb");
     if (!file) {
         Add(ctx, QStringLiteral("Could not open input file: ") + path);
+        FailWith(ctx, QStringLiteral("Could not open input file: ") + path);
         return Report(ctx);
     }
     double volumes[3] = {0.0, 0.0, 0.0}, area = 0.0;
@@ -183,6 +198,7 @@ void CheckSTL(CommandContext &ctx)
     file.Close();
     if (leak == -1.0) {
         Add(ctx, QStringLiteral("\nInput file: ") + path + QStringLiteral("\nis not a binary STL file."));
+        FailWith(ctx, QStringLiteral("Input file: ") + path + QStringLiteral(" is not a binary STL file."));
     } else {
         Add(ctx, QStringLiteral("\n"));
         const char axes[3] = {'X', 'Y', 'Z'};
@@ -209,6 +225,7 @@ void RepairSTL(CommandContext &ctx)
         CFile probe(in, "rb");
         if (!probe) {
             Add(ctx, QStringLiteral("\nCould not open input file: ") + in);
+            FailWith(ctx, QStringLiteral("Could not open input file: ") + in);
             return Report(ctx);
         }
     }
@@ -225,6 +242,8 @@ void RepairSTL(CommandContext &ctx)
         Add(ctx, QStringLiteral("\nFile saved: ") + out + QLatin1Char('\n'));
         AddF(ctx, "%d total vertices\n%d vertices repaired\n", total, repaired);
     }
+    if (rc != 0)
+        FailWith(ctx, ctx.message.Text().section(QLatin1Char('\n'), 1));
     Report(ctx);
 }
 
@@ -286,8 +305,10 @@ void DivCoord(CommandContext &ctx)
     Report(ctx);
     if (out.Stream() && out.Commit(path))
         ctx.message = QStringLiteral("File saved: ") + path;
-    else
+    else {
         ctx.message = QStringLiteral("File could not be opened:\n") + path;
+        FailWith(ctx, QStringLiteral("File could not be opened: ") + path);
+    }
     Report(ctx);
 }
 
@@ -370,6 +391,7 @@ void DumpRUL(CommandContext &ctx)
 {
     if (!Has(ctx, 1)) {
         Add(ctx, QStringLiteral("\n Specification of a .RUL file is required."));
+        FailWith(ctx, QStringLiteral("Specification of a .RUL file is required."));
         return Report(ctx);
     }
     const QString in = NamedFile(ctx, ctx.Word(1), QStringLiteral(".RUL"));
@@ -377,9 +399,11 @@ void DumpRUL(CommandContext &ctx)
     switch (kx_DumpRUL(PathBytes(in).constData(), PathBytes(out).constData())) {
     case 1:
         Add(ctx, QStringLiteral("\nCould not open input file: ") + in);
+        FailWith(ctx, QStringLiteral("Could not open input file: ") + in);
         break;
     case 2:
         Add(ctx, QStringLiteral("\nCould not open output file: ") + out);
+        FailWith(ctx, QStringLiteral("Could not open output file: ") + out);
         break;
     default:
         Add(ctx, QStringLiteral("\nFile saved: ") + out);

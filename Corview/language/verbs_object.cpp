@@ -212,7 +212,9 @@ void Create(CommandContext &ctx)
             ctx.message.Format("Object referenced %d nonexistent support%s.\nCommand aborted", count,
                                count > 1 ? "s" : "");
             failure = KX_ERR_UNDEFINED_SUPPORT;
-        } else if (kx_GetObjectError(o) != 0) {
+        } else if (kx_ForceValidTable(o), kx_GetObjectError(o) != 0) {
+            // The object is evaluated first: most errors (an arc through
+            // points in a line, a magnet off its surface) show only then.
             // An object made in error stays in the model as made, so that
             // it can be mended; nothing is redrawn, no undo image is taken
             // and the current object stays. A script sees the line fail.

@@ -725,3 +725,45 @@ TEST_F(CommandWindowTest, FifteenMacroItemsAtMostAfterTheFrameIsActivated) {
 }
 
 } // namespace
+
+namespace {
+
+// A measurement typed in the Command window shows the same numbers a
+// command file reports: the foot of a point on a sphere octant of radius
+// 1.5 and its distance |p| - R; a refusal shows its words.
+TEST_F(CommandWindowTest, MeasurementsShowTheirNumbersInTheBox) {
+    Open();
+    const char *h = "0.7071067811865476";
+    const QString lines[] = {
+        QStringLiteral("Create AbsPoint c0 1 1 / 1.5 0 0 ;"), QStringLiteral("Create AbsPoint c1 1 1 / 1.5 1.5 0 ;"),
+        QStringLiteral("Create AbsPoint c2 1 1 / 0 1.5 0 ;"), QStringLiteral("Create AbsPoint c3 1 1 / 1.5 0 1.5 ;"),
+        QStringLiteral("Create AbsPoint c4 1 1 / 1.5 1.5 1.5 ;"), QStringLiteral("Create AbsPoint c5 1 1 / 0 1.5 1.5 ;"),
+        QStringLiteral("Create AbsPoint c6 1 1 / 0 0 1.5 ;"),
+        QStringLiteral("Create NURBSurf oc 1 1 8x1 8x1 0 / 2 2 * * 3 { c0 1 c1 %1 c2 1 c3 %1 c4 0.5 c5 %1 c6 1 c6 %1 "
+                       "c6 1 } ;")
+            .arg(QLatin1String(h)),
+        QStringLiteral("Create AbsPoint q 1 1 / 2 2 1 ;"), QStringLiteral("Select q oc")};
+    for (const QString &line : lines)
+        ASSERT_EQ(Run(line), 0) << line.toStdString();
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        const char *line, *shown;
+    };
+    const Case cases[] = {
+        {"ClosestPoint", "err= 0  surf= oc   u,v=   0.500,   0.227\np1:   1.000   1.000   0.500   d=   1.500"},
+        {"Jacobian", "Command: Jacobian\nRequires a solid be selected."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        if (std::string(c.line) == "Jacobian") ASSERT_EQ(Run(QStringLiteral("Select oc")), 0);
+        messages.clear();
+        AnswerCommandWindow(QString::fromLatin1(c.line));
+        QTimer::singleShot(50, [&] { AnswerCommandWindow(QString()); });
+        item->trigger();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QString::fromLatin1(c.shown));
+    }
+}
+
+} // namespace

@@ -153,3 +153,47 @@ TEST_F(CheckVerbs, StlFilesCheckedAndRepaired)
 }
 
 } // namespace
+
+namespace {
+
+// A selection the check verbs cannot use, or a file they cannot open, read
+// or write, fails the script's line with the words of the message; what
+// they can measure does not.
+TEST_F(CheckVerbs, RefusalsFailTheLineWithTheirWords)
+{
+    WriteCube("cube.stl");
+    QFile text(CmdFile("text.stl"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("solid x\nendsolid x\n");
+    text.close();
+    const QString dir = cmdDir.path();
+    struct Case {
+        const char *select;
+        int verb;
+        const char *line;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"pl", 91, "InterpError", QString()},
+        {"pl s", 91, "InterpError", "Command requires 1 curve, snake or surface in selection set."},
+        {"a", 91, "InterpError 2", "Command operates only on curve, snake or surface."},
+        {"s", 132, "Breakpoints", QString()},
+        {"", 132, "Breakpoints", "Command requires exactly one object in selection set."},
+        {"a", 132, "Breakpoints", "Selected object must be a curve, snake or surface."},
+        {"", 161, "CheckSTL cube.stl", QString()},
+        {"", 161, "CheckSTL nofile", "Could not open input file: " + dir + "/nofile.STL"},
+        {"", 161, "CheckSTL text.stl", "Input file: " + dir + "/text.stl is not a binary STL file."},
+        {"", 162, "RepairSTL none.stl fixed2", "Could not open input file: " + dir + "/none.stl"},
+        {"", 162, "RepairSTL cube.stl cube.stl", "Could not open output file: " + dir + "/cube.stl"},
+        {"", 206, "DumpRUL none", "Could not open input file: " + dir + "/none.RUL"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        interp.ExecuteCommand(QStringLiteral("// a fresh line"), true);
+        Select(c.select);
+        EXPECT_EQ(Run(CheckCountVerbs(), c.verb, c.line).result, 0);
+        EXPECT_EQ(interp.LastOutcome().failure, c.failure);
+    }
+}
+
+} // namespace

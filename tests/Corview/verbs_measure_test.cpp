@@ -12,6 +12,7 @@
 
 #include "support/fixture.h"
 
+#include <kxkernel/iges.h>
 #include <kxkernel/kxkernel.h>
 
 #include <QDir>
@@ -410,6 +411,57 @@ TEST_F(MeasureVerbs, AWholeCommandFileRunsWithoutAFailure)
     EXPECT_TRUE(report.contains("\nClosestPoint\nSelect pl\n")) << report.constData();
     EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("forms.TXT"))));
     EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("%tblchn.txt"))));
+}
+
+} // namespace
+
+namespace {
+
+// A sphere of radius 5 mm about (1, 2, 3) read from an IGES file into a
+// model in millimetres: the verbs measure the surface the import made as
+// they measure one made by hand.
+TEST_F(MeasureVerbs, ASphereReadFromIges)
+{
+    ASSERT_EQ(kx_SetModelUnits(model, 7), 0); // mm
+    tagKX_IGES_IMPORT options{};
+    options.typeMask = 0xffffffffu;
+    ASSERT_EQ(kx_ReadIges(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_brep.igs", model, &options), 0);
+    // ClosestPoint: the foot is c + R (p - c) / |p - c|, |p - c| - R away,
+    // from outside and from inside.
+    struct Case {
+        double p[3], foot[3], d;
+    };
+    for (const Case &c : {Case{{7, 10, 3}, {4, 6, 3}, 5.0}, Case{{1, 2, 3.5}, {1, 2, 8}, 4.5}}) {
+        kx_OBJ p = Point(c.p[0], c.p[1], c.p[2]);
+        Run(std::string("Select ") + kx_GetObjectName(p) + " Rs_0A");
+        const std::string text = Run("ClosestPoint");
+        double x = 0, y = 0, z = 0, d = 0;
+        const size_t at = text.find("p1: ");
+        ASSERT_NE(at, std::string::npos) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "p1: %lf %lf %lf   d= %lf", &x, &y, &z, &d), 4) << text;
+        EXPECT_NEAR(x, c.foot[0], 0.01) << text;
+        EXPECT_NEAR(y, c.foot[1], 0.01) << text;
+        EXPECT_NEAR(z, c.foot[2], 0.01) << text;
+        EXPECT_NEAR(d, c.d, 0.01) << text;
+    }
+    // FundForms: K = 1 / R^2, |H| = 1 / R, both principal curvatures of size
+    // 1 / R; the point lies on the sphere.
+    Build("mg", "AbsMagnet", {kx_GetObjectFromName(model, "Rs_0A"), 0.3, 0.4});
+    Run("Select mg");
+    std::string text = Run("FundForms");
+    EXPECT_NEAR(After(text, " K = "), 0.04, 1e-4) << text;
+    EXPECT_NEAR(std::fabs(After(text, " H = ")), 0.2, 1e-3) << text;
+    EXPECT_NEAR(std::fabs(After(text, "kappa1 = ")), 0.2, 1e-3) << text;
+    EXPECT_NEAR(std::fabs(After(text, "kappa2 = ")), 0.2, 1e-3) << text;
+    double X[3] = {0, 0, 0};
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find("X   = "), "X   = %lf %lf %lf", &X[0], &X[1], &X[2]), 3);
+    EXPECT_NEAR(std::hypot(X[0] - 1, X[1] - 2, X[2] - 3), 5.0, 2e-3) << text;
+    // GTVolumes of the closed sphere: 4 pi R^3 / 3 three ways.
+    List("ball", {kx_GetObjectFromName(model, "Rs_0A")});
+    Run("Select ball");
+    text = Run("GTVolumes");
+    for (const char *label : {"VolumeX: ", "VolumeY: ", "VolumeZ: "})
+        EXPECT_NEAR(std::fabs(After(text, label)), 4 * M_PI * 125 / 3, 0.5) << text;
 }
 
 } // namespace

@@ -129,7 +129,12 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
     // model saved with them reads back with the same records.
     const struct {
         const char *line, *name;
-    } inError[] = {{"Create Variable lim / 5 ( 10, 1 ) ;", "lim"}, {"Create Formula fm / { v + 1 } M ;", "fm"}, {"Create RelPoint bad 9 1 / a 1 2 ;", "bad"}};
+    } inError[] = {{"Create Variable lim / 5 ( 10, 1 ) ;", "lim"}, {"Create Formula fm / { v + 1 } M ;", "fm"}, {"Create RelPoint bad 9 1 / a 1 2 ;", "bad"},
+                   // In error only once it is evaluated.
+                   {"Create Arc arc 10 1 8x1 / * 4 k1 k2 k3 ;", "arc"}};
+    for (const char *line : {"Create AbsPoint k1 12 1 / 1 2 3 ;", "Create AbsPoint k2 12 1 / 4 -1 0.5 ;",
+                             "Create AbsPoint k3 12 1 / -2 5 5.5 ;"})
+        Run(ObjectLayerVerbs(), 29, line);
     for (const auto &c : inError) {
         SCOPED_TRACE(c.line);
         Select("a");
@@ -149,12 +154,12 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
         EXPECT_EQ(doc->CurrentObject(), O("a"));
     }
     EXPECT_EQ(kx_GetErrorNumber(kx_GetObjectError(O("lim"))), 191);
-    EXPECT_EQ(kx_NObjects(model), objects + 3);
+    EXPECT_EQ(kx_NObjects(model), objects + 7);
     const QString saved = dir.filePath(QStringLiteral("kept.vz2"));
     ASSERT_TRUE(doc->OnSaveDocument(saved));
     CVzfDoc *again = tmpl.OpenDocumentFile(saved);
     ASSERT_NE(again, nullptr);
-    for (const char *name : {"lim", "fm", "bad"}) {
+    for (const char *name : {"lim", "fm", "bad", "arc"}) {
         kx_OBJ back = kx_GetObjectFromName(again->Model(), name);
         EXPECT_NE(back, nullptr) << name;
         if (back) EXPECT_EQ(kx_GetObjectError(back), kx_GetObjectError(O(name))) << name;

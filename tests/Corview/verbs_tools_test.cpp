@@ -651,6 +651,11 @@ TEST_F(ToolVerbsTest, WarningsDivCoordClipWireframeAndDumpRUL) {
     const QString line = QString::asprintf("%-30s %d\n", "RelCurve R10", 1);
     EXPECT_EQ(ReadAll(out + QStringLiteral("/faults.TXT")), line.toLatin1());
     EXPECT_EQ(Message(), QStringLiteral("File saved: ") + out + QStringLiteral("/faults.TXT"));
+    // A report that cannot be made fails the script's line.
+    const QString failed = Script("DivCoord nosuch/faults\n");
+    EXPECT_TRUE(failed.contains(QStringLiteral("DivCoord nosuch/faults\n   Failed: File could not be opened: ") + out +
+                                QStringLiteral("/nosuch/faults.TXT\n")))
+        << failed.toStdString();
 
     // ClipWireframe: the wires of a WireFrame written as a point file.
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("w.3da")), "0 0 0 0\n1 1 0 0\n1 1 1 0\n0 5 5 5\n1 6 5 5\n"));
