@@ -1309,3 +1309,45 @@ TEST_F(HullViewTest, CriticalPointMarkersOnlyWhereTheHullDoesNotHideThem) {
 }
 
 } // namespace
+
+namespace {
+
+// The box barge heeled and trimmed in fixed position: the centre of
+// buoyancy from the closed form of a box cut by a tilted plane, carried to
+// the drawn position, is where each view shows its marker.
+TEST_F(HullViewTest, BuoyancyMarkerOfAHeeledAndTrimmedBoxWhereTheClosedFormPutsIt) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    TypeEnter(Box(Input::Trim), "1");
+    TypeEnter(Box(Input::Heel), "10");
+    const Hull &h = form->hull;
+    ASSERT_NE(h.Trim, 0.0f);
+    ASSERT_EQ(h.Heel, 10.0f);
+    const double d2r = std::acos(-1.0) / 180;
+    const double st = std::sin(h.Trim * d2r), ct = std::cos(h.Trim * d2r);
+    const double sh = std::sin(h.Heel * d2r), ch = std::cos(h.Heel * d2r);
+    // In the hull's own axes the water is the plane z = a - b x - c y.
+    const double a = h.Sink / (ch * ct), b = st / (ch * ct), c = sh / ch;
+    const double L = kL, B = kB;
+    const double v = B * L * (a - b * L / 2);
+    const double xb = B * (a * L * L / 2 - b * L * L * L / 3) / v;
+    const double yb = -c * L * B * B * B / 12 / v;
+    const double u2 = a * a * L - a * b * L * L + b * b * L * L * L / 3;
+    const double zb = (B * u2 + L * c * c * B * B * B / 12) / 2 / v;
+    EXPECT_NEAR(h.CB[0][0], xb, 1e-2); // the stations' integration, not exact in x
+    EXPECT_NEAR(h.CB[1][0], yb, 2e-3);
+    EXPECT_NEAR(h.CB[2][0], zb, 2e-3);
+    // Heel about x, trim about y, then down by the sink.
+    const double y1 = yb * ch - zb * sh, z1 = yb * sh + zb * ch;
+    const double X = xb * ct - z1 * st, Y = y1, Z = xb * st + z1 * ct - h.Sink;
+    for (int view = 0; view < 3; ++view) {
+        SCOPED_TRACE(view);
+        const QImage img = Grab(view);
+        const QPointF p = At(view, X, Z, Y);
+        EXPECT_TRUE(ColourAround(img, p, 0, 0, 0));
+        for (QPointF d : {QPointF(2, 2), QPointF(-2, 2), QPointF(2, -2), QPointF(-2, -2)})
+            EXPECT_TRUE(ColourAround(img, p + d, 255, 0, 255)) << d.x() << " " << d.y();
+    }
+}
+
+} // namespace
