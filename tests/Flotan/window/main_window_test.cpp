@@ -1351,3 +1351,53 @@ TEST_F(HullViewTest, BuoyancyMarkerOfAHeeledAndTrimmedBoxWhereTheClosedFormPutsI
 }
 
 } // namespace
+
+namespace {
+
+// The scale is the largest power of ten that keeps the length within the
+// largest position; the length sliders step by a tenth of a unit of the
+// scale and page by a tenth (sink, ZCG) or a twentieth (YCG, XCG) of
+// their span. Boxes of 100, 20000 and 50000 length units, 4 wide and 2 deep.
+TEST_F(MainWindowTest, SliderScaleAndStepsFollowTheLengthOfTheHull) {
+    struct Case {
+        double length;
+        float scale;
+        int xMin, xPage, xTick, small, sinkPage;
+    } cases[] = {{100, 100.0f, -10000, 500, 1000, 10, 20},
+                 {20000, 1.0f, -20000, 1000, 2000, 0, 0},
+                 {50000, 0.1f, -5000, 250, 500, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString path = dir.filePath(QString("long%1.ofe").arg(c.length));
+        WriteBoxOffsets(path, c.length, 4, 2, 3);
+        Open(path);
+        EXPECT_EQ(form->SliderScale, c.scale);
+        QSlider *x = Slider(Input::XCG), *sink = Slider(Input::Sink);
+        EXPECT_EQ(x->minimum(), c.xMin);
+        EXPECT_EQ(x->maximum(), 0);
+        EXPECT_EQ(x->pageStep(), c.xPage);
+        EXPECT_EQ(x->tickInterval(), c.xTick);
+        EXPECT_EQ(x->singleStep(), c.small);
+        EXPECT_EQ(sink->singleStep(), c.small);
+        EXPECT_EQ(sink->pageStep(), c.sinkPage);
+        EXPECT_EQ(Slider(Input::YCG)->pageStep(), std::lrint(4 * c.scale / 20));
+    }
+}
+
+// The ranges come from the extents at the position of the moment: heeled
+// 10 degrees at a sink of 2, the 20 by 6 by 4 box reaches 2.95 to -3.65
+// across and 2.46 to -2.52 up.
+TEST_F(MainWindowTest, SliderRangesFromTheExtentsOfTheHeeledHull) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    TypeEnter(Box(Input::Heel), "10");
+    form->SetSliderRanges();
+    EXPECT_EQ(Slider(Input::YCG)->minimum(), -3000);
+    EXPECT_EQ(Slider(Input::YCG)->maximum(), 4000);
+    EXPECT_EQ(Slider(Input::Sink)->minimum(), -3000);
+    EXPECT_EQ(Slider(Input::Sink)->maximum(), 3000);
+    EXPECT_EQ(Slider(Input::Sink)->value(), -2000);
+    EXPECT_EQ(Slider(Input::ZCG)->maximum(), 3000);
+}
+
+} // namespace
