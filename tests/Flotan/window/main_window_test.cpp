@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1398,6 +1399,67 @@ TEST_F(MainWindowTest, SliderRangesFromTheExtentsOfTheHeeledHull) {
     EXPECT_EQ(Slider(Input::Sink)->maximum(), 3000);
     EXPECT_EQ(Slider(Input::Sink)->value(), -2000);
     EXPECT_EQ(Slider(Input::ZCG)->maximum(), 3000);
+}
+
+} // namespace
+
+namespace {
+
+// Every road to a command opens the same window: a click on the toolbar
+// button and the menu entry reached with the keyboard (Alt and the menu's
+// title clicked, then the entry's letter).
+TEST_F(MainWindowTest, ToolbarAndMenuKeysOpenTheSameWindows) {
+    Open(box);
+    struct Road {
+        const char *key;
+        Qt::Key menu, entry;
+    } roads[] = {{"Units", Qt::Key_E, Qt::Key_U},           {"Orientation", Qt::Key_E, Qt::Key_O},
+                 {"CritPts", Qt::Key_E, Qt::Key_unknown},        {"FormCurves", Qt::Key_C, Qt::Key_F},
+                 {"StabilityCurve", Qt::Key_C, Qt::Key_S}, {"SectionAreaCurve", Qt::Key_C, Qt::Key_E}};
+    for (const Road &r : roads) {
+        SCOPED_TRACE(r.key);
+        QString shown[2];
+        for (int road = 0; road < 2; ++road) {
+            guard->Then([&shown, road](QWidget *w) {
+                shown[road] = w->objectName() + " / " + w->windowTitle();
+                if (auto *d = qobject_cast<QDialog *>(w))
+                    d->reject();
+                else
+                    w->close();
+            });
+            if (road == 0) {
+                QWidget *button = form->findChild<QToolBar *>("Toolbar1")->widgetForAction(form->ToolbarButtons[r.key]);
+                ASSERT_NE(button, nullptr);
+                ASSERT_TRUE(button->isEnabled());
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                QMenuBar *bar = form->menuBar();
+                QAction *title = nullptr;
+                for (QAction *a : bar->actions())
+                    if (a->text().contains(QString("&") + QChar(r.menu))) title = a;
+                ASSERT_NE(title, nullptr);
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+                QWidget *popup = nullptr;
+                for (int i = 0; i < 200 && !(popup = QApplication::activePopupWidget()); ++i)
+                    QTest::qWait(10);
+                ASSERT_NE(popup, nullptr);
+                if (r.entry != Qt::Key_unknown) {
+                    QTest::keyClick(popup, r.entry);
+                } else {
+                    // "Critical &Points..." shares its letter with
+                    // "&Preferences...": the letter only moves between
+                    // them, so the arrows reach it.
+                    for (int i = 0; i < 3; ++i)
+                        QTest::keyClick(popup, Qt::Key_Down);
+                    QTest::keyClick(popup, Qt::Key_Return);
+                }
+            }
+            for (int i = 0; i < 500 && shown[road].isEmpty(); ++i)
+                QTest::qWait(10);
+        }
+        EXPECT_FALSE(shown[0].isEmpty());
+        EXPECT_EQ(shown[0], shown[1]);
+    }
 }
 
 } // namespace
