@@ -1463,3 +1463,73 @@ TEST_F(MainWindowTest, ToolbarAndMenuKeysOpenTheSameWindows) {
 }
 
 } // namespace
+
+namespace {
+
+// Records the windows shown while a command runs.
+class ShownWindows : public QObject {
+public:
+    QStringList names;
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+            names << o->objectName();
+        return false;
+    }
+};
+
+// Enter and Esc in each set-up dialog, reached through its menu entry:
+// Enter confirms where the dialog has a default button, Esc closes where
+// it has a cancel button, and the dialogs without either stay open.
+TEST_F(MainWindowTest, EnterAndEscInTheDialogs) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    struct Case {
+        QAction *MainForm::*entry;
+        Qt::Key key;
+        bool closes;
+        const char *next; // the window the command shows next, or ""
+    } cases[] = {
+        {&MainForm::MnuEditOrientation, Qt::Key_Escape, true, ""},
+        {&MainForm::MnuEditOrientation, Qt::Key_Return, true, ""},
+        {&MainForm::MnuEditCritPts, Qt::Key_Escape, false, ""},
+        {&MainForm::MnuEditCritPts, Qt::Key_Return, true, ""},
+        {&MainForm::MnuEditPreferences, Qt::Key_Escape, false, ""},
+        {&MainForm::MnuEditPreferences, Qt::Key_Return, false, ""},
+        {&MainForm::MnuCurvesForm, Qt::Key_Escape, true, ""},
+        {&MainForm::MnuCurvesForm, Qt::Key_Return, true, "Curves"},
+        {&MainForm::MnuCurvesStability, Qt::Key_Escape, true, ""},
+        {&MainForm::MnuCurvesStability, Qt::Key_Return, true, "StabCurve"},
+        {&MainForm::MnuToolsZCGfromRMPD, Qt::Key_Escape, true, ""},
+        {&MainForm::MnuToolsZCGfromRMPD, Qt::Key_Return, true, "AcceptDataDlg"},
+    };
+    const float sink = form->hull.Sink;
+    for (const Case &c : cases) {
+        QAction *a = form.get()->*c.entry;
+        SCOPED_TRACE((a->text() + (c.key == Qt::Key_Escape ? " Esc" : " Enter")).toStdString());
+        ASSERT_TRUE(a->isEnabled());
+        bool closed = false;
+        QString first;
+        guard->Then([&](QWidget *w) {
+            first = w->objectName();
+            QWidget *target = w->focusWidget() ? w->focusWidget() : w;
+            QTest::keyClick(target, c.key);
+            closed = !w->isVisible();
+            if (!closed) {
+                if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
+            }
+        });
+        ShownWindows shown;
+        qApp->installEventFilter(&shown);
+        a->trigger();
+        for (int i = 0; i < 500 && first.isEmpty(); ++i)
+            QTest::qWait(10);
+        qApp->removeEventFilter(&shown);
+        EXPECT_EQ(closed, c.closes);
+        shown.names.removeAll(first);
+        shown.names.removeAll(QString());
+        EXPECT_EQ(shown.names.join(","), c.next);
+        EXPECT_FLOAT_EQ(form->hull.Sink, sink);
+    }
+}
+
+} // namespace
