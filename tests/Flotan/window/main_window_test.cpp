@@ -1533,3 +1533,32 @@ TEST_F(MainWindowTest, EnterAndEscInTheDialogs) {
 }
 
 } // namespace
+
+namespace {
+
+// The views' boxes come from the hull at its trial positions, not from
+// the position of the moment: heeling and trimming the hull leaves every
+// fixed point of the view coordinates where it was on the screen.
+TEST_F(HullViewTest, TheViewsKeepTheirProjectionWhenTheHullHeelsAndTrims) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    QPointF before[3][2];
+    for (int v = 0; v < 3; ++v) {
+        Grab(v);
+        before[v][0] = At(v, 0, -2, 0);
+        before[v][1] = At(v, 17, 1, 2.5);
+    }
+    TypeEnter(Box(Input::Heel), "30");
+    TypeEnter(Box(Input::Trim), "4");
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        Grab(v);
+        const QPointF a = At(v, 0, -2, 0), b = At(v, 17, 1, 2.5);
+        EXPECT_NEAR(a.x(), before[v][0].x(), 0.01);
+        EXPECT_NEAR(a.y(), before[v][0].y(), 0.01);
+        EXPECT_NEAR(b.x(), before[v][1].x(), 0.01);
+        EXPECT_NEAR(b.y(), before[v][1].y(), 0.01);
+    }
+}
+
+} // namespace
