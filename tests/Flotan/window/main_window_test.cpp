@@ -1562,3 +1562,66 @@ TEST_F(HullViewTest, TheViewsKeepTheirProjectionWhenTheHullHeelsAndTrims) {
 }
 
 } // namespace
+
+namespace {
+
+// A Wigley hull written by hand, y = B/2 (1 - xi^2)(1 - (1 - z/D)^2) with
+// the keel at z = 0, 21 stations of 9 points, in lengths scaled by k (1:
+// metres, 1000: the same hull in millimetres).
+QString WriteWigley(const QString &path, double k) {
+    const double L = 40 * k, B = 4 * k, D = 2.5 * k;
+    QStringList body{"21 0"};
+    for (int i = 0; i < 21; ++i) {
+        const double x = L * i / 20, xi = 2 * x / L - 1;
+        body << QString("%1 10").arg(x * 100, 0, 'f', 2);
+        body << "0.00 0.00";
+        for (int p = 1; p <= 8; ++p) {
+            const double z = D * p / 8, u = 1 - z / D;
+            body << QString("%1 %2").arg(z * 100, 0, 'f', 2).arg(B / 2 * (1 - xi * xi) * (1 - u * u) * 100, 0, 'f', 2);
+        }
+        body << QString("%1 0.00").arg(D * 100, 0, 'f', 2);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    QTextStream out(&f);
+    out << QString("%1 Wigley by hand").arg(body.size() + 1, 6) << "\n";
+    for (const QString &l : body)
+        out << l << "\n";
+    return path;
+}
+
+// Upright at a sink of 0.6 of its depth the Wigley hull's centre of
+// buoyancy lies at mid length and KB = D (2a^3/3 - a^4/4) / (a^2 - a^3/3),
+// a = 0.6; the marker is drawn there in the profile and the body view, in
+// metres and in millimetres, and the sliders span the hull in steps of
+// the scale for its length.
+TEST_F(HullViewTest, BuoyancyMarkerOfAWigleyHullInMetresAndMillimetres) {
+    struct Case {
+        double k;
+        float scale;
+    } cases[] = {{1, 100.0f}, {1000, 0.1f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.k);
+        Open(WriteWigley(dir.filePath(QString("wigley%1.ofe").arg(c.k)), c.k));
+        EXPECT_EQ(form->SliderScale, c.scale);
+        EXPECT_EQ(Slider(Input::XCG)->minimum(), std::lrint(-40 * c.k * c.scale));
+        EXPECT_EQ(Slider(Input::Sink)->minimum(), std::lrint(-std::ceil(2.5 * c.k) * c.scale));
+        TypeEnter(Box(Input::Sink), QString::number(1.5 * c.k));
+        const Hull &h = form->hull;
+        const double a = 0.6, kb = 2.5 * c.k * (2 * a * a * a / 3 - a * a * a * a / 4) / (a * a - a * a * a / 3);
+        // The sections are polygons through the offsets: within half a
+        // per cent of the smooth hull.
+        EXPECT_NEAR(h.CB[2][0], kb, 0.005 * kb);
+        EXPECT_NEAR(h.CB[0][0], 20 * c.k, 1e-3 * c.k);
+        EXPECT_NEAR(h.CB[1][0], 0, 1e-6 * c.k);
+        for (int view : {0, 2}) {
+            const QImage img = Grab(view);
+            const QPointF p = At(view, 20 * c.k, kb - h.Sink, 0);
+            EXPECT_TRUE(ColourAround(img, p, 0, 0, 0)) << view;
+            for (QPointF d : {QPointF(2, 2), QPointF(-2, -2)})
+                EXPECT_TRUE(ColourAround(img, p + d, 255, 0, 255)) << view;
+        }
+    }
+}
+
+} // namespace
