@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1306,6 +1307,321 @@ TEST_F(HullViewTest, CriticalPointMarkersOnlyWhereTheHullDoesNotHideThem) {
     EXPECT_TRUE(ColourAround(img, at(0) + QPointF(1, 1), 0, 255, 255, 0));
     EXPECT_FALSE(ColourAround(img, at(1), 0, 255, 255, 2));
     EXPECT_FALSE(ColourAround(img, at(2), 0, 255, 255, 2)); // blank name: no marker
+}
+
+} // namespace
+
+namespace {
+
+// The box barge heeled and trimmed in fixed position: the centre of
+// buoyancy from the closed form of a box cut by a tilted plane, carried to
+// the drawn position, is where each view shows its marker.
+TEST_F(HullViewTest, BuoyancyMarkerOfAHeeledAndTrimmedBoxWhereTheClosedFormPutsIt) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    TypeEnter(Box(Input::Trim), "1");
+    TypeEnter(Box(Input::Heel), "10");
+    const Hull &h = form->hull;
+    ASSERT_NE(h.Trim, 0.0f);
+    ASSERT_EQ(h.Heel, 10.0f);
+    const double d2r = std::acos(-1.0) / 180;
+    const double st = std::sin(h.Trim * d2r), ct = std::cos(h.Trim * d2r);
+    const double sh = std::sin(h.Heel * d2r), ch = std::cos(h.Heel * d2r);
+    // In the hull's own axes the water is the plane z = a - b x - c y.
+    const double a = h.Sink / (ch * ct), b = st / (ch * ct), c = sh / ch;
+    const double L = kL, B = kB;
+    const double v = B * L * (a - b * L / 2);
+    const double xb = B * (a * L * L / 2 - b * L * L * L / 3) / v;
+    const double yb = -c * L * B * B * B / 12 / v;
+    const double u2 = a * a * L - a * b * L * L + b * b * L * L * L / 3;
+    const double zb = (B * u2 + L * c * c * B * B * B / 12) / 2 / v;
+    EXPECT_NEAR(h.CB[0][0], xb, 1e-2); // the stations' integration, not exact in x
+    EXPECT_NEAR(h.CB[1][0], yb, 2e-3);
+    EXPECT_NEAR(h.CB[2][0], zb, 2e-3);
+    // Heel about x, trim about y, then down by the sink.
+    const double y1 = yb * ch - zb * sh, z1 = yb * sh + zb * ch;
+    const double X = xb * ct - z1 * st, Y = y1, Z = xb * st + z1 * ct - h.Sink;
+    for (int view = 0; view < 3; ++view) {
+        SCOPED_TRACE(view);
+        const QImage img = Grab(view);
+        const QPointF p = At(view, X, Z, Y);
+        EXPECT_TRUE(ColourAround(img, p, 0, 0, 0));
+        for (QPointF d : {QPointF(2, 2), QPointF(-2, 2), QPointF(2, -2), QPointF(-2, -2)})
+            EXPECT_TRUE(ColourAround(img, p + d, 255, 0, 255)) << d.x() << " " << d.y();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The scale is the largest power of ten that keeps the length within the
+// largest position; the length sliders step by a tenth of a unit of the
+// scale and page by a tenth (sink, ZCG) or a twentieth (YCG, XCG) of
+// their span. Boxes of 100, 20000 and 50000 length units, 4 wide and 2 deep.
+TEST_F(MainWindowTest, SliderScaleAndStepsFollowTheLengthOfTheHull) {
+    struct Case {
+        double length;
+        float scale;
+        int xMin, xPage, xTick, small, sinkPage;
+    } cases[] = {{100, 100.0f, -10000, 500, 1000, 10, 20},
+                 {20000, 1.0f, -20000, 1000, 2000, 0, 0},
+                 {50000, 0.1f, -5000, 250, 500, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString path = dir.filePath(QString("long%1.ofe").arg(c.length));
+        WriteBoxOffsets(path, c.length, 4, 2, 3);
+        Open(path);
+        EXPECT_EQ(form->SliderScale, c.scale);
+        QSlider *x = Slider(Input::XCG), *sink = Slider(Input::Sink);
+        EXPECT_EQ(x->minimum(), c.xMin);
+        EXPECT_EQ(x->maximum(), 0);
+        EXPECT_EQ(x->pageStep(), c.xPage);
+        EXPECT_EQ(x->tickInterval(), c.xTick);
+        EXPECT_EQ(x->singleStep(), c.small);
+        EXPECT_EQ(sink->singleStep(), c.small);
+        EXPECT_EQ(sink->pageStep(), c.sinkPage);
+        EXPECT_EQ(Slider(Input::YCG)->pageStep(), std::lrint(4 * c.scale / 20));
+    }
+}
+
+// The ranges come from the extents at the position of the moment: heeled
+// 10 degrees at a sink of 2, the 20 by 6 by 4 box reaches 2.95 to -3.65
+// across and 2.46 to -2.52 up.
+TEST_F(MainWindowTest, SliderRangesFromTheExtentsOfTheHeeledHull) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    TypeEnter(Box(Input::Heel), "10");
+    form->SetSliderRanges();
+    EXPECT_EQ(Slider(Input::YCG)->minimum(), -3000);
+    EXPECT_EQ(Slider(Input::YCG)->maximum(), 4000);
+    EXPECT_EQ(Slider(Input::Sink)->minimum(), -3000);
+    EXPECT_EQ(Slider(Input::Sink)->maximum(), 3000);
+    EXPECT_EQ(Slider(Input::Sink)->value(), -2000);
+    EXPECT_EQ(Slider(Input::ZCG)->maximum(), 3000);
+}
+
+} // namespace
+
+namespace {
+
+// Every road to a command opens the same window: a click on the toolbar
+// button and the menu entry reached with the keyboard (Alt and the menu's
+// title clicked, then the entry's letter).
+TEST_F(MainWindowTest, ToolbarAndMenuKeysOpenTheSameWindows) {
+    Open(box);
+    struct Road {
+        const char *key;
+        Qt::Key menu, entry;
+    } roads[] = {{"Units", Qt::Key_E, Qt::Key_U},           {"Orientation", Qt::Key_E, Qt::Key_O},
+                 {"CritPts", Qt::Key_E, Qt::Key_unknown},        {"FormCurves", Qt::Key_C, Qt::Key_F},
+                 {"StabilityCurve", Qt::Key_C, Qt::Key_S}, {"SectionAreaCurve", Qt::Key_C, Qt::Key_E}};
+    for (const Road &r : roads) {
+        SCOPED_TRACE(r.key);
+        QString shown[2];
+        for (int road = 0; road < 2; ++road) {
+            guard->Then([&shown, road](QWidget *w) {
+                shown[road] = w->objectName() + " / " + w->windowTitle();
+                if (auto *d = qobject_cast<QDialog *>(w))
+                    d->reject();
+                else
+                    w->close();
+            });
+            if (road == 0) {
+                QWidget *button = form->findChild<QToolBar *>("Toolbar1")->widgetForAction(form->ToolbarButtons[r.key]);
+                ASSERT_NE(button, nullptr);
+                ASSERT_TRUE(button->isEnabled());
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                QMenuBar *bar = form->menuBar();
+                QAction *title = nullptr;
+                for (QAction *a : bar->actions())
+                    if (a->text().contains(QString("&") + QChar(r.menu))) title = a;
+                ASSERT_NE(title, nullptr);
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+                QWidget *popup = nullptr;
+                for (int i = 0; i < 200 && !(popup = QApplication::activePopupWidget()); ++i)
+                    QTest::qWait(10);
+                ASSERT_NE(popup, nullptr);
+                if (r.entry != Qt::Key_unknown) {
+                    QTest::keyClick(popup, r.entry);
+                } else {
+                    // "Critical &Points..." shares its letter with
+                    // "&Preferences...": the letter only moves between
+                    // them, so the arrows reach it.
+                    for (int i = 0; i < 3; ++i)
+                        QTest::keyClick(popup, Qt::Key_Down);
+                    QTest::keyClick(popup, Qt::Key_Return);
+                }
+            }
+            for (int i = 0; i < 500 && shown[road].isEmpty(); ++i)
+                QTest::qWait(10);
+        }
+        EXPECT_FALSE(shown[0].isEmpty());
+        EXPECT_EQ(shown[0], shown[1]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Records the windows shown while a command runs.
+class ShownWindows : public QObject {
+public:
+    QStringList names;
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+            names << o->objectName();
+        return false;
+    }
+};
+
+// Enter and Esc in each set-up dialog, reached through its menu entry:
+// Enter confirms where the dialog has a default button, Esc closes where
+// it has a cancel button, and the dialogs without either stay open.
+TEST_F(MainWindowTest, EnterAndEscInTheDialogs) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    struct Case {
+        QAction *MainForm::*entry;
+        Qt::Key key;
+        bool closes;
+        const char *next; // the window the command shows next, or ""
+    } cases[] = {
+        {&MainForm::MnuEditOrientation, Qt::Key_Escape, true, ""},
+        {&MainForm::MnuEditOrientation, Qt::Key_Return, true, ""},
+        {&MainForm::MnuEditCritPts, Qt::Key_Escape, false, ""},
+        {&MainForm::MnuEditCritPts, Qt::Key_Return, true, ""},
+        {&MainForm::MnuEditPreferences, Qt::Key_Escape, false, ""},
+        {&MainForm::MnuEditPreferences, Qt::Key_Return, false, ""},
+        {&MainForm::MnuCurvesForm, Qt::Key_Escape, true, ""},
+        {&MainForm::MnuCurvesForm, Qt::Key_Return, true, "Curves"},
+        {&MainForm::MnuCurvesStability, Qt::Key_Escape, true, ""},
+        {&MainForm::MnuCurvesStability, Qt::Key_Return, true, "StabCurve"},
+        {&MainForm::MnuToolsZCGfromRMPD, Qt::Key_Escape, true, ""},
+        {&MainForm::MnuToolsZCGfromRMPD, Qt::Key_Return, true, "AcceptDataDlg"},
+    };
+    const float sink = form->hull.Sink;
+    for (const Case &c : cases) {
+        QAction *a = form.get()->*c.entry;
+        SCOPED_TRACE((a->text() + (c.key == Qt::Key_Escape ? " Esc" : " Enter")).toStdString());
+        ASSERT_TRUE(a->isEnabled());
+        bool closed = false;
+        QString first;
+        guard->Then([&](QWidget *w) {
+            first = w->objectName();
+            QWidget *target = w->focusWidget() ? w->focusWidget() : w;
+            QTest::keyClick(target, c.key);
+            closed = !w->isVisible();
+            if (!closed) {
+                if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
+            }
+        });
+        ShownWindows shown;
+        qApp->installEventFilter(&shown);
+        a->trigger();
+        for (int i = 0; i < 500 && first.isEmpty(); ++i)
+            QTest::qWait(10);
+        qApp->removeEventFilter(&shown);
+        EXPECT_EQ(closed, c.closes);
+        shown.names.removeAll(first);
+        shown.names.removeAll(QString());
+        EXPECT_EQ(shown.names.join(","), c.next);
+        EXPECT_FLOAT_EQ(form->hull.Sink, sink);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The views' boxes come from the hull at its trial positions, not from
+// the position of the moment: heeling and trimming the hull leaves every
+// fixed point of the view coordinates where it was on the screen.
+TEST_F(HullViewTest, TheViewsKeepTheirProjectionWhenTheHullHeelsAndTrims) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    QPointF before[3][2];
+    for (int v = 0; v < 3; ++v) {
+        Grab(v);
+        before[v][0] = At(v, 0, -2, 0);
+        before[v][1] = At(v, 17, 1, 2.5);
+    }
+    TypeEnter(Box(Input::Heel), "30");
+    TypeEnter(Box(Input::Trim), "4");
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        Grab(v);
+        const QPointF a = At(v, 0, -2, 0), b = At(v, 17, 1, 2.5);
+        EXPECT_NEAR(a.x(), before[v][0].x(), 0.01);
+        EXPECT_NEAR(a.y(), before[v][0].y(), 0.01);
+        EXPECT_NEAR(b.x(), before[v][1].x(), 0.01);
+        EXPECT_NEAR(b.y(), before[v][1].y(), 0.01);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A Wigley hull written by hand, y = B/2 (1 - xi^2)(1 - (1 - z/D)^2) with
+// the keel at z = 0, 21 stations of 9 points, in lengths scaled by k (1:
+// metres, 1000: the same hull in millimetres).
+QString WriteWigley(const QString &path, double k) {
+    const double L = 40 * k, B = 4 * k, D = 2.5 * k;
+    QStringList body{"21 0"};
+    for (int i = 0; i < 21; ++i) {
+        const double x = L * i / 20, xi = 2 * x / L - 1;
+        body << QString("%1 10").arg(x * 100, 0, 'f', 2);
+        body << "0.00 0.00";
+        for (int p = 1; p <= 8; ++p) {
+            const double z = D * p / 8, u = 1 - z / D;
+            body << QString("%1 %2").arg(z * 100, 0, 'f', 2).arg(B / 2 * (1 - xi * xi) * (1 - u * u) * 100, 0, 'f', 2);
+        }
+        body << QString("%1 0.00").arg(D * 100, 0, 'f', 2);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    QTextStream out(&f);
+    out << QString("%1 Wigley by hand").arg(body.size() + 1, 6) << "\n";
+    for (const QString &l : body)
+        out << l << "\n";
+    return path;
+}
+
+// Upright at a sink of 0.6 of its depth the Wigley hull's centre of
+// buoyancy lies at mid length and KB = D (2a^3/3 - a^4/4) / (a^2 - a^3/3),
+// a = 0.6; the marker is drawn there in the profile and the body view, in
+// metres and in millimetres, and the sliders span the hull in steps of
+// the scale for its length.
+TEST_F(HullViewTest, BuoyancyMarkerOfAWigleyHullInMetresAndMillimetres) {
+    struct Case {
+        double k;
+        float scale;
+    } cases[] = {{1, 100.0f}, {1000, 0.1f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.k);
+        Open(WriteWigley(dir.filePath(QString("wigley%1.ofe").arg(c.k)), c.k));
+        EXPECT_EQ(form->SliderScale, c.scale);
+        EXPECT_EQ(Slider(Input::XCG)->minimum(), std::lrint(-40 * c.k * c.scale));
+        EXPECT_EQ(Slider(Input::Sink)->minimum(), std::lrint(-std::ceil(2.5 * c.k) * c.scale));
+        TypeEnter(Box(Input::Sink), QString::number(1.5 * c.k));
+        const Hull &h = form->hull;
+        const double a = 0.6, kb = 2.5 * c.k * (2 * a * a * a / 3 - a * a * a * a / 4) / (a * a - a * a * a / 3);
+        // The sections are polygons through the offsets: within half a
+        // per cent of the smooth hull.
+        EXPECT_NEAR(h.CB[2][0], kb, 0.005 * kb);
+        EXPECT_NEAR(h.CB[0][0], 20 * c.k, 1e-3 * c.k);
+        EXPECT_NEAR(h.CB[1][0], 0, 1e-6 * c.k);
+        for (int view : {0, 2}) {
+            const QImage img = Grab(view);
+            const QPointF p = At(view, 20 * c.k, kb - h.Sink, 0);
+            EXPECT_TRUE(ColourAround(img, p, 0, 0, 0)) << view;
+            for (QPointF d : {QPointF(2, 2), QPointF(-2, -2)})
+                EXPECT_TRUE(ColourAround(img, p + d, 255, 0, 255)) << view;
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "flotan/hull.h"
 #include "station_mesh.h"
@@ -133,6 +134,36 @@ TEST(StationMesh, AnglesAndNormals) {
     float n[3];
     TriangleNormal(p1, p2, p3, n);
     EXPECT_FLOAT_EQ(n[2], 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// Two curved stations 6 apart, of seven unevenly spaced points each: from
+// the second triangle on, the smoothness term (0.1 times the squared
+// station spacing times the difference of the squared turning angles)
+// outweighs the difference of the diagonals at two places. The mesh as an
+// independent stitching by the same rule gives it; the shorter diagonal
+// alone would advance on the first station at triangle 7 and on the
+// second at triangle 9.
+TEST(StationMesh, SmoothnessOutweighsTheShorterDiagonalBetweenCurvedStations) {
+    Hull h = Stations({{0.0f,
+                        {{0.0f, 0.0f}, {0.669f, 0.85f}, {0.815f, 1.14f}, {0.945f, 1.53f}, {0.966f, 1.63f},
+                         {0.973f, 1.67f}, {1.0f, 2.0f}}},
+                       {6.0f,
+                        {{0.0f, 0.0f}, {1.647f, 1.16f}, {1.789f, 1.35f}, {1.949f, 1.68f}, {1.974f, 1.77f},
+                         {1.982f, 1.81f}, {2.0f, 2.0f}}}});
+    StationMesh m;
+    BuildStationMesh(h, m);
+    ASSERT_EQ(m.Strips.size(), 1u);
+    // The third vertex of each triangle, as station.point.
+    const char *third[] = {"1.2", "2.2", "1.3", "1.4", "1.5", "1.6", "1.7", "2.3", "2.4", "2.5", "2.6", "2.7"};
+    ASSERT_EQ(m.TriangleCount(0), 12);
+    for (int t = 0; t < 12; ++t) {
+        const MeshVertex &v = m.Strips[0][size_t(t)].V[2];
+        EXPECT_EQ(std::to_string(v.Station) + "." + std::to_string(v.Point), third[t]) << "triangle " << t + 1;
+    }
 }
 
 } // namespace

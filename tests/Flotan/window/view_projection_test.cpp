@@ -105,3 +105,33 @@ TEST(ViewProjection, HullsAndPicturesWithoutExtentGiveFiniteBoxes) {
 }
 
 } // namespace
+
+namespace {
+
+// The hull box of a 100 by 6 by 4 barge from the three trial positions by
+// hand: upright with 5 % margins, then heeled 45 degrees and trimmed 10
+// degrees either way (the transverse extent of the last made symmetric),
+// then the transverse range grown to the vertical one.
+TEST(ViewProjection, HullBoxOfTheBargeByHand) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("b.ofe");
+    flotan::testing::WriteBoxOffsets(path, 100, 6, 4);
+    Hull h;
+    FlotanHost quiet;
+    ASSERT_TRUE(ReadOffsetFile(h, quiet, path.toStdString()));
+    const HullBox b = ComputeHullBox(h);
+    const double r = std::acos(-1.0) / 180, c45 = std::cos(45 * r), s10 = std::sin(10 * r), c10 = std::cos(10 * r);
+    const double x0 = -5, x1 = 105;
+    const double z0 = -100 * s10 - 3 * c45 * c10; // trim -10: the far end of the keel's low bilge
+    const double z1 = 100 * s10 + 7 * c45 * c10;  // trim +10: the far end's high deck edge
+    const double yHalf = 7 * c45;                 // the low deck edge heeled 45 degrees, mirrored
+    const double grow = ((z1 - z0) - 2 * yHalf) / 2;
+    EXPECT_NEAR(b.x0, x0, 1e-3);
+    EXPECT_NEAR(b.x1, x1, 1e-3);
+    EXPECT_NEAR(b.z0, z0, 1e-3);
+    EXPECT_NEAR(b.z1, z1, 1e-3);
+    EXPECT_NEAR(b.y0, -yHalf - grow, 1e-3);
+    EXPECT_NEAR(b.y1, yHalf + grow, 1e-3);
+}
+
+} // namespace
