@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kxkernel/bevels.h"
+#include "kxkernel/surfaces.h"
 #include "support/kernel_fixture.h"
 
 namespace {
@@ -252,6 +253,17 @@ TEST_F(Bevels, TiltedCylinderBevelGrowsAlongTheSection) {
     int count = 0;
     const std::string text = run({levels}, 0, &count, cyl);
     ASSERT_EQ(count, 3) << text;
+    // Whether the surface's own (oriented) normal points out from the axis
+    // or in: the bevel is the sine of that normal's x part.
+    const double mid[2] = {0.5, 0.5};
+    double at[3], nm[3];
+    ASSERT_EQ(kx_SurfaceNormal(cyl, mid, at, nm), 0);
+    const double atAlong = at[0] * std::cos(a) + at[2] * std::sin(a);
+    const double sign = (at[0] - atAlong * std::cos(a)) * nm[0] + at[1] * nm[1] +
+                                (at[2] - atAlong * std::sin(a)) * nm[2] >
+                            0
+                        ? 1.0
+                        : -1.0;
     const std::vector<std::vector<Line>> secs = sections(text);
     ASSERT_EQ(secs.size(), 3u);
     for (size_t s = 0; s < secs.size(); ++s) {
@@ -259,7 +271,6 @@ TEST_F(Bevels, TiltedCylinderBevelGrowsAlongTheSection) {
         ASSERT_EQ(secs[s].size(), 21u);
         EXPECT_NEAR(secs[s].front().y, R, 2e-3) << text;
         EXPECT_NEAR(secs[s].back().y, 0, 2e-3) << text;
-        const double sign = secs[s].back().bevel < 0 ? -1 : 1;
         for (const Line &l : secs[s]) {
             // The point (X, y, z) lies at R from the axis; its outward normal
             // is its offset from the axis over R, whose x part is the bevel's
@@ -267,7 +278,7 @@ TEST_F(Bevels, TiltedCylinderBevelGrowsAlongTheSection) {
             const double P[3] = {X, l.y, l.z}, along = P[0] * std::cos(a) + P[2] * std::sin(a);
             const double off[3] = {P[0] - along * std::cos(a), P[1], P[2] - along * std::sin(a)};
             EXPECT_NEAR(std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]), R, 2e-3) << s << " " << l.i;
-            EXPECT_NEAR(l.bevel, -sign * std::asin(off[0] / R) * 57.29577951308232, 0.2)
+            EXPECT_NEAR(l.bevel, sign * std::asin(off[0] / R) * 57.29577951308232, 0.2)
                 << s << " " << l.i << "\n" << text;
         }
     }
