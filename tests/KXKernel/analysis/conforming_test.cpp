@@ -640,3 +640,23 @@ TEST_F(ConformingToASphere, SmallerOctantGrowsToTheRadius) {
 }
 
 } // namespace
+
+namespace {
+
+// Two concentric exact sphere octants, radii 2 and 2.5: every point of the
+// smaller lies 0.5 from the larger, both at the same (u, v) (the larger is
+// the smaller scaled about the centre) and at its closest point, on any
+// grid, between the table nodes as well.
+TEST_F(Conforming, ConcentricSpheresLieHalfAUnitApart) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ a = sb.sphereOctant(2.0, 8), b = sb.sphereOctant(2.5, 8);
+    ASSERT_TRUE(a && b);
+    for (int corresponding : {1, 0})
+        for (int n : {0, 5, 13}) {
+            double d = -1;
+            ASSERT_EQ(kx_DistanceBetweenSurfaces(a, b, corresponding, n, n, &d), 1) << corresponding << " " << n;
+            EXPECT_NEAR(d, 0.5, 1e-5) << corresponding << " " << n;
+        }
+}
+
+} // namespace
