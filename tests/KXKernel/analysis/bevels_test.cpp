@@ -5,6 +5,7 @@
 // spacing follows ds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "kxkernel/bevels.h"
+#include "kxkernel/surfaces.h"
 #include "support/kernel_fixture.h"
 
 namespace {
@@ -218,6 +220,66 @@ TEST_F(Bevels, SectionsAcrossTheCentrePlaneStartThere) {
             EXPECT_NEAR(l.d0, L * l.i / 20, 1e-3) << text;
             EXPECT_NEAR(std::hypot(l.y, l.z - 1.5), l.d0, 1e-3) << text;
             EXPECT_NEAR(l.bevel, 0, 0.05) << text;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A quarter of a cylinder of radius 1 whose axis rises at 30 degrees in the
+// (x, z) plane: at the point turned by theta from the side y = R its outward
+// normal is (-sin(theta) sin(30), cos(theta), sin(theta) cos(30)), so the
+// bevel grows along each section from 0 at the outer end (y = 1) to 30
+// degrees at the top (y = 0): |bevel| = asin(sqrt(1 - y^2) / 2). A normal
+// read at the wrong (u, v) of the section's node gives the cone's constant
+// angle no trouble but misses here.
+TEST_F(Bevels, TiltedCylinderBevelGrowsAlongTheSection) {
+    const double a = 30 * M_PI / 180, R = 1;
+    kx_OBJ gen = build(model, "TG", "Line",
+                       {kx_DEFAULTOBJECT, point(model, "TG0", 0, R, 0),
+                        point(model, "TG1", 6 * std::cos(a), R, 6 * std::sin(a))},
+                       {8, 1});
+    kx_OBJ axis = build(model, "TX", "Line",
+                        {kx_DEFAULTOBJECT, point(model, "TX0", 0, 0, 0),
+                         point(model, "TX1", std::cos(a), 0, std::sin(a))},
+                        {8, 1});
+    kx_OBJ cyl = build(model, "CYL", "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 90.0}, {16, 2, 16, 2, 0});
+    ASSERT_NE(cyl, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(cyl), 1) << kx_GetObjectError(cyl);
+    kx_OBJ levels = build(model, "XT", "XContours", {0.0, 1.0, cyl}, {1, 3}, {1});
+    ASSERT_NE(levels, nullptr);
+    int count = 0;
+    const std::string text = run({levels}, 0, &count, cyl);
+    ASSERT_EQ(count, 3) << text;
+    // Whether the surface's own (oriented) normal points out from the axis
+    // or in: the bevel is the sine of that normal's x part.
+    const double mid[2] = {0.5, 0.5};
+    double at[3], nm[3];
+    ASSERT_EQ(kx_SurfaceNormal(cyl, mid, at, nm), 0);
+    const double atAlong = at[0] * std::cos(a) + at[2] * std::sin(a);
+    const double sign = (at[0] - atAlong * std::cos(a)) * nm[0] + at[1] * nm[1] +
+                                (at[2] - atAlong * std::sin(a)) * nm[2] >
+                            0
+                        ? 1.0
+                        : -1.0;
+    const std::vector<std::vector<Line>> secs = sections(text);
+    ASSERT_EQ(secs.size(), 3u);
+    for (size_t s = 0; s < secs.size(); ++s) {
+        const double X = 1.0 + s;
+        ASSERT_EQ(secs[s].size(), 21u);
+        EXPECT_NEAR(secs[s].front().y, R, 2e-3) << text;
+        EXPECT_NEAR(secs[s].back().y, 0, 2e-3) << text;
+        for (const Line &l : secs[s]) {
+            // The point (X, y, z) lies at R from the axis; its outward normal
+            // is its offset from the axis over R, whose x part is the bevel's
+            // sine.
+            const double P[3] = {X, l.y, l.z}, along = P[0] * std::cos(a) + P[2] * std::sin(a);
+            const double off[3] = {P[0] - along * std::cos(a), P[1], P[2] - along * std::sin(a)};
+            EXPECT_NEAR(std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]), R, 2e-3) << s << " " << l.i;
+            EXPECT_NEAR(l.bevel, sign * std::asin(off[0] / R) * 57.29577951308232, 0.2)
+                << s << " " << l.i << "\n" << text;
         }
     }
 }

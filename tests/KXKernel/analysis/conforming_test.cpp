@@ -19,6 +19,7 @@
 #include "kxkernel/model.h"
 #include "support/kernel_fixture.h"
 #include "support/refnum.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -557,6 +558,105 @@ TEST_F(Measurements, StepZeroVariableStays) {
     ASSERT_EQ(kx_ConformToMeasurements(model, c.f, nullptr, nullptr, nullptr, 4, nullptr), 0);
     EXPECT_EQ(real(b, 0), 1.0);
     EXPECT_NEAR(real(b, 1), std::sqrt(25.0 - 1 - 9), 1e-7);
+}
+
+} // namespace
+
+namespace {
+
+// Points on the sphere of radius 2 at (u, v) between the table nodes of an
+// exact NURBS octant. On the octant of radius 2 they lie on the surface:
+// the start is already the answer (residual 0) and nothing moves. On the
+// octant of radius 1.8, each control point free to move along its own
+// position vector, the fit scales every one by 2 / 1.8.
+class ConformingToASphere : public Conforming {
+protected:
+    kx_OBJ points() {
+        std::vector<kxtest::Arg> pts;
+        int k = 0;
+        for (double th : {0.13, 0.41, 0.77, 1.09, 1.37})
+            for (double ph : {0.21, 0.66, 1.02, 1.44}) {
+                const double z = 2 * std::cos(th), r = 2 * std::sin(th);
+                pts.emplace_back(point(model, ("q" + std::to_string(k++)).c_str(), r * std::cos(ph),
+                                       r * std::sin(ph), z));
+            }
+        return build(model, "PTS", "ObjectList", pts, {}, {int32_t(pts.size())});
+    }
+    std::string control() {
+        std::string c = "fit\n\n";
+        char line[128];
+        for (int i = 0; i < 9; ++i) {
+            kx_OBJ p = obj(("P" + std::to_string(i)).c_str());
+            std::snprintf(line, sizeof line, "P%d -3 %.17g %.17g %.17g\n", i, real(p, 0), real(p, 1),
+                          real(p, 2));
+            c += line;
+        }
+        return c + "\nNS9 PTS\n";
+    }
+};
+
+TEST_F(ConformingToASphere, PointsAlreadyOnItLeaveItAlone) {
+    kxtest::SurfaceBuilder sb(model);
+    ASSERT_NE(sb.sphereOctant(2.0, 8), nullptr);
+    points();
+    std::vector<double> before;
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 3; ++k)
+            before.push_back(real(obj(("P" + std::to_string(i)).c_str()), k));
+    Control c(control());
+    double rms = -1;
+    ASSERT_EQ(kx_ConformSurfacesToWF(model, c.f, nullptr, &rms, nullptr, 1), 0);
+    EXPECT_LT(rms, 1e-5);
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(real(obj(("P" + std::to_string(i)).c_str()), k), before[size_t(3 * i + k)], 1e-3);
+}
+
+TEST_F(ConformingToASphere, SmallerOctantGrowsToTheRadius) {
+    kxtest::SurfaceBuilder sb(model);
+    ASSERT_NE(sb.sphereOctant(1.8, 8), nullptr);
+    points();
+    std::vector<double> before;
+    for (int i = 0; i < 9; ++i) {
+        kx_OBJ p = obj(("P" + std::to_string(i)).c_str());
+        before.push_back(std::sqrt(real(p, 0) * real(p, 0) + real(p, 1) * real(p, 1) + real(p, 2) * real(p, 2)));
+    }
+    Control c(control());
+    const double start = kx_PointListClearance(model, obj("PTS"), obj("NS9"), nullptr);
+    EXPECT_NEAR(start, 0.2, 1e-4);
+    double rms = -1;
+    ASSERT_EQ(kx_ConformSurfacesToWF(model, c.f, nullptr, &rms, nullptr, 2), 0);
+    // The minimiser stops on its relative tolerance well short of the
+    // start; the reals it leaves give the objective it reports.
+    EXPECT_LT(rms, start / 50);
+    EXPECT_NEAR(kx_PointListClearance(model, obj("PTS"), obj("NS9"), nullptr), rms, 1e-9);
+    // Every control point grew to within two percent of 2 / 1.8 of its start
+    // (the middle one, which the points pin down least, lags most).
+    for (int i = 0; i < 9; ++i) {
+        kx_OBJ p = obj(("P" + std::to_string(i)).c_str());
+        const double r = std::sqrt(real(p, 0) * real(p, 0) + real(p, 1) * real(p, 1) + real(p, 2) * real(p, 2));
+        EXPECT_NEAR(r / before[size_t(i)], 2 / 1.8, 0.02 * 2 / 1.8) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Two concentric exact sphere octants, radii 2 and 2.5: every point of the
+// smaller lies 0.5 from the larger, both at the same (u, v) (the larger is
+// the smaller scaled about the centre) and at its closest point, on any
+// grid, between the table nodes as well.
+TEST_F(Conforming, ConcentricSpheresLieHalfAUnitApart) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ a = sb.sphereOctant(2.0, 8), b = sb.sphereOctant(2.5, 8);
+    ASSERT_TRUE(a && b);
+    for (int corresponding : {1, 0})
+        for (int n : {0, 5, 13}) {
+            double d = -1;
+            ASSERT_EQ(kx_DistanceBetweenSurfaces(a, b, corresponding, n, n, &d), 1) << corresponding << " " << n;
+            EXPECT_NEAR(d, 0.5, 1e-5) << corresponding << " " << n;
+        }
 }
 
 } // namespace

@@ -324,3 +324,39 @@ TEST_F(Fairing, SmoothRefusals) {
 }
 
 } // namespace
+
+namespace {
+
+// Two neighbouring control points smoothed at once: each moves towards the
+// chord of its neighbours as they were before either moved (not towards a
+// neighbour that was already smoothed), in a tilted plane.
+TEST_F(Fairing, SmoothingNeighboursUsesTheirPlacesBeforeAnyMove) {
+    const double P[5][3] = {{0, 0, 0}, {1, 2, 0.5}, {3, -1, 1.5}, {4.5, 0.5, 2}, {6, 0, 3}};
+    std::vector<kx_OBJ> pts;
+    for (int i = 0; i < 5; ++i)
+        pts.push_back(point(model, ("s" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+    kx_OBJ cv = bcurve("SB", pts);
+    ASSERT_NE(cv, nullptr);
+    SDAH sel{0, nullptr};
+    for (kx_OBJ o : {cv, pts[2], pts[1], pts[3]})
+        kx_AppendToSDAH(&sel, o);
+    const double ratio = 0.8;
+    ASSERT_EQ(kx_SmoothSplineCurve(&sel, ratio), 0);
+    kx_RedimSDAH(&sel, 0);
+    auto chord = [&](int i) {
+        return std::sqrt(std::pow(P[i + 1][0] - P[i][0], 2) + std::pow(P[i + 1][1] - P[i][1], 2) +
+                         std::pow(P[i + 1][2] - P[i][2], 2));
+    };
+    for (int k = 1; k <= 3; ++k) {
+        const double w = chord(k) / (chord(k - 1) + chord(k));
+        const std::vector<double> x = at(pts[size_t(k)]);
+        for (int j = 0; j < 3; ++j) {
+            const double target = (1 - w) * P[k + 1][j] + w * P[k - 1][j];
+            EXPECT_NEAR(x[size_t(j)], P[k][j] + ratio * 0.5 * (target - P[k][j]), 1e-12) << k << " " << j;
+        }
+    }
+    EXPECT_EQ(at(pts[0]), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(at(pts[4]), (std::vector<double>{6, 0, 3}));
+}
+
+} // namespace

@@ -352,3 +352,59 @@ TEST_F(ImplicitSurfaces, CreasedCuttingSurfaceIsItsSignedDistance) {
 }
 
 } // namespace
+
+namespace {
+
+// Records made from model objects placed away from the origin and tilted:
+// a point gives |p - c| (a sphere about it at each level), a line the
+// distance from the infinite line, a Frame3 plane the signed distance
+// along its normal; each value at points on both sides, and the level set
+// through a projected point has that value.
+TEST_F(ImplicitSurfaces, ValuesOfPointLineAndPlaneCutsAwayFromTheOrigin) {
+    const double c[3] = {1.5, -2, 0.75}, d[3] = {2, 1, -2}; // line through c along d (length 3)
+    kx_OBJ ctr = point(model, "C", c[0], c[1], c[2]);
+    kx_OBJ ln = kxtest::build(model, "L", "Line",
+                              {kx_DEFAULTOBJECT, ctr, point(model, "D", c[0] + d[0], c[1] + d[1], c[2] + d[2])},
+                              {4, 1});
+    // Frame3 at c: x axis towards (c + d), xy plane through c + (0, 1, 0),
+    // so its normal is d x (0, 1, 0) / |..| = (2, 0, 2) / sqrt(8).
+    kx_OBJ fr = kxtest::build(model, "F", "Frame3",
+                              {ctr, kx_GetObjectFromName(model, "D"), point(model, "Y", c[0], c[1] + 1, c[2])});
+    ASSERT_TRUE(ln && fr);
+    ImplicitSurface pt{}, line{}, plane{};
+    ASSERT_EQ(kx_MakeImplicitSurface(ctr, &pt), 0);
+    ASSERT_EQ(kx_MakeImplicitSurface(ln, &line), 0);
+    ASSERT_EQ(kx_MakeImplicitSurface(fr, &plane), 0);
+    EXPECT_EQ(pt.kind, -1);
+    EXPECT_EQ(line.kind, -2);
+    EXPECT_EQ(plane.kind, 0);
+    const double nz[3] = {std::sqrt(0.5), 0, std::sqrt(0.5)};
+    const double pts[][3] = {{4, 1, -3}, {-2, 0.5, 2}, {1.5, -2, 0.75}, {0, 0, 0}, {3.5, -1, -1.25}};
+    for (const auto &p : pts) {
+        const double w[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+        const double r = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        const double along = (w[0] * d[0] + w[1] * d[1] + w[2] * d[2]) / 3;
+        const double toLine = std::sqrt(std::max(0.0, r * r - along * along));
+        const double signedDist = w[0] * nz[0] + w[1] * nz[1] + w[2] * nz[2];
+        double f = -1;
+        ASSERT_EQ(kx_EvalImplicitSurface(&pt, p, &f), 0);
+        EXPECT_NEAR(f, r, 1e-12);
+        ASSERT_EQ(kx_EvalImplicitSurface(&line, p, &f), 0);
+        EXPECT_NEAR(f, toLine, 1e-12);
+        ASSERT_EQ(kx_EvalImplicitSurface(&plane, p, &f), 0);
+        EXPECT_NEAR(std::fabs(f), std::fabs(signedDist), 1e-12);
+        // The sign follows the frame's own normal.
+        double pn[3] = {0, 0, 0};
+        ASSERT_EQ(kx_UnitNormalToImplicitSurface(&plane, p, pn), 1);
+        EXPECT_NEAR(f, signedDist * (pn[0] * nz[0] + pn[2] * nz[2]), 1e-12);
+        // Projected to the level 1.25 each lies on that level.
+        for (const ImplicitSurface *s : {&pt, &line, &plane}) {
+            double q[3] = {p[0], p[1], p[2]};
+            kx_ProjectPtToImplicitSurface(s, 1.25, q);
+            ASSERT_EQ(kx_EvalImplicitSurface(s, q, &f), 0);
+            if (r > 0 && (s != &line || toLine > 0)) EXPECT_NEAR(f, 1.25, 1e-12) << s->kind;
+        }
+    }
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -95,6 +96,77 @@ TEST_F(WireframeFit, NoWiresNoCurves) {
     const int before = kx_NObjects(model);
     EXPECT_EQ(kx_CurveFitWireframe(wf, 4, 20, 14, 11, 1, 0, "8x4"), 1);
     EXPECT_EQ(kx_NObjects(model), before);
+}
+
+} // namespace
+
+namespace {
+
+// Twelve points on a third of a circle of radius 3 about (1, 2, 3) in a
+// plane tilted about two axes, crowded towards one end (angles growing
+// as the square of the index). The fit follows the polyline through the
+// points (its working points lie on the chords): it stays in the plane
+// (up to the control points' written decimals), passes the data points,
+// and leaves the circle by no more than the largest chord's sagitta.
+TEST_F(WireframeFit, UnevenlySpacedArcInATiltedPlaneKeepsItsRadius) {
+    const double c[3] = {1, 2, 3}, R = 3;
+    // An orthonormal pair spanning the tilted plane, and its normal.
+    const double e1[3] = {std::cos(0.4), 0, std::sin(0.4)};
+    const double e2[3] = {-std::sin(0.4) * std::sin(0.7), std::cos(0.7), std::cos(0.4) * std::sin(0.7)};
+    const double nrm[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                           e1[0] * e2[1] - e1[1] * e2[0]};
+    std::string s;
+    char line[160];
+    for (int i = 0; i <= 11; ++i) {
+        const double a = 2 * M_PI / 3 * (i / 11.0) * (i / 11.0);
+        double p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = c[k] + R * (std::cos(a) * e1[k] + std::sin(a) * e2[k]);
+        std::snprintf(line, sizeof line, "%d %.9f %.9f %.9f\n", i ? 1 : 0, p[0], p[1], p[2]);
+        s += line;
+    }
+    kx_OBJ wf = wireFrame(s);
+    ASSERT_EQ(kx_CurveFitWireframe(wf, 4, 20, 14, 11, 1, 0, "8x4"), 0);
+    SDAH curves{0, nullptr};
+    kx_ListObjectsOfClass(model, KX_CLASS_CURVE, 0, &curves);
+    ASSERT_EQ(curves.count, 1);
+    kx_OBJ arc = curves.data[0];
+    kx_RedimSDAH(&curves, 0);
+    EXPECT_EQ(kx_NSupports(arc), 1 + 9); // ceil(0.8 x 11) control points
+    double t[201], P[201 * 3];
+    for (int i = 0; i <= 200; ++i)
+        t[i] = i / 200.0;
+    ASSERT_EQ(kx_EvalCurve(arc, t, 201, 0, 0, P), 1);
+    double worst = 0, off = 0, sagitta = 0;
+    for (int i = 1; i <= 11; ++i) {
+        const double half = M_PI / 3 * ((i / 11.0) * (i / 11.0) - ((i - 1) / 11.0) * ((i - 1) / 11.0));
+        sagitta = std::max(sagitta, R * (1 - std::cos(half)));
+    }
+    for (int i = 0; i <= 200; ++i) {
+        const double d[3] = {P[3 * i] - c[0], P[3 * i + 1] - c[1], P[3 * i + 2] - c[2]};
+        worst = std::max(worst, std::fabs(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - R));
+        off = std::max(off, std::fabs(d[0] * nrm[0] + d[1] * nrm[1] + d[2] * nrm[2]));
+    }
+    EXPECT_LT(worst, sagitta);
+    EXPECT_GT(worst, 0.5 * sagitta); // between the sparse points it bows inside
+    EXPECT_LT(off, 1e-3);
+    // The control points of the same fit made independently (numpy: the
+    // points densified along their chords, parameters by chord length
+    // weighted by curvature, least squares with the ends held), written
+    // at the model's three decimals.
+    const double ref[9][3] = {{3.76318298, 2.00000000, 4.16825503},  {3.67644925, 2.25303174, 4.36297610},
+                              {3.41983220, 2.75105857, 4.70991385},  {2.72413352, 3.44580421, 5.05110554},
+                              {1.85743832, 3.96657412, 5.16090438},  {0.87835381, 4.26161113, 5.01675842},
+                              {-0.13293503, 4.31037474, 4.63378552}, {-0.58245851, 4.14144726, 4.28924988},
+                              {-1.03337135, 3.98711829, 3.95747682}};
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 3; ++k) {
+            kx_OBJ cp = nullptr;
+            ASSERT_EQ(kx_GetObjectSup(arc, i + 1, &cp), 0);
+            double v = 0;
+            kx_GetObjectReal(cp, k, &v);
+            EXPECT_NEAR(v, ref[i][k], 6e-4) << i << " " << k;
+        }
 }
 
 } // namespace

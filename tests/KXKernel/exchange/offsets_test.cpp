@@ -1342,3 +1342,45 @@ TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
 }
 
 } // namespace
+
+namespace {
+
+// A section drawn downward (keel last) is written upward: its station is
+// line for line the one drawn upward, the 2n + 1 lines of a section with
+// one end off the centre plane, closed on the centre plane, and the mirror
+// side running back down.
+TEST_F(OffsetsTest, SectionDrawnDownwardIsWrittenUpward) {
+    auto station = [&](const char *name, const char *text) {
+        const std::string points = scratchPath((std::string(name) + ".3da").c_str());
+        writeText(points, text);
+        kx_OBJ wf = build(model, name, "WireFrame", {kx_DEFAULTOBJECT});
+        kx_SetObjectColor(wf, 0);
+        EXPECT_EQ(kx_SetObjectStr(wf, 0, points.c_str()), 0);
+        kx_InvalidateObjectAndDependencies(wf);
+        EXPECT_EQ(dtest::tableError(wf), 0);
+        const std::string out = scratchPath((std::string(name) + "_st.3da").c_str());
+        FILE *f = std::fopen(out.c_str(), "w");
+        EXPECT_NE(f, nullptr);
+        Sdai ends;
+        EXPECT_EQ(kx_WFObjectToFlotanWF(wf, f, &ends.a), 0);
+        std::fclose(f);
+        EXPECT_EQ(ends.values(), std::vector<int>{7});
+        return readText(out);
+    };
+    const std::string up = station("UP", "0 1.5 0 0\n2 1.5 1 0.5\n2 1.5 1.2 1\n");
+    const std::string down = station("DN", "0 1.5 1.2 1\n2 1.5 1 0.5\n2 1.5 0 0\n");
+    EXPECT_EQ(down, up);
+    // (pen, x, y, z): up the side from the keel, across the top, and back
+    // down the mirror side to the keel.
+    const double want[7][4] = {{0, 1.5, 0, 0},     {2, 1.5, 1, 0.5},    {2, 1.5, 1.2, 1}, {2, 1.5, 0, 1},
+                               {2, 1.5, -1.2, 1}, {2, 1.5, -1, 0.5}, {2, 1.5, 0, 0}};
+    std::istringstream in(up);
+    for (const auto &w : want) {
+        double v[4] = {-9, -9, -9, -9};
+        in >> v[0] >> v[1] >> v[2] >> v[3];
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(v[k], w[k], 1e-9) << up;
+    }
+}
+
+} // namespace

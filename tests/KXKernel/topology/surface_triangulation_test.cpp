@@ -452,3 +452,63 @@ TEST_F(SurfaceTriangulation, TrimmedSurfacesAndMeshesHandOutTheirOwnTriangles) {
 }
 
 } // namespace
+
+#include "support/sweep_models.h"
+
+namespace {
+
+// Every parametric surface of the sweep models, read from their model
+// files, triangulated on a 12 x 9 grid: each point is the surface at its
+// own (u, v) with the surface's unit normal there (where it has one), each
+// triangle has three distinct corners, and every triangle turns the same
+// way in the (u, v) plane: anticlockwise, or clockwise when the surface's
+// orientation integer is set.
+TEST(SurfaceTriangulationSweep, EverySurfaceOfTheSweepModels) {
+    SweepModelsScope scope;
+    int surfaces = 0;
+    for (const char *file : {"surfaces", "lofted_surfaces", "derived_surfaces", "developables", "blends"}) {
+        kx_MODEL m = loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/" + file + ".vz2");
+        ASSERT_NE(m, nullptr) << file;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            if (kx_GetObjectClass(o) != KX_CLASS_SURFACE) continue;
+            const int type = kx_GetObjectType(o);
+            if (type == KX_TYPE_TRIMSURF || type == KX_TYPE_COMPSURF) continue;
+            if (kx_ForceValidTable(o) != 1) continue;
+            SCOPED_TRACE(std::string(file) + " " + kx_GetObjectName(o));
+            Record r;
+            const int rc = kx_GetObjectTriangulation(o, 12, 9, 0, &r.t);
+            if (rc == 2) continue; // adjacent collapsed edges
+            ASSERT_EQ(rc, 0);
+            ++surfaces;
+            int32_t orient = 0;
+            kx_GetObjectOrient(o, &orient);
+            const double size = kx_GetObjectSize(o);
+            for (int n = 1; n <= r.points(); ++n) {
+                const double *p = r.point(n);
+                double s[3];
+                ASSERT_EQ(kx_SurfacePt(o, p, s), 1);
+                EXPECT_LT(std::hypot(s[0] - p[2], s[1] - p[3], s[2] - p[4]), 1e-9 * (1 + size)) << n;
+                // The surface's own unit normal there, where it has one.
+                double at[3], nrm[3] = {0, 0, 0};
+                const int nrc = kx_SurfaceNormal(o, p, at, nrm);
+                EXPECT_NE(nrc, 1) << n;
+                if (nrc == 0) EXPECT_NEAR(p[5] * nrm[0] + p[6] * nrm[1] + p[7] * nrm[2], 1.0, 1e-9) << n;
+            }
+            int wrongTurn = 0;
+            for (int k = 0; k < r.triangles(); ++k) {
+                const std::vector<int> c = r.tri(k);
+                ASSERT_TRUE(c[0] != c[1] && c[1] != c[2] && c[0] != c[2]) << k;
+                for (int i : c)
+                    ASSERT_TRUE(i >= 1 && i <= r.points()) << k;
+                const double *a = r.point(c[0]), *b = r.point(c[1]), *d = r.point(c[2]);
+                const double turn = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
+                if ((orient ? -turn : turn) <= 0) ++wrongTurn;
+            }
+            EXPECT_EQ(wrongTurn, 0);
+        }
+        kx_DestroyModel(m);
+    }
+    EXPECT_GT(surfaces, 10);
+}
+
+} // namespace
