@@ -346,3 +346,96 @@ TEST_F(MagnetDragTest, NudgedMeshMagnetTakesItsTriangleAlongAndBack) {
     EXPECT_EQ(Real("G0", 0), 0.3);
     EXPECT_EQ(Real("G0", 1), 0.3);
 }
+
+namespace {
+// A sphere of radius 2 about (3, -2, 5) (a half circle turned about its
+// tilted diameter), a magnet on its upper half, a half circle of radius 3
+// about (10, -2, 0) in the plane z = 0 with a bead at arc length 1 from
+// its start and a free point, all scaled by s (1 in metres, 1000 in
+// millimetres).
+QByteArray CurvedModel(double s, const char *units) {
+    auto p = [s](const char *name, double x, double y, double z) {
+        return QString::asprintf("AbsPoint %s 1 -1 / %.6f %.6f %.6f ;\n", name, x * s, y * s, z * s).toLatin1();
+    };
+    return QByteArray("Vesmar 1.34 \nUnits: ") + units + "\nBeginModel;\n" + p("n", 4.2, -2, 6.6) +
+           p("e", 4.6, -2, 3.8) + p("s", 1.8, -2, 3.4) +
+           "Arc half 1 -1 16x1 / * 1 n e s ;\nLine ax 1 -1 1x1 / * s n ;\n"
+           "RevSurf ball 7 1 16x2 24x2 1 / * half ax 0 360 ;\nAbsMagnet mg 1 1 / ball 0.3 0.1 ;\n" +
+           p("c0", 13, -2, 0) + p("c1", 10, 1, 0) + p("c2", 7, -2, 0) +
+           "Arc circ 1 1 16x1 / * 1 c0 c1 c2 ;\n" +
+           QString::asprintf("ArcLenBead al 1 1 / circ %.6f ;\n", 1.0 * s).toLatin1() + p("fp", 8, 3, 1).replace(" -1 ", " 1 ") +
+           "EndModel;\n";
+}
+} // namespace
+
+// On a curved model, in metres and in millimetres: a magnet dragged over a
+// sphere lands under the cursor on the side that faces the eye and stays on
+// the sphere; a bead given by its arc length, dragged along a half circle,
+// takes the arc the cursor asks for (the circle's parameter is not its
+// angle); a free point dragged in a tilted view stays in the plane through
+// its start parallel to the screen.
+class CurvedDragTest : public MagnetDragTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
+    {
+        const double s = GetParam();
+        const char *units = s == 1.0 ? "m kg" : "mm g";
+        CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                                      QStringLiteral("curved.vz2"), CurvedModel(s, units), {900, 760}, &frame);
+        ASSERT_NE(view, nullptr);
+        view->Cam().lon = 0;
+        view->Cam().lat = 90;
+        view->Cam().ortho = 1;
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        const double c[3] = {3 * s, -2 * s, 5 * s}, R = 2 * s;
+        double m[3];
+        ASSERT_TRUE(kx_EvalPoint(O("mg"), m));
+        ASSERT_GT(m[2], c[2]) << "the magnet starts on the upper half";
+        // Aim at the point of the upper half above (3.9, -1.4).
+        const double ax = 0.9 * s, ay = 0.6 * s;
+        const double want[3] = {c[0] + ax, c[1] + ay, c[2] + std::sqrt(R * R - ax * ax - ay * ay)};
+        Drag(view, "mg", ClientAt(view, want));
+        ASSERT_TRUE(kx_EvalPoint(O("mg"), m));
+        EXPECT_NEAR(std::hypot(m[0] - c[0], m[1] - c[1], m[2] - c[2]), R, 1e-6 * R) << "on the sphere";
+        EXPECT_NEAR(m[0], want[0], 0.02 * s);
+        EXPECT_NEAR(m[1], want[1], 0.02 * s);
+        EXPECT_GT(m[2], c[2]) << "on the side that faces the eye";
+
+        // The bead: the cursor at angle 1.5 from the circle's start.
+        const double cc[3] = {10 * s, -2 * s, 0}, Rc = 3 * s, th = 1.5;
+        const double onArc[3] = {cc[0] + Rc * std::cos(th), cc[1] + Rc * std::sin(th), 0};
+        Drag(view, "al", ClientAt(view, onArc));
+        double b[3];
+        ASSERT_TRUE(kx_EvalPoint(O("al"), b));
+        EXPECT_NEAR(std::hypot(b[0] - cc[0], b[1] - cc[1]), Rc, 1e-6 * Rc) << "on the circle";
+        EXPECT_NEAR(Real("al", 0), Rc * th, 0.02 * s) << "the arc length";
+        EXPECT_NEAR(std::atan2(b[1] - cc[1], b[0] - cc[0]) * Rc, Real("al", 0), 1e-6 * s);
+
+        // The free point in a tilted perspective view, snaps off.
+        view->Cam().lon = 35;
+        view->Cam().lat = 25;
+        view->Cam().ortho = 0;
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        view->m_snaps.on = {0, 0, 0, 0, 0, 0};
+        double f0[3], w0[3];
+        ASSERT_TRUE(kx_EvalPoint(O("fp"), f0));
+        ASSERT_TRUE(view->Project(f0, w0));
+        const QPoint at = ClientOf(view, "fp");
+        Drag(view, "fp", at + QPoint(60, -40));
+        double f1[3], w1[3];
+        ASSERT_TRUE(kx_EvalPoint(O("fp"), f1));
+        ASSERT_TRUE(view->Project(f1, w1));
+        EXPECT_NEAR(w1[2], w0[2], 1e-6) << "same depth";
+        const double dpr = view->devicePixelRatioF();
+        EXPECT_NEAR(w1[0] - w0[0], 60 * dpr, 1.01);
+        EXPECT_NEAR(w1[1] - w0[1], 40 * dpr, 1.01);
+        // Across the line of sight, which the camera's angles give.
+        double eye[3];
+        kx_Polar2Cartesian(25, 35, 1.0, eye);
+        EXPECT_NEAR((f1[0] - f0[0]) * eye[0] + (f1[1] - f0[1]) * eye[1] + (f1[2] - f0[2]) * eye[2], 0, 1e-6 * s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, CurvedDragTest, ::testing::Values(1.0, 1000.0));
