@@ -11,6 +11,8 @@
 #include "support/gl_frame.h"
 
 #include <kxkernel/kxkernel.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/model.h>
 
 #include <QApplication>
 #include <QFile>
@@ -439,3 +441,104 @@ TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, CurvedDragTest, ::testing::Values(1.0, 1000.0));
+
+// Every shown, draggable, unlocked point-class object of the sweep models
+// read from their files, dragged 25 pixels right and 18 up with the snaps
+// off, seen from an oblique camera: it ends nearer the cursor on the screen than it started (a free
+// point right under it), is not in error, and Undo gives back its exact
+// reals. Prints every object that breaks the rule.
+TEST_F(MagnetDragTest, EveryDraggableObjectOfTheSweepModelsFollowsTheCursor) {
+    int dragged = 0;
+    QStringList broken;
+    bool first = true;
+    for (const char *file : {"points.vz2", "snakes.vz2", "surfaces.vz2", "derived.vz2", "trim.vz2"}) {
+        const QByteArray text =
+            ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/") + QLatin1String(file));
+        ASSERT_FALSE(text.isEmpty()) << file;
+        CWireView *view = nullptr;
+        if (first) {
+            view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                               QLatin1String(file), text, {900, 760}, &frame);
+            first = false;
+        } else {
+            ASSERT_TRUE(WriteAll(Path(QLatin1String(file)), text));
+            doc = app->OpenDocumentFile(Path(QLatin1String(file)));
+            ASSERT_NE(doc, nullptr);
+            view = frame->ActiveWireView();
+        }
+        ASSERT_NE(view, nullptr);
+        // An oblique camera: no surface of the models is seen edge-on.
+        view->Cam().lon = 40;
+        view->Cam().lat = 30;
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        view->m_snaps.on = {0, 0, 0, 0, 0, 0};
+        SDAH list{0, nullptr};
+        kx_ListObjectsOfClass(doc->Model(), 1, 1, &list);
+        // Undo reads the model image back: names, not handles, last.
+        std::vector<QByteArray> names;
+        for (int i = 0; i < list.count; ++i)
+            names.push_back(kx_GetObjectName(list.data[i]));
+        kx_RedimSDAH(&list, 0);
+        const QSize size = view->size();
+        for (const QByteArray &name : names) {
+            kx_OBJ o = O(name.constData());
+            if (!kx_IsDraggableType(kx_GetObjectType(o)) || kx_GetObjectLocked(o)) continue;
+            const QString who = QString::fromLatin1(file) + " " + QString::fromLatin1(kx_GetObjectName(o));
+            double p0[3];
+            if (!kx_EvalPoint(o, p0)) continue;
+            const QPoint at = ClientAt(view, p0);
+            const QPoint to = at + QPoint(25, -18);
+            if (!QRect(QPoint(5, 5), size - QSize(10, 10)).contains(at) ||
+                !QRect(QPoint(5, 5), size - QSize(10, 10)).contains(to))
+                continue;
+            std::vector<double> reals(size_t(kx_NRealsAndRealSups(o)));
+            for (size_t i = 0; i < reals.size(); ++i)
+                kx_GetObjectReal(o, int(i), &reals[i]);
+            doc->ClearSelection();
+            doc->SelectObject(o, 1);
+            doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+            QCoreApplication::processEvents();
+            messages.clear();
+            QTest::mousePress(view, Qt::LeftButton, {}, at);
+            if (!view->IsDragging()) {
+                broken << who + ": no drag from its own place";
+                continue;
+            }
+            QTest::mouseMove(view, (at + to) / 2);
+            QTest::mouseMove(view, to);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+            ++dragged;
+            double p1[3];
+            if (!MessageTexts().isEmpty()) broken << who + ": " + MessageTexts().join(QLatin1Char('|'));
+            if (kx_GetObjectError(o) != 0 || !kx_EvalPoint(o, p1)) {
+                broken << who + ": in error after the drag";
+                continue;
+            }
+            // On the screen, in pixels: a bound point may stay where it is
+            // (the cursor across its curve, or off its mesh), but never
+            // goes further from the cursor.
+            double w0[3], w1[3];
+            ASSERT_TRUE(view->Project(p0, w0));
+            ASSERT_TRUE(view->Project(p1, w1));
+            const double dpr = view->devicePixelRatioF();
+            const double cx = w0[0] + 25 * dpr, cy = w0[1] + 18 * dpr;
+            const double before = std::hypot(w0[0] - cx, w0[1] - cy) / dpr,
+                         after = std::hypot(w1[0] - cx, w1[1] - cy) / dpr;
+            const int type = kx_GetObjectType(o);
+            const bool free = kx_GetTypeSubClass(type) == 'p' && reals.size() >= 3 && type != kx_GetTypeNo("FramePoint");
+            if (after > before + 0.5 || (free && after > 1.5))
+                broken << who + QStringLiteral(": from %1 to %2 pixels off the cursor").arg(before).arg(after);
+            doc->OnEditUndo();
+            o = O(name.constData());
+            for (size_t i = 0; i < reals.size(); ++i) {
+                double r = 0;
+                kx_GetObjectReal(o, int(i), &r);
+                if (r != reals[i]) broken << who + QStringLiteral(": real %1 not given back by Undo").arg(i);
+            }
+        }
+    }
+    EXPECT_GE(dragged, 10);
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
+}
+
