@@ -7,6 +7,7 @@
 // mirrored.
 #include "app/main_frame.h"
 #include "app/split_frame.h"
+#include "dialogs/import_iges_dlg.h"
 #include "dialogs/render_options_dlg.h"
 #include "dialogs/surf_curv_dlg.h"
 #include "document/object_edit.h"
@@ -1132,4 +1133,47 @@ TEST_F(ShadedViewsTest, NormalCurvatureBetweenTheParameterDirectionsInMillimetre
             EXPECT_NEAR(std::fabs(v->Value(i, j)), want, 0.02 * want) << i << " " << j;
         }
     }
+}
+
+// A cylinder of radius 5 about the z axis read from an IGES file (a face
+// of a B-rep): each surface the reader made that bends has the normal
+// curvature 1/5 around the axis and 0 along it, and the mean curvature
+// 1/10, at every table point.
+TEST_F(ShadedViewsTest, CurvatureOfACylinderReadFromIges) {
+    Open("Vesmar 1.34 \nUnits: mm g\nBeginModel;\nEndModel;\n");
+    const IgesImportResult r =
+        RunIgesImport(*doc, QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_cylinder_brep.igs"), -1, 0, nullptr, true);
+    ASSERT_EQ(r.code, 0);
+    WaitIdle();
+    SDAH list{0, nullptr};
+    kx_ListObjectsOfClass(doc->Model(), 3, 0, &list);
+    std::vector<kx_OBJ> surfaces(list.data, list.data + list.count);
+    kx_RedimSDAH(&list, 0);
+    ASSERT_FALSE(surfaces.empty());
+    int checked = 0;
+    for (kx_OBJ o : surfaces) {
+        const char *name = kx_GetObjectName(o);
+        SCOPED_TRACE(name);
+        CSurfaceCurvature *v = Curvature(name, 2);
+        ASSERT_NE(v, nullptr);
+        // The surfaces that bend: the cylinder and its trimmed face (the
+        // ends are flat).
+        if (std::fabs(v->Value(v->Nu() / 2, v->Nv() / 2)) < 1e-6) continue;
+        ++checked;
+        double worst = 0;
+        for (int i = 0; i <= v->Nu(); ++i)
+            for (int j = 0; j <= v->Nv(); ++j)
+                worst = std::max(worst, std::fabs(std::fabs(v->Value(i, j)) * 10 - 1));
+        EXPECT_LT(worst, 0.02) << "mean 1/(2R)";
+        // Normal curvature in the two parameter directions: one is around
+        // the axis (1/R), the other along it (0).
+        double k[2];
+        for (int a = 0; a < 2; ++a) {
+            ASSERT_TRUE(v->SetCurvatureKind(0, a * 90));
+            k[a] = std::fabs(v->Value(v->Nu() / 3, 2 * v->Nv() / 3));
+        }
+        EXPECT_NEAR(std::max(k[0], k[1]) * 5, 1, 0.02);
+        EXPECT_NEAR(std::min(k[0], k[1]), 0, 1e-3);
+    }
+    EXPECT_GE(checked, 1);
 }
