@@ -1141,8 +1141,10 @@ TEST_F(ShadedViewsTest, NormalCurvatureBetweenTheParameterDirectionsInMillimetre
 // 1/10, at every table point.
 TEST_F(ShadedViewsTest, CurvatureOfACylinderReadFromIges) {
     Open("Vesmar 1.34 \nUnits: mm g\nBeginModel;\nEndModel;\n");
-    const IgesImportResult r =
-        RunIgesImport(*doc, QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_cylinder_brep.igs"), -1, 0, nullptr, true);
+    // A copy in the test's folder: the reader writes its log beside the file.
+    const QString iges = Path(QStringLiteral("cylinder.igs"));
+    ASSERT_TRUE(WriteAll(iges, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_cylinder_brep.igs"))));
+    const IgesImportResult r = RunIgesImport(*doc, iges, -1, 0, nullptr, true);
     ASSERT_EQ(r.code, 0);
     WaitIdle();
     SDAH list{0, nullptr};
