@@ -353,7 +353,8 @@ namespace {
 // A sphere of radius 2 about (3, -2, 5) (a half circle turned about its
 // tilted diameter), a magnet on its upper half, a half circle of radius 3
 // about (10, -2, 0) in the plane z = 0 with a bead at arc length 1 from
-// its start and a free point, all scaled by s (1 in metres, 1000 in
+// its start, the same half circle tabulated in 2 intervals with a bead on
+// it, and a free point, all scaled by s (1 in metres, 1000 in
 // millimetres).
 QByteArray CurvedModel(double s, const char *units) {
     auto p = [s](const char *name, double x, double y, double z) {
@@ -366,7 +367,7 @@ QByteArray CurvedModel(double s, const char *units) {
            p("c0", 13, -2, 0) + p("c1", 10, 1, 0) + p("c2", 7, -2, 0) +
            "Arc circ 1 1 16x1 / * 1 c0 c1 c2 ;\n" +
            QString::asprintf("ArcLenBead al 1 1 / circ %.6f ;\n", 1.0 * s).toLatin1() + p("fp", 8, 3, 1).replace(" -1 ", " 1 ") +
-           "EndModel;\n";
+           "Arc coarse 1 -1 2x1 / * 1 c0 c1 c2 ;\nAbsBead cb 1 1 / coarse 0.8 ;\nEndModel;\n";
 }
 } // namespace
 
@@ -374,8 +375,10 @@ QByteArray CurvedModel(double s, const char *units) {
 // sphere lands under the cursor on the side that faces the eye and stays on
 // the sphere; a bead given by its arc length, dragged along a half circle,
 // takes the arc the cursor asks for (the circle's parameter is not its
-// angle); a free point dragged in a tilted view stays in the plane through
-// its start parallel to the screen.
+// angle), also on a circle tabulated in two intervals; a free point dragged
+// in a tilted perspective view stays in the plane through its start
+// parallel to the screen, and there the magnet takes the sphere's point
+// that faces the eye under the cursor.
 class CurvedDragTest : public MagnetDragTest, public ::testing::WithParamInterface<double> {};
 
 TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
@@ -437,6 +440,40 @@ TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
         double eye[3];
         kx_Polar2Cartesian(25, 35, 1.0, eye);
         EXPECT_NEAR((f1[0] - f0[0]) * eye[0] + (f1[1] - f0[1]) * eye[1] + (f1[2] - f0[2]) * eye[2], 0, 1e-6 * s);
+
+        // In this view the magnet goes to the point of the sphere that
+        // faces the eye under the cursor: the sphere's point 40 degrees
+        // from the eye's direction.
+        const Camera &cam = view->Cam();
+        double e[3];
+        kx_Polar2Cartesian(cam.lat, cam.lon, cam.radius, e);
+        for (int k = 0; k < 3; ++k)
+            e[k] += cam.target[k];
+        double dir[3] = {e[0] - c[0], e[1] - c[1], e[2] - c[2]};
+        const double dl = std::hypot(dir[0], dir[1], dir[2]);
+        for (double &x : dir)
+            x /= dl;
+        // A unit vector across dir, in the horizontal plane.
+        double side[3] = {-dir[1], dir[0], 0};
+        const double sl = std::hypot(side[0], side[1]);
+        side[0] /= sl, side[1] /= sl;
+        const double a = 40 * M_PI / 180;
+        double q[3];
+        for (int k = 0; k < 3; ++k)
+            q[k] = c[k] + R * (std::cos(a) * dir[k] + std::sin(a) * side[k]);
+        Drag(view, "mg", ClientAt(view, q));
+        ASSERT_TRUE(kx_EvalPoint(O("mg"), m));
+        EXPECT_NEAR(std::hypot(m[0] - c[0], m[1] - c[1], m[2] - c[2]), R, 1e-6 * R);
+        EXPECT_LT(std::hypot(m[0] - q[0], m[1] - q[1], m[2] - q[2]), 0.03 * R) << "under the cursor, near side";
+
+        // A bead on a half circle tabulated in only 2 intervals still
+        // lands where the cursor is on the circle.
+        double cr[3];
+        const double th2 = 2.2;
+        const double onCoarse[3] = {cc[0] + Rc * std::cos(th2), cc[1] + Rc * std::sin(th2), 0};
+        Drag(view, "cb", ClientAt(view, onCoarse));
+        ASSERT_TRUE(kx_EvalPoint(O("cb"), cr));
+        EXPECT_NEAR(std::atan2(cr[1] - cc[1], cr[0] - cc[0]), th2, 0.01);
     }
 }
 
