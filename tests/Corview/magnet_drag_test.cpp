@@ -367,7 +367,10 @@ QByteArray CurvedModel(double s, const char *units) {
            p("c0", 13, -2, 0) + p("c1", 10, 1, 0) + p("c2", 7, -2, 0) +
            "Arc circ 1 1 16x1 / * 1 c0 c1 c2 ;\n" +
            QString::asprintf("ArcLenBead al 1 1 / circ %.6f ;\n", 1.0 * s).toLatin1() + p("fp", 8, 3, 1).replace(" -1 ", " 1 ") +
-           "Arc coarse 1 -1 2x1 / * 1 c0 c1 c2 ;\nAbsBead cb 1 1 / coarse 0.8 ;\nEndModel;\n";
+           "Arc coarse 1 -1 2x1 / * 1 c0 c1 c2 ;\nAbsBead cb 1 1 / coarse 0.8 ;\n" + p("P", 1, 2, 3) +
+           p("Q", 4, -1, 0.5) + p("R", 0, 5, 2) + "Frame3 F3 1 -1 / P Q R ;\n" +
+           QString::asprintf("FramePoint f5 1 1 / 5 F3 * %.6f %.6f %.6f ;\n", 1 * s, 0.0, -1 * s).toLatin1() +
+           "EndModel;\n";
 }
 } // namespace
 
@@ -474,6 +477,36 @@ TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
         Drag(view, "cb", ClientAt(view, onCoarse));
         ASSERT_TRUE(kx_EvalPoint(O("cb"), cr));
         EXPECT_NEAR(std::atan2(cr[1] - cc[1], cr[0] - cc[0]), th2, 0.01);
+
+        // A frame point free only along its tilted frame's y axis: x and z
+        // keep their reals, the point slides along that axis to the place
+        // nearest the cursor on the screen.
+        double g0[3], g1[3], r0[3], r1[3];
+        for (int k = 0; k < 3; ++k)
+            r0[k] = Real("f5", k);
+        ASSERT_TRUE(kx_EvalPoint(O("f5"), g0));
+        const QPoint gat = ClientOf(view, "f5"), gto = gat + QPoint(40, -30);
+        Drag(view, "f5", gto);
+        ASSERT_TRUE(kx_EvalPoint(O("f5"), g1));
+        for (int k = 0; k < 3; ++k)
+            r1[k] = Real("f5", k);
+        EXPECT_EQ(r1[0], r0[0]);
+        EXPECT_EQ(r1[2], r0[2]);
+        ASSERT_NE(r1[1], r0[1]);
+        EXPECT_NEAR(std::hypot(g1[0] - g0[0], g1[1] - g0[1], g1[2] - g0[2]), std::fabs(r1[1] - r0[1]), 1e-9 * s)
+            << "along a unit axis";
+        // The axis on the screen, and the cursor's distance from it.
+        double far[3], wa[3], wb[3], wg[3];
+        for (int k = 0; k < 3; ++k)
+            far[k] = g0[k] + (g1[k] - g0[k]) * 2;
+        ASSERT_TRUE(view->Project(g0, wa));
+        ASSERT_TRUE(view->Project(far, wb));
+        ASSERT_TRUE(view->Project(g1, wg));
+        const double dpr2 = view->devicePixelRatioF();
+        const double cxw = wa[0] + 40 * dpr2, cyw = wa[1] + 30 * dpr2;
+        const double ux = wb[0] - wa[0], uy = wb[1] - wa[1], ul = std::hypot(ux, uy);
+        const double across = std::fabs((cxw - wa[0]) * uy - (cyw - wa[1]) * ux) / ul;
+        EXPECT_NEAR(std::hypot(wg[0] - cxw, wg[1] - cyw), across, 1.5 * dpr2) << "nearest the cursor";
     }
 }
 
