@@ -509,8 +509,8 @@ TEST_F(ExportWritersTest, PovrayVerticesOfATiltedSphereInMillimetresLieOnIt) {
     ASSERT_EQ(DocExport::WritePOVFile(*d, scene, "TESTING", 1, 0, loc, at), DocExport::kExportOk);
     const QByteArray text = ReadBytes(scene);
     EXPECT_TRUE(text.contains("pigment { color red 0.670 green 0.000 blue 0.000 }"));
-    const QRegularExpression vertex(QStringLiteral(
-        "<\\s*(\\S+),\\s*(\\S+),\\s*(\\S+)>, <\\s*(\\S+),\\s*(\\S+),\\s*(\\S+)>"));
+    const QRegularExpression vertex(
+        QStringLiteral("<\\s*(\\S+),\\s*(\\S+),\\s*(\\S+)>, <\\s*(\\S+),\\s*(\\S+),\\s*(\\S+)>"));
     int count[2] = {0, 0}, outwards[2] = {0, 0};
     int image = -1;
     double worstR = 0, worstDir = 0, worstDot = 0;

@@ -10,8 +10,8 @@
 
 #include "support/gl_frame.h"
 
-#include <kxkernel/kxkernel.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/kxkernel.h>
 #include <kxkernel/model.h>
 
 #include <QApplication>
@@ -358,7 +358,8 @@ namespace {
 // millimetres).
 QByteArray CurvedModel(double s, const char *units) {
     auto p = [s](const char *name, double x, double y, double z) {
-        return QString::asprintf("AbsPoint %s 1 -1 / %.6f %.6f %.6f ;\n", name, x * s, y * s, z * s).toLatin1();
+        return QString::asprintf("AbsPoint %s 1 -1 / %.6f %.6f %.6f ;\n", name, x * s, y * s, z * s)
+            .toLatin1();
     };
     return QByteArray("Vesmar 1.34 \nUnits: ") + units + "\nBeginModel;\n" + p("n", 4.2, -2, 6.6) +
            p("e", 4.6, -2, 3.8) + p("s", 1.8, -2, 3.4) +
@@ -366,7 +367,8 @@ QByteArray CurvedModel(double s, const char *units) {
            "RevSurf ball 7 1 16x2 24x2 1 / * half ax 0 360 ;\nAbsMagnet mg 1 1 / ball 0.3 0.1 ;\n" +
            p("c0", 13, -2, 0) + p("c1", 10, 1, 0) + p("c2", 7, -2, 0) +
            "Arc circ 1 1 16x1 / * 1 c0 c1 c2 ;\n" +
-           QString::asprintf("ArcLenBead al 1 1 / circ %.6f ;\n", 1.0 * s).toLatin1() + p("fp", 8, 3, 1).replace(" -1 ", " 1 ") +
+           QString::asprintf("ArcLenBead al 1 1 / circ %.6f ;\n", 1.0 * s).toLatin1() +
+           p("fp", 8, 3, 1).replace(" -1 ", " 1 ") +
            "Arc coarse 1 -1 2x1 / * 1 c0 c1 c2 ;\nAbsBead cb 1 1 / coarse 0.8 ;\n" + p("P", 1, 2, 3) +
            p("Q", 4, -1, 0.5) + p("R", 0, 5, 2) + "Frame3 F3 1 -1 / P Q R ;\n" +
            QString::asprintf("FramePoint f5 1 1 / 5 F3 * %.6f %.6f %.6f ;\n", 1 * s, 0.0, -1 * s).toLatin1() +
@@ -388,8 +390,9 @@ TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
     {
         const double s = GetParam();
         const char *units = s == 1.0 ? "m kg" : "mm g";
-        CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
-                                      QStringLiteral("curved.vz2"), CurvedModel(s, units), {900, 760}, &frame);
+        CWireView *view =
+            OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                        QStringLiteral("curved.vz2"), CurvedModel(s, units), {900, 760}, &frame);
         ASSERT_NE(view, nullptr);
         view->Cam().lon = 0;
         view->Cam().lat = 90;
@@ -442,7 +445,8 @@ TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
         // Across the line of sight, which the camera's angles give.
         double eye[3];
         kx_Polar2Cartesian(25, 35, 1.0, eye);
-        EXPECT_NEAR((f1[0] - f0[0]) * eye[0] + (f1[1] - f0[1]) * eye[1] + (f1[2] - f0[2]) * eye[2], 0, 1e-6 * s);
+        EXPECT_NEAR((f1[0] - f0[0]) * eye[0] + (f1[1] - f0[1]) * eye[1] + (f1[2] - f0[2]) * eye[2], 0,
+                    1e-6 * s);
 
         // In this view the magnet goes to the point of the sphere that
         // faces the eye under the cursor: the sphere's point 40 degrees
@@ -467,7 +471,8 @@ TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
         Drag(view, "mg", ClientAt(view, q));
         ASSERT_TRUE(kx_EvalPoint(O("mg"), m));
         EXPECT_NEAR(std::hypot(m[0] - c[0], m[1] - c[1], m[2] - c[2]), R, 1e-6 * R);
-        EXPECT_LT(std::hypot(m[0] - q[0], m[1] - q[1], m[2] - q[2]), 0.03 * R) << "under the cursor, near side";
+        EXPECT_LT(std::hypot(m[0] - q[0], m[1] - q[1], m[2] - q[2]), 0.03 * R)
+            << "under the cursor, near side";
 
         // A bead on a half circle tabulated in only 2 intervals still
         // lands where the cursor is on the circle.
@@ -493,7 +498,8 @@ TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
         EXPECT_EQ(r1[0], r0[0]);
         EXPECT_EQ(r1[2], r0[2]);
         ASSERT_NE(r1[1], r0[1]);
-        EXPECT_NEAR(std::hypot(g1[0] - g0[0], g1[1] - g0[1], g1[2] - g0[2]), std::fabs(r1[1] - r0[1]), 1e-9 * s)
+        EXPECT_NEAR(std::hypot(g1[0] - g0[0], g1[1] - g0[1], g1[2] - g0[2]), std::fabs(r1[1] - r0[1]),
+                    1e-9 * s)
             << "along a unit axis";
         // The axis on the screen, and the cursor's distance from it.
         double far[3], wa[3], wb[3], wg[3];
@@ -522,13 +528,14 @@ TEST_F(MagnetDragTest, EveryDraggableObjectOfTheSweepModelsFollowsTheCursor) {
     QStringList broken;
     bool first = true;
     for (const char *file : {"points.vz2", "snakes.vz2", "surfaces.vz2", "derived.vz2", "trim.vz2"}) {
-        const QByteArray text =
-            ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/") + QLatin1String(file));
+        const QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/") +
+                                              QLatin1String(file));
         ASSERT_FALSE(text.isEmpty()) << file;
         CWireView *view = nullptr;
         if (first) {
-            view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
-                               QLatin1String(file), text, {900, 760}, &frame);
+            view =
+                OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                            QLatin1String(file), text, {900, 760}, &frame);
             first = false;
         } else {
             ASSERT_TRUE(WriteAll(Path(QLatin1String(file)), text));
@@ -596,9 +603,11 @@ TEST_F(MagnetDragTest, EveryDraggableObjectOfTheSweepModelsFollowsTheCursor) {
             const double before = std::hypot(w0[0] - cx, w0[1] - cy) / dpr,
                          after = std::hypot(w1[0] - cx, w1[1] - cy) / dpr;
             const int type = kx_GetObjectType(o);
-            const bool free = kx_GetTypeSubClass(type) == 'p' && reals.size() >= 3 && type != kx_GetTypeNo("FramePoint");
+            const bool free =
+                kx_GetTypeSubClass(type) == 'p' && reals.size() >= 3 && type != kx_GetTypeNo("FramePoint");
             if (after > before + 0.5 || (free && after > 1.5))
-                broken << who + QStringLiteral(": from %1 to %2 pixels off the cursor").arg(before).arg(after);
+                broken << who +
+                              QStringLiteral(": from %1 to %2 pixels off the cursor").arg(before).arg(after);
             doc->OnEditUndo();
             o = O(name.constData());
             for (size_t i = 0; i < reals.size(); ++i) {
@@ -611,4 +620,3 @@ TEST_F(MagnetDragTest, EveryDraggableObjectOfTheSweepModelsFollowsTheCursor) {
     EXPECT_GE(dragged, 10);
     EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
 }
-

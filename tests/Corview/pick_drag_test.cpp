@@ -1594,9 +1594,10 @@ TEST_F(PickDragTest, OrthoDragTakesATieAcross) {
 // wins the click alone, on a point it shares the choice with it, listed by
 // name.
 TEST_F(PickKindsTest, ACurveOfNoSizeRanksWithThePoints) {
-    CWireView *view = OpenKinds(KindsModel().replace("EndModel;\n", "AbsPoint h 12 -1 / 3 0 0 ;\n"
-                                                                     "Line zz 10 1 8x1 / * h h ;\n"
-                                                                     "Line zf 10 1 8x1 / * f f ;\nEndModel;\n"));
+    CWireView *view =
+        OpenKinds(KindsModel().replace("EndModel;\n", "AbsPoint h 12 -1 / 3 0 0 ;\n"
+                                                      "Line zz 10 1 8x1 / * h h ;\n"
+                                                      "Line zf 10 1 8x1 / * f f ;\nEndModel;\n"));
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(kx_GetObjectError(O("zz")), 0);
     ASSERT_TRUE(kx_GetObjectValid(O("zz")) || kx_ForceValidTable(O("zz")));

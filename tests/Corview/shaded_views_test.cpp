@@ -1122,7 +1122,8 @@ TEST_F(ShadedViewsTest, NormalCurvatureBetweenTheParameterDirectionsInMillimetre
         SCOPED_TRACE(angle);
         ASSERT_TRUE(v->SetCurvatureKind(0, angle));
         const double cs = std::cos(angle * M_PI / 180), sn = std::sin(angle * M_PI / 180);
-        for (const auto &[i, j] : {std::pair{v->Nu() / 2, v->Nv() / 2}, std::pair{v->Nu() / 4, 3 * v->Nv() / 8}}) {
+        for (const auto &[i, j] :
+             {std::pair{v->Nu() / 2, v->Nv() / 2}, std::pair{v->Nu() / 4, 3 * v->Nv() / 8}}) {
             const double uv[2] = {double(i) / v->Nu(), double(j) / v->Nv()};
             double p[3], ru[3], rv[3];
             ASSERT_TRUE(kx_SurfacePtLevel1(cyl, uv, p, ru, rv));
@@ -1143,7 +1144,8 @@ TEST_F(ShadedViewsTest, CurvatureOfACylinderReadFromIges) {
     Open("Vesmar 1.34 \nUnits: mm g\nBeginModel;\nEndModel;\n");
     // A copy in the test's folder: the reader writes its log beside the file.
     const QString iges = Path(QStringLiteral("cylinder.igs"));
-    ASSERT_TRUE(WriteAll(iges, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_cylinder_brep.igs"))));
+    ASSERT_TRUE(WriteAll(
+        iges, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_cylinder_brep.igs"))));
     const IgesImportResult r = RunIgesImport(*doc, iges, -1, 0, nullptr, true);
     ASSERT_EQ(r.code, 0);
     WaitIdle();
