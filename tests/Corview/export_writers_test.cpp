@@ -488,6 +488,76 @@ TEST_F(ExportWritersTest, PovrayCameraStandsWhereTheViewsCameraStands) {
     EXPECT_NEAR((y0 + y1 + 1) / 2.0, H / 2.0 - 0.1 / 0.375 * H, 1.5);
 }
 
+// A sphere of radius 2000 about (3000, -2000, 5000) in millimetres, its
+// axis tilted in the x-z plane, and its mirror image about y = 0: every
+// vertex of the scene, read back with its exchanged y and z, lies on the
+// sphere or its image, its normal is the unit radius there, and povray
+// draws it as a disc of the sphere's radius about the picture's middle.
+TEST_F(ExportWritersTest, PovrayVerticesOfATiltedSphereInMillimetresLieOnIt) {
+    if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+    const QString model = Path("mm.vz2");
+    ASSERT_TRUE(WriteText(model, "Vesmar 1.34 \nUnits: mm g\nPlaces: 3\nSymmetry:  y\nBeginModel;\n"
+                                 "AbsPoint n 1 1 / 4200 -2000 6600 ;\nAbsPoint e 1 1 / 4600 -2000 3800 ;\n"
+                                 "AbsPoint s 1 1 / 1800 -2000 3400 ;\n"
+                                 "Arc half 1 1 16x1 / * 1 n e s ;\nLine ax 1 1 1x1 / * s n ;\n"
+                                 "RevSurf ball 4 1 16x1 24x1 1 / * half ax 0 360 ;\nEndModel;\n"));
+    CVzfDoc *d = tmpl.OpenDocumentFile(model);
+    ASSERT_NE(d, nullptr);
+    docs.push_back(d);
+    const QString scene = Path("mm.pov");
+    const double loc[3] = {3000, -22000, 5000}, at[3] = {3000, -2000, 5000};
+    ASSERT_EQ(DocExport::WritePOVFile(*d, scene, "TESTING", 1, 0, loc, at), DocExport::kExportOk);
+    const QByteArray text = ReadBytes(scene);
+    EXPECT_TRUE(text.contains("pigment { color red 0.670 green 0.000 blue 0.000 }"));
+    const QRegularExpression vertex(
+        QStringLiteral("<\\s*(\\S+),\\s*(\\S+),\\s*(\\S+)>, <\\s*(\\S+),\\s*(\\S+),\\s*(\\S+)>"));
+    int count[2] = {0, 0}, outwards[2] = {0, 0};
+    int image = -1;
+    double worstR = 0, worstDir = 0, worstDot = 0;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.startsWith("// RevSurf ball "))
+            image = line.endsWith(" 0 0 0 0") ? 0 : line.endsWith(" 0 1 0 0") ? 1 : -1;
+        const auto m = vertex.match(QString::fromLatin1(line));
+        if (!m.hasMatch()) continue;
+        ASSERT_GE(image, 0) << line.constData();
+        double v[6];
+        for (int k = 0; k < 6; ++k)
+            v[k] = m.captured(k + 1).toDouble();
+        // Scene (x, up, z) is the model's (x, z, y); the image mirrors y.
+        const double c[3] = {3000, image ? 2000.0 : -2000.0, 5000};
+        const double p[3] = {v[0], v[2], v[1]}, n[3] = {v[3], v[5], v[4]};
+        const double r = std::hypot(p[0] - c[0], p[1] - c[1], p[2] - c[2]);
+        worstR = std::max(worstR, std::fabs(r - 2000));
+        const double dot = ((p[0] - c[0]) * n[0] + (p[1] - c[1]) * n[1] + (p[2] - c[2]) * n[2]) / r;
+        worstDot = std::max(worstDot, 1 - std::fabs(dot));
+        for (int k = 0; k < 3; ++k)
+            worstDir = std::max(worstDir, std::fabs(std::fabs(n[k]) - std::fabs((p[k] - c[k]) / r)));
+        outwards[image] += dot > 0;
+        ++count[image];
+    }
+    EXPECT_EQ(count[0], 3 * 2 * 16 * 24);
+    EXPECT_EQ(count[1], count[0]);
+    EXPECT_LT(worstR, 0.001) << "points on the sphere to the file's 3 places";
+    EXPECT_LT(worstDot, 0.002) << "unit normals along the radius";
+    // (The normal at a pole, where the parameter lines meet, is a little off.)
+    EXPECT_LT(worstDir, 0.01);
+    // One side for the whole surface, the same for the mirror image.
+    EXPECT_TRUE(outwards[0] == 0 || outwards[0] == count[0]) << outwards[0];
+    EXPECT_EQ(outwards[1], outwards[0]);
+    const int W = 200, H = 150;
+    const QImage img = Render(scene, Path("mm.png"), W, H);
+    ASSERT_FALSE(img.isNull());
+    const double want = std::tan(std::asin(0.1)) / 0.25 * W / 2;
+    int lit = 0, first = -1;
+    for (int x = 0; x < W; ++x)
+        if (qGray(img.pixel(x, H / 2)) > 10) {
+            ++lit;
+            if (first < 0) first = x;
+        }
+    EXPECT_NEAR(lit / 2.0, want, 1.5);
+    EXPECT_NEAR(first + lit / 2.0, W / 2.0, 1.5);
+}
+
 TEST_F(ExportWritersTest, PovrayRendersTheWorkboatWithItsSymmetryImages) {
     if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
     CVzfDoc *d = OpenExample("workboat.vz2");

@@ -10,7 +10,9 @@
 
 #include "support/gl_frame.h"
 
+#include <kxkernel/entity_types.h>
 #include <kxkernel/kxkernel.h>
+#include <kxkernel/model.h>
 
 #include <QApplication>
 #include <QFile>
@@ -345,4 +347,276 @@ TEST_F(MagnetDragTest, NudgedMeshMagnetTakesItsTriangleAlongAndBack) {
     EXPECT_EQ(triangle(), 1);
     EXPECT_EQ(Real("G0", 0), 0.3);
     EXPECT_EQ(Real("G0", 1), 0.3);
+}
+
+namespace {
+// A sphere of radius 2 about (3, -2, 5) (a half circle turned about its
+// tilted diameter), a magnet on its upper half, a half circle of radius 3
+// about (10, -2, 0) in the plane z = 0 with a bead at arc length 1 from
+// its start, the same half circle tabulated in 2 intervals with a bead on
+// it, and a free point, all scaled by s (1 in metres, 1000 in
+// millimetres).
+QByteArray CurvedModel(double s, const char *units) {
+    auto p = [s](const char *name, double x, double y, double z) {
+        return QString::asprintf("AbsPoint %s 1 -1 / %.6f %.6f %.6f ;\n", name, x * s, y * s, z * s)
+            .toLatin1();
+    };
+    return QByteArray("Vesmar 1.34 \nUnits: ") + units + "\nBeginModel;\n" + p("n", 4.2, -2, 6.6) +
+           p("e", 4.6, -2, 3.8) + p("s", 1.8, -2, 3.4) +
+           "Arc half 1 -1 16x1 / * 1 n e s ;\nLine ax 1 -1 1x1 / * s n ;\n"
+           "RevSurf ball 7 1 16x2 24x2 1 / * half ax 0 360 ;\nAbsMagnet mg 1 1 / ball 0.3 0.1 ;\n" +
+           p("c0", 13, -2, 0) + p("c1", 10, 1, 0) + p("c2", 7, -2, 0) +
+           "Arc circ 1 1 16x1 / * 1 c0 c1 c2 ;\n" +
+           QString::asprintf("ArcLenBead al 1 1 / circ %.6f ;\n", 1.0 * s).toLatin1() +
+           p("fp", 8, 3, 1).replace(" -1 ", " 1 ") +
+           "Arc coarse 1 -1 2x1 / * 1 c0 c1 c2 ;\nAbsBead cb 1 1 / coarse 0.8 ;\n" + p("P", 1, 2, 3) +
+           p("Q", 4, -1, 0.5) + p("R", 0, 5, 2) + "Frame3 F3 1 -1 / P Q R ;\n" +
+           QString::asprintf("FramePoint f5 1 1 / 5 F3 * %.6f %.6f %.6f ;\n", 1 * s, 0.0, -1 * s).toLatin1() +
+           "EndModel;\n";
+}
+} // namespace
+
+// On a curved model, in metres and in millimetres: a magnet dragged over a
+// sphere lands under the cursor on the side that faces the eye and stays on
+// the sphere; a bead given by its arc length, dragged along a half circle,
+// takes the arc the cursor asks for (the circle's parameter is not its
+// angle), also on a circle tabulated in two intervals; a free point dragged
+// in a tilted perspective view stays in the plane through its start
+// parallel to the screen, and there the magnet takes the sphere's point
+// that faces the eye under the cursor.
+class CurvedDragTest : public MagnetDragTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
+    {
+        const double s = GetParam();
+        const char *units = s == 1.0 ? "m kg" : "mm g";
+        CWireView *view =
+            OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                        QStringLiteral("curved.vz2"), CurvedModel(s, units), {900, 760}, &frame);
+        ASSERT_NE(view, nullptr);
+        view->Cam().lon = 0;
+        view->Cam().lat = 90;
+        view->Cam().ortho = 1;
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        const double c[3] = {3 * s, -2 * s, 5 * s}, R = 2 * s;
+        double m[3];
+        ASSERT_TRUE(kx_EvalPoint(O("mg"), m));
+        ASSERT_GT(m[2], c[2]) << "the magnet starts on the upper half";
+        // Aim at the point of the upper half above (3.9, -1.4).
+        const double ax = 0.9 * s, ay = 0.6 * s;
+        const double want[3] = {c[0] + ax, c[1] + ay, c[2] + std::sqrt(R * R - ax * ax - ay * ay)};
+        Drag(view, "mg", ClientAt(view, want));
+        ASSERT_TRUE(kx_EvalPoint(O("mg"), m));
+        EXPECT_NEAR(std::hypot(m[0] - c[0], m[1] - c[1], m[2] - c[2]), R, 1e-6 * R) << "on the sphere";
+        EXPECT_NEAR(m[0], want[0], 0.02 * s);
+        EXPECT_NEAR(m[1], want[1], 0.02 * s);
+        EXPECT_GT(m[2], c[2]) << "on the side that faces the eye";
+
+        // The bead: the cursor at angle 1.5 from the circle's start.
+        const double cc[3] = {10 * s, -2 * s, 0}, Rc = 3 * s, th = 1.5;
+        const double onArc[3] = {cc[0] + Rc * std::cos(th), cc[1] + Rc * std::sin(th), 0};
+        Drag(view, "al", ClientAt(view, onArc));
+        double b[3];
+        ASSERT_TRUE(kx_EvalPoint(O("al"), b));
+        EXPECT_NEAR(std::hypot(b[0] - cc[0], b[1] - cc[1]), Rc, 1e-6 * Rc) << "on the circle";
+        EXPECT_NEAR(Real("al", 0), Rc * th, 0.02 * s) << "the arc length";
+        EXPECT_NEAR(std::atan2(b[1] - cc[1], b[0] - cc[0]) * Rc, Real("al", 0), 1e-6 * s);
+
+        // The free point in a tilted perspective view, snaps off.
+        view->Cam().lon = 35;
+        view->Cam().lat = 25;
+        view->Cam().ortho = 0;
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        view->m_snaps.on = {0, 0, 0, 0, 0, 0};
+        double f0[3], w0[3];
+        ASSERT_TRUE(kx_EvalPoint(O("fp"), f0));
+        ASSERT_TRUE(view->Project(f0, w0));
+        const QPoint at = ClientOf(view, "fp");
+        Drag(view, "fp", at + QPoint(60, -40));
+        double f1[3], w1[3];
+        ASSERT_TRUE(kx_EvalPoint(O("fp"), f1));
+        ASSERT_TRUE(view->Project(f1, w1));
+        EXPECT_NEAR(w1[2], w0[2], 1e-6) << "same depth";
+        const double dpr = view->devicePixelRatioF();
+        EXPECT_NEAR(w1[0] - w0[0], 60 * dpr, 1.01);
+        EXPECT_NEAR(w1[1] - w0[1], 40 * dpr, 1.01);
+        // Across the line of sight, which the camera's angles give.
+        double eye[3];
+        kx_Polar2Cartesian(25, 35, 1.0, eye);
+        EXPECT_NEAR((f1[0] - f0[0]) * eye[0] + (f1[1] - f0[1]) * eye[1] + (f1[2] - f0[2]) * eye[2], 0,
+                    1e-6 * s);
+
+        // In this view the magnet goes to the point of the sphere that
+        // faces the eye under the cursor: the sphere's point 40 degrees
+        // from the eye's direction.
+        const Camera &cam = view->Cam();
+        double e[3];
+        kx_Polar2Cartesian(cam.lat, cam.lon, cam.radius, e);
+        for (int k = 0; k < 3; ++k)
+            e[k] += cam.target[k];
+        double dir[3] = {e[0] - c[0], e[1] - c[1], e[2] - c[2]};
+        const double dl = std::hypot(dir[0], dir[1], dir[2]);
+        for (double &x : dir)
+            x /= dl;
+        // A unit vector across dir, in the horizontal plane.
+        double side[3] = {-dir[1], dir[0], 0};
+        const double sl = std::hypot(side[0], side[1]);
+        side[0] /= sl, side[1] /= sl;
+        const double a = 40 * M_PI / 180;
+        double q[3];
+        for (int k = 0; k < 3; ++k)
+            q[k] = c[k] + R * (std::cos(a) * dir[k] + std::sin(a) * side[k]);
+        Drag(view, "mg", ClientAt(view, q));
+        ASSERT_TRUE(kx_EvalPoint(O("mg"), m));
+        EXPECT_NEAR(std::hypot(m[0] - c[0], m[1] - c[1], m[2] - c[2]), R, 1e-6 * R);
+        EXPECT_LT(std::hypot(m[0] - q[0], m[1] - q[1], m[2] - q[2]), 0.03 * R)
+            << "under the cursor, near side";
+
+        // A bead on a half circle tabulated in only 2 intervals still
+        // lands where the cursor is on the circle.
+        double cr[3];
+        const double th2 = 2.2;
+        const double onCoarse[3] = {cc[0] + Rc * std::cos(th2), cc[1] + Rc * std::sin(th2), 0};
+        Drag(view, "cb", ClientAt(view, onCoarse));
+        ASSERT_TRUE(kx_EvalPoint(O("cb"), cr));
+        EXPECT_NEAR(std::atan2(cr[1] - cc[1], cr[0] - cc[0]), th2, 0.01);
+
+        // A frame point free only along its tilted frame's y axis: x and z
+        // keep their reals, the point slides along that axis to the place
+        // nearest the cursor on the screen.
+        double g0[3], g1[3], r0[3], r1[3];
+        for (int k = 0; k < 3; ++k)
+            r0[k] = Real("f5", k);
+        ASSERT_TRUE(kx_EvalPoint(O("f5"), g0));
+        const QPoint gat = ClientOf(view, "f5"), gto = gat + QPoint(40, -30);
+        Drag(view, "f5", gto);
+        ASSERT_TRUE(kx_EvalPoint(O("f5"), g1));
+        for (int k = 0; k < 3; ++k)
+            r1[k] = Real("f5", k);
+        EXPECT_EQ(r1[0], r0[0]);
+        EXPECT_EQ(r1[2], r0[2]);
+        ASSERT_NE(r1[1], r0[1]);
+        EXPECT_NEAR(std::hypot(g1[0] - g0[0], g1[1] - g0[1], g1[2] - g0[2]), std::fabs(r1[1] - r0[1]),
+                    1e-9 * s)
+            << "along a unit axis";
+        // The axis on the screen, and the cursor's distance from it.
+        double far[3], wa[3], wb[3], wg[3];
+        for (int k = 0; k < 3; ++k)
+            far[k] = g0[k] + (g1[k] - g0[k]) * 2;
+        ASSERT_TRUE(view->Project(g0, wa));
+        ASSERT_TRUE(view->Project(far, wb));
+        ASSERT_TRUE(view->Project(g1, wg));
+        const double dpr2 = view->devicePixelRatioF();
+        const double cxw = wa[0] + 40 * dpr2, cyw = wa[1] + 30 * dpr2;
+        const double ux = wb[0] - wa[0], uy = wb[1] - wa[1], ul = std::hypot(ux, uy);
+        const double across = std::fabs((cxw - wa[0]) * uy - (cyw - wa[1]) * ux) / ul;
+        EXPECT_NEAR(std::hypot(wg[0] - cxw, wg[1] - cyw), across, 1.5 * dpr2) << "nearest the cursor";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, CurvedDragTest, ::testing::Values(1.0, 1000.0));
+
+// Every shown, draggable, unlocked point-class object of the sweep models
+// read from their files, dragged 25 pixels right and 18 up with the snaps
+// off, seen from an oblique camera: it ends nearer the cursor on the screen than it started (a free
+// point right under it), is not in error, and Undo gives back its exact
+// reals. Prints every object that breaks the rule.
+TEST_F(MagnetDragTest, EveryDraggableObjectOfTheSweepModelsFollowsTheCursor) {
+    int dragged = 0;
+    QStringList broken;
+    bool first = true;
+    for (const char *file : {"points.vz2", "snakes.vz2", "surfaces.vz2", "derived.vz2", "trim.vz2"}) {
+        const QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/") +
+                                              QLatin1String(file));
+        ASSERT_FALSE(text.isEmpty()) << file;
+        CWireView *view = nullptr;
+        if (first) {
+            view =
+                OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                            QLatin1String(file), text, {900, 760}, &frame);
+            first = false;
+        } else {
+            ASSERT_TRUE(WriteAll(Path(QLatin1String(file)), text));
+            doc = app->OpenDocumentFile(Path(QLatin1String(file)));
+            ASSERT_NE(doc, nullptr);
+            view = frame->ActiveWireView();
+        }
+        ASSERT_NE(view, nullptr);
+        // An oblique camera: no surface of the models is seen edge-on.
+        view->Cam().lon = 40;
+        view->Cam().lat = 30;
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        view->m_snaps.on = {0, 0, 0, 0, 0, 0};
+        SDAH list{0, nullptr};
+        kx_ListObjectsOfClass(doc->Model(), 1, 1, &list);
+        // Undo reads the model image back: names, not handles, last.
+        std::vector<QByteArray> names;
+        for (int i = 0; i < list.count; ++i)
+            names.push_back(kx_GetObjectName(list.data[i]));
+        kx_RedimSDAH(&list, 0);
+        const QSize size = view->size();
+        for (const QByteArray &name : names) {
+            kx_OBJ o = O(name.constData());
+            if (!kx_IsDraggableType(kx_GetObjectType(o)) || kx_GetObjectLocked(o)) continue;
+            const QString who = QString::fromLatin1(file) + " " + QString::fromLatin1(kx_GetObjectName(o));
+            double p0[3];
+            if (!kx_EvalPoint(o, p0)) continue;
+            const QPoint at = ClientAt(view, p0);
+            const QPoint to = at + QPoint(25, -18);
+            if (!QRect(QPoint(5, 5), size - QSize(10, 10)).contains(at) ||
+                !QRect(QPoint(5, 5), size - QSize(10, 10)).contains(to))
+                continue;
+            std::vector<double> reals(size_t(kx_NRealsAndRealSups(o)));
+            for (size_t i = 0; i < reals.size(); ++i)
+                kx_GetObjectReal(o, int(i), &reals[i]);
+            doc->ClearSelection();
+            doc->SelectObject(o, 1);
+            doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+            QCoreApplication::processEvents();
+            messages.clear();
+            QTest::mousePress(view, Qt::LeftButton, {}, at);
+            if (!view->IsDragging()) {
+                broken << who + ": no drag from its own place";
+                continue;
+            }
+            QTest::mouseMove(view, (at + to) / 2);
+            QTest::mouseMove(view, to);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+            ++dragged;
+            double p1[3];
+            if (!MessageTexts().isEmpty()) broken << who + ": " + MessageTexts().join(QLatin1Char('|'));
+            if (kx_GetObjectError(o) != 0 || !kx_EvalPoint(o, p1)) {
+                broken << who + ": in error after the drag";
+                continue;
+            }
+            // On the screen, in pixels: a bound point may stay where it is
+            // (the cursor across its curve, or off its mesh), but never
+            // goes further from the cursor.
+            double w0[3], w1[3];
+            ASSERT_TRUE(view->Project(p0, w0));
+            ASSERT_TRUE(view->Project(p1, w1));
+            const double dpr = view->devicePixelRatioF();
+            const double cx = w0[0] + 25 * dpr, cy = w0[1] + 18 * dpr;
+            const double before = std::hypot(w0[0] - cx, w0[1] - cy) / dpr,
+                         after = std::hypot(w1[0] - cx, w1[1] - cy) / dpr;
+            const int type = kx_GetObjectType(o);
+            const bool free =
+                kx_GetTypeSubClass(type) == 'p' && reals.size() >= 3 && type != kx_GetTypeNo("FramePoint");
+            if (after > before + 0.5 || (free && after > 1.5))
+                broken << who +
+                              QStringLiteral(": from %1 to %2 pixels off the cursor").arg(before).arg(after);
+            doc->OnEditUndo();
+            o = O(name.constData());
+            for (size_t i = 0; i < reals.size(); ++i) {
+                double r = 0;
+                kx_GetObjectReal(o, int(i), &r);
+                if (r != reals[i]) broken << who + QStringLiteral(": real %1 not given back by Undo").arg(i);
+            }
+        }
+    }
+    EXPECT_GE(dragged, 10);
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
 }

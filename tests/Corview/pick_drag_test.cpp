@@ -1589,3 +1589,35 @@ TEST_F(PickDragTest, OrthoDragTakesATieAcross) {
     EXPECT_NEAR(landed.x(), at.x() + 25, 1.0);
     EXPECT_NEAR(landed.y(), at.y(), 1.0);
 }
+
+// A curve shrunk to a point ranks with the points: beside a long line it
+// wins the click alone, on a point it shares the choice with it, listed by
+// name.
+TEST_F(PickKindsTest, ACurveOfNoSizeRanksWithThePoints) {
+    CWireView *view =
+        OpenKinds(KindsModel().replace("EndModel;\n", "AbsPoint h 12 -1 / 3 0 0 ;\n"
+                                                      "Line zz 10 1 8x1 / * h h ;\n"
+                                                      "Line zf 10 1 8x1 / * f f ;\nEndModel;\n"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(kx_GetObjectError(O("zz")), 0);
+    ASSERT_TRUE(kx_GetObjectValid(O("zz")) || kx_ForceValidTable(O("zz")));
+    QStringList offered;
+    auto watch = [&] {
+        offered.clear();
+        QTimer::singleShot(0, [&] {
+            if (auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget())) {
+                for (int i = 0; i < dlg->List()->count(); ++i)
+                    offered << dlg->List()->item(i)->text();
+                dlg->reject();
+            }
+        });
+    };
+    doc->ClearSelection();
+    watch();
+    Click(view, ClientAt(view, 3, 0));
+    EXPECT_TRUE(offered.isEmpty()) << offered.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(doc->LastPicked(), O("zz"));
+    watch();
+    Click(view, ClientAt(view, 15, 12));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("AbsPoint f"), QStringLiteral("Line zf")}));
+}

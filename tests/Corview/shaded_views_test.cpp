@@ -7,6 +7,7 @@
 // mirrored.
 #include "app/main_frame.h"
 #include "app/split_frame.h"
+#include "dialogs/import_iges_dlg.h"
 #include "dialogs/render_options_dlg.h"
 #include "dialogs/surf_curv_dlg.h"
 #include "document/object_edit.h"
@@ -1070,4 +1071,113 @@ TEST_F(ShadedViewsTest, LegendLabelsStandAtTheirRowsAndFollowTheRange) {
     alone.RestartDrawing();
     WaitIdle();
     EXPECT_EQ(alone.PostDrawCounts()[0], 0);
+}
+
+// In millimetres, between the parameter directions: a sphere of radius
+// 2000 bends by 1/R whatever the angle; on a cylinder of radius 2000 the
+// normal curvature in the parameter direction (c, s) is the curvature of
+// the circle around it, 1/R, weighted by the share of that direction's
+// squared length that runs around it, (G s^2 / R) / (E c^2 + 2 F c s + G
+// s^2), with E, F, G from the surface's own first derivatives (the angle
+// is one of the parameter square, not of the surface). Gaussian and mean
+// curvature keep their closed forms in millimetres.
+TEST_F(ShadedViewsTest, NormalCurvatureBetweenTheParameterDirectionsInMillimetres) {
+    const double R = 2000;
+    const double c = R * std::cos(M_PI / 3), s = R * std::sin(M_PI / 3);
+    auto pt = [](const char *name, double x, double y, double z) {
+        return QString::asprintf("AbsPoint %s 1 -1 / %.9f %.9f %.9f ;\n", name, x, y, z).toLatin1();
+    };
+    QByteArray t = "Vesmar 1.34 \nUnits: mm g\nBeginModel;\n";
+    t += pt("a0", c, 0, -s) + pt("a1", R, 0, 0) + pt("a2", c, 0, s);
+    t += "Arc prof 1 -1 8x4 / * 1 a0 a1 a2 ;\n";
+    t += pt("z0", 0, 0, -1000) + pt("z1", 0, 0, 1000) + "Line ax 1 -1 10x1 / * z0 z1 ;\n";
+    t += "RevSurf sph 12 1 8x4 16x4 0 / * prof ax 0 360 ;\n";
+    t += pt("c0", R, 0, 10000) + pt("c1", R, 0, 14000) + "Line cl 1 -1 8x4 / * c0 c1 ;\n";
+    t += "RevSurf cyl 10 1 8x4 16x4 0 / * cl ax 0 360 ;\nEndModel;\n";
+    Open(t);
+    {
+        CSurfaceCurvature *v = Curvature("sph", 1);
+        ASSERT_NE(v, nullptr);
+        double worst = 0;
+        for (int i = 0; i <= v->Nu(); ++i)
+            for (int j = 0; j <= v->Nv(); ++j)
+                worst = std::max(worst, std::fabs(std::fabs(v->Value(i, j)) * R * R - 1));
+        EXPECT_LT(worst, 0.02) << "Gaussian 1/R^2";
+        for (double angle : {30.0, -60.0}) {
+            ASSERT_TRUE(v->SetCurvatureKind(0, angle));
+            worst = 0;
+            for (int i = 0; i <= v->Nu(); ++i)
+                for (int j = 0; j <= v->Nv(); ++j)
+                    worst = std::max(worst, std::fabs(std::fabs(v->Value(i, j)) * R - 1));
+            EXPECT_LT(worst, 0.02) << "normal curvature at " << angle;
+        }
+        frame->MdiArea()->closeActiveSubWindow();
+        QCoreApplication::processEvents();
+    }
+    CSurfaceCurvature *v = Curvature("cyl", 2);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NEAR(std::fabs(v->Value(v->Nu() / 3, v->Nv() / 3)) * 2 * R, 1, 0.02) << "mean 1/(2R)";
+    kx_OBJ cyl = Obj("cyl");
+    for (double angle : {45.0, 30.0, -70.0}) {
+        SCOPED_TRACE(angle);
+        ASSERT_TRUE(v->SetCurvatureKind(0, angle));
+        const double cs = std::cos(angle * M_PI / 180), sn = std::sin(angle * M_PI / 180);
+        for (const auto &[i, j] :
+             {std::pair{v->Nu() / 2, v->Nv() / 2}, std::pair{v->Nu() / 4, 3 * v->Nv() / 8}}) {
+            const double uv[2] = {double(i) / v->Nu(), double(j) / v->Nv()};
+            double p[3], ru[3], rv[3];
+            ASSERT_TRUE(kx_SurfacePtLevel1(cyl, uv, p, ru, rv));
+            double E = 0, F = 0, G = 0;
+            for (int k = 0; k < 3; ++k)
+                E += ru[k] * ru[k], F += ru[k] * rv[k], G += rv[k] * rv[k];
+            const double want = G * sn * sn / R / (E * cs * cs + 2 * F * cs * sn + G * sn * sn);
+            EXPECT_NEAR(std::fabs(v->Value(i, j)), want, 0.02 * want) << i << " " << j;
+        }
+    }
+}
+
+// A cylinder of radius 5 about the z axis read from an IGES file (a face
+// of a B-rep): each surface the reader made that bends has the normal
+// curvature 1/5 around the axis and 0 along it, and the mean curvature
+// 1/10, at every table point.
+TEST_F(ShadedViewsTest, CurvatureOfACylinderReadFromIges) {
+    Open("Vesmar 1.34 \nUnits: mm g\nBeginModel;\nEndModel;\n");
+    // A copy in the test's folder: the reader writes its log beside the file.
+    const QString iges = Path(QStringLiteral("cylinder.igs"));
+    ASSERT_TRUE(WriteAll(
+        iges, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_cylinder_brep.igs"))));
+    const IgesImportResult r = RunIgesImport(*doc, iges, -1, 0, nullptr, true);
+    ASSERT_EQ(r.code, 0);
+    WaitIdle();
+    SDAH list{0, nullptr};
+    kx_ListObjectsOfClass(doc->Model(), 3, 0, &list);
+    std::vector<kx_OBJ> surfaces(list.data, list.data + list.count);
+    kx_RedimSDAH(&list, 0);
+    ASSERT_FALSE(surfaces.empty());
+    int checked = 0;
+    for (kx_OBJ o : surfaces) {
+        const char *name = kx_GetObjectName(o);
+        SCOPED_TRACE(name);
+        CSurfaceCurvature *v = Curvature(name, 2);
+        ASSERT_NE(v, nullptr);
+        // The surfaces that bend: the cylinder and its trimmed face (the
+        // ends are flat).
+        if (std::fabs(v->Value(v->Nu() / 2, v->Nv() / 2)) < 1e-6) continue;
+        ++checked;
+        double worst = 0;
+        for (int i = 0; i <= v->Nu(); ++i)
+            for (int j = 0; j <= v->Nv(); ++j)
+                worst = std::max(worst, std::fabs(std::fabs(v->Value(i, j)) * 10 - 1));
+        EXPECT_LT(worst, 0.02) << "mean 1/(2R)";
+        // Normal curvature in the two parameter directions: one is around
+        // the axis (1/R), the other along it (0).
+        double k[2];
+        for (int a = 0; a < 2; ++a) {
+            ASSERT_TRUE(v->SetCurvatureKind(0, a * 90));
+            k[a] = std::fabs(v->Value(v->Nu() / 3, 2 * v->Nv() / 3));
+        }
+        EXPECT_NEAR(std::max(k[0], k[1]) * 5, 1, 0.02);
+        EXPECT_NEAR(std::min(k[0], k[1]), 0, 1e-3);
+    }
+    EXPECT_GE(checked, 1);
 }

@@ -738,3 +738,48 @@ TEST_F(ShipLinesTest, PreparationReplacesItsDrawingAndSaysWhatItCannotWrite) {
 }
 
 } // namespace
+
+// The fit: a drawing twice as wide as high (x 0..200, y 0..100) in a
+// 102-pixel square takes 2 units a pixel, a margin of 1 pixel (1 %) left
+// and right, and is centred vertically (device origin at (1, 75)); a
+// drawing whose points all lie at x 100..200 keeps the origin in the
+// picture and is placed the same way.
+TEST(TwoDDRealLines, WideDrawingFillsTheWidthAndIsCentredVertically) {
+    QTemporaryDir dir;
+    struct Case {
+        double x0;
+        int from;
+    };
+    for (const Case c : {Case{0, 1}, Case{100, 51}}) {
+        SCOPED_TRACE(c.x0);
+        const QString path = dir.filePath(QStringLiteral("wide.2dd"));
+        FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+        ASSERT_NE(f, nullptr);
+        Write2DDHeader(f, "wide", ' ');
+        kx_Write2DDRecord(f, 'A', c.x0, 0, nullptr);
+        kx_Write2DDRecord(f, 'a', 200, 0, nullptr);
+        kx_Write2DDRecord(f, 'A', c.x0, 100, nullptr);
+        kx_Write2DDRecord(f, 'a', 200, 100, nullptr);
+        kx_Write2DDRecord(f, k2DDEndCode, 0, 0, nullptr);
+        ASSERT_EQ(std::fclose(f), 0);
+        C2DDView view;
+        view.SetDrawingFileName(path);
+        QImage image(102, 102, QImage::Format_RGB32);
+        ASSERT_TRUE(view.DrawInto(image));
+        std::vector<int> rows;
+        int left = 1000, right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            bool any = false;
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != QColor(0, 0, 0)) {
+                    any = true;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            if (any) rows.push_back(y);
+        }
+        EXPECT_EQ(rows, (std::vector<int>{25, 75}));
+        EXPECT_EQ(left, c.from);
+        EXPECT_EQ(right, 101);
+    }
+}

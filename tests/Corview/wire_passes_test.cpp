@@ -2422,3 +2422,74 @@ TEST_F(WirePassesTest, NameTagsOfSurfacesContoursPlanesAndFrames) {
         }
     }
 }
+
+// The normal arrow of a curved surface: a sphere of radius 2 about (3, -2,
+// 5) in millimetres times 1000, its axis tilted, seen side-on to the
+// normal at the middle of its parameter square (which is a radius there):
+// the arrow's line runs out of the sphere's outline along that radius,
+// 0.333 of the sphere's size long, and turns inwards with the orientation.
+TEST_F(WirePassesTest, NormalArrowOfATiltedSphereRunsAlongItsRadius) {
+    const QByteArray text = "Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
+                            "AbsPoint n 1 -1 / 4200 -2000 6600 ;\nAbsPoint e 1 -1 / 4600 -2000 3800 ;\n"
+                            "AbsPoint s 1 -1 / 1800 -2000 3400 ;\n"
+                            "Arc half 1 -1 16x1 / * 1 n e s ;\nLine ax 1 -1 1x1 / * s n ;\n"
+                            "RevSurf ball 11 1 4x2 8x2 0 / * half ax 0 360 ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", text);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ s = Obj("ball");
+    const double c[3] = {3000, -2000, 5000}, R = 2000;
+    double P[3], n[3];
+    const double uv[2] = {0.5, 0.5};
+    ASSERT_EQ(kx_SurfaceNormal(s, uv, P, n), 0);
+    EXPECT_NEAR(std::hypot(P[0] - c[0], P[1] - c[1], P[2] - c[2]), R, 1e-6 * R);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(std::fabs(n[k]), std::fabs(P[k] - c[k]) / R, 1e-4) << "the normal is a radius";
+    // The camera's line of sight across that radius.
+    double best = 2;
+    for (int lon = 0; lon < 180; ++lon) {
+        double eye[3];
+        kx_Polar2Cartesian(0, lon, 1.0, eye);
+        const double d = std::fabs(eye[0] * n[0] + eye[1] * n[1] + eye[2] * n[2]);
+        if (d < best) best = d, view->Cam().lon = lon;
+    }
+    view->Cam().lat = 0;
+    view->Cam().ortho = 1;
+    std::copy(c, c + 3, view->Cam().target);
+    view->Cam().radius = 8000;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    const double L = kx_GetObjectSize(s) * 0.333;
+    // Pixels of the arrow's colour near points outside the outline along
+    // the radius, on either side of the sphere.
+    auto shows = [&](double sign) {
+        doc->ClearSelection();
+        doc->AppendToSelection(s);
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, s);
+        const QImage img = view->grabFramebuffer();
+        int hits = 0;
+        for (double f : {0.4, 0.7}) {
+            const double q[3] = {c[0] + sign * (R + f * L) * (P[0] - c[0]) / R,
+                                 c[1] + sign * (R + f * L) * (P[1] - c[1]) / R,
+                                 c[2] + sign * (R + f * L) * (P[2] - c[2]) / R};
+            const QPoint at = Projected(view, img, q);
+            hits += CountColour(img, QRect(at.x() - 2, at.y() - 2, 5, 5), Palette(11)) > 0;
+        }
+        return hits;
+    };
+    // Each orientation: the arrow outside the outline exactly when the
+    // normal points outwards; never beyond the far side.
+    int outside = 0;
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        ASSERT_EQ(kx_SetObjectInt(s, 4, flag), 0);
+        kx_InvalidateObjectAndDependencies(s);
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, s);
+        ASSERT_TRUE(WaitDrawn(view));
+        ASSERT_EQ(kx_SurfaceNormal(s, uv, P, n), 0);
+        const bool out = n[0] * (P[0] - c[0]) + n[1] * (P[1] - c[1]) + n[2] * (P[2] - c[2]) > 0;
+        outside += out;
+        EXPECT_EQ(shows(1), out ? 2 : 0);
+        EXPECT_EQ(shows(-1), 0);
+    }
+    EXPECT_EQ(outside, 1);
+}
