@@ -37,6 +37,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "dialog_commands.h"
 #include "hull_view.h"
 
@@ -116,6 +118,26 @@ QScrollArea *Scrolled(QWidget *page) {
     area->setWidget(page);
     return area;
 }
+
+// A result of the Hydrostatics tab: it keeps room for a number of its
+// mask's length, and asks for more whenever its text is longer, so that
+// the layout (or, where the window is too small, the page's scrolling)
+// shows the text whole and never clips it.
+class ResultLabel : public QLabel {
+public:
+    explicit ResultLabel(int reserve) : reserve_(reserve) {}
+    QSize minimumSizeHint() const override {
+        const QSize s = QLabel::minimumSizeHint();
+        return {std::max(s.width(), reserve_), s.height()};
+    }
+    QSize sizeHint() const override {
+        const QSize s = QLabel::sizeHint();
+        return {std::max(s.width(), reserve_), s.height()};
+    }
+
+private:
+    int reserve_;
+};
 
 QToolButton *ViewButton(const char *name, const char *text) {
     auto *b = new QToolButton;
@@ -612,11 +634,9 @@ QWidget *MainForm::BuildHydrostaticsTab() {
     // longer text (many digits, a long unit) widens it to show whole, and
     // the page scrolls only when the window cannot hold that.
     auto result = [&](const char *name, int chars) {
-        auto *l = new QLabel;
+        auto *l = new ResultLabel(QFontMetrics(mono).horizontalAdvance(QString(chars, QLatin1Char('0'))));
         l->setObjectName(name);
         l->setFont(mono);
-        l->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QString(chars, QLatin1Char('0'))) +
-                           2 * l->margin() + 2 * l->frameWidth());
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         results_[name] = l;
         return l;

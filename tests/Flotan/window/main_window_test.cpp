@@ -617,7 +617,9 @@ TEST_F(MainWindowTest, TheStartSizeShowsTheWholeHydrostaticsTab) {
         QApplication::processEvents();
         QTest::keyClicks(sink, QString::number(1.5 * c.k));
         QTest::keyClick(sink, Qt::Key_Return);
-        QApplication::processEvents();
+        // The labels' new widths go from layout to layout, a round each.
+        for (int round = 0; round < 4; ++round)
+            QApplication::processEvents();
         ASSERT_FLOAT_EQ(fresh.hull.Sink, float(1.5 * c.k));
         fresh.grab().save(QString("/tmp/fmain_hydrostatics_%1.png").arg(c.name));
 
@@ -651,6 +653,15 @@ TEST_F(MainWindowTest, TheStartSizeShowsTheWholeHydrostaticsTab) {
         for (QLineEdit *e : page->findChildren<QLineEdit *>()) {
             if (!e->isVisible()) continue;
             EXPECT_TRUE(shown.contains(inside(e))) << e->objectName().toStdString();
+        }
+        // In a window made smaller the page scrolls; no value is clipped.
+        fresh.resize(fresh.minimumSize());
+        for (int round = 0; round < 4; ++round)
+            QApplication::processEvents();
+        for (QLabel *l : page->findChildren<QLabel *>()) {
+            if (!l->isVisible() || l->wordWrap()) continue;
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                << "at " << fresh.width() << " x " << fresh.height() << ": " << l->text().toStdString();
         }
     }
 }

@@ -179,7 +179,11 @@ protected:
             form->SSTab1->setCurrentIndex(t);
             QApplication::processEvents();
             if (prepare) prepare();
-            QApplication::processEvents();
+            // A label that grows with its text passes the request on from
+            // layout to layout (frame, page, scrolling area), a round of
+            // events each.
+            for (int round = 0; round < 4; ++round)
+                QApplication::processEvents();
             for (const QString &m : Misfits(form.get()))
                 bad << form->SSTab1->tabText(t) + ": " + m;
             if (t == TabHydrostatics) {
