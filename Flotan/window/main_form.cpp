@@ -689,7 +689,8 @@ QWidget *MainForm::BuildHydrostaticsTab() {
         l->addWidget(new QLabel("Metacentric Height"), 2, 0);
         l->addWidget(result("LblGMT", 12), 2, 1);
         l->addWidget(result("LblGML", 13), 2, 2);
-        l->addWidget(new QLabel("Righting Moment per deg"), 3, 0);
+        // On two lines, so that the values of a big hull have room.
+        l->addWidget(new QLabel("Righting Moment\nper deg"), 3, 0);
         l->addWidget(result("LblRMPDT", 11), 3, 1);
         l->addWidget(result("LblRMPDL", 12), 3, 2);
     }
@@ -751,25 +752,29 @@ QWidget *MainForm::BuildHydrostaticsTab() {
     row(ws, "Y", result("LblYWS", 10));
     row(ws, "Z", result("LblZWS", 10));
 
+    // Four columns: the inputs and coefficients; displacement and
+    // dimensions; waterplane and specific weight; wetted surface. The
+    // critical points lie across the last two under the specific weight,
+    // the stability frames across the first two under the coefficients.
     grid->addWidget(position, 0, 0);
     grid->addWidget(cg, 1, 0);
-    grid->addWidget(coeff, 2, 0);
+    grid->addWidget(coeff, 2, 0, 2, 1);
     grid->addWidget(displ, 0, 1, 2, 1);
-    grid->addWidget(dims, 2, 1);
+    grid->addWidget(dims, 2, 1, 2, 1);
     grid->addWidget(wp, 0, 2, 2, 1);
     grid->addWidget(specWeight, 2, 2);
     grid->addWidget(ws, 0, 3, 2, 1);
-    grid->addWidget(crit, 2, 3, 2, 1);
+    grid->addWidget(crit, 3, 2, 2, 2);
     // The two stability frames share one place.
-    grid->addWidget(FrameInitial, 3, 0, 1, 3);
-    grid->addWidget(FrameHeeled, 3, 0, 1, 3);
+    grid->addWidget(FrameInitial, 4, 0, 1, 2);
+    grid->addWidget(FrameHeeled, 4, 0, 1, 2);
     // Why some values show a dash: they have no answer at this position.
     auto *noValue = new QLabel;
     noValue->setObjectName("LblNoValue");
     noValue->setWordWrap(true);
     results_["LblNoValue"] = noValue;
-    grid->addWidget(noValue, 4, 0, 1, 4);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(noValue, 5, 0, 1, 4);
+    grid->setRowStretch(6, 1);
     FrameHeeled->setVisible(false);
     return page;
 }

@@ -644,7 +644,8 @@ TEST_F(MainWindowTest, TheStartSizeShowsTheWholeHydrostaticsTab) {
             SCOPED_TRACE(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"");
             ++values;
             EXPECT_TRUE(shown.contains(inside(l)));
-            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width());
+            for (const QString &line : l->text().split('\n'))
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(line), l->contentsRect().width());
         }
         EXPECT_GT(values, 40);
         // The biggest numbers stand whole.
@@ -660,8 +661,9 @@ TEST_F(MainWindowTest, TheStartSizeShowsTheWholeHydrostaticsTab) {
             QApplication::processEvents();
         for (QLabel *l : page->findChildren<QLabel *>()) {
             if (!l->isVisible() || l->wordWrap()) continue;
-            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
-                << "at " << fresh.width() << " x " << fresh.height() << ": " << l->text().toStdString();
+            for (const QString &line : l->text().split('\n'))
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(line), l->contentsRect().width())
+                    << "at " << fresh.width() << " x " << fresh.height() << ": " << line.toStdString();
         }
     }
 }
