@@ -37,6 +37,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "dialog_commands.h"
 #include "hull_view.h"
 
@@ -116,6 +118,26 @@ QScrollArea *Scrolled(QWidget *page) {
     area->setWidget(page);
     return area;
 }
+
+// A result of the Hydrostatics tab: it keeps room for a number of its
+// mask's length, and asks for more whenever its text is longer, so that
+// the layout (or, where the window is too small, the page's scrolling)
+// shows the text whole and never clips it.
+class ResultLabel : public QLabel {
+public:
+    explicit ResultLabel(int reserve) : reserve_(reserve) {}
+    QSize minimumSizeHint() const override {
+        const QSize s = QLabel::minimumSizeHint();
+        return {std::max(s.width(), reserve_), s.height()};
+    }
+    QSize sizeHint() const override {
+        const QSize s = QLabel::sizeHint();
+        return {std::max(s.width(), reserve_), s.height()};
+    }
+
+private:
+    int reserve_;
+};
 
 QToolButton *ViewButton(const char *name, const char *text) {
     auto *b = new QToolButton;
@@ -578,34 +600,43 @@ QWidget *MainForm::BuildHydrostaticsTab() {
     auto *page = new QWidget;
     page->setObjectName("HydrostaticsPage");
     auto *grid = new QGridLayout(page);
-    // Narrow margins, so that the page shows whole on a screen 1280 wide.
-    grid->setContentsMargins(9, 12, 9, 9);
-    grid->setHorizontalSpacing(12);
+    // Narrow margins and close rows, so that the whole page shows in the
+    // window at its start size.
+    grid->setContentsMargins(6, 6, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
 
     auto frame = [](const char *name, const char *caption) {
         auto *f = new QGroupBox(caption);
         f->setObjectName(name);
         auto *l = new QGridLayout(f);
-        l->setVerticalSpacing(2);
+        l->setContentsMargins(6, 2, 6, 4);
+        l->setVerticalSpacing(0);
+        l->setHorizontalSpacing(6);
         return f;
     };
-    auto row = [](QGroupBox *f, const QString &caption, QWidget *value, QWidget *unit = nullptr) {
+    auto row = [](QGroupBox *f, const QString &caption, QWidget *value) {
         auto *l = static_cast<QGridLayout *>(f->layout());
         const int r = l->rowCount();
         l->addWidget(new QLabel(caption), r, 0);
         l->addWidget(value, r, 1);
-        if (unit) l->addWidget(unit, r, 2);
+    };
+    // A heading over the rows that follow it, across the frame, so that
+    // its length leaves the caption column narrow.
+    auto heading = [](QGroupBox *f, const QString &caption) {
+        auto *l = static_cast<QGridLayout *>(f->layout());
+        l->addWidget(new QLabel(caption), l->rowCount(), 0, 1, -1);
     };
     QFont mono("DejaVu Sans Mono");
     mono.setStyleHint(QFont::Monospace);
-    // A result label keeps room for its longest text: the mask's length, a
-    // sign and the longest unit, so the layout holds whatever it shows.
+    // A result label keeps room for its number at the mask's length, so
+    // that the frames stand still while values of that length change; a
+    // longer text (many digits, a long unit) widens it to show whole, and
+    // the page scrolls only when the window cannot hold that.
     auto result = [&](const char *name, int chars) {
-        auto *l = new QLabel;
+        auto *l = new ResultLabel(QFontMetrics(mono).horizontalAdvance(QString(chars, QLatin1Char('0'))));
         l->setObjectName(name);
         l->setFont(mono);
-        l->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QString(chars, QLatin1Char('0'))) +
-                           2 * l->margin() + 2 * l->frameWidth());
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         results_[name] = l;
         return l;
@@ -641,11 +672,11 @@ QWidget *MainForm::BuildHydrostaticsTab() {
     twinRow(cg, Input::YCG, "Y", "LblYCGUnits", "");
     twinRow(cg, Input::ZCG, "Z", "LblZCGUnits", "");
     QGroupBox *coeff = frame("Frame8", "Coefficients");
-    row(coeff, "Waterplane", result("LblWaterplaneCoeff", 11));
-    row(coeff, "Prismatic", result("LblPrismaticCoeff", 11));
-    row(coeff, "Block", result("LblBlockCoeff", 11));
-    row(coeff, "Midsection", result("LblMidsectionCoeff", 11));
-    row(coeff, "Disp/L", result("LblDisplLength", 11));
+    row(coeff, "Waterplane", result("LblWaterplaneCoeff", 10));
+    row(coeff, "Prismatic", result("LblPrismaticCoeff", 10));
+    row(coeff, "Block", result("LblBlockCoeff", 10));
+    row(coeff, "Midsection", result("LblMidsectionCoeff", 10));
+    row(coeff, "Disp/L", result("LblDisplLength", 10));
 
     FrameInitial = frame("Frame9", "Initial Stability");
     {
@@ -653,14 +684,15 @@ QWidget *MainForm::BuildHydrostaticsTab() {
         l->addWidget(new QLabel("Transverse"), 0, 1, Qt::AlignRight);
         l->addWidget(new QLabel("Longitudinal"), 0, 2, Qt::AlignRight);
         l->addWidget(new QLabel("Moment of Inertia"), 1, 0);
-        l->addWidget(result("LblInertiaMomT", 17), 1, 1);
-        l->addWidget(result("LblInertiaMomL", 18), 1, 2);
+        l->addWidget(result("LblInertiaMomT", 11), 1, 1);
+        l->addWidget(result("LblInertiaMomL", 12), 1, 2);
         l->addWidget(new QLabel("Metacentric Height"), 2, 0);
-        l->addWidget(result("LblGMT", 16), 2, 1);
-        l->addWidget(result("LblGML", 17), 2, 2);
-        l->addWidget(new QLabel("Righting Moment per deg"), 3, 0);
-        l->addWidget(result("LblRMPDT", 18), 3, 1);
-        l->addWidget(result("LblRMPDL", 19), 3, 2);
+        l->addWidget(result("LblGMT", 12), 2, 1);
+        l->addWidget(result("LblGML", 13), 2, 2);
+        // On two lines, so that the values of a big hull have room.
+        l->addWidget(new QLabel("Righting Moment\nper deg"), 3, 0);
+        l->addWidget(result("LblRMPDT", 11), 3, 1);
+        l->addWidget(result("LblRMPDL", 12), 3, 2);
     }
     FrameHeeled = frame("Frame10", "Heeled Stability");
     {
@@ -668,36 +700,36 @@ QWidget *MainForm::BuildHydrostaticsTab() {
         l->addWidget(new QLabel("Transverse"), 0, 1, Qt::AlignRight);
         l->addWidget(new QLabel("Longitudinal"), 0, 2, Qt::AlignRight);
         l->addWidget(new QLabel("Righting Arm"), 1, 0);
-        l->addWidget(result("LblRAT", 16), 1, 1);
-        l->addWidget(result("LblRAL", 17), 1, 2);
+        l->addWidget(result("LblRAT", 12), 1, 1);
+        l->addWidget(result("LblRAL", 13), 1, 2);
         l->addWidget(new QLabel("Righting Moment"), 2, 0);
-        l->addWidget(result("LblRMT", 18), 2, 1);
-        l->addWidget(result("LblRML", 19), 2, 2);
+        l->addWidget(result("LblRMT", 11), 2, 1);
+        l->addWidget(result("LblRML", 12), 2, 2);
     }
 
     QGroupBox *displ = frame("Frame5", "Displacement");
     twinRow(displ, Input::Displ, "Displ't", "LblDispUnits", "");
-    row(displ, "Volume", result("LblVolume", 17));
-    row(displ, "LCB (%WL)", result("LblLCB", 14));
-    row(displ, "Center of Buoyancy", new QLabel);
-    row(displ, "X", result("LblXCB", 14));
-    row(displ, "Y", result("LblYCB", 14));
-    row(displ, "Z", result("LblZCB", 14));
+    row(displ, "Volume", result("LblVolume", 11));
+    row(displ, "LCB (%WL)", result("LblLCB", 11));
+    heading(displ, "Center of Buoyancy");
+    row(displ, "X", result("LblXCB", 10));
+    row(displ, "Y", result("LblYCB", 10));
+    row(displ, "Z", result("LblZCB", 10));
     QGroupBox *dims = frame("Frame4", "Dimensions");
-    row(dims, "WL Length", result("LblWLLength", 14));
-    row(dims, "WL Fwd X", result("LblWLFwdX", 14));
-    row(dims, "WL Aft X", result("LblWLAftX", 14));
-    row(dims, "WL Beam", result("LblWLBeam", 14));
-    row(dims, "Draft", result("LblDraft", 14));
+    row(dims, "WL Length", result("LblWLLength", 10));
+    row(dims, "WL Fwd X", result("LblWLFwdX", 10));
+    row(dims, "WL Aft X", result("LblWLAftX", 10));
+    row(dims, "WL Beam", result("LblWLBeam", 10));
+    row(dims, "Draft", result("LblDraft", 10));
     QGroupBox *wp = frame("Frame6", "Waterplane");
-    row(wp, "W.P. Area", result("LblWPArea", 17));
-    row(wp, "LCF (%WL)", result("LblLCF", 15));
-    row(wp, "Center of Flotation", new QLabel);
-    row(wp, "X", result("LblXCF", 14));
-    row(wp, "Y", result("LblYCF", 14));
-    row(wp, "Z", result("LblZCF", 14));
+    row(wp, "W.P. Area", result("LblWPArea", 11));
+    row(wp, "LCF (%WL)", result("LblLCF", 12));
+    heading(wp, "Center of Flotation");
+    row(wp, "X", result("LblXCF", 10));
+    row(wp, "Y", result("LblYCF", 10));
+    row(wp, "Z", result("LblZCF", 10));
     QGroupBox *specWeight = frame("Frame2", "Specific Weight");
-    static_cast<QGridLayout *>(specWeight->layout())->addWidget(result("LblSpecWt", 22), 0, 0);
+    static_cast<QGridLayout *>(specWeight->layout())->addWidget(result("LblSpecWt", 13), 0, 0);
     QGroupBox *crit = frame("Frame11", "Critical Points");
     {
         auto *l = static_cast<QGridLayout *>(crit->layout());
@@ -714,31 +746,35 @@ QWidget *MainForm::BuildHydrostaticsTab() {
         }
     }
     QGroupBox *ws = frame("Frame7", "Wetted Surface");
-    row(ws, "W.S. Area", result("LblWSArea", 17));
-    row(ws, "Center of W.S. Area", new QLabel);
-    row(ws, "X", result("LblXWS", 14));
-    row(ws, "Y", result("LblYWS", 14));
-    row(ws, "Z", result("LblZWS", 14));
+    row(ws, "W.S. Area", result("LblWSArea", 11));
+    heading(ws, "Center of W.S. Area");
+    row(ws, "X", result("LblXWS", 10));
+    row(ws, "Y", result("LblYWS", 10));
+    row(ws, "Z", result("LblZWS", 10));
 
+    // Four columns: the inputs and coefficients; displacement and
+    // dimensions; waterplane and specific weight; wetted surface. The
+    // critical points lie across the last two under the specific weight,
+    // the stability frames across the first two under the coefficients.
     grid->addWidget(position, 0, 0);
     grid->addWidget(cg, 1, 0);
-    grid->addWidget(coeff, 2, 0);
+    grid->addWidget(coeff, 2, 0, 2, 1);
     grid->addWidget(displ, 0, 1, 2, 1);
-    grid->addWidget(dims, 2, 1);
+    grid->addWidget(dims, 2, 1, 2, 1);
     grid->addWidget(wp, 0, 2, 2, 1);
     grid->addWidget(specWeight, 2, 2);
     grid->addWidget(ws, 0, 3, 2, 1);
-    grid->addWidget(crit, 2, 3, 2, 1);
+    grid->addWidget(crit, 3, 2, 2, 2);
     // The two stability frames share one place.
-    grid->addWidget(FrameInitial, 3, 0, 1, 3);
-    grid->addWidget(FrameHeeled, 3, 0, 1, 3);
+    grid->addWidget(FrameInitial, 4, 0, 1, 2);
+    grid->addWidget(FrameHeeled, 4, 0, 1, 2);
     // Why some values show a dash: they have no answer at this position.
     auto *noValue = new QLabel;
     noValue->setObjectName("LblNoValue");
     noValue->setWordWrap(true);
     results_["LblNoValue"] = noValue;
-    grid->addWidget(noValue, 4, 0, 1, 4);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(noValue, 5, 0, 1, 4);
+    grid->setRowStretch(6, 1);
     FrameHeeled->setVisible(false);
     return page;
 }

@@ -571,6 +571,103 @@ TEST_F(MainWindowTest, TheStartSizeShowsTheWholeSectionList) {
     }
 }
 
+// At its start size the Hydrostatics tab shows whole, without scrolling:
+// every frame and every value inside the page, each text within its
+// label, for the box barge in metres and the same barge in millimetres
+// and grams, whose numbers are the longest.
+TEST_F(MainWindowTest, TheStartSizeShowsTheWholeHydrostaticsTab) {
+    struct Case {
+        const char *name;
+        double k;
+        const char *length, *weight, *specWt;
+    } cases[] = {{"m", 1, "m", "MT", "1.0265"}, {"mm", 1000, "mm", "g", "0.0010265"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString offsets = dir.filePath(QString("barge_%1.ofe").arg(c.name));
+        WriteBoxOffsets(offsets, kL * c.k, kB * c.k, kD * c.k);
+        const QString fls = dir.filePath(QString("barge_%1.fls").arg(c.name));
+        {
+            QFile f(fls);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            QString s = QString("OffsetFile=%1\r\nLengthUnit=%2\r\nWeightUnit=%3\r\nSpecWt=%4\r\n"
+                                "SinkFree=FALSE\r\nTrimFree=FALSE\r\nHeelFree=FALSE\r\n")
+                            .arg(offsets, c.length, c.weight, c.specWt);
+            const char *names[] = {"Bow deck edge", "Stern deck edge", "Midship deck", "Keel forward",
+                                   "Keel aft", "Bilge"};
+            for (int i = 0; i < 6; ++i)
+                s += QString("CritPt%1Name=%2\r\nCritPt%1XPos=%3\r\nCritPt%1YPos=%4\r\nCritPt%1ZPos=%5\r\n")
+                         .arg(i + 1)
+                         .arg(names[i])
+                         .arg(kL * c.k * (i % 3) / 2)
+                         .arg(kB * c.k / 2)
+                         .arg(i < 3 ? kD * c.k : 0.0);
+            f.write(s.toUtf8());
+        }
+        MainForm fresh;
+        fresh.SetStartState();
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh, 120000));
+        ASSERT_TRUE(fresh.OpenChosenFile(fls));
+        ASSERT_EQ(fresh.hull.LengthUnit, c.length);
+        fresh.SSTab1->setCurrentIndex(TabHydrostatics);
+        fresh.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh, 120000));
+        NumberBox *sink = fresh.Boxes2[size_t(Input::Sink)];
+        sink->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QTest::keyClicks(sink, QString::number(1.5 * c.k));
+        QTest::keyClick(sink, Qt::Key_Return);
+        // The labels' new widths go from layout to layout, a round each.
+        for (int round = 0; round < 4; ++round)
+            QApplication::processEvents();
+        ASSERT_FLOAT_EQ(fresh.hull.Sink, float(1.5 * c.k));
+        fresh.grab().save(QString("/tmp/fmain_hydrostatics_%1.png").arg(c.name));
+
+        auto *area = fresh.findChild<QScrollArea *>("HydrostaticsPageScroll");
+        ASSERT_NE(area, nullptr);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << fresh.width() << " x " << fresh.height();
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << fresh.width() << " x " << fresh.height();
+        QWidget *page = area->widget();
+        const QRect shown = area->viewport()->rect();
+        auto inside = [&](QWidget *w) {
+            return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+        };
+        int frames = 0, values = 0;
+        for (QGroupBox *g : page->findChildren<QGroupBox *>()) {
+            if (!g->isVisible()) continue;
+            ++frames;
+            EXPECT_TRUE(shown.contains(inside(g))) << g->objectName().toStdString();
+        }
+        EXPECT_EQ(frames, 10); // one of the two stability frames
+        for (QLabel *l : page->findChildren<QLabel *>()) {
+            if (!l->isVisible() || l->text().isEmpty()) continue;
+            SCOPED_TRACE(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"");
+            ++values;
+            EXPECT_TRUE(shown.contains(inside(l)));
+            for (const QString &line : l->text().split('\n'))
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(line), l->contentsRect().width());
+        }
+        EXPECT_GT(values, 40);
+        // The biggest numbers stand whole.
+        EXPECT_EQ(fresh.Result("LblVolume")->text().trimmed(),
+                  QString::number(kL * kB * 1.5 * c.k * c.k * c.k, 'f', 2) + " " + c.length + "^3");
+        for (QLineEdit *e : page->findChildren<QLineEdit *>()) {
+            if (!e->isVisible()) continue;
+            EXPECT_TRUE(shown.contains(inside(e))) << e->objectName().toStdString();
+        }
+        // In a window made smaller the page scrolls; no value is clipped.
+        fresh.resize(fresh.minimumSize());
+        for (int round = 0; round < 4; ++round)
+            QApplication::processEvents();
+        for (QLabel *l : page->findChildren<QLabel *>()) {
+            if (!l->isVisible() || l->wordWrap()) continue;
+            for (const QString &line : l->text().split('\n'))
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(line), l->contentsRect().width())
+                    << "at " << fresh.width() << " x " << fresh.height() << ": " << line.toStdString();
+        }
+    }
+}
+
 // Print follows the tab shown; the Tools entries, enabled as the menu
 // opens, follow the heel in the box shown against the last equilibrium
 // heel and the fixed-position mode.

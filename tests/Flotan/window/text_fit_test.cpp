@@ -27,6 +27,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -108,11 +109,16 @@ QStringList Misfits(QWidget *window) {
         const QFontMetrics fm(w->font());
         const QString who =
             w->metaObject()->className() + QStringLiteral(" ") + w->objectName() + " \"" + p.text + "\"";
-        const int need = fm.horizontalAdvance(p.text);
+        // A text of several lines: its longest line, all its lines high.
+        const QStringList lines = p.text.split('\n');
+        int need = 0;
+        for (const QString &line : lines)
+            need = std::max(need, fm.horizontalAdvance(line));
+        const int high = fm.height() + int(lines.size() - 1) * fm.lineSpacing();
         if (need > p.rect.width())
             bad << QStringLiteral("%1: %2 px wide in %3").arg(who).arg(need).arg(p.rect.width());
-        if (fm.height() > p.rect.height() + 2)
-            bad << QStringLiteral("%1: %2 px high in %3").arg(who).arg(fm.height()).arg(p.rect.height());
+        if (high > p.rect.height() + 2)
+            bad << QStringLiteral("%1: %2 px high in %3").arg(who).arg(high).arg(p.rect.height());
         if (!qobject_cast<QGroupBox *>(w))
             placed.push_back({w, QRect(w->mapTo(window, QPoint()), w->size())});
         else
@@ -179,7 +185,11 @@ protected:
             form->SSTab1->setCurrentIndex(t);
             QApplication::processEvents();
             if (prepare) prepare();
-            QApplication::processEvents();
+            // A label that grows with its text passes the request on from
+            // layout to layout (frame, page, scrolling area), a round of
+            // events each.
+            for (int round = 0; round < 4; ++round)
+                QApplication::processEvents();
             for (const QString &m : Misfits(form.get()))
                 bad << form->SSTab1->tabText(t) + ": " + m;
             if (t == TabHydrostatics) {
