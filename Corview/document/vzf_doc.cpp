@@ -307,7 +307,8 @@ void CVzfDoc::DisableUndoWithMessage(const QString &image) {
 bool CVzfDoc::StartUndoRingFromModel() {
     DeleteUndoFiles();
     const QString name = UndoSlotPath(0);
-    if (kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0) != 0) {
+    // In full precision, as every later image (SaveUndoImage).
+    if (kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 0, 0) != 0) {
         DisableUndoWithMessage(name);
         return false;
     }

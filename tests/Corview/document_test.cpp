@@ -4,12 +4,14 @@
 // log's lines.
 #include "document/doc_template.h"
 #include "document/model_settings.h"
+#include "document/transform_commands.h"
 #include "document/vzf_doc.h"
 #include <platform/file_dialog.h>
 
 #include "support/fixture.h"
 
 #include <kxkernel/evaluation.h>
+#include <kxkernel/iges.h>
 #include <kxkernel/hydrostatics.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
@@ -976,4 +978,67 @@ TEST_F(DocumentTest, TheCurrentLayerIsOneOfTheModelsLayers) {
         EXPECT_EQ(doc->CurrentLayer(), 255) << refused;
     }
     Close(doc);
+}
+
+// Models read from files and one with an IGES sphere imported: File/Save,
+// close, open and File/Save again writes the same bytes; a turn of the whole
+// model about a tilted axis and its Undo give back the saved model byte for
+// byte, and Redo the turned one: the undo images keep every digit of the
+// model in memory, not only the places the file shows.
+TEST_F(DocumentTest, SaveRoundTripAndUndoAreByteForByte) {
+    const QDir sweep(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep"));
+    QStringList files = sweep.entryList({QStringLiteral("*.vz2")}, QDir::Files, QDir::Name);
+    files << QStringLiteral("iges");
+    // The model in memory, every real in full.
+    const auto exact = [this](CVzfDoc *doc) {
+        const QString out = Path(QStringLiteral("exact.vz2"));
+        EXPECT_EQ(kx_SaveModelToFile(QFile::encodeName(out).constData(), doc->Model(), 0, 0), 0);
+        return ReadAll(out);
+    };
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Path(QStringLiteral("rt_") + QString(name).remove(QLatin1String(".vz2")) +
+                                  QStringLiteral(".vz2"));
+        if (name == QLatin1String("iges")) {
+            ASSERT_TRUE(WriteAll(path, SmallModelText()));
+        } else {
+            ASSERT_TRUE(QFile::copy(sweep.filePath(name), path));
+        }
+        CVzfDoc *doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        if (name == QLatin1String("iges")) {
+            ASSERT_EQ(kx_ReadIges(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_brep.igs", doc->Model(), nullptr),
+                      0);
+            doc->SaveUndoImage();
+        }
+        ASSERT_TRUE(doc->OnFileSave());
+        const QByteArray first = ReadAll(path);
+        // A second image holds the model as it is now, in full.
+        ASSERT_NE(TransformRotateAxis(*doc, 2, 30, true), 0);
+        const QByteArray before = exact(doc);
+        ASSERT_NE(TransformRotateAxis(*doc, 0, 33, true), 0);
+        const QByteArray turned = exact(doc);
+        EXPECT_NE(turned, before);
+        doc->OnEditUndo();
+        EXPECT_EQ(exact(doc), before);
+        doc->OnEditRedo();
+        EXPECT_EQ(exact(doc), turned);
+        // Back at the image of the open. The Extents line is the kernel's
+        // summary of what has been evaluated so far, so it is left out here.
+        const auto noExtents = [](QByteArray text) {
+            const int at = text.indexOf("\nExtents: ");
+            return at < 0 ? text : text.remove(at, text.indexOf('\n', at + 1) - at);
+        };
+        doc->OnEditUndo();
+        doc->OnEditUndo();
+        ASSERT_TRUE(doc->OnFileSave());
+        EXPECT_EQ(noExtents(ReadAll(path)), noExtents(first));
+        Close(doc);
+        doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        doc->SetModifiedFlag(true);
+        ASSERT_TRUE(doc->OnFileSave());
+        EXPECT_EQ(ReadAll(path), first);
+        Close(doc);
+    }
 }
