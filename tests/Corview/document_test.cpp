@@ -377,7 +377,10 @@ TEST_F(DocumentTest, SaveAsToANewNameStartsANewLogAndRing) {
     ASSERT_TRUE(doc->DoSave(other, true));
     EXPECT_EQ(doc->GetPathName(), other);
     EXPECT_EQ(Ages(doc), (std::vector<int>{10, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("copy.AS0"))), ReadAll(other));
+    // The image is the model in memory, every real in full.
+    const QString full = Path(QStringLiteral("full.vz2"));
+    ASSERT_EQ(kx_SaveModelToFile(QFile::encodeName(full).constData(), doc->Model(), 0, 0), 0);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("copy.AS0"))), ReadAll(full));
     const QStringList log = QString::fromLatin1(ReadAll(Path(QStringLiteral("copy.HST"))))
                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(log.size(), 3);
@@ -1041,4 +1044,30 @@ TEST_F(DocumentTest, SaveRoundTripAndUndoAreByteForByte) {
         EXPECT_EQ(ReadAll(path), first);
         Close(doc);
     }
+}
+
+// Save As starts the ring again from the model as it is in memory: a model
+// whose reals carry more digits than its places (the file keeps only the
+// places) turned and undone after Save As is the model from before the turn.
+TEST_F(DocumentTest, UndoAfterSaveAsGivesBackTheModelInFull) {
+    const QString path = Path(QStringLiteral("fine.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+                               "AbsPoint a 12 1 / 0.123456789 1.987654321 0.5 ;\n"
+                               "AbsPoint b 12 1 / 3.14159265358979 2.71828182845905 1.41421356237310 ;\n"
+                               "Line ab 1 1 10x1 / * a b ;\nEndModel;\n"));
+    CVzfDoc *doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    const auto exact = [this](CVzfDoc *d) {
+        const QString out = Path(QStringLiteral("exact.vz2"));
+        EXPECT_EQ(kx_SaveModelToFile(QFile::encodeName(out).constData(), d->Model(), 0, 0), 0);
+        return ReadAll(out);
+    };
+    ASSERT_TRUE(doc->DoSave(Path(QStringLiteral("renamed.vz2")), true));
+    const QByteArray before = exact(doc);
+    EXPECT_TRUE(before.contains("0.123456789"));
+    ASSERT_NE(TransformRotateAxis(*doc, 2, 30, true), 0);
+    EXPECT_NE(exact(doc), before);
+    doc->OnEditUndo();
+    EXPECT_EQ(exact(doc), before);
+    Close(doc);
 }
