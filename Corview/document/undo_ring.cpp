@@ -87,7 +87,9 @@ int CVzfDoc::SaveUndoImage() {
     int rc = 0;
     {
         ModelWriteScope atRest(*this);
-        rc = kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0);
+        // Every real in full: Undo and Redo bring back the model as it was in
+        // memory, not rounded to the places the model file shows.
+        rc = kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 0, 0);
     }
     if (rc != 0) {
         // The slot holds no usable image: empty it, so that Undo goes back to

@@ -307,7 +307,8 @@ void CVzfDoc::DisableUndoWithMessage(const QString &image) {
 bool CVzfDoc::StartUndoRingFromModel() {
     DeleteUndoFiles();
     const QString name = UndoSlotPath(0);
-    if (kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0) != 0) {
+    // In full precision, as every later image (SaveUndoImage).
+    if (kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 0, 0) != 0) {
         DisableUndoWithMessage(name);
         return false;
     }
@@ -975,7 +976,10 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
     if (replace && m_undoEnabled && newName != m_pathName) {
         const QString image =
             m_sideFilesElsewhere ? UndoSlotPath(0) : StemOf(newName) + QStringLiteral(".AS0");
-        if (CopyFileOver(newName, image)) {
+        // The image holds the model in memory with every real in full, not
+        // the file, which keeps only the model's places: Undo after Save As
+        // must give back the model as it was.
+        if (kx_SaveModelToFile(QFile::encodeName(image).constData(), m_model, 0, 0) == 0) {
             current_level = 10;
             m_undoAge[0] = 10;
             m_undoLayer[0] = m_currentLayer;

@@ -4,12 +4,14 @@
 // log's lines.
 #include "document/doc_template.h"
 #include "document/model_settings.h"
+#include "document/transform_commands.h"
 #include "document/vzf_doc.h"
 #include <platform/file_dialog.h>
 
 #include "support/fixture.h"
 
 #include <kxkernel/evaluation.h>
+#include <kxkernel/iges.h>
 #include <kxkernel/hydrostatics.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
@@ -375,7 +377,10 @@ TEST_F(DocumentTest, SaveAsToANewNameStartsANewLogAndRing) {
     ASSERT_TRUE(doc->DoSave(other, true));
     EXPECT_EQ(doc->GetPathName(), other);
     EXPECT_EQ(Ages(doc), (std::vector<int>{10, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("copy.AS0"))), ReadAll(other));
+    // The image is the model in memory, every real in full.
+    const QString full = Path(QStringLiteral("full.vz2"));
+    ASSERT_EQ(kx_SaveModelToFile(QFile::encodeName(full).constData(), doc->Model(), 0, 0), 0);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("copy.AS0"))), ReadAll(full));
     const QStringList log = QString::fromLatin1(ReadAll(Path(QStringLiteral("copy.HST"))))
                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(log.size(), 3);
@@ -975,5 +980,94 @@ TEST_F(DocumentTest, TheCurrentLayerIsOneOfTheModelsLayers) {
         EXPECT_EQ(doc->SetCurrentLayer(refused), 0) << refused;
         EXPECT_EQ(doc->CurrentLayer(), 255) << refused;
     }
+    Close(doc);
+}
+
+// Models read from files and one with an IGES sphere imported: File/Save,
+// close, open and File/Save again writes the same bytes; a turn of the whole
+// model about a tilted axis and its Undo give back the saved model byte for
+// byte, and Redo the turned one: the undo images keep every digit of the
+// model in memory, not only the places the file shows.
+TEST_F(DocumentTest, SaveRoundTripAndUndoAreByteForByte) {
+    const QDir sweep(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep"));
+    QStringList files = sweep.entryList({QStringLiteral("*.vz2")}, QDir::Files, QDir::Name);
+    files << QStringLiteral("iges");
+    // The model in memory, every real in full.
+    const auto exact = [this](CVzfDoc *doc) {
+        const QString out = Path(QStringLiteral("exact.vz2"));
+        EXPECT_EQ(kx_SaveModelToFile(QFile::encodeName(out).constData(), doc->Model(), 0, 0), 0);
+        return ReadAll(out);
+    };
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Path(QStringLiteral("rt_") + QString(name).remove(QLatin1String(".vz2")) +
+                                  QStringLiteral(".vz2"));
+        if (name == QLatin1String("iges")) {
+            ASSERT_TRUE(WriteAll(path, SmallModelText()));
+        } else {
+            ASSERT_TRUE(QFile::copy(sweep.filePath(name), path));
+        }
+        CVzfDoc *doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        if (name == QLatin1String("iges")) {
+            ASSERT_EQ(kx_ReadIges(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_brep.igs", doc->Model(), nullptr),
+                      0);
+            doc->SaveUndoImage();
+        }
+        ASSERT_TRUE(doc->OnFileSave());
+        const QByteArray first = ReadAll(path);
+        // A second image holds the model as it is now, in full.
+        ASSERT_NE(TransformRotateAxis(*doc, 2, 30, true), 0);
+        const QByteArray before = exact(doc);
+        ASSERT_NE(TransformRotateAxis(*doc, 0, 33, true), 0);
+        const QByteArray turned = exact(doc);
+        EXPECT_NE(turned, before);
+        doc->OnEditUndo();
+        EXPECT_EQ(exact(doc), before);
+        doc->OnEditRedo();
+        EXPECT_EQ(exact(doc), turned);
+        // Back at the image of the open. The Extents line is the kernel's
+        // summary of what has been evaluated so far, so it is left out here.
+        const auto noExtents = [](QByteArray text) {
+            const int at = text.indexOf("\nExtents: ");
+            return at < 0 ? text : text.remove(at, text.indexOf('\n', at + 1) - at);
+        };
+        doc->OnEditUndo();
+        doc->OnEditUndo();
+        ASSERT_TRUE(doc->OnFileSave());
+        EXPECT_EQ(noExtents(ReadAll(path)), noExtents(first));
+        Close(doc);
+        doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        doc->SetModifiedFlag(true);
+        ASSERT_TRUE(doc->OnFileSave());
+        EXPECT_EQ(ReadAll(path), first);
+        Close(doc);
+    }
+}
+
+// Save As starts the ring again from the model as it is in memory: a model
+// whose reals carry more digits than its places (the file keeps only the
+// places) turned and undone after Save As is the model from before the turn.
+TEST_F(DocumentTest, UndoAfterSaveAsGivesBackTheModelInFull) {
+    const QString path = Path(QStringLiteral("fine.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+                               "AbsPoint a 12 1 / 0.123456789 1.987654321 0.5 ;\n"
+                               "AbsPoint b 12 1 / 3.14159265358979 2.71828182845905 1.41421356237310 ;\n"
+                               "Line ab 1 1 10x1 / * a b ;\nEndModel;\n"));
+    CVzfDoc *doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    const auto exact = [this](CVzfDoc *d) {
+        const QString out = Path(QStringLiteral("exact.vz2"));
+        EXPECT_EQ(kx_SaveModelToFile(QFile::encodeName(out).constData(), d->Model(), 0, 0), 0);
+        return ReadAll(out);
+    };
+    ASSERT_TRUE(doc->DoSave(Path(QStringLiteral("renamed.vz2")), true));
+    const QByteArray before = exact(doc);
+    EXPECT_TRUE(before.contains("0.123456789"));
+    ASSERT_NE(TransformRotateAxis(*doc, 2, 30, true), 0);
+    EXPECT_NE(exact(doc), before);
+    doc->OnEditUndo();
+    EXPECT_EQ(exact(doc), before);
     Close(doc);
 }

@@ -13,6 +13,7 @@
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
+#include <kxkernel/points.h>
 
 #include <QAction>
 #include <QDir>
@@ -43,6 +44,7 @@ QByteArray MeasureModel() {
     t += "AbsPoint a2 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(s, 'g', 17) +
          " ;\n";
     t += "Arc prof 1 -1 8x4 / * 1 a0 a1 a2 ;\n";
+    t += "AbsBead f1 1 1 / prof 0.2 ;\nAbsBead f2 1 1 / prof 0.9 ;\n";
     t += "AbsPoint z0 1 -1 / 0 0 -1 ;\nAbsPoint z1 1 -1 / 0 0 1 ;\nLine ax 1 -1 10x1 / * z0 z1 ;\n";
     t += "RevSurf sph 12 1 8x4 16x4 0 / * prof ax 0 360 ;\n";
     t += "ObjectList ol / { a b } ;\nObjectList zero / { o } ;\nEndModel;\n";
@@ -100,6 +102,22 @@ TEST_F(MeasureCommandsTest, DistanceBetweenTwoPointsAndAlongTheirCurve) {
     EXPECT_EQ(Run(QStringLiteral("Tools/Distance")),
               QStringLiteral("Distance    e1 - e2\n dX= %1\n dY= %2\n dZ= %3\n Euc: %4\n Arc: %5")
                   .arg(F(1), F(0), F(0), F(1), F(1)));
+}
+
+// Two beads on a circular arc: the arc distance is the radius times the
+// angle between them, longer than the straight distance.
+TEST_F(MeasureCommandsTest, ArcDistanceOfBeadsOnACircle) {
+    double p[3], q[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj("f1"), p));
+    ASSERT_TRUE(kx_EvalPoint(Obj("f2"), q));
+    const double chord = std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
+                                   (q[2] - p[2]) * (q[2] - p[2]));
+    const double arc = 2 * kR * std::asin(chord / (2 * kR));
+    ASSERT_GT(arc - chord, 0.01);
+    Select({"f1", "f2"});
+    EXPECT_EQ(Run(QStringLiteral("Tools/Distance")),
+              QStringLiteral("Distance    f1 - f2\n dX= %1\n dY= %2\n dZ= %3\n Euc: %4\n Arc: %5")
+                  .arg(F(q[0] - p[0]), F(q[1] - p[1]), F(q[2] - p[2]), F(chord), F(arc)));
 }
 
 TEST_F(MeasureCommandsTest, AnglesOfKnownVectors) {

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <array>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -398,3 +400,56 @@ TEST_F(OffsetsAutomationTest, OffsetsVerbsWriteWhatTheOpenViewHolds) {
 }
 
 } // namespace
+
+// A hull of round sections: a quarter cylinder of radius R about the line
+// y = 0, z = R, cut every metre (every 1000 mm). Each station of the file
+// that Model.ExportOffsetFile writes, as the hydrostatics engine reads it,
+// lies on the circle (half-breadth)^2 + (height - R)^2 = R^2, at its x, in
+// the model's own units.
+TEST_F(OffsetsAutomationTest, StationsOfARoundHullLieOnTheirCircle) {
+    const struct {
+        const char *file, *units;
+        double unit; // model units per metre
+    } models[] = {{"round_m.vz2", "m kg", 1}, {"round_mm.vz2", "mm g", 1000}};
+    const pa::Object models_ = Obj(app, QStringLiteral("Models"));
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.file);
+        const double R = 1.5 * m.unit, L = 10 * m.unit;
+        const auto n = [](double v) { return QByteArray::number(v, 'f', 3); };
+        QByteArray text = "Vesmar 1.34 \nUnits: " + QByteArray(m.units) + "\nSymmetry:  y\nPlaces: 3\nBeginModel;\n";
+        text += "AbsPoint k0 1 1 / 0 0 0 ;\nAbsPoint k1 1 1 / " + n(L) + " 0 0 ;\n";
+        text += "AbsPoint a0 1 1 / 0 0 " + n(R) + " ;\nAbsPoint a1 1 1 / " + n(L) + " 0 " + n(R) + " ;\n";
+        text += "Line keel 1 1 10x1 / * k0 k1 ;\nLine ax 1 1 10x1 / * a0 a1 ;\n";
+        text += "RevSurf hull 1 1 8x4 16x4 0 / * keel ax 0 90 ;\n";
+        text += "XContours stations 1 1 / 1 9 0.000 " + n(m.unit) + " { hull } ;\nEndModel;\n";
+        QFile f(dir.filePath(QLatin1String(m.file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        const pa::Object model = Obj(models_, QStringLiteral("OpenX"), {f.fileName()});
+        ASSERT_FALSE(model.IsNull());
+        pa::Error e;
+        // The quarter is open at the top: the deck line closes each station.
+        ASSERT_TRUE(Obj(model, QStringLiteral("Views")).Put(QStringLiteral("AddDeckForOffsets"), true, e))
+            << e.Text().toStdString();
+        const QString written = dir.filePath(QLatin1String(m.file) + QStringLiteral(".OFE"));
+        model.Call(QStringLiteral("ExportOffsetFile"), {written}, e);
+        ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+        const Stations got = ReadStations(written);
+        ASSERT_TRUE(got.ok);
+        ASSERT_EQ(got.hull.StationCount, 9);
+        for (int s = 1; s <= 9; ++s) {
+            EXPECT_NEAR(got.hull.StationX[size_t(s)], s * m.unit, 1e-3 * m.unit) << s;
+            ASSERT_GE(got.hull.StationPointCount[size_t(s)], 3) << s;
+            double top = 0;
+            for (int k = 1; k <= got.hull.StationPointCount[size_t(s)]; ++k) {
+                const double h = got.hull.Height(s, k), b = got.hull.HalfBreadth(s, k);
+                // On the circle, or on the deck line at its top.
+                const double off = std::min(std::fabs(std::hypot(b, h - R) - R), std::fabs(h - R));
+                EXPECT_LT(off, 2e-3 * m.unit) << s << "," << k << " " << b << " " << h;
+                top = std::max(top, h);
+            }
+            EXPECT_NEAR(top, R, 2e-3 * m.unit) << s;
+        }
+    }
+}

@@ -11,12 +11,17 @@
 
 #include "support/fixture.h"
 
+#include <kxkernel/access.h>
+#include <kxkernel/curves.h>
+#include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
+#include <kxkernel/iges.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
+#include <kxkernel/surfaces.h>
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +34,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -308,4 +314,89 @@ TEST_F(TransformDialogs, RotateAboutATiltedLineHonoursTheObjectsChoice) {
         expectNear(At("e"), {3, 3, 5});
     }
     EXPECT_TRUE(messages.empty());
+}
+
+namespace {
+
+// Evaluated places of every point, curve and surface of a model: points as
+// they are, curves at three parameters, surfaces at four (u, v) pairs.
+std::vector<std::string> names;
+std::vector<std::array<double, 3>> Places(kx_MODEL m) {
+    std::vector<std::array<double, 3>> out;
+    names.clear();
+    kx_InvalidateAllObjects(m);
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        // Objects placed by absolute coordinates (an XYZ magnet, bead or
+        // ring) keep them through a turn.
+        const int type = kx_GetObjectType(o);
+        if (kx_IsSystemObject(o) || type == KX_TYPE_XYZMAGNET || type == KX_TYPE_XYZBEAD || type == KX_TYPE_XYZRING ||
+            type == KX_TYPE_TMXYZRING)
+            continue;
+        std::array<double, 3> p{};
+        switch (kx_GetObjectClass(o)) {
+        case 1:
+            if (kx_EvalPoint(o, p.data())) out.push_back(p), names.push_back(kx_GetObjectName(o));
+            break;
+        case 2:
+            for (double t : {0.0, 0.37, 1.0})
+                if (kx_CurvePt(o, t, p.data())) out.push_back(p), names.push_back(kx_GetObjectName(o));
+            break;
+        case 3:
+            for (const auto &uv : {std::array<double, 2>{0, 0}, {0.3, 0.7}, {0.81, 0.13}, {1, 1}})
+                if (kx_SurfacePt(o, uv.data(), p.data())) out.push_back(p), names.push_back(kx_GetObjectName(o));
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Turns about the X and the Y axis move every evaluated place of a curved
+// model read from a file, with a sphere imported from IGES beside it, as
+// the rotation matrices say; two Undo steps give back the saved text byte
+// for byte.
+TEST_F(TransformDialogs, AxisTurnsOfACurvedModelFollowTheirMatrices) {
+    doc->OnCloseDocument();
+    delete doc;
+    const QString file = Path(QStringLiteral("surfaces.vz2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/surfaces.vz2"), file));
+    doc = app->ModelTemplate()->OpenDocumentFile(file);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_ReadIges(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_brep.igs", doc->Model(), nullptr), 0);
+    doc->SaveUndoImage();
+    messages.clear();
+    const QByteArray before = SavedText();
+    const auto start = Places(doc->Model());
+    ASSERT_GT(start.size(), 20u);
+
+    const double ax = 30 * M_PI / 180, ay = -50 * M_PI / 180;
+    Run<CRotnAngleDlg>(kCmdRotateX, [](CRotnAngleDlg &d) {
+        Type(d, {"30"});
+        d.accept();
+    });
+    Run<CRotnAngleDlg>(kCmdRotateY, [](CRotnAngleDlg &d) {
+        Type(d, {"-50"});
+        d.accept();
+    });
+    const auto turned = Places(doc->Model());
+    ASSERT_EQ(turned.size(), start.size());
+    for (size_t i = 0; i < start.size(); ++i) {
+        const auto &p = start[i];
+        // About X, then about Y (right-handed, counter-clockwise seen from the axis's tip).
+        const double q[3] = {p[0], std::cos(ax) * p[1] - std::sin(ax) * p[2],
+                             std::sin(ax) * p[1] + std::cos(ax) * p[2]};
+        const double r[3] = {std::cos(ay) * q[0] + std::sin(ay) * q[2], q[1],
+                             -std::sin(ay) * q[0] + std::cos(ay) * q[2]};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(turned[i][size_t(k)], r[k], 1e-7) << i << ' ' << k << ' ' << names[i];
+    }
+    EXPECT_EQ(History().filter(QStringLiteral("Edit/")),
+              (QStringList{"Edit/ Rotate/ X; Angle:    30.00", "Edit/ Rotate/ Y; Angle:   -50.00"}));
+    doc->OnEditUndo();
+    doc->OnEditUndo();
+    EXPECT_EQ(SavedText(), before);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
 }

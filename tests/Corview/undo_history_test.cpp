@@ -17,6 +17,7 @@
 
 #include <kxkernel/access.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
@@ -40,6 +41,14 @@
 #include <unistd.h>
 
 namespace {
+
+// The model's text with every real in full, as the undo images hold it.
+QByteArray FullText(kx_MODEL model) {
+    QTemporaryDir scratch;
+    const QString out = scratch.filePath(QStringLiteral("full.vz2"));
+    if (kx_SaveModelToFile(QFile::encodeName(out).constData(), model, 0, 0) != 0) return {};
+    return ReadFileBytes(out);
+}
 
 // The ten visible objects of the model, hidden one by one in the tests.
 const char *const kObjects[] = {"a", "b", "c", "d", "e", "f", "k", "m", "p", "q"};
@@ -751,7 +760,8 @@ TEST_F(UndoHistoryTest, ANewModelsRingLivesInAPrivateFolderUntilSaved) {
     const QString boat = Path(QStringLiteral("boat.vz2"));
     ASSERT_TRUE(doc->DoSave(boat, true));
     EXPECT_FALSE(QFile::exists(image));
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("boat.AS0"))), ReadAll(boat));
+    // The ring's first image is the model in memory, every real in full.
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("boat.AS0"))), FullText(doc->Model()));
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo"))) << "the saved file is the ring's first image";
     QDir::setCurrent(before);
     Choose(QStringLiteral("File/Close"));
@@ -885,7 +895,8 @@ TEST_F(UndoHistoryTest, SaveAsStartsANewLogAndLeavesTheOldOne) {
         << log[1].toStdString();
     EXPECT_EQ(log[2], QStringLiteral(" Original file was: ") + path);
     EXPECT_TRUE(Images().isEmpty()) << Images().join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("copy.AS0"))), ReadAll(copy));
+    // The ring's first image is the model in memory, every real in full.
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("copy.AS0"))), FullText(doc->Model()));
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
     Hide("b");
     Key(Qt::Key_Z, Qt::ControlModifier);

@@ -468,3 +468,51 @@ TEST_F(ComponentIo, UndeclaredReferenceIsToldAndTheRestStays) {
     doc->OnEditUndo();
     EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "p1"), nullptr);
 }
+
+// Scale factors and a frame: the example's points loaded with the factors
+// (2, 0.5, 3) land at (2 x, 0.5 y, 3 z); loaded with the prefix F_ while a
+// frame is selected whose origin is at (5, 1, 2), its x axis along +y and
+// its y axis along -x, at (5 - y, 1 + x, 2 + z).
+TEST_F(ComponentIo, ScaleFactorsAndTheSelectedFramePlaceTheObjects) {
+    CVzfDoc *boat = OpenWorkBoat();
+    ASSERT_NE(boat, nullptr);
+    Select(boat, IsPoint);
+    const QString points = Save(boat, "points.VC2");
+    CVzfDoc *target = OpenText("framed.vz2", "Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
+                                             "AbsPoint o 1 1 / 5 1 2 ;\nAbsPoint ox 1 1 / 5 2 2 ;\n"
+                                             "AbsPoint oy 1 1 / 4 1 2 ;\nFrame3 fr 1 1 / o ox oy ;\nEndModel;\n");
+    ASSERT_NE(target, nullptr);
+    ComponentLoadRequest request;
+    request.quiet = 1;
+    request.fileName = points;
+    request.scales = {2, 0.5, 3};
+    target->ClearSelection();
+    ASSERT_EQ(target->LoadComponent(request), 0);
+    request.scales = {1, 1, 1};
+    request.prefix = QStringLiteral("F_");
+    target->ClearSelection();
+    target->AppendToSelection(kx_GetObjectFromName(target->Model(), "fr"));
+    ASSERT_EQ(target->LoadComponent(request), 0);
+    int compared = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(boat->Model()); o; o = kx_GetObjectNextObj(o)) {
+        if (!IsPoint(o)) continue;
+        const std::string name = kx_GetObjectName(o);
+        SCOPED_TRACE(name);
+        kx_OBJ scaled = kx_GetObjectFromName(target->Model(), name.c_str());
+        kx_OBJ framed = kx_GetObjectFromName(target->Model(), ("F_" + name).c_str());
+        ASSERT_NE(scaled, nullptr);
+        ASSERT_NE(framed, nullptr);
+        double p[3], q[3], r[3];
+        ASSERT_TRUE(kx_EvalPoint(o, p));
+        ASSERT_TRUE(kx_EvalPoint(scaled, q));
+        ASSERT_TRUE(kx_EvalPoint(framed, r));
+        EXPECT_NEAR(q[0], 2 * p[0], 1e-9);
+        EXPECT_NEAR(q[1], 0.5 * p[1], 1e-9);
+        EXPECT_NEAR(q[2], 3 * p[2], 1e-9);
+        EXPECT_NEAR(r[0], 5 - p[1], 1e-9);
+        EXPECT_NEAR(r[1], 1 + p[0], 1e-9);
+        EXPECT_NEAR(r[2], 2 + p[2], 1e-9);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 24);
+}

@@ -347,3 +347,47 @@ TEST_F(DocumentCommands, WeightScheduleLeavesTheTotalsOfItsObjects) {
     EXPECT_FLOAT_EQ(st.cg[3], 6.0f);
 }
 
+
+// Unit conversions against the definitions of the units (1 ft = 0.3048 m,
+// 1 lb = 0.45359237 kg, 1 short ton = 2000 lb): the question's text with
+// the factors, the scaled point and the scaled unit weight.
+TEST_F(DocumentCommands, UnitConversionsScaleByTheUnitsDefinitions) {
+    const double ft = 0.3048, lb = 0.45359237;
+    const struct {
+        int from, to;
+        double length, weight; // new units per old unit
+        const char *told;
+    } cases[] = {
+        {2, 1, 1 / ft, 1 / lb,
+         "Distance values in model will be multiplied by    3.281\nWeight values in model will be multiplied by    2.205"},
+        {7, 2, 0.001, 0.001,
+         "Distance values in model will be multiplied by    0.001\nWeight values in model will be multiplied by    0.001"},
+        {1, 3, 1, 1.0 / 2000, "(Length unit is unchanged.)\nWeight values in model will be multiplied by   0.0005"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from * 10 + c.to);
+        kx_MODEL m = doc->Model();
+        ModelOptions start = ReadModelOptions(m);
+        start.units = c.from;
+        ASSERT_EQ(kx_SetModelUnits(m, c.from), 0);
+        kx_OBJ k = kx_GetObjectFromName(m, "k");
+        kx_SetObjectUnitWt(k, 1.0);
+        double p0[3] = {0, 0, 0}, p[3] = {0, 0, 0};
+        kx_InvalidateAllObjects(m);
+        ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, "b"), p0));
+        ModelOptions now = ReadModelOptions(m);
+        now.units = c.to;
+        host.told.clear();
+        host.answers = {kAnswerYes, kAnswerOk};
+        doc->ApplyModelSettings(ReadModelOptions(m), now);
+        ASSERT_EQ(host.told.size(), 2);
+        EXPECT_EQ(host.told[1], QLatin1String(c.told));
+        EXPECT_EQ(kx_GetModelUnits(m), c.to);
+        kx_InvalidateAllObjects(m);
+        ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, "b"), p));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(p[i], p0[i] * c.length, 1e-9 * (1 + std::fabs(p[i])));
+        EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "k")), c.weight / c.length, 1e-9);
+        doc->OnEditUndo();
+    }
+}

@@ -997,3 +997,33 @@ TEST_F(FormulaEditTest, VariableFieldsAreCheckedAgainstEachOtherAndTheUnits) {
 }
 
 } // namespace
+
+// From a model file: a bead placed by arc length along a helix gives the new
+// AbsBead the helix and the bead's own parameter on it (not the arc length
+// the bead stores), so the new bead lies where the selected one does.
+TEST_F(CreationRulesTest, HostsOfObjectsReadFromAModelFile) {
+    const QString path = dir.filePath(QStringLiteral("derived.vz2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/derived.vz2"), path));
+    CVzfDoc *file = tmpl.OpenDocumentFile(path);
+    ASSERT_NE(file, nullptr);
+    kx_OBJ selected = kx_GetObjectFromName(file->Model(), "HA");
+    ASSERT_NE(selected, nullptr);
+    kx_OBJ host = nullptr;
+    double t = -1, at[3], got[3];
+    ASSERT_TRUE(kx_EvalBead(selected, &host, &t));
+    ASSERT_TRUE(kx_EvalPoint(selected, at));
+    EXPECT_GT(std::fabs(t - 0.5), 1e-3) << "the stored arc length would pass for t";
+    file->ClearSelection();
+    file->AppendToSelection(selected);
+    kx_OBJ bead = file->Editor().BuildObject(KX_TYPE_ABSBEAD);
+    ASSERT_NE(bead, nullptr);
+    EXPECT_EQ(Sup(bead, 0), kx_GetObjectFromName(file->Model(), "H"));
+    EXPECT_DOUBLE_EQ(Real(bead, 0), t);
+    kx_SetObjectFormatted(bead, 1);
+    ASSERT_TRUE(kx_EvalPoint(bead, got));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], at[i], 1e-9) << i;
+    kx_ObjectDestroy(bead);
+    file->OnCloseDocument();
+    delete file;
+}
