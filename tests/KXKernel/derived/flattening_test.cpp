@@ -369,3 +369,54 @@ TEST(ChristoffelSymbols, LinearConformalMetricAndBadNodes) {
 }
 
 } // namespace
+
+// A quarter of a cone between rims of radius 1 at z = 0 and 2 at z = 1.5
+// (apex 1.8028 below the first rim along a ruling) is developable: it
+// unrolls to an annular sector of angle (pi / 2) / 1.8028 between radii s0
+// = 1.8028 and s1 = 2 s0, so its rims are pi / 2 and pi long, its rulings
+// s0 long, and the corners (u, v) = (0, 0) and (1, 1) lie s0 sqrt(5 - 4 cos
+// psi) apart. Its difficulty is nearly nil beside a sphere's, the same in
+// millimetres as in metres.
+TEST_F(Flattening, ConePatchUnrollsToAnAnnularSector) {
+    const double w = std::sqrt(0.5);
+    auto cone = [&](double unit) {
+        kxtest::Net pts;
+        std::vector<double> ws;
+        for (const auto &[rho, z] : {std::pair{1.0, 0.0}, std::pair{2.0, 1.5}}) {
+            pts.push_back({rho * unit, 0, z * unit});
+            pts.push_back({rho * unit, rho * unit, z * unit});
+            pts.push_back({0, rho * unit, z * unit});
+            ws.insert(ws.end(), {1.0, w, 1.0});
+        }
+        return sb->nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, 16);
+    };
+    const double s0 = std::hypot(1.0, 1.5), psi = M_PI / 2 / s0;
+    for (int n : {4, 8}) {
+        SCOPED_TRACE(n);
+        const double tol = n == 4 ? 1e-2 : 3e-3;
+        Arr xy, phi;
+        ASSERT_EQ(kx_FlattenSurfCore(cone(1.0), n, n, 0, &xy.a, &phi.a), 0);
+        const int N = 2 * n;
+        for (int i = 0; i <= N; ++i)
+            for (int j = 0; j <= N; ++j)
+                EXPECT_NEAR(kx::A2(&phi.a, i, j), 0.0, 1e-3) << i << " " << j;
+        double flat[4] = {0, 0, 0, 0};
+        kx_GridEdgeLengths(&xy.a, 15, flat);
+        EXPECT_NEAR(flat[0], M_PI / 2, tol * M_PI);
+        EXPECT_NEAR(flat[2], M_PI, tol * M_PI);
+        EXPECT_NEAR(flat[1], s0, tol * s0);
+        EXPECT_NEAR(flat[3], s0, tol * s0);
+        EXPECT_NEAR(flatDist(&xy.a, 0, 0, N, N), s0 * std::sqrt(5 - 4 * std::cos(psi)), tol * s0);
+        EXPECT_NEAR(flatDist(&xy.a, N, 0, 0, N), s0 * std::sqrt(5 - 4 * std::cos(psi)), tol * s0);
+    }
+    double sphere = -1, sphereMm = -1, conic = -1, conicMm = -1;
+    ASSERT_EQ(kx_ExpansionDifficulty(sb->sphereOctant(1, 16), &sphere), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(sb->sphereOctant(1000, 16), &sphereMm), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(cone(1.0), &conic), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(cone(1000.0), &conicMm), 1);
+    EXPECT_GT(sphere, 0.1);
+    EXPECT_NEAR(sphereMm, sphere, 1e-6 * sphere);
+    EXPECT_LT(conic, 1e-3 * sphere);
+    EXPECT_LT(conicMm, 1e-3 * sphere);
+    printf("difficulty sphere %.10g mm %.10g cone %.3g mm %.3g\n", sphere, sphereMm, conic, conicMm);
+}
