@@ -1311,6 +1311,22 @@ TEST_F(MeshPoints, TrimmedMeshWithSupportsInError) {
         EXPECT_EQ(kx_GetObjectError(t), 192) << n;
         EXPECT_EQ(kx_GetTriMeshData(t)->nnodes, 0);
     }
+    // Two magnets beyond two snakes keep two pieces that share no side: the
+    // result is no one mesh (361).
+    auto at = [&](const char *name, double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(kx_GetTriMeshData(mesh), p, nullptr, nullptr, &l, nullptr);
+        return build(model, name, "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    };
+    kx_OBJ s1 = build(model, "S1", "TMBSnake", {kx_DEFAULTOBJECT, at("A0", 0, 1.3), at("A1", 4, 1.4)}, {16, 1, 1, 0},
+                      {2});
+    kx_OBJ s2 = build(model, "S2", "TMBSnake", {kx_DEFAULTOBJECT, at("B0", 0, 2.6), at("B1", 4, 2.8)}, {16, 1, 1, 0},
+                      {2});
+    kx_OBJ apart = build(model, "Apart", "TMTrim1", {s1, s2, at("L", 0.5, 0.5), at("H", 3.5, 3.6)}, {0, 0, 0}, {2, 2});
+    EXPECT_EQ(kx_ForceValidTable(apart), 0);
+    EXPECT_EQ(kx_GetObjectError(apart), 361);
+    EXPECT_EQ(kx_GetTriMeshData(apart)->nnodes, 0);
 }
 
 // Three snakes that cross one another close together on an 8 x 8 grid over
@@ -1394,6 +1410,39 @@ TEST_F(MeshPoints, TrimmedMeshAroundThreeSnakesCrossingInOneFacet) {
                 if (amp == 0) EXPECT_NEAR(area, shoelace(region), 1e-3);
             }
             EXPECT_NEAR(sum, host - tri, amp == 0 ? 1e-3 : 2e-3);
+        }
+    }
+}
+
+// The host subdivided once and twice: its outline shrinks at the corners
+// but stays symmetric about the square's centre, which the cut y = 1.3 +
+// 0.35 x passes through, so each side keeps half the host. The magnets and
+// the snake's ends are coarse locations carried onto the finer mesh.
+TEST_F(MeshPoints, TrimmedSubdividedMeshKeepsHalfOnEachSide) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    int n = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(kx_GetTriMeshData(mesh), p, nullptr, nullptr, &l, nullptr);
+        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
+                     {l.facet});
+    };
+    kx_OBJ cut = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, 1.3), magnetAt(4, 2.7)}, {16, 1, 1, 0},
+                       {2});
+    kx_OBJ a = build(model, "A", "TMTrim1", {cut, magnetAt(3.5, 0.5)}, {0, 0, 0}, {1, 1});
+    kx_OBJ b = build(model, "B", "TMTrim1", {cut, magnetAt(0.5, 3.5)}, {0, 0, 0}, {1, 1});
+    for (int degree : {0, 1, 2}) {
+        SCOPED_TRACE(degree);
+        kx_SetTriMeshDegree(mesh, degree);
+        kx_InvalidateObjectAndDependencies(mesh);
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const double host = meshArea(kx_GetTriMeshData(mesh));
+        EXPECT_LT(host, degree ? 15.8 : 16.01);
+        for (kx_OBJ t : {a, b}) {
+            ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+            EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), host / 2, 1e-4);
         }
     }
 }
