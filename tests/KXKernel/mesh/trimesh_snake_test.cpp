@@ -1446,3 +1446,36 @@ TEST_F(MeshPoints, TrimmedSubdividedMeshKeepsHalfOnEachSide) {
         }
     }
 }
+
+// Two snakes that run side by side through the same facets without
+// crossing (y = 1.1 + 0.05 x, and the same raised by a gap, drawn the other
+// way), listed either way round: below the lower one the mesh keeps 4.8,
+// above the upper one 16 - 4.8 - 4 gap, and the strip between is in neither.
+TEST_F(MeshPoints, TrimmedMeshBesideTwoSnakesThroughTheSameFacets) {
+    kx_OBJ grid = ltMesh(model, "M", kxtest::flatGrid(8, 8, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(grid), 1);
+    int n = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(kx_GetTriMeshData(grid), p, nullptr, nullptr, &l, nullptr);
+        return build(model, ("K" + std::to_string(n++)).c_str(), "TMAbsMagnet", {grid, l.weights[0], l.weights[1]},
+                     {l.facet});
+    };
+    auto snake = [&](double x0, double y0, double x1, double y1) {
+        return build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
+                     {kx_DEFAULTOBJECT, magnetAt(x0, y0), magnetAt(x1, y1)}, {16, 1, 1, 0}, {2});
+    };
+    kx_OBJ below = magnetAt(2, 0.2), above = magnetAt(2, 3.8);
+    for (double gap : {0.2, 0.05, 0.01}) {
+        kx_OBJ s1 = snake(0, 1.1, 4, 1.3), s2 = snake(4, 1.3 + gap, 0, 1.1 + gap);
+        for (int order = 0; order < 2; ++order)
+            for (kx_OBJ keep : {below, above}) {
+                SCOPED_TRACE(std::to_string(gap) + (order ? " swapped" : "") + (keep == below ? " below" : " above"));
+                kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1",
+                                 {order ? s2 : s1, order ? s1 : s2, keep}, {0, 0, 0}, {2, 1});
+                ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+                EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), keep == below ? 4.8 : 16 - 4.8 - 4 * gap, 1e-4);
+            }
+    }
+}
