@@ -7,6 +7,7 @@
 
 #include "derived/developables_support.h"
 #include "support/surface_builders.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -375,8 +376,8 @@ TEST(ChristoffelSymbols, LinearConformalMetricAndBadNodes) {
 // unrolls to an annular sector of angle (pi / 2) / 1.8028 between radii s0
 // = 1.8028 and s1 = 2 s0, so its rims are pi / 2 and pi long, its rulings
 // s0 long, and the corners (u, v) = (0, 0) and (1, 1) lie s0 sqrt(5 - 4 cos
-// psi) apart. Its difficulty is nearly nil beside a sphere's, the same in
-// millimetres as in metres.
+// psi) apart. Its difficulty is nearly nil beside a sphere octant's, whose
+// difficulty has a closed form and is the same in millimetres as in metres.
 TEST_F(Flattening, ConePatchUnrollsToAnAnnularSector) {
     const double w = std::sqrt(0.5);
     auto cone = [&](double unit) {
@@ -414,9 +415,43 @@ TEST_F(Flattening, ConePatchUnrollsToAnAnnularSector) {
     ASSERT_EQ(kx_ExpansionDifficulty(sb->sphereOctant(1000, 16), &sphereMm), 1);
     ASSERT_EQ(kx_ExpansionDifficulty(cone(1.0), &conic), 1);
     ASSERT_EQ(kx_ExpansionDifficulty(cone(1000.0), &conicMm), 1);
-    EXPECT_GT(sphere, 0.1);
+    // On the unit sphere (LN - M^2)^2 / (EG - F^2) = K^2 (EG - F^2) =
+    // cos^2(lat) lon'(u)^2 lat'(v)^2 of the quarter arcs' angles; its
+    // trapezoid sum over the 11 x 11 nodes, over 100, is 3.047866.
+    EXPECT_NEAR(sphere, 3.047866, 1e-4 * sphere);
     EXPECT_NEAR(sphereMm, sphere, 1e-6 * sphere);
     EXPECT_LT(conic, 1e-3 * sphere);
     EXPECT_LT(conicMm, 1e-3 * sphere);
-    printf("difficulty sphere %.10g mm %.10g cone %.3g mm %.3g\n", sphere, sphereMm, conic, conicMm);
+}
+
+// The expanded quarter cylinder (radius 1, height 2) of the developables
+// model, of type 1 with halves 3: its pattern lies in the frame's XY plane,
+// a pi / 2 by 2 rectangle (its flat x along X from the arc, its flat y
+// along Y from the height); read in millimetres it is a thousand times
+// larger.
+TEST(FlatteningModel, ExpandedCylinderOfAModelFileInMetresAndMillimetres) {
+    kxtest::SweepModelsScope scope;
+    const std::vector<double> t = {0, 0.5, 1};
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_MODEL m = kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/developables.vz2", scale);
+        ASSERT_NE(m, nullptr);
+        kx_OBJ e = kx_GetObjectFromName(m, "EXPD");
+        ASSERT_NE(e, nullptr);
+        const auto p = devtest::surfaceWith(kx_EvalExpdSurf, e, t, t);
+        ASSERT_EQ(p.size(), 3u) << kx_GetObjectError(e);
+        for (const auto &row : p)
+            for (const auto &q : row)
+                EXPECT_NEAR(q[2], 0.0, 1e-9 * scale);
+        const double w = M_PI / 2, h = 2;
+        EXPECT_NEAR(p[2][0][0] - p[0][0][0], w * scale, 1e-2 * scale);
+        EXPECT_NEAR(p[2][0][1] - p[0][0][1], 0.0, 1e-2 * scale);
+        EXPECT_NEAR(p[0][2][1] - p[0][0][1], h * scale, 1e-2 * scale);
+        EXPECT_NEAR(p[0][2][0] - p[0][0][0], 0.0, 1e-2 * scale);
+        EXPECT_NEAR(devtest::dist(p[0][0], p[2][2]), std::hypot(w, h) * scale, 1e-2 * scale);
+        // The middle of the surface maps to the middle of the rectangle.
+        EXPECT_NEAR(devtest::dist(p[1][1], P3{(p[0][0][0] + p[2][2][0]) / 2, (p[0][0][1] + p[2][2][1]) / 2, 0}),
+                    0.0, 1e-2 * scale);
+        kx_DestroyModel(m);
+    }
 }
