@@ -455,3 +455,25 @@ TEST(FlatteningModel, ExpandedCylinderOfAModelFileInMetresAndMillimetres) {
         kx_DestroyModel(m);
     }
 }
+
+// A plane whose orientation flag is set has its normal reversed: its
+// pattern (type 1) is the mirror image of the unflagged one across the
+// frame's X axis, and in millimetres it is a thousand times larger.
+TEST_F(Flattening, ExpandedPlaneFollowsItsOrientation) {
+    const std::vector<double> t = {0, 0.25, 0.5, 1};
+    for (double unit : {1.0, 1000.0})
+        for (int flag : {0, 1}) {
+            SCOPED_TRACE(std::to_string(unit) + (flag ? " reversed" : ""));
+            kx_OBJ flat = sb->plane(0, 0, 2 * unit, unit, 5 * unit);
+            ASSERT_EQ(kx_SetObjectOrient(flat, flag), 1);
+            kx_InvalidateObjectAndDependencies(flat);
+            kx_OBJ ep = expd(("EP" + std::to_string(flag) + std::to_string((int)unit)).c_str(), flat, 1);
+            const auto pp = devtest::surfaceWith(kx_EvalExpdSurf, ep, t, t);
+            ASSERT_FALSE(pp.empty()) << kx_GetObjectError(ep);
+            const double s = flag ? -1 : 1;
+            for (size_t i = 0; i < t.size(); ++i)
+                for (size_t j = 0; j < t.size(); ++j)
+                    EXPECT_LT(devtest::dist(pp[i][j], P3{(2 * t[i] - 1) * unit, s * (t[j] - 0.5) * unit, 0}),
+                              1e-6 * unit);
+        }
+}
