@@ -477,3 +477,34 @@ TEST_F(Flattening, ExpandedPlaneFollowsItsOrientation) {
                               1e-6 * unit);
         }
 }
+
+// A surface that cannot be evaluated: the flattening returns 1 (0 from the
+// exported form) and writes nothing, and an ExpdSurf over it carries the
+// support error. A cylinder picked from an object list expands as itself.
+TEST_F(Flattening, UnreadableSurfaceAndAPickedOne) {
+    kx_OBJ flat = sb->plane(0, 0, 2, 1, 0);
+    kx_OBJ twoCorners =
+        build(model, "RE", "RelSurf",
+              {flat, kxtest::point(model, "K1", 0, 0, 1), kxtest::point(model, "K2", 2, 0, 1)},
+              {8, 1, 8, 1, 0}, {2});
+    Arr xy, phi;
+    EXPECT_EQ(kx_FlattenSurfCore(twoCorners, 4, 4, 0, &xy.a, &phi.a), 1);
+    EXPECT_EQ(xy.a.nDim, 0);
+    EXPECT_EQ(kx_FlattenSurfX(twoCorners, 4, 4, 0, &xy.a, &phi.a), 0);
+    const int e = devtest::tableError(expd("EU", twoCorners, 1));
+    EXPECT_TRUE(e == 192 || e == 347) << e;
+    kx_OBJ cyl = sb->cylinderQuarter(1.0, 2.0, 16);
+    kx_OBJ list = build(model, "OL", "ObjectList", {cyl}, {}, {1});
+    kx_OBJ pick = build(model, "PK", "LSObject", {list, 1.0});
+    const std::vector<double> t = {0, 0.3, 1};
+    const auto direct = devtest::surfaceWith(kx_EvalExpdSurf, expd("ED", cyl, 1), t, t);
+    const auto picked = devtest::surfaceWith(kx_EvalExpdSurf, expd("EK", pick, 1), t, t);
+    ASSERT_FALSE(direct.empty() || picked.empty());
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            EXPECT_LT(devtest::dist(direct[i][j], picked[i][j]), 1e-9);
+    double dc = -1, dp = -1;
+    ASSERT_EQ(kx_ExpansionDifficulty(cyl, &dc), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(pick, &dp), 1);
+    EXPECT_EQ(dc, dp);
+}
