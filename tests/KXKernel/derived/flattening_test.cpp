@@ -508,3 +508,33 @@ TEST_F(Flattening, UnreadableSurfaceAndAPickedOne) {
     ASSERT_EQ(kx_ExpansionDifficulty(pick, &dp), 1);
     EXPECT_EQ(dc, dp);
 }
+
+// A bicubic patch on a sheared net (F != 0) with an uneven bump, on the
+// grid of halves 4 whose nodes are the surface table's: the conformal
+// factor, the layout and the perimeter's scale agree with an outside
+// implementation of the three stages (exact Bezier derivatives, the dense
+// Laplace system, the least-squares layout by normal equations).
+TEST_F(Flattening, ShearedBumpMatchesAnOutsideSolution) {
+    const double zz[4][4] = {{0, 0, 0, 0}, {0, 0.5, 0.3, 0}, {0, 0.2, 0.6, 0}, {0, 0, 0, 0}};
+    kxtest::Net net;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            net.push_back({i + 0.3 * j, double(j), zz[i][j]});
+    kx_OBJ s = sb->bsurf(net, 4, 3, 3, 8);
+    Arr xy, phi;
+    ASSERT_EQ(kx_FlattenSurfCore(s, 4, 4, 0, &xy.a, &phi.a), 0);
+    const struct { int i, j; double phi; } phis[] = {
+        {1, 1, 0.0001923707}, {4, 4, -0.0159959770}, {7, 2, -0.0019153562}, {3, 6, -0.0106077792}};
+    for (const auto &q : phis)
+        EXPECT_NEAR(kx::A2(&phi.a, q.i, q.j), q.phi, 1e-9) << q.i << " " << q.j;
+    const struct { int i, j; double x, y; } nodes[] = {{2, 6, -0.5232519, 0.7464537},
+                                                      {8, 0, 1.0517009, -1.5039766},
+                                                      {0, 8, -1.0528996, 1.5027383},
+                                                      {5, 3, 0.2597656, -0.3713966},
+                                                      {8, 8, 1.9467732, 1.4977328},
+                                                      {4, 4, 0, 0}};
+    for (const auto &q : nodes) {
+        EXPECT_NEAR(kx::A3(&xy.a, q.i, q.j, 0), q.x, 1e-6) << q.i << " " << q.j;
+        EXPECT_NEAR(kx::A3(&xy.a, q.i, q.j, 1), q.y, 1e-6) << q.i << " " << q.j;
+    }
+}
