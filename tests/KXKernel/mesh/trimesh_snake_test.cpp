@@ -1479,3 +1479,47 @@ TEST_F(MeshPoints, TrimmedMeshBesideTwoSnakesThroughTheSameFacets) {
             }
     }
 }
+
+// Snakes that run along the mesh's links, straight across the grid, along
+// its diagonal and along a row of diagonals, flat and bent by z = 0.05 sin x
+// cos y: each side keeps exactly the facets on its side of the line (their
+// area summed from the host), whichever way round. Where the snake lies on
+// a side of a crossed facet, the point it cuts that side at lies on the
+// side too; no triangle with its three corners on one line is made.
+TEST_F(MeshPoints, TrimmedMeshAlongTheMeshLinks) {
+    int n = 0;
+    for (double amp : {0.0, 0.05}) {
+        auto z = [amp](double x, double y) { return amp * std::sin(x) * std::cos(y); };
+        kx_OBJ mesh = ltMesh(model, ("M" + std::to_string(n++)).c_str(), kxtest::gridMesh(4, 4, 4.0, 4.0, z));
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const TriMeshData *d = kx_GetTriMeshData(mesh);
+        auto magnetAt = [&](double x, double y) {
+            const double p[3] = {x, y, z(x, y)};
+            TMLocn l{};
+            kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+            return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                         {mesh, l.weights[0], l.weights[1]}, {l.facet});
+        };
+        const struct { double x0, y0, x1, y1; } cuts[] = {
+            {0, 2, 4, 2}, {2, 4, 2, 0}, {0, 0, 4, 4}, {0, 1, 3, 4}, {4, 2, 0, 2}};
+        for (const auto &c : cuts) {
+            kx_OBJ s = build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
+                             {kx_DEFAULTOBJECT, magnetAt(c.x0, c.y0), magnetAt(c.x1, c.y1)}, {16, 1, 1, 0}, {2});
+            auto side = [&](double x, double y) { return (c.x1 - c.x0) * (y - c.y0) - (c.y1 - c.y0) * (x - c.x0) > 0; };
+            for (const auto &[x, y] : {std::pair{3.9, 0.1}, std::pair{0.1, 3.9}}) {
+                SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " + std::to_string(c.x1) + "," +
+                             std::to_string(c.y1) + " bent by " + std::to_string(amp) + (x > 2 ? " low" : " high"));
+                double want = 0; // the host's facets on the magnet's side
+                for (int f = 1; f <= d->ntris; ++f) {
+                    double a = 0, cen[3];
+                    kx_TMDTriAreaCentroidNormal(d, f, &a, cen, nullptr);
+                    if (side(cen[0], cen[1]) == side(x, y)) want += a;
+                }
+                kx_OBJ t =
+                    build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {s, magnetAt(x, y)}, {0, 0, 0}, {1, 1});
+                ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+                EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), want, 1e-9);
+            }
+        }
+    }
+}
