@@ -1523,3 +1523,36 @@ TEST_F(MeshPoints, TrimmedMeshAlongTheMeshLinks) {
         }
     }
 }
+
+// A trim whose magnet lies on a crossed facet keeps nothing (366); with the
+// magnet replaced by one below the cut y = 1.3 + 0.35 x it keeps 8, and
+// with the snake replaced by y = 0.5 + 0.5 x it keeps 6.
+TEST_F(MeshPoints, TrimmedMeshWithItsSupportsReplaced) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    int n = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
+                     {l.facet});
+    };
+    auto snake = [&](const char *name, double y0, double y4) {
+        return build(model, name, "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, y0), magnetAt(4, y4)}, {16, 1, 1, 0},
+                     {2});
+    };
+    kx_OBJ cut = snake("Cut", 1.3, 2.7), other = snake("Other", 0.5, 2.5);
+    kx_OBJ t = build(model, "T", "TMTrim1", {cut, magnetAt(1.1, 1.72)}, {0, 0, 0}, {1, 1});
+    EXPECT_EQ(kx_ForceValidTable(t), 0);
+    EXPECT_EQ(kx_GetObjectError(t), 366);
+    ASSERT_EQ(kx_SetObjectUnreal(t, 1, magnetAt(3.5, 0.5)), 0);
+    kx_InvalidateObjectAndDependencies(t);
+    ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), 8.0, 1e-6);
+    ASSERT_EQ(kx_SetObjectUnreal(t, 0, other), 0);
+    kx_InvalidateObjectAndDependencies(t);
+    ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), 6.0, 1e-6);
+}
