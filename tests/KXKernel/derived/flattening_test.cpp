@@ -434,7 +434,8 @@ TEST(FlatteningModel, ExpandedCylinderOfAModelFileInMetresAndMillimetres) {
     const std::vector<double> t = {0, 0.5, 1};
     for (double scale : {1.0, 1000.0}) {
         SCOPED_TRACE(scale);
-        kx_MODEL m = kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/developables.vz2", scale);
+        kx_MODEL m =
+            kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/developables.vz2", scale);
         ASSERT_NE(m, nullptr);
         kx_OBJ e = kx_GetObjectFromName(m, "EXPD");
         ASSERT_NE(e, nullptr);
@@ -450,8 +451,9 @@ TEST(FlatteningModel, ExpandedCylinderOfAModelFileInMetresAndMillimetres) {
         EXPECT_NEAR(p[0][2][0] - p[0][0][0], 0.0, 1e-2 * scale);
         EXPECT_NEAR(devtest::dist(p[0][0], p[2][2]), std::hypot(w, h) * scale, 1e-2 * scale);
         // The middle of the surface maps to the middle of the rectangle.
-        EXPECT_NEAR(devtest::dist(p[1][1], P3{(p[0][0][0] + p[2][2][0]) / 2, (p[0][0][1] + p[2][2][1]) / 2, 0}),
-                    0.0, 1e-2 * scale);
+        EXPECT_NEAR(
+            devtest::dist(p[1][1], P3{(p[0][0][0] + p[2][2][0]) / 2, (p[0][0][1] + p[2][2][1]) / 2, 0}), 0.0,
+            1e-2 * scale);
         kx_DestroyModel(m);
     }
 }
@@ -523,16 +525,17 @@ TEST_F(Flattening, ShearedBumpMatchesAnOutsideSolution) {
     kx_OBJ s = sb->bsurf(net, 4, 3, 3, 8);
     Arr xy, phi;
     ASSERT_EQ(kx_FlattenSurfCore(s, 4, 4, 0, &xy.a, &phi.a), 0);
-    const struct { int i, j; double phi; } phis[] = {
-        {1, 1, 0.0001923707}, {4, 4, -0.0159959770}, {7, 2, -0.0019153562}, {3, 6, -0.0106077792}};
+    const struct {
+        int i, j;
+        double phi;
+    } phis[] = {{1, 1, 0.0001923707}, {4, 4, -0.0159959770}, {7, 2, -0.0019153562}, {3, 6, -0.0106077792}};
     for (const auto &q : phis)
         EXPECT_NEAR(kx::A2(&phi.a, q.i, q.j), q.phi, 1e-9) << q.i << " " << q.j;
-    const struct { int i, j; double x, y; } nodes[] = {{2, 6, -0.5232519, 0.7464537},
-                                                      {8, 0, 1.0517009, -1.5039766},
-                                                      {0, 8, -1.0528996, 1.5027383},
-                                                      {5, 3, 0.2597656, -0.3713966},
-                                                      {8, 8, 1.9467732, 1.4977328},
-                                                      {4, 4, 0, 0}};
+    const struct {
+        int i, j;
+        double x, y;
+    } nodes[] = {{2, 6, -0.5232519, 0.7464537}, {8, 0, 1.0517009, -1.5039766}, {0, 8, -1.0528996, 1.5027383},
+                 {5, 3, 0.2597656, -0.3713966}, {8, 8, 1.9467732, 1.4977328},  {4, 4, 0, 0}};
     for (const auto &q : nodes) {
         EXPECT_NEAR(kx::A3(&xy.a, q.i, q.j, 0), q.x, 1e-6) << q.i << " " << q.j;
         EXPECT_NEAR(kx::A3(&xy.a, q.i, q.j, 1), q.y, 1e-6) << q.i << " " << q.j;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "mesh/mesh_support.h"
-#include "support/sweep_models.h"
 #include "support/kernel_fixture.h"
+#include "support/sweep_models.h"
 
 using kxtest::Arg;
 using kxtest::build;
@@ -1180,7 +1180,8 @@ TEST_F(MeshPoints, TrimmedMeshOfAModelFileInMetresAndMillimetres) {
     kxtest::SweepModelsScope scope;
     for (double scale : {1.0, 1000.0}) {
         SCOPED_TRACE(scale);
-        kx_MODEL m = kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/snakes.vz2", scale);
+        kx_MODEL m =
+            kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/snakes.vz2", scale);
         ASSERT_NE(m, nullptr);
         kx_OBJ mesh = kx_GetObjectFromName(m, "TM"), cut = kx_GetObjectFromName(m, "TI");
         ASSERT_EQ(kx_ForceValidTable(mesh), 1);
@@ -1191,8 +1192,8 @@ TEST_F(MeshPoints, TrimmedMeshOfAModelFileInMetresAndMillimetres) {
             const double p[3] = {x * scale, y * scale, 0};
             TMLocn l{};
             kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
-            return build(m, ("K" + std::to_string(n++)).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
-                         {l.facet});
+            return build(m, ("K" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                         {mesh, l.weights[0], l.weights[1]}, {l.facet});
         };
         const struct { double x, y, area; } sides[] = {{0.3, 1.6, 3.6}, {2.7, 1.4, 5.4}};
         for (const auto &s : sides) {
@@ -1239,15 +1240,16 @@ TEST_F(MeshPoints, TrimmedCylinderMeshIsAStripBetweenGenerators) {
                          {mesh, l.weights[0], l.weights[1]}, {l.facet});
         };
         const double ca = 1.3, cb = 4.6;
-        kx_OBJ a = build(model, ("A" + u).c_str(), "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(ca, 0), magnetAt(ca, h)},
-                         {16, 1, 1, 0}, {2});
-        kx_OBJ b = build(model, ("B" + u).c_str(), "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(cb, h), magnetAt(cb, 0)},
-                         {16, 1, 1, 0}, {2});
-        const struct { double col, area; } keeps[] = {{3.0, (cb - ca) * chord * h},
-                                                     {8.0, (12 - cb + ca) * chord * h}};
+        kx_OBJ a = build(model, ("A" + u).c_str(), "TMBSnake",
+                         {kx_DEFAULTOBJECT, magnetAt(ca, 0), magnetAt(ca, h)}, {16, 1, 1, 0}, {2});
+        kx_OBJ b = build(model, ("B" + u).c_str(), "TMBSnake",
+                         {kx_DEFAULTOBJECT, magnetAt(cb, h), magnetAt(cb, 0)}, {16, 1, 1, 0}, {2});
+        const struct {
+            double col, area;
+        } keeps[] = {{3.0, (cb - ca) * chord * h}, {8.0, (12 - cb + ca) * chord * h}};
         for (const auto &k : keeps) {
-            kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {a, b, magnetAt(k.col, 0.4 * h)},
-                             {0, 0, 0}, {2, 1});
+            kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1",
+                             {a, b, magnetAt(k.col, 0.4 * h)}, {0, 0, 0}, {2, 1});
             ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
             EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), k.area, 1e-4 * host) << k.col;
             EXPECT_EQ(kx_TriMeshDataGenusX2(kx_GetTriMeshData(t)), -1);
@@ -1273,15 +1275,15 @@ TEST_F(MeshPoints, TrimmedMeshOfReversedFacetsKeepsOneFacing) {
         const double p[3] = {x, y, 0};
         TMLocn t{};
         kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &t, nullptr);
-        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet", {mesh, t.weights[0], t.weights[1]},
-                     {t.facet});
+        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                     {mesh, t.weights[0], t.weights[1]}, {t.facet});
     };
-    kx_OBJ cut = build(model, "Cut", "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, 1.3), magnetAt(4, 2.7)}, {16, 1, 1, 0},
-                       {2});
+    kx_OBJ cut = build(model, "Cut", "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, 1.3), magnetAt(4, 2.7)},
+                       {16, 1, 1, 0}, {2});
     ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
     for (const auto &[x, y] : {std::pair{3.5, 0.5}, std::pair{0.5, 3.5}}) {
-        kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {cut, magnetAt(x, y)}, {0, 0, 0},
-                         {1, 1});
+        kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {cut, magnetAt(x, y)},
+                         {0, 0, 0}, {1, 1});
         ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
         const TriMeshData *td = kx_GetTriMeshData(t);
         EXPECT_NEAR(meshArea(td), 8.0, 1e-3);
@@ -1319,11 +1321,12 @@ TEST_F(MeshPoints, TrimmedMeshWithSupportsInError) {
         kx_TriMeshClosestPoint(kx_GetTriMeshData(mesh), p, nullptr, nullptr, &l, nullptr);
         return build(model, name, "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
     };
-    kx_OBJ s1 = build(model, "S1", "TMBSnake", {kx_DEFAULTOBJECT, at("A0", 0, 1.3), at("A1", 4, 1.4)}, {16, 1, 1, 0},
-                      {2});
-    kx_OBJ s2 = build(model, "S2", "TMBSnake", {kx_DEFAULTOBJECT, at("B0", 0, 2.6), at("B1", 4, 2.8)}, {16, 1, 1, 0},
-                      {2});
-    kx_OBJ apart = build(model, "Apart", "TMTrim1", {s1, s2, at("L", 0.5, 0.5), at("H", 3.5, 3.6)}, {0, 0, 0}, {2, 2});
+    kx_OBJ s1 = build(model, "S1", "TMBSnake", {kx_DEFAULTOBJECT, at("A0", 0, 1.3), at("A1", 4, 1.4)},
+                      {16, 1, 1, 0}, {2});
+    kx_OBJ s2 = build(model, "S2", "TMBSnake", {kx_DEFAULTOBJECT, at("B0", 0, 2.6), at("B1", 4, 2.8)},
+                      {16, 1, 1, 0}, {2});
+    kx_OBJ apart =
+        build(model, "Apart", "TMTrim1", {s1, s2, at("L", 0.5, 0.5), at("H", 3.5, 3.6)}, {0, 0, 0}, {2, 2});
     EXPECT_EQ(kx_ForceValidTable(apart), 0);
     EXPECT_EQ(kx_GetObjectError(apart), 361);
     EXPECT_EQ(kx_GetTriMeshData(apart)->nnodes, 0);
@@ -1335,7 +1338,8 @@ TEST_F(MeshPoints, TrimmedMeshWithSupportsInError) {
 // Each region kept from a magnet is the square clipped by the three lines
 // (shoelace area), whichever way round the snakes run and are listed; the
 // small triangle, which no magnet can reach, is in none of them. Bent by z =
-// 0.05 sin x cos y, the six still leave out only about the triangle.
+// 0.05 sin x cos y, the six still leave out only about the triangle; in
+// millimetres as in metres.
 TEST_F(MeshPoints, TrimmedMeshAroundThreeSnakesCrossingInOneFacet) {
     using Poly = std::vector<std::array<double, 2>>;
     // The part of a polygon where a x + b y + c >= 0.
@@ -1359,7 +1363,9 @@ TEST_F(MeshPoints, TrimmedMeshAroundThreeSnakesCrossingInOneFacet) {
         return std::fabs(s) / 2;
     };
     // The lines as a x + b y + c = 0 and their ends on the mesh's edge.
-    const struct { double a, b, c, x0, y0, x1, y1; } lines[] = {
+    const struct {
+        double a, b, c, x0, y0, x1, y1;
+    } lines[] = {
         {-0.02, 1, -1.5, 0, 1.5, 4, 1.58}, {1, 0, -2.2, 2.2, 0, 2.2, 4}, {1, 1, -3.6, 0, 3.6, 3.6, 0}};
     const double keeps[][2] = {{3.5, 3.5}, {1.5, 3.5}, {0.2, 2.3}, {0.5, 0.5}, {2.6, 0.2}, {3.8, 0.7}};
     Poly small = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
@@ -1369,49 +1375,54 @@ TEST_F(MeshPoints, TrimmedMeshAroundThreeSnakesCrossingInOneFacet) {
     const double tri = shoelace(small);
     ASSERT_NEAR(tri, 0.0102, 1e-4);
     int n = 0;
-    for (double amp : {0.0, 0.05}) {
-        auto z = [amp](double x, double y) { return amp * std::sin(x) * std::cos(y); };
-        kx_OBJ mesh = ltMesh(model, ("M" + std::to_string(n++)).c_str(), kxtest::gridMesh(8, 8, 4.0, 4.0, z));
-        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
-        const TriMeshData *d = kx_GetTriMeshData(mesh);
-        const double host = meshArea(d);
-        auto magnetAt = [&](double x, double y) {
-            const double p[3] = {x, y, z(x, y)};
-            TMLocn l{};
-            kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
-            return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
-                         {mesh, l.weights[0], l.weights[1]}, {l.facet});
-        };
-        for (int way = 0; way < 2; ++way) {
-            std::vector<kx_OBJ> snakes;
-            for (const auto &ln : lines) {
-                kx_OBJ e0 = magnetAt(ln.x0, ln.y0), e1 = magnetAt(ln.x1, ln.y1);
-                snakes.push_back(build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
-                                       {kx_DEFAULTOBJECT, way ? e1 : e0, way ? e0 : e1}, {16, 1, 1, 0}, {2}));
-                ASSERT_EQ(kx_ForceValidTable(snakes.back()), 1) << kx_GetObjectError(snakes.back());
-            }
-            if (way) std::reverse(snakes.begin(), snakes.end());
-            double sum = 0;
-            for (const auto &k : keeps) {
-                SCOPED_TRACE(std::to_string(k[0]) + " " + std::to_string(k[1]) + " bent by " + std::to_string(amp) +
-                             (way ? " reversed" : ""));
-                Poly region = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    for (double u : {1.0, 1000.0})
+        for (double amp : {0.0, 0.05}) {
+            auto z = [amp, u](double x, double y) { return amp * u * std::sin(x / u) * std::cos(y / u); };
+            kx_OBJ mesh = ltMesh(model, ("M" + std::to_string(n++)).c_str(),
+                                 kxtest::gridMesh(8, 8, 4.0 * u, 4.0 * u, z));
+            ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+            const TriMeshData *d = kx_GetTriMeshData(mesh);
+            const double host = meshArea(d) / (u * u);
+            auto magnetAt = [&](double x, double y) {
+                const double p[3] = {x * u, y * u, z(x * u, y * u)};
+                TMLocn l{};
+                kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+                return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                             {mesh, l.weights[0], l.weights[1]}, {l.facet});
+            };
+            for (int way = 0; way < 2; ++way) {
+                std::vector<kx_OBJ> snakes;
                 for (const auto &ln : lines) {
-                    const double sg = ln.a * k[0] + ln.b * k[1] + ln.c > 0 ? 1 : -1;
-                    region = clip(region, sg * ln.a, sg * ln.b, sg * ln.c);
+                    kx_OBJ e0 = magnetAt(ln.x0, ln.y0), e1 = magnetAt(ln.x1, ln.y1);
+                    snakes.push_back(build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
+                                           {kx_DEFAULTOBJECT, way ? e1 : e0, way ? e0 : e1}, {16, 1, 1, 0},
+                                           {2}));
+                    ASSERT_EQ(kx_ForceValidTable(snakes.back()), 1) << kx_GetObjectError(snakes.back());
                 }
-                kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1",
-                                 {snakes[0], snakes[1], snakes[2], magnetAt(k[0], k[1])}, {0, 0, 0}, {3, 1});
-                ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
-                const TriMeshData *td = kx_GetTriMeshData(t);
-                const double area = meshArea(td);
-                sum += area;
-                EXPECT_EQ(kx_TriMeshDataGenusX2(td), -1);
-                if (amp == 0) EXPECT_NEAR(area, shoelace(region), 1e-3);
+                if (way) std::reverse(snakes.begin(), snakes.end());
+                double sum = 0;
+                for (const auto &k : keeps) {
+                    SCOPED_TRACE(std::to_string(k[0]) + " " + std::to_string(k[1]) + " bent by " +
+                                 std::to_string(amp) + " unit " + std::to_string(u) +
+                                 (way ? " reversed" : ""));
+                    Poly region = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+                    for (const auto &ln : lines) {
+                        const double sg = ln.a * k[0] + ln.b * k[1] + ln.c > 0 ? 1 : -1;
+                        region = clip(region, sg * ln.a, sg * ln.b, sg * ln.c);
+                    }
+                    kx_OBJ t =
+                        build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1",
+                              {snakes[0], snakes[1], snakes[2], magnetAt(k[0], k[1])}, {0, 0, 0}, {3, 1});
+                    ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+                    const TriMeshData *td = kx_GetTriMeshData(t);
+                    const double area = meshArea(td) / (u * u);
+                    sum += area;
+                    EXPECT_EQ(kx_TriMeshDataGenusX2(td), -1);
+                    if (amp == 0) EXPECT_NEAR(area, shoelace(region), 1e-3);
+                }
+                EXPECT_NEAR(sum, host - tri, amp == 0 ? 1e-3 : 2e-3);
             }
-            EXPECT_NEAR(sum, host - tri, amp == 0 ? 1e-3 : 2e-3);
         }
-    }
 }
 
 // The host subdivided once and twice: its outline shrinks at the corners
@@ -1426,11 +1437,11 @@ TEST_F(MeshPoints, TrimmedSubdividedMeshKeepsHalfOnEachSide) {
         const double p[3] = {x, y, 0};
         TMLocn l{};
         kx_TriMeshClosestPoint(kx_GetTriMeshData(mesh), p, nullptr, nullptr, &l, nullptr);
-        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
-                     {l.facet});
+        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                     {mesh, l.weights[0], l.weights[1]}, {l.facet});
     };
-    kx_OBJ cut = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, 1.3), magnetAt(4, 2.7)}, {16, 1, 1, 0},
-                       {2});
+    kx_OBJ cut = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, 1.3), magnetAt(4, 2.7)},
+                       {16, 1, 1, 0}, {2});
     kx_OBJ a = build(model, "A", "TMTrim1", {cut, magnetAt(3.5, 0.5)}, {0, 0, 0}, {1, 1});
     kx_OBJ b = build(model, "B", "TMTrim1", {cut, magnetAt(0.5, 3.5)}, {0, 0, 0}, {1, 1});
     for (int degree : {0, 1, 2}) {
@@ -1459,8 +1470,8 @@ TEST_F(MeshPoints, TrimmedMeshBesideTwoSnakesThroughTheSameFacets) {
         const double p[3] = {x, y, 0};
         TMLocn l{};
         kx_TriMeshClosestPoint(kx_GetTriMeshData(grid), p, nullptr, nullptr, &l, nullptr);
-        return build(model, ("K" + std::to_string(n++)).c_str(), "TMAbsMagnet", {grid, l.weights[0], l.weights[1]},
-                     {l.facet});
+        return build(model, ("K" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                     {grid, l.weights[0], l.weights[1]}, {l.facet});
     };
     auto snake = [&](double x0, double y0, double x1, double y1) {
         return build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
@@ -1471,7 +1482,8 @@ TEST_F(MeshPoints, TrimmedMeshBesideTwoSnakesThroughTheSameFacets) {
         kx_OBJ s1 = snake(0, 1.1, 4, 1.3), s2 = snake(4, 1.3 + gap, 0, 1.1 + gap);
         for (int order = 0; order < 2; ++order)
             for (kx_OBJ keep : {below, above}) {
-                SCOPED_TRACE(std::to_string(gap) + (order ? " swapped" : "") + (keep == below ? " below" : " above"));
+                SCOPED_TRACE(std::to_string(gap) + (order ? " swapped" : "") +
+                             (keep == below ? " below" : " above"));
                 kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1",
                                  {order ? s2 : s1, order ? s1 : s2, keep}, {0, 0, 0}, {2, 1});
                 ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
@@ -1500,23 +1512,28 @@ TEST_F(MeshPoints, TrimmedMeshAlongTheMeshLinks) {
             return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
                          {mesh, l.weights[0], l.weights[1]}, {l.facet});
         };
-        const struct { double x0, y0, x1, y1; } cuts[] = {
-            {0, 2, 4, 2}, {2, 4, 2, 0}, {0, 0, 4, 4}, {0, 1, 3, 4}, {4, 2, 0, 2}};
+        const struct {
+            double x0, y0, x1, y1;
+        } cuts[] = {{0, 2, 4, 2}, {2, 4, 2, 0}, {0, 0, 4, 4}, {0, 1, 3, 4}, {4, 2, 0, 2}};
         for (const auto &c : cuts) {
-            kx_OBJ s = build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
-                             {kx_DEFAULTOBJECT, magnetAt(c.x0, c.y0), magnetAt(c.x1, c.y1)}, {16, 1, 1, 0}, {2});
-            auto side = [&](double x, double y) { return (c.x1 - c.x0) * (y - c.y0) - (c.y1 - c.y0) * (x - c.x0) > 0; };
+            kx_OBJ s =
+                build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
+                      {kx_DEFAULTOBJECT, magnetAt(c.x0, c.y0), magnetAt(c.x1, c.y1)}, {16, 1, 1, 0}, {2});
+            auto side = [&](double x, double y) {
+                return (c.x1 - c.x0) * (y - c.y0) - (c.y1 - c.y0) * (x - c.x0) > 0;
+            };
             for (const auto &[x, y] : {std::pair{3.9, 0.1}, std::pair{0.1, 3.9}}) {
-                SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " + std::to_string(c.x1) + "," +
-                             std::to_string(c.y1) + " bent by " + std::to_string(amp) + (x > 2 ? " low" : " high"));
+                SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " +
+                             std::to_string(c.x1) + "," + std::to_string(c.y1) + " bent by " +
+                             std::to_string(amp) + (x > 2 ? " low" : " high"));
                 double want = 0; // the host's facets on the magnet's side
                 for (int f = 1; f <= d->ntris; ++f) {
                     double a = 0, cen[3];
                     kx_TMDTriAreaCentroidNormal(d, f, &a, cen, nullptr);
                     if (side(cen[0], cen[1]) == side(x, y)) want += a;
                 }
-                kx_OBJ t =
-                    build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {s, magnetAt(x, y)}, {0, 0, 0}, {1, 1});
+                kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {s, magnetAt(x, y)},
+                                 {0, 0, 0}, {1, 1});
                 ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
                 EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), want, 1e-9);
             }
@@ -1536,12 +1553,12 @@ TEST_F(MeshPoints, TrimmedMeshWithItsSupportsReplaced) {
         const double p[3] = {x, y, 0};
         TMLocn l{};
         kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
-        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
-                     {l.facet});
+        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                     {mesh, l.weights[0], l.weights[1]}, {l.facet});
     };
     auto snake = [&](const char *name, double y0, double y4) {
-        return build(model, name, "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, y0), magnetAt(4, y4)}, {16, 1, 1, 0},
-                     {2});
+        return build(model, name, "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, y0), magnetAt(4, y4)},
+                     {16, 1, 1, 0}, {2});
     };
     kx_OBJ cut = snake("Cut", 1.3, 2.7), other = snake("Other", 0.5, 2.5);
     kx_OBJ t = build(model, "T", "TMTrim1", {cut, magnetAt(1.1, 1.72)}, {0, 0, 0}, {1, 1});
