@@ -266,8 +266,17 @@ struct Trimmer {
         return (int)xyz.size();
     }
 
+    // A triangle of two equal nodes, or of three on one line (as where a
+    // snake runs along a side and its cut point lies on that side), has no
+    // area and is not added.
     void addTri(int f, int a, int b, int c) {
         if (!a || !b || !c || a == b || b == c || a == c) return;
+        const double *p0 = xyz[a - 1].data(), *p1 = xyz[b - 1].data(), *p2 = xyz[c - 1].data();
+        const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]},
+                     e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        double n[3];
+        kxm::cross3(e1, e2, n);
+        if (std::sqrt(kxm::dot3(e1, e1) * kxm::dot3(e2, e2)) * 1e-12 >= std::sqrt(kxm::dot3(n, n))) return;
         if (I1(&m->orient, f) == 1)
             tris.push_back({a, c, b});
         else

@@ -7,6 +7,7 @@
 
 #include "derived/developables_support.h"
 #include "support/surface_builders.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -369,3 +370,174 @@ TEST(ChristoffelSymbols, LinearConformalMetricAndBadNodes) {
 }
 
 } // namespace
+
+// A quarter of a cone between rims of radius 1 at z = 0 and 2 at z = 1.5
+// (apex 1.8028 below the first rim along a ruling) is developable: it
+// unrolls to an annular sector of angle (pi / 2) / 1.8028 between radii s0
+// = 1.8028 and s1 = 2 s0, so its rims are pi / 2 and pi long, its rulings
+// s0 long, and the corners (u, v) = (0, 0) and (1, 1) lie s0 sqrt(5 - 4 cos
+// psi) apart. Its difficulty is nearly nil beside a sphere octant's, whose
+// difficulty has a closed form and is the same in millimetres as in metres.
+TEST_F(Flattening, ConePatchUnrollsToAnAnnularSector) {
+    const double w = std::sqrt(0.5);
+    auto cone = [&](double unit) {
+        kxtest::Net pts;
+        std::vector<double> ws;
+        for (const auto &[rho, z] : {std::pair{1.0, 0.0}, std::pair{2.0, 1.5}}) {
+            pts.push_back({rho * unit, 0, z * unit});
+            pts.push_back({rho * unit, rho * unit, z * unit});
+            pts.push_back({0, rho * unit, z * unit});
+            ws.insert(ws.end(), {1.0, w, 1.0});
+        }
+        return sb->nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, 16);
+    };
+    const double s0 = std::hypot(1.0, 1.5), psi = M_PI / 2 / s0;
+    for (int n : {4, 8}) {
+        SCOPED_TRACE(n);
+        const double tol = n == 4 ? 1e-2 : 3e-3;
+        Arr xy, phi;
+        ASSERT_EQ(kx_FlattenSurfCore(cone(1.0), n, n, 0, &xy.a, &phi.a), 0);
+        const int N = 2 * n;
+        for (int i = 0; i <= N; ++i)
+            for (int j = 0; j <= N; ++j)
+                EXPECT_NEAR(kx::A2(&phi.a, i, j), 0.0, 1e-3) << i << " " << j;
+        double flat[4] = {0, 0, 0, 0};
+        kx_GridEdgeLengths(&xy.a, 15, flat);
+        EXPECT_NEAR(flat[0], M_PI / 2, tol * M_PI);
+        EXPECT_NEAR(flat[2], M_PI, tol * M_PI);
+        EXPECT_NEAR(flat[1], s0, tol * s0);
+        EXPECT_NEAR(flat[3], s0, tol * s0);
+        EXPECT_NEAR(flatDist(&xy.a, 0, 0, N, N), s0 * std::sqrt(5 - 4 * std::cos(psi)), tol * s0);
+        EXPECT_NEAR(flatDist(&xy.a, N, 0, 0, N), s0 * std::sqrt(5 - 4 * std::cos(psi)), tol * s0);
+    }
+    double sphere = -1, sphereMm = -1, conic = -1, conicMm = -1;
+    ASSERT_EQ(kx_ExpansionDifficulty(sb->sphereOctant(1, 16), &sphere), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(sb->sphereOctant(1000, 16), &sphereMm), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(cone(1.0), &conic), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(cone(1000.0), &conicMm), 1);
+    // On the unit sphere (LN - M^2)^2 / (EG - F^2) = K^2 (EG - F^2) =
+    // cos^2(lat) lon'(u)^2 lat'(v)^2 of the quarter arcs' angles; its
+    // trapezoid sum over the 11 x 11 nodes, over 100, is 3.047866.
+    EXPECT_NEAR(sphere, 3.047866, 1e-4 * sphere);
+    EXPECT_NEAR(sphereMm, sphere, 1e-6 * sphere);
+    EXPECT_LT(conic, 1e-3 * sphere);
+    EXPECT_LT(conicMm, 1e-3 * sphere);
+}
+
+// The expanded quarter cylinder (radius 1, height 2) of the developables
+// model, of type 1 with halves 3: its pattern lies in the frame's XY plane,
+// a pi / 2 by 2 rectangle (its flat x along X from the arc, its flat y
+// along Y from the height); read in millimetres it is a thousand times
+// larger.
+TEST(FlatteningModel, ExpandedCylinderOfAModelFileInMetresAndMillimetres) {
+    kxtest::SweepModelsScope scope;
+    const std::vector<double> t = {0, 0.5, 1};
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_MODEL m =
+            kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/developables.vz2", scale);
+        ASSERT_NE(m, nullptr);
+        kx_OBJ e = kx_GetObjectFromName(m, "EXPD");
+        ASSERT_NE(e, nullptr);
+        const auto p = devtest::surfaceWith(kx_EvalExpdSurf, e, t, t);
+        ASSERT_EQ(p.size(), 3u) << kx_GetObjectError(e);
+        for (const auto &row : p)
+            for (const auto &q : row)
+                EXPECT_NEAR(q[2], 0.0, 1e-9 * scale);
+        const double w = M_PI / 2, h = 2;
+        EXPECT_NEAR(p[2][0][0] - p[0][0][0], w * scale, 1e-2 * scale);
+        EXPECT_NEAR(p[2][0][1] - p[0][0][1], 0.0, 1e-2 * scale);
+        EXPECT_NEAR(p[0][2][1] - p[0][0][1], h * scale, 1e-2 * scale);
+        EXPECT_NEAR(p[0][2][0] - p[0][0][0], 0.0, 1e-2 * scale);
+        EXPECT_NEAR(devtest::dist(p[0][0], p[2][2]), std::hypot(w, h) * scale, 1e-2 * scale);
+        // The middle of the surface maps to the middle of the rectangle.
+        EXPECT_NEAR(
+            devtest::dist(p[1][1], P3{(p[0][0][0] + p[2][2][0]) / 2, (p[0][0][1] + p[2][2][1]) / 2, 0}), 0.0,
+            1e-2 * scale);
+        kx_DestroyModel(m);
+    }
+}
+
+// A plane whose orientation flag is set has its normal reversed: its
+// pattern (type 1) is the mirror image of the unflagged one across the
+// frame's X axis, and in millimetres it is a thousand times larger.
+TEST_F(Flattening, ExpandedPlaneFollowsItsOrientation) {
+    const std::vector<double> t = {0, 0.25, 0.5, 1};
+    for (double unit : {1.0, 1000.0})
+        for (int flag : {0, 1}) {
+            SCOPED_TRACE(std::to_string(unit) + (flag ? " reversed" : ""));
+            kx_OBJ flat = sb->plane(0, 0, 2 * unit, unit, 5 * unit);
+            ASSERT_EQ(kx_SetObjectOrient(flat, flag), 1);
+            kx_InvalidateObjectAndDependencies(flat);
+            kx_OBJ ep = expd(("EP" + std::to_string(flag) + std::to_string((int)unit)).c_str(), flat, 1);
+            const auto pp = devtest::surfaceWith(kx_EvalExpdSurf, ep, t, t);
+            ASSERT_FALSE(pp.empty()) << kx_GetObjectError(ep);
+            const double s = flag ? -1 : 1;
+            for (size_t i = 0; i < t.size(); ++i)
+                for (size_t j = 0; j < t.size(); ++j)
+                    EXPECT_LT(devtest::dist(pp[i][j], P3{(2 * t[i] - 1) * unit, s * (t[j] - 0.5) * unit, 0}),
+                              1e-6 * unit);
+        }
+}
+
+// A surface that cannot be evaluated: the flattening returns 1 (0 from the
+// exported form) and writes nothing, and an ExpdSurf over it carries the
+// support error. A cylinder picked from an object list expands as itself.
+TEST_F(Flattening, UnreadableSurfaceAndAPickedOne) {
+    kx_OBJ flat = sb->plane(0, 0, 2, 1, 0);
+    kx_OBJ twoCorners =
+        build(model, "RE", "RelSurf",
+              {flat, kxtest::point(model, "K1", 0, 0, 1), kxtest::point(model, "K2", 2, 0, 1)},
+              {8, 1, 8, 1, 0}, {2});
+    Arr xy, phi;
+    EXPECT_EQ(kx_FlattenSurfCore(twoCorners, 4, 4, 0, &xy.a, &phi.a), 1);
+    EXPECT_EQ(xy.a.nDim, 0);
+    EXPECT_EQ(kx_FlattenSurfX(twoCorners, 4, 4, 0, &xy.a, &phi.a), 0);
+    const int e = devtest::tableError(expd("EU", twoCorners, 1));
+    EXPECT_TRUE(e == 192 || e == 347) << e;
+    kx_OBJ cyl = sb->cylinderQuarter(1.0, 2.0, 16);
+    kx_OBJ list = build(model, "OL", "ObjectList", {cyl}, {}, {1});
+    kx_OBJ pick = build(model, "PK", "LSObject", {list, 1.0});
+    const std::vector<double> t = {0, 0.3, 1};
+    const auto direct = devtest::surfaceWith(kx_EvalExpdSurf, expd("ED", cyl, 1), t, t);
+    const auto picked = devtest::surfaceWith(kx_EvalExpdSurf, expd("EK", pick, 1), t, t);
+    ASSERT_FALSE(direct.empty() || picked.empty());
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            EXPECT_LT(devtest::dist(direct[i][j], picked[i][j]), 1e-9);
+    double dc = -1, dp = -1;
+    ASSERT_EQ(kx_ExpansionDifficulty(cyl, &dc), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(pick, &dp), 1);
+    EXPECT_EQ(dc, dp);
+}
+
+// A bicubic patch on a sheared net (F != 0) with an uneven bump, on the
+// grid of halves 4 whose nodes are the surface table's: the conformal
+// factor, the layout and the perimeter's scale agree with an outside
+// implementation of the three stages (exact Bezier derivatives, the dense
+// Laplace system, the least-squares layout by normal equations).
+TEST_F(Flattening, ShearedBumpMatchesAnOutsideSolution) {
+    const double zz[4][4] = {{0, 0, 0, 0}, {0, 0.5, 0.3, 0}, {0, 0.2, 0.6, 0}, {0, 0, 0, 0}};
+    kxtest::Net net;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            net.push_back({i + 0.3 * j, double(j), zz[i][j]});
+    kx_OBJ s = sb->bsurf(net, 4, 3, 3, 8);
+    Arr xy, phi;
+    ASSERT_EQ(kx_FlattenSurfCore(s, 4, 4, 0, &xy.a, &phi.a), 0);
+    const struct {
+        int i, j;
+        double phi;
+    } phis[] = {{1, 1, 0.0001923707}, {4, 4, -0.0159959770}, {7, 2, -0.0019153562}, {3, 6, -0.0106077792}};
+    for (const auto &q : phis)
+        EXPECT_NEAR(kx::A2(&phi.a, q.i, q.j), q.phi, 1e-9) << q.i << " " << q.j;
+    const struct {
+        int i, j;
+        double x, y;
+    } nodes[] = {{2, 6, -0.5232519, 0.7464537}, {8, 0, 1.0517009, -1.5039766}, {0, 8, -1.0528996, 1.5027383},
+                 {5, 3, 0.2597656, -0.3713966}, {8, 8, 1.9467732, 1.4977328},  {4, 4, 0, 0}};
+    for (const auto &q : nodes) {
+        EXPECT_NEAR(kx::A3(&xy.a, q.i, q.j, 0), q.x, 1e-6) << q.i << " " << q.j;
+        EXPECT_NEAR(kx::A3(&xy.a, q.i, q.j, 1), q.y, 1e-6) << q.i << " " << q.j;
+    }
+}

@@ -4,6 +4,7 @@
 // fails without touching the snake, and sphere level contours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
+#include "support/sweep_models.h"
 
 using kxtest::Arg;
 using kxtest::build;
@@ -1139,4 +1141,435 @@ TEST_F(MeshPoints, SnakePointOnTheCoarseOrTheFineMesh) {
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(a[k], b[k], 1e-9);
     EXPECT_NEAR(a[2], 1.0, 1e-9);
+}
+
+namespace {
+
+// The facets of a mesh record as node triples in their oriented order.
+std::vector<std::array<int, 3>> orientedFacets(const TriMeshData *d) {
+    std::vector<std::array<int, 3>> out;
+    const int *tri = static_cast<const int *>(d->tri.data);
+    const int *orient = static_cast<const int *>(d->orient.data);
+    for (int f = 0; f < d->ntris; ++f) {
+        std::array<int, 3> t{tri[3 * f], tri[3 * f + 1], tri[3 * f + 2]};
+        if (orient && orient[f] == 1) std::swap(t[1], t[2]);
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The z component of the oriented normal of each facet, summed with its
+// sign: +1 for every facet facing up.
+int upFacets(const TriMeshData *d) {
+    int up = 0;
+    for (const auto &t : orientedFacets(d)) {
+        const double *a = nodeXYZ(d, t[0]), *b = nodeXYZ(d, t[1]), *c = nodeXYZ(d, t[2]);
+        const double nz = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        up += nz > 0 ? 1 : -1;
+    }
+    return up;
+}
+
+} // namespace
+
+// Trims of the model file's mesh (a 6 x 6 grid of half-unit squares over
+// [0, 3]^2) by its plane-cut snake at x = 1.2, loaded in metres and scaled
+// to millimetres: the pieces are 1.2 x 3 and 1.8 x 3 in the file's units,
+// and the cut nodes lie on x = 1.2.
+TEST_F(MeshPoints, TrimmedMeshOfAModelFileInMetresAndMillimetres) {
+    kxtest::SweepModelsScope scope;
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_MODEL m =
+            kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/snakes.vz2", scale);
+        ASSERT_NE(m, nullptr);
+        kx_OBJ mesh = kx_GetObjectFromName(m, "TM"), cut = kx_GetObjectFromName(m, "TI");
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+        const TriMeshData *d = kx_GetTriMeshData(mesh);
+        int n = 0;
+        auto magnetAt = [&](double x, double y) {
+            const double p[3] = {x * scale, y * scale, 0};
+            TMLocn l{};
+            kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+            return build(m, ("K" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                         {mesh, l.weights[0], l.weights[1]}, {l.facet});
+        };
+        const struct { double x, y, area; } sides[] = {{0.3, 1.6, 3.6}, {2.7, 1.4, 5.4}};
+        for (const auto &s : sides) {
+            kx_OBJ t = build(m, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {cut, magnetAt(s.x, s.y)},
+                             {0, 0, 0}, {1, 1});
+            ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+            const TriMeshData *td = kx_GetTriMeshData(t);
+            EXPECT_NEAR(meshArea(td) / (scale * scale), s.area, 1e-6);
+            int onCut = 0;
+            for (int i = 1; i <= td->nnodes; ++i)
+                onCut += std::fabs(nodeXYZ(td, i)[0] / scale - 1.2) < 1e-6;
+            EXPECT_EQ(onCut, 13);
+        }
+        kx_DestroyModel(m);
+    }
+}
+
+// Two straight snakes along the generators of an open-ended cylinder mesh
+// (12 flat columns of chord width 2 r sin 15 deg): kept between them is
+// the unrolled strip, h times the chord widths between the snakes, and
+// its outside is the rest of the host; in millimetres as in metres. (The
+// snakes themselves stray from the generators by up to 2.5e-4 of a chord.)
+TEST_F(MeshPoints, TrimmedCylinderMeshIsAStripBetweenGenerators) {
+    const double pi = 3.14159265358979323846;
+    int n = 0;
+    for (double unit : {1.0, 1000.0}) {
+        SCOPED_TRACE(unit);
+        const double r = 2 * unit, h = 3 * unit;
+        const std::string u = std::to_string(n++);
+        kx_OBJ mesh = ltMesh(model, ("C" + u).c_str(), kxtest::cylinderMesh(r, h, 12, 3));
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const TriMeshData *d = kx_GetTriMeshData(mesh);
+        const double chord = 2 * r * std::sin(pi / 12), host = meshArea(d);
+        EXPECT_NEAR(host, 12 * chord * h, 1e-9 * host);
+        // The mesh point at column fraction c (column i + c) and height z.
+        auto magnetAt = [&](double col, double z) {
+            const int i = (int)std::floor(col);
+            const double a0 = 2 * pi * i / 12, a1 = 2 * pi * (i + 1) / 12, f = col - i;
+            const double p[3] = {r * ((1 - f) * std::cos(a0) + f * std::cos(a1)),
+                                 r * ((1 - f) * std::sin(a0) + f * std::sin(a1)), z};
+            TMLocn l{};
+            kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+            return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                         {mesh, l.weights[0], l.weights[1]}, {l.facet});
+        };
+        const double ca = 1.3, cb = 4.6;
+        kx_OBJ a = build(model, ("A" + u).c_str(), "TMBSnake",
+                         {kx_DEFAULTOBJECT, magnetAt(ca, 0), magnetAt(ca, h)}, {16, 1, 1, 0}, {2});
+        kx_OBJ b = build(model, ("B" + u).c_str(), "TMBSnake",
+                         {kx_DEFAULTOBJECT, magnetAt(cb, h), magnetAt(cb, 0)}, {16, 1, 1, 0}, {2});
+        const struct {
+            double col, area;
+        } keeps[] = {{3.0, (cb - ca) * chord * h}, {8.0, (12 - cb + ca) * chord * h}};
+        for (const auto &k : keeps) {
+            kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1",
+                             {a, b, magnetAt(k.col, 0.4 * h)}, {0, 0, 0}, {2, 1});
+            ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+            EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), k.area, 1e-4 * host) << k.col;
+            EXPECT_EQ(kx_TriMeshDataGenusX2(kx_GetTriMeshData(t)), -1);
+        }
+    }
+}
+
+// A host whose facets are listed alternately one way and the other round
+// (the record flags every other one reversed): the trimmed piece keeps the
+// host's one facing, its area is that of the flat cut, and it is one
+// oriented disc.
+TEST_F(MeshPoints, TrimmedMeshOfReversedFacetsKeepsOneFacing) {
+    kxtest::MeshLists l = kxtest::flatGrid(4, 4, 4.0, 4.0);
+    for (size_t i = 0; i < l.facets.size(); i += 2)
+        std::swap(l.facets[i][1], l.facets[i][2]);
+    kx_OBJ mesh = ltMesh(model, "R", l);
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    const int hostUp = upFacets(d);
+    ASSERT_EQ(std::abs(hostUp), d->ntris);
+    int n = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn t{};
+        kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &t, nullptr);
+        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                     {mesh, t.weights[0], t.weights[1]}, {t.facet});
+    };
+    kx_OBJ cut = build(model, "Cut", "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, 1.3), magnetAt(4, 2.7)},
+                       {16, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+    for (const auto &[x, y] : {std::pair{3.5, 0.5}, std::pair{0.5, 3.5}}) {
+        kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {cut, magnetAt(x, y)},
+                         {0, 0, 0}, {1, 1});
+        ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+        const TriMeshData *td = kx_GetTriMeshData(t);
+        EXPECT_NEAR(meshArea(td), 8.0, 1e-3);
+        EXPECT_EQ(upFacets(td), hostUp > 0 ? td->ntris : -td->ntris);
+        EXPECT_EQ(kx_TriMeshDataGenusX2(td), -1);
+    }
+}
+
+// Supports that cannot be evaluated: a magnet on facet 0 or on a facet past
+// the host's last (errors 235 and 365 of their own), and a snake from such a
+// magnet, leave the trim invalid with the support error and no record.
+TEST_F(MeshPoints, TrimmedMeshWithSupportsInError) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    kx_OBJ good0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
+    kx_OBJ good1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.2, 0.3}, {32});
+    kx_OBJ zero = build(model, "Z", "TMAbsMagnet", {mesh, 0.2, 0.3}, {0});
+    kx_OBJ past = build(model, "P", "TMAbsMagnet", {mesh, 0.2, 0.3}, {40});
+    kx_OBJ cut = build(model, "Cut", "TMBSnake", {kx_DEFAULTOBJECT, good0, good1}, {16, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+    kx_OBJ badCut = build(model, "Bad", "TMBSnake", {kx_DEFAULTOBJECT, zero, good1}, {16, 1, 1, 0}, {2});
+    int n = 0;
+    for (auto [s, g] : {std::pair{cut, zero}, std::pair{cut, past}, std::pair{badCut, good0}}) {
+        kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {s, g}, {0, 0, 0}, {1, 1});
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(t), 0);
+        EXPECT_EQ(kx_GetObjectError(t), 192) << n;
+        EXPECT_EQ(kx_GetTriMeshData(t)->nnodes, 0);
+    }
+    // Two magnets beyond two snakes keep two pieces that share no side: the
+    // result is no one mesh (361).
+    auto at = [&](const char *name, double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(kx_GetTriMeshData(mesh), p, nullptr, nullptr, &l, nullptr);
+        return build(model, name, "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    };
+    kx_OBJ s1 = build(model, "S1", "TMBSnake", {kx_DEFAULTOBJECT, at("A0", 0, 1.3), at("A1", 4, 1.4)},
+                      {16, 1, 1, 0}, {2});
+    kx_OBJ s2 = build(model, "S2", "TMBSnake", {kx_DEFAULTOBJECT, at("B0", 0, 2.6), at("B1", 4, 2.8)},
+                      {16, 1, 1, 0}, {2});
+    kx_OBJ apart =
+        build(model, "Apart", "TMTrim1", {s1, s2, at("L", 0.5, 0.5), at("H", 3.5, 3.6)}, {0, 0, 0}, {2, 2});
+    EXPECT_EQ(kx_ForceValidTable(apart), 0);
+    EXPECT_EQ(kx_GetObjectError(apart), 361);
+    EXPECT_EQ(kx_GetTriMeshData(apart)->nnodes, 0);
+}
+
+// Three snakes that cross one another close together on an 8 x 8 grid over
+// [0, 4]^2: y = 1.5 + 0.02 x, x = 2.2 and x + y = 3.6 make a small triangle
+// (area 0.0102) inside facets all three cut, and six regions around it.
+// Each region kept from a magnet is the square clipped by the three lines
+// (shoelace area), whichever way round the snakes run and are listed; the
+// small triangle, which no magnet can reach, is in none of them. Bent by z =
+// 0.05 sin x cos y, the six still leave out only about the triangle; in
+// millimetres as in metres.
+TEST_F(MeshPoints, TrimmedMeshAroundThreeSnakesCrossingInOneFacet) {
+    using Poly = std::vector<std::array<double, 2>>;
+    // The part of a polygon where a x + b y + c >= 0.
+    auto clip = [](const Poly &in, double a, double b, double c) {
+        Poly out;
+        for (size_t i = 0; i < in.size(); ++i) {
+            const auto &p = in[i], &q = in[(i + 1) % in.size()];
+            const double fp = a * p[0] + b * p[1] + c, fq = a * q[0] + b * q[1] + c;
+            if (fp >= 0) out.push_back(p);
+            if ((fp < 0) != (fq < 0)) {
+                const double t = fp / (fp - fq);
+                out.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])});
+            }
+        }
+        return out;
+    };
+    auto shoelace = [](const Poly &p) {
+        double s = 0;
+        for (size_t i = 0; i < p.size(); ++i)
+            s += p[i][0] * p[(i + 1) % p.size()][1] - p[(i + 1) % p.size()][0] * p[i][1];
+        return std::fabs(s) / 2;
+    };
+    // The lines as a x + b y + c = 0 and their ends on the mesh's edge.
+    const struct {
+        double a, b, c, x0, y0, x1, y1;
+    } lines[] = {
+        {-0.02, 1, -1.5, 0, 1.5, 4, 1.58}, {1, 0, -2.2, 2.2, 0, 2.2, 4}, {1, 1, -3.6, 0, 3.6, 3.6, 0}};
+    const double keeps[][2] = {{3.5, 3.5}, {1.5, 3.5}, {0.2, 2.3}, {0.5, 0.5}, {2.6, 0.2}, {3.8, 0.7}};
+    Poly small = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    for (int i = 0; i < 3; ++i)
+        small = clip(small, (i == 2 ? 1 : -1) * lines[i].a, (i == 2 ? 1 : -1) * lines[i].b,
+                     (i == 2 ? 1 : -1) * lines[i].c);
+    const double tri = shoelace(small);
+    ASSERT_NEAR(tri, 0.0102, 1e-4);
+    int n = 0;
+    for (double u : {1.0, 1000.0})
+        for (double amp : {0.0, 0.05}) {
+            auto z = [amp, u](double x, double y) { return amp * u * std::sin(x / u) * std::cos(y / u); };
+            kx_OBJ mesh = ltMesh(model, ("M" + std::to_string(n++)).c_str(),
+                                 kxtest::gridMesh(8, 8, 4.0 * u, 4.0 * u, z));
+            ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+            const TriMeshData *d = kx_GetTriMeshData(mesh);
+            const double host = meshArea(d) / (u * u);
+            auto magnetAt = [&](double x, double y) {
+                const double p[3] = {x * u, y * u, z(x * u, y * u)};
+                TMLocn l{};
+                kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+                return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                             {mesh, l.weights[0], l.weights[1]}, {l.facet});
+            };
+            for (int way = 0; way < 2; ++way) {
+                std::vector<kx_OBJ> snakes;
+                for (const auto &ln : lines) {
+                    kx_OBJ e0 = magnetAt(ln.x0, ln.y0), e1 = magnetAt(ln.x1, ln.y1);
+                    snakes.push_back(build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
+                                           {kx_DEFAULTOBJECT, way ? e1 : e0, way ? e0 : e1}, {16, 1, 1, 0},
+                                           {2}));
+                    ASSERT_EQ(kx_ForceValidTable(snakes.back()), 1) << kx_GetObjectError(snakes.back());
+                }
+                if (way) std::reverse(snakes.begin(), snakes.end());
+                double sum = 0;
+                for (const auto &k : keeps) {
+                    SCOPED_TRACE(std::to_string(k[0]) + " " + std::to_string(k[1]) + " bent by " +
+                                 std::to_string(amp) + " unit " + std::to_string(u) +
+                                 (way ? " reversed" : ""));
+                    Poly region = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+                    for (const auto &ln : lines) {
+                        const double sg = ln.a * k[0] + ln.b * k[1] + ln.c > 0 ? 1 : -1;
+                        region = clip(region, sg * ln.a, sg * ln.b, sg * ln.c);
+                    }
+                    kx_OBJ t =
+                        build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1",
+                              {snakes[0], snakes[1], snakes[2], magnetAt(k[0], k[1])}, {0, 0, 0}, {3, 1});
+                    ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+                    const TriMeshData *td = kx_GetTriMeshData(t);
+                    const double area = meshArea(td) / (u * u);
+                    sum += area;
+                    EXPECT_EQ(kx_TriMeshDataGenusX2(td), -1);
+                    if (amp == 0) EXPECT_NEAR(area, shoelace(region), 1e-3);
+                }
+                EXPECT_NEAR(sum, host - tri, amp == 0 ? 1e-3 : 2e-3);
+            }
+        }
+}
+
+// The host subdivided once and twice: its outline shrinks at the corners
+// but stays symmetric about the square's centre, which the cut y = 1.3 +
+// 0.35 x passes through, so each side keeps half the host. The magnets and
+// the snake's ends are coarse locations carried onto the finer mesh.
+TEST_F(MeshPoints, TrimmedSubdividedMeshKeepsHalfOnEachSide) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    int n = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(kx_GetTriMeshData(mesh), p, nullptr, nullptr, &l, nullptr);
+        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                     {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    };
+    kx_OBJ cut = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, 1.3), magnetAt(4, 2.7)},
+                       {16, 1, 1, 0}, {2});
+    kx_OBJ a = build(model, "A", "TMTrim1", {cut, magnetAt(3.5, 0.5)}, {0, 0, 0}, {1, 1});
+    kx_OBJ b = build(model, "B", "TMTrim1", {cut, magnetAt(0.5, 3.5)}, {0, 0, 0}, {1, 1});
+    for (int degree : {0, 1, 2}) {
+        SCOPED_TRACE(degree);
+        kx_SetTriMeshDegree(mesh, degree);
+        kx_InvalidateObjectAndDependencies(mesh);
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const double host = meshArea(kx_GetTriMeshData(mesh));
+        EXPECT_LT(host, degree ? 15.8 : 16.01);
+        for (kx_OBJ t : {a, b}) {
+            ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+            EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), host / 2, 1e-4);
+        }
+    }
+}
+
+// Two snakes that run side by side through the same facets without
+// crossing (y = 1.1 + 0.05 x, and the same raised by a gap, drawn the other
+// way), listed either way round: below the lower one the mesh keeps 4.8,
+// above the upper one 16 - 4.8 - 4 gap, and the strip between is in neither.
+TEST_F(MeshPoints, TrimmedMeshBesideTwoSnakesThroughTheSameFacets) {
+    kx_OBJ grid = ltMesh(model, "M", kxtest::flatGrid(8, 8, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(grid), 1);
+    int n = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(kx_GetTriMeshData(grid), p, nullptr, nullptr, &l, nullptr);
+        return build(model, ("K" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                     {grid, l.weights[0], l.weights[1]}, {l.facet});
+    };
+    auto snake = [&](double x0, double y0, double x1, double y1) {
+        return build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
+                     {kx_DEFAULTOBJECT, magnetAt(x0, y0), magnetAt(x1, y1)}, {16, 1, 1, 0}, {2});
+    };
+    kx_OBJ below = magnetAt(2, 0.2), above = magnetAt(2, 3.8);
+    for (double gap : {0.2, 0.05, 0.01}) {
+        kx_OBJ s1 = snake(0, 1.1, 4, 1.3), s2 = snake(4, 1.3 + gap, 0, 1.1 + gap);
+        for (int order = 0; order < 2; ++order)
+            for (kx_OBJ keep : {below, above}) {
+                SCOPED_TRACE(std::to_string(gap) + (order ? " swapped" : "") +
+                             (keep == below ? " below" : " above"));
+                kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1",
+                                 {order ? s2 : s1, order ? s1 : s2, keep}, {0, 0, 0}, {2, 1});
+                ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+                EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), keep == below ? 4.8 : 16 - 4.8 - 4 * gap, 1e-4);
+            }
+    }
+}
+
+// Snakes that run along the mesh's links, straight across the grid, along
+// its diagonal and along a row of diagonals, flat and bent by z = 0.05 sin x
+// cos y: each side keeps exactly the facets on its side of the line (their
+// area summed from the host), whichever way round. Where the snake lies on
+// a side of a crossed facet, the point it cuts that side at lies on the
+// side too; no triangle with its three corners on one line is made.
+TEST_F(MeshPoints, TrimmedMeshAlongTheMeshLinks) {
+    int n = 0;
+    for (double amp : {0.0, 0.05}) {
+        auto z = [amp](double x, double y) { return amp * std::sin(x) * std::cos(y); };
+        kx_OBJ mesh = ltMesh(model, ("M" + std::to_string(n++)).c_str(), kxtest::gridMesh(4, 4, 4.0, 4.0, z));
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const TriMeshData *d = kx_GetTriMeshData(mesh);
+        auto magnetAt = [&](double x, double y) {
+            const double p[3] = {x, y, z(x, y)};
+            TMLocn l{};
+            kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+            return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                         {mesh, l.weights[0], l.weights[1]}, {l.facet});
+        };
+        const struct {
+            double x0, y0, x1, y1;
+        } cuts[] = {{0, 2, 4, 2}, {2, 4, 2, 0}, {0, 0, 4, 4}, {0, 1, 3, 4}, {4, 2, 0, 2}};
+        for (const auto &c : cuts) {
+            kx_OBJ s =
+                build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
+                      {kx_DEFAULTOBJECT, magnetAt(c.x0, c.y0), magnetAt(c.x1, c.y1)}, {16, 1, 1, 0}, {2});
+            auto side = [&](double x, double y) {
+                return (c.x1 - c.x0) * (y - c.y0) - (c.y1 - c.y0) * (x - c.x0) > 0;
+            };
+            for (const auto &[x, y] : {std::pair{3.9, 0.1}, std::pair{0.1, 3.9}}) {
+                SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " +
+                             std::to_string(c.x1) + "," + std::to_string(c.y1) + " bent by " +
+                             std::to_string(amp) + (x > 2 ? " low" : " high"));
+                double want = 0; // the host's facets on the magnet's side
+                for (int f = 1; f <= d->ntris; ++f) {
+                    double a = 0, cen[3];
+                    kx_TMDTriAreaCentroidNormal(d, f, &a, cen, nullptr);
+                    if (side(cen[0], cen[1]) == side(x, y)) want += a;
+                }
+                kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {s, magnetAt(x, y)},
+                                 {0, 0, 0}, {1, 1});
+                ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+                EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), want, 1e-9);
+            }
+        }
+    }
+}
+
+// A trim whose magnet lies on a crossed facet keeps nothing (366); with the
+// magnet replaced by one below the cut y = 1.3 + 0.35 x it keeps 8, and
+// with the snake replaced by y = 0.5 + 0.5 x it keeps 6.
+TEST_F(MeshPoints, TrimmedMeshWithItsSupportsReplaced) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    int n = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet",
+                     {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    };
+    auto snake = [&](const char *name, double y0, double y4) {
+        return build(model, name, "TMBSnake", {kx_DEFAULTOBJECT, magnetAt(0, y0), magnetAt(4, y4)},
+                     {16, 1, 1, 0}, {2});
+    };
+    kx_OBJ cut = snake("Cut", 1.3, 2.7), other = snake("Other", 0.5, 2.5);
+    kx_OBJ t = build(model, "T", "TMTrim1", {cut, magnetAt(1.1, 1.72)}, {0, 0, 0}, {1, 1});
+    EXPECT_EQ(kx_ForceValidTable(t), 0);
+    EXPECT_EQ(kx_GetObjectError(t), 366);
+    ASSERT_EQ(kx_SetObjectUnreal(t, 1, magnetAt(3.5, 0.5)), 0);
+    kx_InvalidateObjectAndDependencies(t);
+    ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), 8.0, 1e-6);
+    ASSERT_EQ(kx_SetObjectUnreal(t, 0, other), 0);
+    kx_InvalidateObjectAndDependencies(t);
+    ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), 6.0, 1e-6);
 }
