@@ -531,6 +531,10 @@ int SolveMagnet(kx_OBJ o, int type, const ScreenMatrices &m, const double *targe
         d = bd;
     }
     double u = double(i) / nu, v = double(j) / nv;
+    // The steps refine the table point and keep the best place found: on a
+    // surface seen nearly edge-on a step can throw the point away from the
+    // cursor, even off the surface's edge.
+    double bestU = u, bestV = v, bestD = d;
     for (int step = 0; step < 3; ++step) {
         double p0[3], pu[3], pv[3], w0[3], wu[3], wv[3];
         const double a[2] = {u, v}, b[2] = {u + 0.01, v}, c[2] = {u, v + 0.01};
@@ -552,6 +556,19 @@ int SolveMagnet(kx_OBJ o, int type, const ScreenMatrices &m, const double *targe
         const double du = kx::A2(A.get(), 1, 3), dv = kx::A2(A.get(), 2, 3);
         u += du / std::sqrt(du * du + 1);
         v += dv / std::sqrt(dv * dv + 1);
+        const double n[2] = {u, v};
+        double pn[3], wn[3];
+        const double dn = kx_SurfacePt(surf, n, pn) && m.Project(pn, wn)
+                              ? (wn[0] - target[0]) * (wn[0] - target[0]) + (wn[1] - target[1]) * (wn[1] - target[1])
+                              : 1e300;
+        if (dn > bestD) {
+            u = bestU;
+            v = bestV;
+            break;
+        }
+        bestU = u;
+        bestV = v;
+        bestD = dn;
     }
     Snap(u, snaps, SNAP_U);
     Snap(v, snaps, SNAP_V);

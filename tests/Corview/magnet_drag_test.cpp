@@ -518,6 +518,49 @@ TEST_P(CurvedDragTest, HostsInMetresAndMillimetres) {
 
 INSTANTIATE_TEST_SUITE_P(Units, CurvedDragTest, ::testing::Values(1.0, 1000.0));
 
+// A magnet on a plane seen nearly edge-on, from the model's own stored view:
+// the steps that refine the grid point must not throw it further from the
+// cursor than it started, off its surface.
+TEST_F(MagnetDragTest, AMagnetOnAPlaneSeenEdgeOnNeverGoesFurtherFromTheCursor) {
+    const QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/snakes.vz2"));
+    ASSERT_FALSE(text.isEmpty());
+    CWireView *view =
+        OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                    QStringLiteral("snakes.vz2"), text, {900, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    view->m_snaps.on = {0, 0, 0, 0, 0, 0};
+    kx_OBJ o = O("M40");
+    ASSERT_NE(o, nullptr);
+    double p0[3], p1[3];
+    ASSERT_TRUE(kx_EvalPoint(o, p0));
+    const QPoint at = ClientAt(view, p0), to = at + QPoint(25, -18);
+    doc->ClearSelection();
+    doc->SelectObject(o, 1);
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    QCoreApplication::processEvents();
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, (at + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    ASSERT_EQ(kx_GetObjectError(o), 0);
+    ASSERT_TRUE(kx_EvalPoint(o, p1));
+    double w0[3], w1[3];
+    ASSERT_TRUE(view->Project(p0, w0));
+    ASSERT_TRUE(view->Project(p1, w1));
+    const double dpr = view->devicePixelRatioF();
+    const double cx = w0[0] + 25 * dpr, cy = w0[1] + 18 * dpr;
+    EXPECT_LE(std::hypot(w1[0] - cx, w1[1] - cy) / dpr, std::hypot(w0[0] - cx, w0[1] - cy) / dpr + 0.5);
+    double u = 0, v = 0;
+    kx_OBJ surf = nullptr;
+    ASSERT_TRUE(kx_Magnet(o, &surf, &u, &v));
+    EXPECT_GE(u, 0);
+    EXPECT_LE(u, 1);
+    EXPECT_GE(v, 0);
+    EXPECT_LE(v, 1);
+}
+
 // Every shown, draggable, unlocked point-class object of the sweep models
 // read from their files, dragged 25 pixels right and 18 up with the snaps
 // off, seen from an oblique camera: it ends nearer the cursor on the screen than it started (a free

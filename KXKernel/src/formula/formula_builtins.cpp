@@ -17,7 +17,6 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
-#include "kxkernel/points.h"
 #include "kxkernel/vecmath.h"
 
 namespace {
@@ -540,7 +539,7 @@ int kx_CallFormulaFunc(int code, const s_FormulaOperand *args, int nArgs, s_Unit
             // support of any other object.
             kx_OBJ o = v[i].object;
             if (o && o != kx_INVALIDOBJECT && kx_GetObjectType(o) == KX_TYPE_LSOBJECT && !kx_IsSystemObject(o)) {
-                if (const int rc = kx_ResolveLSObject(&o, kindLetter(d.args[i].kind))) return rc;
+                if (const int rc = kxi::resolvePick(&o, kindLetter(d.args[i].kind))) return rc;
                 v[i].object = o;
             }
             continue;
