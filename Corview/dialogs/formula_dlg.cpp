@@ -163,6 +163,13 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
     all->addStretch(1);
     all->addWidget(m_error);
     all->addWidget(buttons);
+    // The keyboard starts at the name and goes name, Locked, user data,
+    // layer (the layer edit is made first, as a child of the dialog, and
+    // would otherwise come first).
+    QWidget::setTabOrder(m_name, m_locked);
+    QWidget::setTabOrder(m_locked, m_userData);
+    QWidget::setTabOrder(m_userData, m_layer);
+    QWidget::setTabOrder(m_layer, m_layer->Names());
     connect(m_locked, &QCheckBox::toggled, this, [this, exprBox, dimsBox, buttons](bool on) {
         for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_userData, m_layer, m_layer->Names(), dimsBox,
                                                            exprBox, buttons->button(QDialogButtonBox::Apply)})

@@ -91,6 +91,9 @@ CModelOptionsDlg::CModelOptionsDlg(QWidget *parent) : QDialog(parent) {
     numbers->addRow(m_extents);
     m_comment = new QPlainTextEdit;
     m_comment->setObjectName(QStringLiteral("Comment"));
+    // Tab leaves the comment for the next control, as in every dialog
+    // field; Enter still starts a new comment line.
+    m_comment->setTabChangesFocus(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CModelOptionsDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -458,6 +458,14 @@ int CNVQMessageBox::exec() {
     return QDialog::exec();
 }
 
+void CNVQMessageBox::reject() {
+    if (!m_cancel->isEnabled()) {
+        platform::Beep();
+        return;
+    }
+    QDialog::reject();
+}
+
 int ShowListMessageBox(const QString &caption, const QString &message, const QString &lines, bool disableCancel) {
     if (platform::HasMessageBoxHook()) {
         QString text = message;

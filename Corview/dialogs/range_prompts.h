@@ -192,6 +192,9 @@ public:
     int m_disableCancel = 0;
 
     int exec() override;
+    // Escape and the window's close button cancel only while Cancel is
+    // enabled; with it disabled they beep and the box stays.
+    void reject() override;
     QListWidget *Lines() const { return m_lines; }
     QLabel *Message() const { return m_text; }
     QPushButton *CancelButton() const { return m_cancel; }

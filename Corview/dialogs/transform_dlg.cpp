@@ -35,6 +35,9 @@ CXformDlgBase::CXformDlgBase(const QString &title, const QString &group, QWidget
 void CXformDlgBase::AddFloat(const QString &label, float &field) {
     auto *edit = new QLineEdit;
     m_form->addRow(label, edit);
+    // Tab runs through the objects choice, then the values in their order,
+    // and only then reaches OK and Cancel.
+    QWidget::setTabOrder(m_nEdits > 0 ? static_cast<QWidget *>(m_edits[size_t(m_nEdits - 1)]) : m_selection, edit);
     m_edits[size_t(m_nEdits++)] = edit;
     // Single-precision fields: a number beyond the float range is no number.
     m_binders.Float(edit, field, -FLT_MAX, FLT_MAX, QStringLiteral("Please enter a number."));

@@ -69,6 +69,13 @@ CVariableDlg::CVariableDlg(CVzfDoc &doc, kx_OBJ variable, bool creating, Variabl
     all->addWidget(dimsBox);
     all->addWidget(m_error);
     all->addWidget(buttons);
+    // The keyboard starts at the name and goes name, Locked, user data,
+    // layer (the layer edit is made first, as a child of the dialog, and
+    // would otherwise come first).
+    QWidget::setTabOrder(m_name, m_locked);
+    QWidget::setTabOrder(m_locked, m_userData);
+    QWidget::setTabOrder(m_userData, m_layer);
+    QWidget::setTabOrder(m_layer, m_layer->Names());
     connect(m_locked, &QCheckBox::toggled, this, [=, this](bool on) {
         for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_userData, m_layer, m_layer->Names(), m_value, limits,
                                                           dimsBox})

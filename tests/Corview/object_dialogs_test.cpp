@@ -3094,6 +3094,31 @@ TEST_F(ObjectDialogsTest, VariableDialogUnitsLayerAndNameControls) {
 // also after a refusal, with the real message box taking the focus away and
 // giving it back: a name in use is refused again, a free one then renames
 // the title, and OK renames the object.
+// The Variable and Formula dialogs open with the keyboard in the name, and
+// Tab goes on to Locked, the user data and the layer in that order.
+TEST_F(ObjectDialogsTest, VariableAndFormulaDialogsTabFromTheName) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 2 ;\nFormula f / { v * 3 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    for (const char *name : {"v", "f"}) {
+        SCOPED_TRACE(name);
+        QStringList order;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            for (int i = 0; i < 5 && QApplication::focusWidget(); ++i) {
+                QWidget *w = QApplication::focusWidget();
+                order << QString::fromLatin1(w->metaObject()->className());
+                QTest::keyClick(w, Qt::Key_Tab);
+            }
+            d->reject();
+        });
+        doc->Editor().EditObject(Obj(name), false);
+        EXPECT_EQ(order, (QStringList{"CEditName", "QCheckBox", "CEditUserData", "CEditLayer", "CComboLayerName"}));
+    }
+}
+
 TEST_F(ObjectDialogsTest, VariableNameIsCheckedEachTimeTheFocusLeavesIt) {
     CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable len / 2 L ;\nVariable w / 1 ;\n"
                              "EndModel;\n");

@@ -177,6 +177,24 @@ TEST_F(RangePromptsTest, ListMessageBoxSkipsEmptyLinesAndMayRefuseCancel) {
     WhenUp([](QDialog *d) { Press(d, QDialogButtonBox::Cancel); });
     EXPECT_EQ(ShowListMessageBox(QStringLiteral("c"), QStringLiteral("m"), QString(), false),
               platform::IDCANCEL);
+    // With Cancel disabled neither Escape nor closing the window cancels:
+    // only OK ends the box. With Cancel enabled Escape cancels.
+    for (const bool disable : {true, false}) {
+        bool afterEscape = false, afterClose = false;
+        WhenUp([&](QDialog *d) {
+            d->activateWindow();
+            QTest::keyClick(d, Qt::Key_Escape);
+            afterEscape = d->isVisible();
+            if (d->isVisible()) d->close();
+            afterClose = d->isVisible();
+            if (d->isVisible()) Press(d, QDialogButtonBox::Ok);
+        });
+        EXPECT_EQ(ShowListMessageBox(QStringLiteral("c"), QStringLiteral("m"), QStringLiteral("x"), disable),
+                  disable ? platform::IDOK : platform::IDCANCEL)
+            << disable;
+        EXPECT_EQ(afterEscape, disable);
+        EXPECT_EQ(afterClose, disable);
+    }
     CorviewFixture::SetUp(); // the hook again
 
     // With the hook the lines follow the message in one text.

@@ -23,6 +23,7 @@
 #include <kxkernel/points.h>
 #include <kxkernel/surfaces.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -399,4 +400,57 @@ TEST_F(TransformDialogs, AxisTurnsOfACurvedModelFollowTheirMatrices) {
     doc->OnEditUndo();
     EXPECT_EQ(SavedText(), before);
     EXPECT_TRUE(messages.empty()) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
+}
+
+// As a user meets the rotate dialog from the keyboard: Tab goes from the
+// objects choice to the angle before OK and Cancel, Escape changes nothing,
+// a typed angle with Enter turns the model right-handed about each axis
+// (checked against the rotation matrices on a point off every axis).
+TEST_F(TransformDialogs, KeyboardRotationAboutEachAxis) {
+    const auto describe = [](QWidget *w) {
+        if (!w) return QStringLiteral("none");
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) return b->text();
+        return QString::fromLatin1(w->metaObject()->className());
+    };
+    const auto rotated = [](int axis, double degrees, std::array<double, 3> p) {
+        const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+        const double x = p[0], y = p[1], z = p[2];
+        if (axis == 0) return std::array<double, 3>{x, c * y - s * z, s * y + c * z};
+        if (axis == 1) return std::array<double, 3>{c * x + s * z, y, -s * x + c * z};
+        return std::array<double, 3>{c * x - s * y, s * x + c * y, z};
+    };
+    const QByteArray before = SavedText();
+    Run<CRotnAngleDlg>(kCmdRotateY, [&](CRotnAngleDlg &d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.EntireModel()->setFocus();
+        QStringList order;
+        for (int i = 0; i < 4; ++i) {
+            order << describe(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(order, (QStringList{"Entire Model", "QLineEdit", "OK", "Cancel"}));
+        d.Edit(0)->setFocus();
+        QTest::keyClick(d.Edit(0), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d.Edit(0), QStringLiteral("45"));
+        QTest::keyClick(d.Edit(0), Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(SavedText(), before);
+    for (int axis : {0, 1, 2}) {
+        SCOPED_TRACE(axis);
+        const auto dp = At("d"), ep = At("e");
+        Run<CRotnAngleDlg>(kCmdRotateX + axis, [](CRotnAngleDlg &d) {
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            d.Edit(0)->setFocus();
+            QTest::keyClick(d.Edit(0), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d.Edit(0), QStringLiteral("30"));
+            QTest::keyClick(d.Edit(0), Qt::Key_Return);
+            EXPECT_FALSE(d.isVisible());
+        });
+        for (const auto &[got, want] : {std::pair{At("d"), rotated(axis, 30, dp)}, std::pair{At("e"), rotated(axis, 30, ep)}})
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(got[size_t(i)], want[size_t(i)], 1e-5) << i;
+    }
 }

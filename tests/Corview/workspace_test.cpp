@@ -910,6 +910,33 @@ TEST_F(WorkspaceTest, ModelOptionsMirrorAndRotationExcludeEachOther) {
     EXPECT_EQ(dlg.m_options.mirrorY, 1);
 }
 
+// The comment box takes Enter as a new line but lets Tab go on to OK and
+// Cancel, so the keyboard can leave it.
+TEST_F(WorkspaceTest, ModelOptionsCommentLetsTabMoveOn) {
+    CModelOptionsDlg dlg;
+    dlg.m_options.rotation = 3;
+    dlg.m_options.units = 2;
+    QString text, after;
+    WhenDialog([&](QDialog *d) {
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        auto *comment = d->findChild<QPlainTextEdit *>(QStringLiteral("Comment"));
+        ASSERT_NE(comment, nullptr);
+        comment->setFocus();
+        QTest::keyClicks(comment, QStringLiteral("a"));
+        QTest::keyClick(comment, Qt::Key_Return);
+        QTest::keyClicks(comment, QStringLiteral("b"));
+        QTest::keyClick(comment, Qt::Key_Tab);
+        text = comment->toPlainText();
+        QWidget *f = QApplication::focusWidget();
+        after = f && f != comment ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("comment");
+        d->reject();
+    });
+    dlg.exec();
+    EXPECT_EQ(text, QStringLiteral("a\nb"));
+    EXPECT_NE(after, QStringLiteral("comment"));
+}
+
 TEST_F(WorkspaceTest, NewModelAsksForItsOptionsAndCancelMakesNone) {
     WhenDialog([](QDialog *d) {
         auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
