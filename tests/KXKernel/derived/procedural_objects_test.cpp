@@ -650,4 +650,45 @@ TEST_F(Procedural, OffsetChainFailingOnTheWayIsReportedByTheSteps) {
     kx_Redim(&out, 0);
 }
 
+// A point riding a bead over a tilted circle of radius 2500 (120 degrees of
+// arc, a = 2 pi t / 3): the trace is the circle at the driven parameter, and
+// its first derivative the forward step of 1e-6 of that circle (which
+// differs from the exact tangent by about 1e-3 here). A driver picked
+// through an object list drives the same way, a second bead keeping its
+// offset of 0.3 from it, and the beads end where they were.
+TEST_F(Procedural, TraceOfABeadOnATiltedCircleWithAPickedDriver) {
+    const dtest::V3 C{1000, -2000, 500}, E1{1.0 / 3, 2.0 / 3, 2.0 / 3}, E2{2.0 / 3, 1.0 / 3, -2.0 / 3};
+    const double R = 2500, span = 2 * M_PI / 3;
+    auto at = [&](double t) { return C + (R * std::cos(span * t)) * E1 + (R * std::sin(span * t)) * E2; };
+    auto pt = [&](const char *name, double t) {
+        const V3 p = at(t);
+        return point(model, name, p.x, p.y, p.z);
+    };
+    kx_OBJ a = build(model, "A", "Arc", {kx_DEFAULTOBJECT, pt("A1", 0), pt("A2", 0.5), pt("A3", 1)}, {16, 1, 1});
+    kx_OBJ b = bead("B", a, 0.3);
+    kx_OBJ pc = proc("PC", build(model, "P", "RelPoint", {b, 0.0, 0.0, 0.0}), {b});
+    const std::vector<double> ts = {0.05, 0.4, 0.95};
+    const dtest::Rows r = dtest::evalWith(
+        [](kx_OBJ o, const s_Array *t, int d, s_Array *out) { return kx_EvalProcCurve(o, t, d, nullptr, out); },
+        pc, ts, 1);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(pc);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        dtest::expectNear(r.p[i], at(ts[i]), 1e-7);
+        dtest::expectNear(r.d1[i], 1e6 * (at(ts[i] + 1e-6) - at(ts[i])), 1e-5);
+    }
+    EXPECT_EQ(beadT(b), 0.3);
+    kx_OBJ b1 = bead("B1", a, 0.2), b2 = bead("B2", a, 0.5);
+    kx_OBJ list = build(model, "OL", "ObjectList", {b1}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 1.0});
+    kx_OBJ pc2 = proc("PC2", build(model, "P2", "RelPoint", {b2, 0.0, 0.0, 0.0}), {pick, b2});
+    const dtest::Rows q = dtest::evalWith(
+        [](kx_OBJ o, const s_Array *t, int d, s_Array *out) { return kx_EvalProcCurve(o, t, d, nullptr, out); },
+        pc2, ts, 0);
+    ASSERT_TRUE(q.ok) << kx_GetObjectError(pc2);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(q.p[i], at(ts[i] + 0.3), 1e-7);
+    EXPECT_EQ(beadT(b1), 0.2);
+    EXPECT_EQ(beadT(b2), 0.5);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "derived/surface_derived_fixture.h"
 #include "kxkernel/kxkernel.h"
+#include "support/roundtrip.h"
 
 namespace {
 
@@ -472,6 +473,84 @@ TEST_F(SubObjectTest, CoincidentBeads) {
     const std::vector<kx_OBJ> dwell = {bead(a, 0), bead(a, 0.5), bead(a, 0.5), bead(a, 1)};
     EXPECT_EQ(dtest::tableError(bsubCurve(dwell, 1)), 330); // order 2: a run of two
     EXPECT_EQ(dtest::tableError(bsubCurve(dwell, 2)), 0);   // order 3
+}
+
+// A circle of radius 2500 about (1000, -2000, 500) in a tilted plane, drawn
+// in millimetres, the arc running over 120 degrees: C(t) = centre + R (cos
+// a E1 + sin a E2) with a = 2 pi t / 3. Beads and bounding snakes picked
+// through object lists, in the model as built and in the model read back
+// from its file: the SubCurve runs backwards from 0.85 to 0.15, the
+// BSubCurve's first bead (of 0.1, 0.3, 0.9, order 3) is picked, and the
+// SubSurf's loop of (u, v) lines on a sphere octant, drawn in mixed
+// directions, gives the rectangle of host parameters it bounds.
+TEST_F(SubObjectTest, PickedSupportsOnATiltedCircleInMillimetresAndReadBack) {
+    ASSERT_EQ(kx_SetModelUnits(model, KXU_MM_G), 0);
+    const V3 C{1000, -2000, 500}, E1{1.0 / 3, 2.0 / 3, 2.0 / 3}, E2{2.0 / 3, 1.0 / 3, -2.0 / 3};
+    const double R = 2500, span = 2 * M_PI / 3;
+    auto at = [&](double a) { return C + (R * std::cos(a)) * E1 + (R * std::sin(a)) * E2; };
+    auto along = [&](double a) { return (-R * std::sin(a)) * E1 + (R * std::cos(a)) * E2; };
+    auto picked = [&](kx_OBJ o) {
+        kx_OBJ list = build(model, nm("OL").c_str(), "ObjectList", {o}, {}, {1});
+        return build(model, nm("PK").c_str(), "LSObject", {list, 1.0});
+    };
+    kx_OBJ circle = arc(at(0), at(span / 2), at(span));
+    kx_OBJ sc = build(model, "SCX", "SubCurve", {kx_DEFAULTOBJECT, picked(bead(circle, 0.85)), bead(circle, 0.15)},
+                      {16, 1});
+    kx_OBJ bc = build(model, "BCX", "BSubCurve",
+                      {kx_DEFAULTOBJECT, picked(bead(circle, 0.1)), bead(circle, 0.3), bead(circle, 0.9)},
+                      {16, 1, 2}, {3});
+    kx_OBJ host = sb->sphereOctant(3000);
+    kx_SetObjectName(host, "HX");
+    const double u0 = 0.2, u1 = 0.7, v0 = 0.1, v1 = 0.6;
+    kx_OBJ ss = subSurf({lineSnake(host, u1, v0, u0, v0), picked(lineSnake(host, u1, v0, u1, v1)),
+                         lineSnake(host, u0, v1, u1, v1), picked(lineSnake(host, u0, v0, u0, v1))});
+    kx_SetObjectName(ss, "SSX");
+    for (kx_OBJ o : {sc, bc, ss})
+        ASSERT_EQ(dtest::tableError(o), 0) << kx_GetObjectName(o) << " " << kx_GetObjectError(o);
+    const auto ts = dtest::uniform(6, -0.1, 1.1);
+    auto check = [&](kx_MODEL m) {
+        const auto names = kxtest::ObjectsByName(m);
+        const dtest::Rows r = dtest::evalWith(kx_EvalSubCurve, names.at("SCX"), ts, 2);
+        const dtest::Rows b =
+            dtest::evalWith([](kx_OBJ o, const s_Array *t, int d,
+                               s_Array *out) { return kx_EvalBSubCurve(o, t, d, nullptr, out); },
+                            names.at("BCX"), ts, 1);
+        ASSERT_TRUE(r.ok && b.ok);
+        for (size_t i = 0; i < ts.size(); ++i) {
+            const double t = ts[i], a = span * (0.85 - 0.7 * t), da = -0.7 * span;
+            dtest::expectNear(r.p[i], at(a), 1e-7);
+            dtest::expectNear(r.d1[i], da * along(a), 1e-6);
+            dtest::expectNear(r.d2[i], (-da * da) * (at(a) - C), 1e-5);
+            const double tau = 0.1 * (1 - t) * (1 - t) + 0.6 * t * (1 - t) + 0.9 * t * t,
+                         dtau = -0.2 * (1 - t) + 0.6 * (1 - 2 * t) + 1.8 * t;
+            dtest::expectNear(b.p[i], at(span * tau), 1e-7);
+            dtest::expectNear(b.d1[i], (span * dtau) * along(span * tau), 1e-6);
+        }
+        const auto us = dtest::uniform(4), vs = dtest::uniform(3);
+        kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), G(kx_ARRAY_REAL);
+        sdtest::fillParams(U.get(), us);
+        sdtest::fillParams(V.get(), vs);
+        kx_OBJ got = nullptr;
+        ASSERT_TRUE(kx_SubSurfUVGrid(names.at("SSX"), U.get(), V.get(), &got, G.get()));
+        EXPECT_EQ(got, names.at("HX"));
+        const Grid g = gridWith(kx_EvalSubSurf, names.at("SSX"), us, vs);
+        ASSERT_TRUE(g.ok);
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < vs.size(); ++j) {
+                EXPECT_NEAR(kx::A3(G.get(), int(i), int(j), 1), u0 + (u1 - u0) * us[i], 1e-12);
+                EXPECT_NEAR(kx::A3(G.get(), int(i), int(j), 2), v0 + (v1 - v0) * vs[j], 1e-12);
+                EXPECT_NEAR(dtest::norm(g.at(i, j)), 3000, 1e-7);
+            }
+    };
+    check(model);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectFormatted(o, 1);
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "picked.vz2", &back);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(kx_GetModelUnits(back), KXU_MM_G);
+    check(back);
+    kx_DestroyModel(back);
 }
 
 } // namespace

@@ -259,4 +259,38 @@ TEST(TriangulationRecord, CopiesAreFreshAndFreeClearsThePointer) {
     kx_FreeTrimSurfTriangulation(&b);
 }
 
+// A copy into a record that holds lists replaces them (it never appends),
+// every one of the four lists in a block of its own.
+TEST(TriangulationRecord, CopyReplacesTheDestinationsListsWithFreshBlocks) {
+    TrimSurfTriangulation *a = kx_NewTrimSurfTriangulation(), *b = kx_NewTrimSurfTriangulation();
+    ASSERT_TRUE(a && b);
+    for (int i = 0; i < 24; ++i)
+        kx_AppendToSDAF(&a->vertices, 0.5 * i);
+    for (int v : {1, 2, 3})
+        kx_AppendToSDAI(&a->triangles, v);
+    for (int v : {-1, 2, 3})
+        kx_AppendToSDAI(&a->boundary, v);
+    for (int v : {1, 3})
+        kx_AppendToSDAI(&a->corners, v);
+    kx_AppendToSDAF(&b->vertices, 9);
+    for (SDAI *l : {&b->triangles, &b->boundary, &b->corners})
+        kx_AppendToSDAI(l, 9);
+    ASSERT_EQ(kx_CopyTrimSurfTriangulation(b, a), 1);
+    EXPECT_EQ(b->vertices.count, 24);
+    EXPECT_EQ(b->triangles.count, 3);
+    EXPECT_EQ(b->boundary.count, 3);
+    EXPECT_EQ(b->corners.count, 2);
+    EXPECT_NE(b->triangles.data, a->triangles.data);
+    EXPECT_NE(b->boundary.data, a->boundary.data);
+    EXPECT_NE(b->corners.data, a->corners.data);
+    kx_FreeTrimSurfTriangulation(&a);
+    EXPECT_EQ(b->vertices.data[0], 0.0);
+    EXPECT_EQ(b->vertices.data[23], 11.5);
+    EXPECT_EQ(b->triangles.data[2], 3);
+    EXPECT_EQ(b->boundary.data[0], -1);
+    EXPECT_EQ(b->corners.data[1], 3);
+    kx_FreeTrimSurfTriangulation(&b);
+    EXPECT_EQ(b, nullptr);
+}
+
 } // namespace
