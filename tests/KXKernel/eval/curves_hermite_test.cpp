@@ -64,22 +64,34 @@ TEST(HermiteSegments, BasisReproducesCubicsAndScalesTangentsByWidth) {
     EXPECT_DOUBLE_EQ(a[1], 3.0);
     EXPECT_DOUBLE_EQ(a[2], 0.0);
     EXPECT_DOUBLE_EQ(a[3], 0.0);
+    // 1 + 3t + 3t^2 - 4t^3 from the control values 1, 2, 4, 3.
+    const double b2[4] = {1, 2, 4, 3};
+    kx_BezierToPowerCoeffs(b2, a);
+    EXPECT_DOUBLE_EQ(a[0], 1.0);
+    EXPECT_DOUBLE_EQ(a[1], 3.0);
+    EXPECT_DOUBLE_EQ(a[2], 3.0);
+    EXPECT_DOUBLE_EQ(a[3], -4.0);
 }
 
 TEST(HermiteSegments, CellSearchTakesTheLowerEntryOfABreak) {
-    Arr l;
+    Arr l, l1;
     fillList(&l, {0, 0.25, 0.5, 0.5, 0.75, 1});
+    // The same list numbered from 1: the cells count from its first entry.
+    kx_Redim(&l1, 1, 1, 6);
+    for (int i = 1; i <= 6; ++i)
+        kx::A1(&l1, i) = kx::A1(&l, i - 1);
     struct Case {
         double x;
         int index, brk, inside;
     } cases[] = {{0.5, 2, 1, 1}, {0.3, 2, 0, 1},  {0.6, 4, 0, 1},
                  {0.0, 1, 0, 1}, {-0.1, 0, 0, 0}, {1.2, 6, 0, 0}};
-    for (const Case &c : cases) {
-        int i = -1, b = -1;
-        EXPECT_EQ(kx_FindParamCell(&l, c.x, &i, &b), c.inside) << c.x;
-        EXPECT_EQ(i, c.index) << c.x;
-        EXPECT_EQ(b, c.brk) << c.x;
-    }
+    for (s_Array *list : {&l, &l1})
+        for (const Case &c : cases) {
+            int i = -1, b = -1;
+            EXPECT_EQ(kx_FindParamCell(list, c.x, &i, &b), c.inside) << c.x;
+            EXPECT_EQ(i, c.index) << c.x;
+            EXPECT_EQ(b, c.brk) << c.x;
+        }
     EXPECT_EQ(kx_FindParameter(&l, 0.3, nullptr), 1);
     EXPECT_EQ(kx_FindParameter(&l, -3, nullptr), 0);
     EXPECT_EQ(kx_FindParameter(&l, 7, nullptr), 5);
@@ -134,6 +146,11 @@ TEST(HermiteSegments, CurveTableHonoursTangentBreaks) {
     double p[3];
     EXPECT_EQ(kx_CurveTablePoint(&t, &list, 1.6, 0, p, nullptr), 0);
     EXPECT_EQ(kx_CurveTablePoint(&t, &list, 1.6, 1, p, nullptr), 1);
+    // Just before the start the row below it still serves: the line 0.3 - x.
+    double dm[3];
+    ASSERT_EQ(kx_CurveTablePoint(&t, &list, -0.1, 0, p, dm), 1);
+    EXPECT_NEAR(p[0], 0.4, 1e-12);
+    EXPECT_NEAR(dm[0], -1, 1e-12);
     // Two breaks closer than 1e-12 give the mean of the ends.
     s_Break b2 = b;
     b2.t = 0.3 + 1e-13;
@@ -145,6 +162,36 @@ TEST(HermiteSegments, CurveTableHonoursTangentBreaks) {
     ASSERT_EQ(kx_CurveTablePoint(&t, &list, 0.3, 0, p, d), 1);
     EXPECT_NEAR(p[0], 1.0, 1e-12);
     EXPECT_NEAR(d[0], 2.5, 1e-12);
+    kx_RedimSDAP(&list, 0);
+}
+
+// A break on a node of the table (|t - 0.5|, n = 2, the node's row holding
+// the tangent after it): the cell before the node ends with the break's
+// left tangent, so the spline is the line 0.5 - t there.
+TEST(HermiteSegments, BreakOnANodeEndsTheCellBeforeIt) {
+    Arr t;
+    kx_Redim(&t, 3, -1, 3, 0, 1, 1, 3);
+    kx_ZeroArray(&t);
+    for (int i = -1; i <= 3; ++i) {
+        const double x = i / 2.0;
+        kx::A3(&t, i, 0, 1) = std::fabs(x - 0.5);
+        kx::A3(&t, i, 1, 1) = x < 0.5 ? -1 : 1;
+    }
+    s_Break b{};
+    b.t = 0.5;
+    b.order = 1;
+    b.dim = 3;
+    b.left[0] = -1;
+    b.right[0] = 1;
+    SDAP list{0, nullptr};
+    kx_RedimSDAP(&list, 1);
+    kx_SetAtSDAP(&list, 0, &b);
+    for (double x : {0.1, 0.25, 0.4, 0.6, 0.9}) {
+        double p[3], d[3];
+        ASSERT_EQ(kx_CurveTablePoint(&t, &list, x, 0, p, d), 1);
+        EXPECT_NEAR(p[0], std::fabs(x - 0.5), 1e-12) << x;
+        EXPECT_NEAR(d[0], x < 0.5 ? -1 : 1, 1e-12) << x;
+    }
     kx_RedimSDAP(&list, 0);
 }
 
@@ -268,6 +315,25 @@ TEST(HermiteArcLength, ReversingTwiceRestoresTheTable) {
             for (int c = 1; c <= 3; ++c)
                 EXPECT_EQ(kx::A3(&t, i, r, c), kx::A3(&t0, i, r, c));
     }
+    // Once, on a list numbered from 1: the parameters become 1 - t in
+    // reverse order, row i takes row 5 - i with its tangent negated.
+    Arr l;
+    kx_Redim(&l, 1, 1, 6);
+    const double ts[6] = {0, 0.1, 0.3, 0.6, 0.8, 1};
+    for (int i = 0; i < 6; ++i)
+        kx::A1(&l, i + 1) = ts[i];
+    Arr r;
+    kx_Redim(&r, 3, 0, 5, 0, 1, 1, 1);
+    for (int i = 0; i <= 5; ++i) {
+        kx::A3(&r, i, 0, 1) = i;
+        kx::A3(&r, i, 1, 1) = 10 + i;
+    }
+    kx_ReverseHermiteTable(&l, &r);
+    for (int i = 0; i <= 5; ++i) {
+        EXPECT_NEAR(kx::A1(&l, i + 1), 1 - ts[5 - i], 1e-15) << i;
+        EXPECT_EQ(kx::A3(&r, i, 0, 1), 5 - i) << i;
+        EXPECT_EQ(kx::A3(&r, i, 1, 1), -(15 - i)) << i;
+    }
 }
 
 class SurfaceHermite : public kxtest::KernelTest {};
@@ -311,6 +377,43 @@ TEST_F(SurfaceHermite, SideFlagsChooseTheCellOnEachSideOfABreak) {
     ASSERT_EQ(kx_SurfaceHermitePoint(s, off, one, 1, 0, p, nullptr, nullptr, nullptr, brk), 1);
     EXPECT_EQ(brk[0], 0);
     EXPECT_NEAR(p[2], 0.5, 1e-12);
+}
+
+// Inside a cell of (x, y, z) = (2u, v, u v^2), a quadratic in v whose r_v
+// changes along both u and v (r_u = (2, 0, v^2), r_v = (0, 1, 2 u v), r_uv =
+// (0, 0, 2 v)): the bicubic of the table is exact, from the point query and
+// from the grid, and beyond v = 1 the clamped query extends the last cell.
+TEST_F(SurfaceHermite, CellPointsOfASurfaceQuadraticInV) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ s = sb.bsurf({{0, 0, 0}, {2, 0, 0}, {0, 0.5, 0}, {2, 0.5, 0}, {0, 1, 0}, {2, 1, 1}}, 2, 1, 2, 4);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    auto expect = [](const double *got, double x, double y, double z, const char *what) {
+        EXPECT_NEAR(got[0], x, 1e-9) << what;
+        EXPECT_NEAR(got[1], y, 1e-9) << what;
+        EXPECT_NEAR(got[2], z, 1e-9) << what;
+    };
+    for (const double v : {0.7, 1.2}) {
+        SCOPED_TRACE(v);
+        const double u = 0.3, uv[2] = {u, v};
+        const int sides[2] = {0, 0};
+        double p[3], ru[3], rv[3], ruv[3];
+        ASSERT_EQ(kx_SurfaceHermitePoint(s, uv, sides, 1, 1, p, ru, rv, ruv, nullptr), 1);
+        expect(p, 2 * u, v, u * v * v, "point");
+        expect(ru, 2, 0, v * v, "r_u");
+        expect(rv, 0, 1, 2 * u * v, "r_v");
+        expect(ruv, 0, 0, 2 * v, "r_uv");
+    }
+    Arr U, V, out;
+    fillList(&U, {0.3});
+    fillList(&V, {0.7});
+    kx_Redim(&out, 4, 0, 0, 0, 0, 0, 2, 1, 3);
+    ASSERT_EQ(kx_SurfaceFromHermiteTable(s, &U, &V, 1, &out), 1);
+    const double got[3][3] = {{kx::A4(&out, 0, 0, 0, 1), kx::A4(&out, 0, 0, 0, 2), kx::A4(&out, 0, 0, 0, 3)},
+                              {kx::A4(&out, 0, 0, 1, 1), kx::A4(&out, 0, 0, 1, 2), kx::A4(&out, 0, 0, 1, 3)},
+                              {kx::A4(&out, 0, 0, 2, 1), kx::A4(&out, 0, 0, 2, 2), kx::A4(&out, 0, 0, 2, 3)}};
+    expect(got[0], 0.6, 0.7, 0.3 * 0.49, "grid point");
+    expect(got[1], 2, 0, 0.49, "grid r_u");
+    expect(got[2], 0, 1, 0.42, "grid r_v");
 }
 
 // A grid from the table: points, and with the derivative flag the point,

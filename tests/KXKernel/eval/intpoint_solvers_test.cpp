@@ -160,4 +160,15 @@ TEST_F(IntPointSolvers, ObjectOfTiltedPlanesAndAnOffsetSphereAlsoThroughAPick) {
     EXPECT_EQ(kx_GetObjectError(past), 151);
 }
 
+// A magnet stands for its host surface: with that surface beside it the
+// supports are the same surface twice.
+TEST_F(IntPointSolvers, AMagnetAndItsHostSurfaceAreDuplicateSupports) {
+    kx_OBJ m = kxtest::build(model, "M", "AbsMagnet", {xFlat, 0.25, 0.75});
+    kx_OBJ ip = kxtest::build(model, "IM", "IntPoint", {xFlat, sphere, m, 0.0, 0.0, 0.0});
+    ASSERT_NE(ip, nullptr);
+    double p[3];
+    EXPECT_EQ(kx_EvalPoint(ip, p), 0);
+    EXPECT_EQ(kx_GetObjectError(ip), 136);
+}
+
 } // namespace

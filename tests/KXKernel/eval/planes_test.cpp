@@ -309,6 +309,8 @@ TEST_F(PlanesTest, ListSelectionRoundsItsIndex) {
     EXPECT_EQ(kx_ResolveLSObject(&h, 'a'), 0);
     EXPECT_EQ(h, a);
     EXPECT_TRUE(evaluations().empty());
+    // No object at all is nothing to resolve.
+    EXPECT_EQ(kx_ResolveLSObject(nullptr, 'p'), 0);
     // The plane is reached through the LSObject by the plane query and by
     // lazy evaluation.
     double p[3], nrm[3];

@@ -30,6 +30,10 @@ TEST_F(BezierPoints, ACurveOfFourDivisions) {
         EXPECT_NEAR(kx::A2(z, r, 2), 2 * t, 1e-12);
     }
     EXPECT_EQ(kx_GetCvSnBezierPoints(line, 0), z); // cached
+    // No object, or a system object, has no points.
+    EXPECT_EQ(kx_GetCvSnBezierPoints(nullptr, 0), nullptr);
+    EXPECT_EQ(kx_GetCvSnBezierPoints(kx_PLANEZ0OBJECT, 0), nullptr);
+    EXPECT_EQ(kx_GetCvSnBezierPoints(kx_DEFAULTOBJECT, 1), nullptr);
 }
 
 TEST_F(BezierPoints, ABreakInTheListGivesNoSegment) {
@@ -77,6 +81,9 @@ TEST_F(BezierPoints, EveryCoordinateOfAWideTableFollowsTheCubic) {
         ASSERT_EQ(out.upper[1], d);
         for (int k = 0; k < 3; ++k) {
             const double a = kx::A2(&out, 3 * k, 0), b = kx::A2(&out, 3 * k + 3, 0);
+            // The inner control points sit at the thirds of the interval.
+            EXPECT_NEAR(kx::A2(&out, 3 * k + 1, 0), (2 * a + b) / 3, 1e-15);
+            EXPECT_NEAR(kx::A2(&out, 3 * k + 2, 0), (a + 2 * b) / 3, 1e-15);
             for (int c = 1; c <= d; ++c) {
                 // The Bernstein form at a third of the way matches the cubic.
                 const double s = 1.0 / 3, w[4] = {8.0 / 27, 12.0 / 27, 6.0 / 27, 1.0 / 27};

@@ -124,6 +124,22 @@ TEST_F(CurveServices, ClosestApproachOfALineAndACurve) {
     ASSERT_NE(kx_LineXCurveGridStart(arc, 32, l, &g, &gd), 0);
     EXPECT_EQ(g, 0.5);
     EXPECT_NEAR(gd, 0.5, 1e-12);
+    // A line along z through (1, 0.2, 0), inside the circle, nearest its top
+    // (1, 1, 0): d2/dθ2 of the squared distance is 2 X R = 0.4 > 0 (X = 0.2
+    // from the centre, R = 1), while a curvature term 1.5 times too large
+    // would make it negative.
+    kx_Line inner{{1, 0.2, -3}, {0, 0, 1}};
+    t = 0.45;
+    ASSERT_EQ(kx_LineXCurveNewton(arc, inner, &t, p, foot, &dist), 0);
+    EXPECT_NEAR(t, 0.5, 1e-6);
+    EXPECT_NEAR(dist, 0.8, 1e-9);
+    // A line through the curve's point at t = 0.5, a node of the start grid:
+    // the distance is exactly zero there and the search stays.
+    kx_Line through{{0.5, 0.5, -3}, {0, 0, 1}};
+    t = 0.1;
+    ASSERT_EQ(kx_LineXCurve(line, through, 1, &t, p, foot, &dist), 0);
+    EXPECT_EQ(t, 0.5);
+    EXPECT_EQ(dist, 0.0);
     // A line parallel to a straight curve has no curvature to work with.
     kx_Line par{{0, 1, 0}, {std::sqrt(0.5), std::sqrt(0.5), 0}};
     t = 0.5;

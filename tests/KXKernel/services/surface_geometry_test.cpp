@@ -405,6 +405,15 @@ TEST_F(SurfaceGeometry, LinesPierceTheSphere) {
     kx_Line miss = {{10, 10, 10}, {1, 0, 0}};
     uv[0] = uv[1] = 0.5;
     EXPECT_EQ(kx_LineXSurfNewton(sphere, 0.0, miss.point, miss.dir, 1e-8, uv, off), 2);
+    // Its table start meets no cell and keeps the middle of the square.
+    uv[0] = uv[1] = -1;
+    kx_LineXSurfTableStart(sphere, miss.point, miss.dir, uv);
+    EXPECT_EQ(uv[0], 0.5);
+    EXPECT_EQ(uv[1], 0.5);
+    // A grid start on something that is no surface fails.
+    kx_OBJ notSurface = kxtest::point(model, "NS", 1, 1, 1);
+    uv[0] = uv[1] = 0.5;
+    EXPECT_EQ(kx_LineXSurf(notSurface, line, 1e-10, 1, uv, hit), 1);
 }
 
 // The octant's edge v = 1 collapses to the pole: a line along the axis
@@ -602,6 +611,33 @@ TEST_F(SurfaceGeometry, CurveSurfaceStartIsTheCrossedCell) {
     ASSERT_EQ(kx_CurveXSurfStart(down, 1, 16, sphere, 1, 10, 10, &t, uv), 1);
     EXPECT_DOUBLE_EQ(t, 0.5);
     EXPECT_DOUBLE_EQ(uv[1], 0.9);
+    // One curve interval samples both ends: the upper end is 0.1 from the plane.
+    kx_OBJ shortLine = kxtest::build(
+        model, "CS", "Line", {kx_DEFAULTOBJECT, a, kxtest::point(model, "CC", 0.7, 1.86, 0.6)}, {8, 1});
+    t = -1;
+    ASSERT_EQ(kx_CurveXSurfStart(shortLine, 1, 1, plane, 1, 10, 10, &t, uv), 1);
+    EXPECT_EQ(t, 1.0);
+    // The surface not sampled: its one point at the given (u, v) = (0.35,
+    // 0.62) is (0.7, 1.86, 0.5), met by the line y = 3t at t = 0.62.
+    kx_OBJ across = kxtest::build(model, "CY", "Line",
+                                  {kx_DEFAULTOBJECT, kxtest::point(model, "Y0", 0.7, 0, 0.5),
+                                   kxtest::point(model, "Y1", 0.7, 3, 0.5)},
+                                  {8, 1});
+    t = -1;
+    uv[0] = 0.35;
+    uv[1] = 0.62;
+    ASSERT_EQ(kx_CurveXSurfStart(across, 1, 50, plane, 0, 10, 10, &t, uv), 1);
+    EXPECT_DOUBLE_EQ(t, 0.62);
+    EXPECT_EQ(uv[0], 0.35);
+    EXPECT_EQ(uv[1], 0.62);
+    // Sampled along u only, v kept at 0.62: the cells are segments of the
+    // line v = 0.62; the nearest to the vertical line is the cell from u = 0.3.
+    t = -1;
+    uv[0] = -1;
+    ASSERT_EQ(kx_CurveXSurfStart(line, 1, 16, plane, 1, 10, 0, &t, uv), 1);
+    EXPECT_DOUBLE_EQ(t, 0.5);
+    EXPECT_DOUBLE_EQ(uv[0], 0.3);
+    EXPECT_EQ(uv[1], 0.62);
 }
 
 TEST_F(SurfaceGeometry, UnitNormalRules) {
@@ -613,6 +649,26 @@ TEST_F(SurfaceGeometry, UnitNormalRules) {
     // No twist: the zero vector and 1.
     EXPECT_EQ(kx_UnitNormal(uv, ru, rv0, nullptr, 0, n), 1);
     EXPECT_EQ(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 0.0);
+    // Tangents parallel within the tolerance (|r_u x r_v| = 1e-8 against
+    // 1e-6 of |r_u| |r_v|), no twist: no normal.
+    const double rvNear[3] = {1, 1e-8, 0};
+    EXPECT_EQ(kx_UnitNormal(uv, ru, rvNear, nullptr, 0, n), 1);
+    EXPECT_EQ(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 0.0);
+    // Parallel tangents whose cross products with the twist are equally
+    // long: r_u x r_uv gives the normal.
+    const double mid[2] = {0.5, 0.5};
+    EXPECT_EQ(kx_UnitNormal(mid, ru, ru, twist, 0, n), 0);
+    EXPECT_EQ(n[2], 1.0);
+    // No surface: no normal.
+    double pt[3];
+    EXPECT_EQ(kx_SurfaceNormal(nullptr, mid, pt, n), 1);
+    // A singular first form has no principal curvatures.
+    const double I0[4] = {0, 1, 1, 1}, II0[4] = {0, 1, 0, 1};
+    double k[2] = {7, 7}, ang[2];
+    int two = -1;
+    EXPECT_EQ(kx_PrincipalCurvatures(I0, II0, k, ang, &two), 0);
+    EXPECT_EQ(k[0], 0.0);
+    EXPECT_EQ(two, 0);
     // A nearly singular first form gives no normal derivatives.
     const double I[4] = {0, 1, 0, 1e-13}, II[4] = {0, 1, 0, 1};
     double a[3] = {7, 7, 7}, b[3] = {7, 7, 7};
@@ -664,6 +720,17 @@ TEST(PrincipalCurvatures, SaddleCylinderAndTorusAgainstClosedForms) {
          {-a * cv * cu, -a * cv * su, -a * sv},
          -1 / a,
          -cv / rho},
+        // The paraboloid z = (x^2 + 0.6 x y + 2 y^2)/2 at its vertex, on the
+        // skew parameters x = u + 0.5 v, y = v (F and N both non-zero): the
+        // curvatures are the eigenvalues (3 -+ sqrt 1.36)/2 of its Hessian.
+        {"skew paraboloid",
+         {1, 0, 0},
+         {0.5, 1, 0},
+         {0, 0, 1},
+         {0, 0, 0.8},
+         {0, 0, 2.55},
+         (3 - std::sqrt(1.36)) / 2,
+         (3 + std::sqrt(1.36)) / 2},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
@@ -826,6 +893,8 @@ TEST_F(SurfaceGeometry, PointGridHelpers) {
         {{0, 0, 0}, {1, 0, 0}, {0, 0.5}, {0.001, 0.5}},    {{1, 0, 0}, {0, 0, 1e-9}, {0.3, 1}, {0.3, 0.999}},
         {{1, 0, 0}, {2, 0, 0}, {1, 0}, {0.999, 0.001}},    {{0, 0, 0}, {0, 0, 0}, {0.5, 0}, {0.5, 0.001}},
         {{1, 0, 0}, {1e-9, 0, 0}, {0.4, 0.6}, {0.4, 0.6}},
+        // A tangent exactly as long as the threshold is not short.
+        {{1e-6, 0, 0}, {0, 0, 1e-9}, {0, 0}, {0, 0.001}},  {{0, 1e-9, 0}, {0, 0, 1e-6}, {0, 0}, {0.001, 0}},
     };
     for (Nudge &c : cases) {
         kx_NudgeOffDegenerateEdge(1e-6, c.ru, c.rv, c.uv);
