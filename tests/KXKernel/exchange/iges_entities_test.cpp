@@ -448,7 +448,8 @@ TEST_F(IgesEntities, KnotListsOfKnotsThatDoNotStartAtZero) {
         0);
     EXPECT_NE(recordOf("Nc_3").find("/ * 2 *"), std::string::npos) << recordOf("Nc_3");
     EXPECT_EQ(ofType(model, KX_TYPE_KNOTLIST).size(), 1u);
-    EXPECT_NE(recordOf("Kl_8").find("{ 0.00000000 0.25000000 1.00000000 } ;"), std::string::npos) << recordOf("Kl_8");
+    EXPECT_NE(recordOf("Kl_8").find("{ 0.00000000 0.25000000 1.00000000 } ;"), std::string::npos)
+        << recordOf("Kl_8");
     EXPECT_NE(recordOf("Nc_9").find("{ Pt_4 1.000000 Pt_5 2.000000 Pt_6 1.000000 Pt_7 1.000000 } ;"),
               std::string::npos)
         << recordOf("Nc_9");
@@ -458,16 +459,18 @@ TEST_F(IgesEntities, KnotListsOfKnotsThatDoNotStartAtZero) {
 // two divisions (its chord height leaves them so); knots that decrease, or
 // that are clamped at one end only, are refused.
 TEST_F(IgesEntities, SplineDivisionsAndRefusedKnots) {
-    ASSERT_EQ(read({{126, "126,2,1,0,0,1,0,0.,0.,0.5,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,2.,0.,0.,0.,1.,0.,0.,1.;"}}),
-              0);
+    ASSERT_EQ(
+        read({{126, "126,2,1,0,0,1,0,0.,0.,0.5,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,2.,0.,0.,0.,1.,0.,0.,1.;"}}),
+        0);
     auto curves = ofType(model, KX_TYPE_NURBCURVE);
     ASSERT_EQ(curves.size(), 1u);
     std::vector<char> b(size_t(kx_GetObjectSyntax(curves[0], 6, nullptr)) + 1);
     kx_GetObjectSyntax(curves[0], 6, b.data());
     EXPECT_EQ(std::string(b.data()).rfind("NURBCurve Nc_4 1 1 2x1\n", 0), 0u) << b.data();
-    for (const char *bad : {"126,4,2,0,0,0,0,0.,0.,0.,0.6,0.4,1.,1.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,"
-                            "3.,1.,0.,4.,0.,0.,0.,1.,0.,0.,1.;",
-                            "126,2,2,0,0,0,0,0.,0.,0.,1.,1.,2.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,0.,2.,0.,0.,1.;"}) {
+    for (const char *bad :
+         {"126,4,2,0,0,0,0,0.,0.,0.,0.6,0.4,1.,1.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,"
+          "3.,1.,0.,4.,0.,0.,0.,1.,0.,0.,1.;",
+          "126,2,2,0,0,0,0,0.,0.,0.,1.,1.,2.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,0.,2.,0.,0.,1.;"}) {
         SCOPED_TRACE(bad);
         kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
         reports.items.clear();
@@ -1473,5 +1476,319 @@ TEST_F(IgesEntities, EveryNestedChainCostsWorkInProportionToItsLevels) {
             else if (m.bound == 0)
                 EXPECT_LE(work[size_t(k)] - work[size_t(k - 1)], uint64_t(k) * (work[2] - work[1])) << k;
         }
+    }
+}
+
+// A placement turned about x and then about z and moved, for entities of
+// a file in inches read into a model in millimetres.
+namespace {
+struct Tilt {
+    double R[3][3], T[3];
+    Tilt() {
+        const double a = 30 * M_PI / 180, b = 40 * M_PI / 180;
+        const double Rx[3][3] = {{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}};
+        const double Rz[3][3] = {{std::cos(b), -std::sin(b), 0}, {std::sin(b), std::cos(b), 0}, {0, 0, 1}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                R[i][j] = 0;
+                for (int k = 0; k < 3; ++k)
+                    R[i][j] += Rz[i][k] * Rx[k][j];
+            }
+        T[0] = 3;
+        T[1] = -2;
+        T[2] = 5;
+    }
+    std::string entity() const {
+        std::string s = "124";
+        char b[40];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                std::snprintf(b, sizeof b, ",%.17e", R[i][j]);
+                s += b;
+            }
+            std::snprintf(b, sizeof b, ",%.17e", T[i]);
+            s += b;
+        }
+        return s + ";";
+    }
+    // File coordinates back from model ones (model = f * (R q + T)).
+    P3 back(const P3 &p, double f) const {
+        P3 d{p[0] / f - T[0], p[1] / f - T[1], p[2] / f - T[2]}, q{};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                q[size_t(i)] += R[k][i] * d[size_t(k)];
+        return q;
+    }
+};
+const char *const kInchGlobal = ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,10.,,,10,0,;";
+} // namespace
+
+// An arc and the same arc with its ends swapped (the other half of the
+// circle), under a tilted matrix: every point on the circle at its height,
+// running counterclockwise from the start through 180 degrees.
+TEST_F(IgesEntities, ArcsUnderATiltedMatrixInInchesStayOnTheirCircle) {
+    const Tilt t;
+    const double c[2] = {1, 2}, r = 2, zt = 0.5;
+    for (int rev = 0; rev < 2; ++rev) {
+        const double a0 = (rev ? 200.0 : 20.0) * M_PI / 180, a1 = (rev ? 20.0 : 200.0) * M_PI / 180;
+        char p[300];
+        std::snprintf(p, sizeof p, "100,%.17e,%.17e,%.17e,%.17e,%.17e,%.17e,%.17e;", zt, c[0], c[1],
+                      c[0] + r * std::cos(a0), c[1] + r * std::sin(a0), c[0] + r * std::cos(a1),
+                      c[1] + r * std::sin(a1));
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        ASSERT_EQ(read({{124, t.entity()}, {100, p, "00000000", 0, 1}}, m, nullptr, kInchGlobal), 0);
+        auto arcs = ofType(m, KX_TYPE_ARC);
+        ASSERT_EQ(arcs.size(), 1u);
+        double sweepLo = 1e9, sweepHi = -1e9;
+        for (int i = 0; i <= 50; ++i) {
+            P3 q;
+            ASSERT_TRUE(kx_CurvePt(arcs[0], i / 50.0, q.data()));
+            const P3 f = t.back(q, 25.4);
+            EXPECT_NEAR(f[2], zt, 1e-9);
+            EXPECT_NEAR(std::hypot(f[0] - c[0], f[1] - c[1]), r, 1e-9);
+            double ang = std::atan2(f[1] - c[1], f[0] - c[0]) * 180 / M_PI;
+            if (ang < a0 * 180 / M_PI - 1e-6) ang += 360;
+            sweepLo = std::min(sweepLo, ang);
+            sweepHi = std::max(sweepHi, ang);
+            if (i == 0) EXPECT_NEAR(ang, a0 * 180 / M_PI, 1e-6);
+        }
+        EXPECT_NEAR(sweepHi - sweepLo, 180, 1e-6) << rev;
+        kx_DestroyModel(m);
+    }
+}
+
+// A quarter circle of radius 2 as a rational B-spline whose weights are all
+// three times the usual ones and whose knots run over [2, 5], plain and
+// under a tilted matrix: the exact rational curve keeps its radius.
+TEST_F(IgesEntities, RationalQuarterCircleOfHeavyWeightsKeepsItsRadius) {
+    const Tilt t;
+    const double r = 2, w = 3, h = std::sqrt(0.5);
+    char p[600];
+    std::snprintf(
+        p, sizeof p,
+        "126,2,2,0,0,0,0,2.,2.,2.,5.,5.,5.,%.17e,%.17e,%.17e,%.17e,0.,0.,%.17e,%.17e,0.,1.,%.17e,0.,"
+        "2.,5.,0.,0.,1.;",
+        w, w * h, w, 1 + r, 1 + r, r, r);
+    for (int tilted = 0; tilted < 2; ++tilted) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        std::vector<IgesEnt> ents;
+        if (tilted) ents.push_back({124, t.entity()});
+        ents.push_back({126, p, "00000000", 0, tilted});
+        ASSERT_EQ(read(ents, m, nullptr, kInchGlobal), 0);
+        auto cs = ofType(m, KX_TYPE_NURBCURVE);
+        ASSERT_EQ(cs.size(), 1u);
+        const auto pts = kxtest::nurbCurvePoints(cs[0], 40);
+        ASSERT_EQ(pts.size(), 41u * 3);
+        for (int i = 0; i <= 40; ++i) {
+            P3 q{pts[size_t(3 * i)], pts[size_t(3 * i + 1)], pts[size_t(3 * i + 2)]};
+            P3 f;
+            if (tilted)
+                f = t.back(q, 25.4);
+            else
+                f = {q[0] / 25.4, q[1] / 25.4, q[2] / 25.4};
+            EXPECT_NEAR(std::hypot(f[0] - 1, f[1]), r, 1e-9) << i;
+            EXPECT_NEAR(f[2], 0, 1e-9);
+        }
+        P3 a, b;
+        ASSERT_TRUE(kx_CurvePt(cs[0], 0, a.data()));
+        ASSERT_TRUE(kx_CurvePt(cs[0], 1, b.data()));
+        P3 fa = tilted ? t.back(a, 25.4) : P3{a[0] / 25.4, a[1] / 25.4, a[2] / 25.4};
+        P3 fb = tilted ? t.back(b, 25.4) : P3{b[0] / 25.4, b[1] / 25.4, b[2] / 25.4};
+        EXPECT_NEAR(fa[0], 3, 1e-9);
+        EXPECT_NEAR(fa[1], 0, 1e-9);
+        EXPECT_NEAR(fb[0], 1, 1e-9);
+        EXPECT_NEAR(fb[1], 2, 1e-9);
+        kx_DestroyModel(m);
+    }
+}
+
+// An octant of a sphere of radius 3 about (1, 1, 1) as a rational
+// biquadratic patch.
+TEST_F(IgesEntities, SpherePatchUnderATiltedMatrixKeepsItsRadius) {
+    const Tilt t;
+    const double R = 3, h = std::sqrt(0.5);
+    const double ax[3][2] = {{1, 0}, {1, 1}, {0, 1}}, wa[3] = {1, h, 1};
+    const double pr[3][2] = {{1, 0}, {1, 1}, {0, 1}}; // (rho, z)
+    std::string s = "128,2,2,2,2,0,0,0,0,0,0.,0.,0.,1.,1.,1.,0.,0.,0.,1.,1.,1.";
+    char b[80];
+    // Weights then points, u (around) fastest.
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(b, sizeof b, ",%.17e", wa[i] * wa[j]);
+            s += b;
+        }
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(b, sizeof b, ",%.17e,%.17e,%.17e", 1 + R * pr[j][0] * ax[i][0],
+                          1 + R * pr[j][0] * ax[i][1], 1 + R * pr[j][1]);
+            s += b;
+        }
+    s += ",0.,1.,0.,1.;";
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(m, 7);
+    ASSERT_EQ(read({{124, t.entity()}, {128, s, "00000000", 0, 1}}, m, nullptr, kInchGlobal), 0);
+    std::vector<kx_OBJ> surfs = ofType(m, KX_TYPE_NURBSURF);
+    auto bs = ofType(m, KX_TYPE_BSURF);
+    surfs.insert(surfs.end(), bs.begin(), bs.end());
+    ASSERT_EQ(surfs.size(), 1u);
+    const auto pts = kxtest::surfacePoints(surfs[0], 8);
+    ASSERT_EQ(pts.size(), 81u * 3);
+    for (size_t i = 0; i < 81; ++i) {
+        const P3 f = t.back({pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]}, 25.4);
+        EXPECT_NEAR(std::sqrt((f[0] - 1) * (f[0] - 1) + (f[1] - 1) * (f[1] - 1) + (f[2] - 1) * (f[2] - 1)), R,
+                    1e-9)
+            << i;
+    }
+    kx_DestroyModel(m);
+}
+
+// A circle in the parameters of a flat 10 x 10 base cuts a hole; where the
+// base's u runs over [0, 2] the circle is an ellipse of semi-axes 1 and 2
+// in space.
+TEST_F(IgesEntities, CircularHoleInTheBasesParametersKeepsItsArea) {
+    for (int wide = 0; wide < 2; ++wide) {
+        // 10 x 10 flat square; u runs over [0, 1 + wide].
+        const double U = 1 + wide;
+        char base[300];
+        std::snprintf(
+            base, sizeof base,
+            "128,1,1,1,1,0,0,1,0,0,0.,0.,%g,%g,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,10.,0.,0.,0.,10.,0.,10.,"
+            "10.,0.,0.,%g,0.,1.;",
+            U, U, U);
+        // A circle of radius 0.2 in the file's (u, v) about (U/2, 0.5).
+        char circ[200];
+        std::snprintf(circ, sizeof circ, "100,0.,%g,0.5,%g,0.5,%g,0.5;", U / 2, U / 2 + 0.2, U / 2 + 0.2);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        ASSERT_EQ(read({{128, base, "00010000"},
+                        {100, circ, "00010500"},
+                        {142, "142,0,1,3,0,2;", "00010000"},
+                        {144, "144,1,0,1,0,5;"}},
+                       m),
+                  0);
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL);
+        const auto trims = ofType(m, KX_TYPE_TRIMSURF);
+        ASSERT_EQ(trims.size(), 1u);
+        EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+        // Hole: ellipse of semi-axes 10 * 0.2 / U and 2.
+        // The triangulation's hole is a polygon inscribed in it, a little
+        // smaller than the ellipse.
+        const double hole = M_PI * (2.0 / U) * 2.0, area = kxtest::trimmedArea(trims[0]);
+        EXPECT_GT(area, 100 - hole);
+        EXPECT_LT(area, 100 - 0.97 * hole);
+        kx_DestroyModel(m);
+    }
+}
+
+// Conic arcs that are not closed, tilted and in inches: the curve runs from
+// the start point to the end point along the conic.
+TEST_F(IgesEntities, ConicArcsRunFromTheirStartToTheirEnd) {
+    const Tilt t;
+    struct Case {
+        int form;
+        double A, B, C, D, E, F;
+        double x1, y1, x2, y2;
+        std::function<double(double, double)> on; // zero on the conic
+    };
+    const double a = 3, b = 2;
+    const double s30 = 0.5, c30 = std::sqrt(3) / 2;
+    std::vector<Case> cases = {
+        // Ellipse x^2/9 + y^2/4 = 1 from 30 to 120 degrees.
+        {1, 1 / 9., 0, 1 / 4., 0, 0, -1, a * c30, b * s30, -a * 0.5, b * c30,
+         [](double x, double y) { return x * x / 9 + y * y / 4 - 1; }},
+        // The same ellipse from 300 to 30 degrees (through 0).
+        {1, 1 / 9., 0, 1 / 4., 0, 0, -1, a * 0.5, -b * c30, a * c30, b * s30,
+         [](double x, double y) { return x * x / 9 + y * y / 4 - 1; }},
+        // Hyperbola x^2/9 - y^2/4 = 1, right branch, from y = -3 to y = 2.
+        {2, 1 / 9., 0, -1 / 4., 0, 0, -1, a * std::sqrt(1 + 9 / 4.), -3, a * std::sqrt(2.), 2,
+         [](double x, double y) { return x * x / 9 - y * y / 4 - 1; }},
+        // Hyperbola from y = 2 down to y = -3.
+        {2, 1 / 9., 0, -1 / 4., 0, 0, -1, a * std::sqrt(2.), 2, a * std::sqrt(1 + 9 / 4.), -3,
+         [](double x, double y) { return x * x / 9 - y * y / 4 - 1; }},
+        // Parabola y = x^2 / 4 (A x^2 + E y = 0) from x = -2 to x = 4.
+        {3, 0.25, 0, 0, 0, -1, 0, -2, 1, 4, 4, [](double x, double y) { return y - x * x / 4; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.form) + " from " + std::to_string(c.x1) + "," + std::to_string(c.y1));
+        char p[400];
+        std::snprintf(p, sizeof p, "104,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,0.5,%.17g,%.17g,%.17g,%.17g;",
+                      c.A, c.B, c.C, c.D, c.E, c.F, c.x1, c.y1, c.x2, c.y2);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        reports.items.clear();
+        ASSERT_EQ(read({{124, t.entity()}, {104, p, "00000000", c.form, 1}}, m, nullptr, kInchGlobal), 0);
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1];
+        std::vector<kx_OBJ> cs;
+        for (kx_OBJ o : kxtest::objectsOfClass(m, KX_CLASS_CURVE))
+            if (kx_GetObjectLayer(o) != 253) cs.push_back(o);
+        ASSERT_EQ(cs.size(), 1u);
+        for (int i = 0; i <= 40; ++i) {
+            P3 q;
+            ASSERT_TRUE(kx_CurvePt(cs[0], i / 40.0, q.data()));
+            const P3 f = t.back(q, 25.4);
+            EXPECT_NEAR(f[2], 0.5, 1e-9) << i;
+            EXPECT_NEAR(c.on(f[0], f[1]), 0, 1e-6) << i << " " << f[0] << " " << f[1];
+            if (i == 0) {
+                EXPECT_NEAR(f[0], c.x1, 1e-6);
+                EXPECT_NEAR(f[1], c.y1, 1e-6);
+            }
+            if (i == 40) {
+                EXPECT_NEAR(f[0], c.x2, 1e-6);
+                EXPECT_NEAR(f[1], c.y2, 1e-6);
+            }
+        }
+        kx_DestroyModel(m);
+    }
+}
+
+// Curve entities in error: each is reported with its code against its
+// entity, warnings and refusals alike.
+TEST_F(IgesEntities, CurveEntitiesInErrorAreReportedWithTheirCodes) {
+    struct C {
+        std::vector<IgesEnt> ents;
+        int code;
+    } cases[] = {
+        {{{100, "100,0.,0.,0.,1.,0.,0.,1.;", "00000000", 1}}, KX_ERR_IGES_ARC_100_FORM},
+        {{{100, "100,0.,1.,1.,1.,1.,0.,1.;"}}, KX_ERR_IGES_ARC_100_CENTER_AT_START},
+        {{{100, "100,0.,1.,1.,2.,1.,1.,1.;"}}, KX_ERR_IGES_ARC_100_CENTER_AT_END},
+        {{{110, "110,0.,0.,0.,1.,0.,0.;"}, {102, "102,1,1;", "00000000", 1}}, KX_ERR_IGES_COMPOSITE_102_FORM},
+        {{{124, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;"}, {102, "102,1,1;"}},
+         KX_ERR_IGES_COMPOSITE_102_BAD_COMPONENT},
+        {{{104, "104,1.,0.,1.,0.,0.,1.,0.,1.,0.,1.,0.;", "00000000", 1}}, KX_ERR_IGES_BAD_ELLIPSE},
+        {{{104, "104,1.,0.,1.,0.,0.,-1.,0.,1.,0.,1.,0.;", "00000000", 2}}, KX_ERR_IGES_BAD_HYPERBOLA},
+        {{{104, "104,0.,0.,0.,0.,0.,-1.,0.,1.,0.,1.,0.;", "00000000", 3}}, KX_ERR_IGES_BAD_PARABOLA},
+        {{{104, "104,1.,0.,1.,0.,0.,-1.,0.,1.,0.,1.,0.;", "00000000", 4}}, KX_ERR_IGES_CONIC_104_FORM},
+        {{{106, "106,4,2,0.,0.,0.,1.,1.,1.;", "00000000", 1}}, KX_ERR_IGES_COPIOUS_DATA_FLAG},
+        {{{106, "106,1,2,0.,0.,0.,1.,1.;", "00000000", 12}}, KX_ERR_IGES_COPIOUS_DATA_FLAG_FORM},
+        {{{106, "106,1,2,0.,0.,0.,1.,1.;", "00000000", 5}}, KX_ERR_IGES_COPIOUS_106_FORM},
+        {{{110, "110,0.,0.,0.,1.,0.,0.;", "00000000", 1}}, KX_ERR_IGES_LINE_110_FORM},
+        {{{112, "112,3,1,4,1,0.,1.,0.,1.,0.,0.,0.,1.,0.,0.,0.,0.,0.,0.,1.,0.,0.,0.,0.,0.,0.,0.,0.,0.,0.,0.,0."
+                ",0.,0.,0.;"}},
+         KX_ERR_IGES_SPLINE_112_DIMENSION},
+        {{{116, "116,1.,2.,3.,0;", "00000000", 1}}, KX_ERR_IGES_POINT_116_FORM},
+        {{{110, "110,0.,0.,0.,1.,0.,0.;"}, {116, "116,1.,2.,3.,1;"}}, KX_ERR_IGES_POINT_116_BAD_SYMBOL},
+        {{{126, "126,0,1,0,0,0,0,0.,0.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,0.,1.;"}},
+         KX_ERR_IGES_NURBS_126_NEGATIVE_UPPER_INDEX},
+        {{{126, "126,1,0,0,0,0,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,0.,1.;"}},
+         KX_ERR_IGES_NURBS_126_NEGATIVE_DEGREE},
+        {{{126, "126,1,1,0,0,0,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,0.,1.;", "00000000", 6}},
+         KX_ERR_IGES_NURBS_126_FORM},
+        {{{126, "126,1,1,0,0,0,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,1.,1.,0.,0.,1.;"}},
+         KX_ERR_IGES_NURBS_BAD_KNOTS},
+        {{{110, "110,0.,0.,0.,1.,0.,0.;"}, {130, "130,1,1,0,0,0,1.,0.,1.,0.,0.,0.,1.,0.,1.;", "00000000", 1}},
+         KX_ERR_IGES_OFFSET_CURVE_130_FORM},
+        {{{116, "116,0.,0.,0.,0;"}, {130, "130,1,1,0,0,0,1.,0.,1.,0.,0.,0.,1.,0.,1.;"}},
+         KX_ERR_IGES_OFFSET_CURVE_130_BAD_BASE},
+    };
+    for (const C &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        EXPECT_EQ(read(c.ents, m), 0) << c.code;
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code)) << c.code;
+        kx_DestroyModel(m);
     }
 }
