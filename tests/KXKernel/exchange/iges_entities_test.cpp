@@ -1792,3 +1792,53 @@ TEST_F(IgesEntities, CurveEntitiesInErrorAreReportedWithTheirCodes) {
         kx_DestroyModel(m);
     }
 }
+
+// A plane bounded by a circle of radius 2 about (1, 1) at z = 3, both under
+// a tilted matrix in an inch file: the trim lies in the tilted plane and
+// keeps the circle's area (form 1), or the patch less the circle (form -1).
+TEST_F(IgesEntities, TiltedPlaneBoundedByACircleKeepsItsArea) {
+    const Tilt t;
+    const double r = 2 * 25.4;
+    for (int form : {1, -1}) {
+        SCOPED_TRACE(form);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        reports.items.clear();
+        ASSERT_EQ(read({{124, t.entity()},
+                        {108, "108,0.,0.,1.,3.,5,0.,0.,0.,0.;", "00000000", form, 1},
+                        {100, "100,3.,1.,1.,3.,1.,3.,1.;", "00010000", 0, 1}},
+                       m, nullptr, kInchGlobal),
+                  0);
+        for (const auto &x : reports.items)
+            EXPECT_EQ(x[0], IGESMSG_GLOBAL) << x[1];
+        const auto trims = ofType(m, KX_TYPE_TRIMSURF);
+        ASSERT_EQ(trims.size(), 1u);
+        ASSERT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+        TrimSurfTriangulation *tr = kx_GetTrimSurfTriangulation(trims[0]);
+        ASSERT_NE(tr, nullptr);
+        for (int i = 0; i + 7 < tr->vertices.count; i += 8) {
+            const double *v = tr->vertices.data + i + 2;
+            EXPECT_NEAR(t.back({v[0], v[1], v[2]}, 25.4)[2], 3, 1e-9);
+        }
+        const double area = kxtest::trimmedArea(trims[0]), circle = M_PI * r * r;
+        if (form == 1) {
+            EXPECT_LT(area, circle);
+            EXPECT_GT(area, 0.95 * circle);
+        } else {
+            // The patch: the curve's box projected onto the plane, widened;
+            // the hole's chords in its coarser triangles cut it shorter.
+            kx_OBJ patch = kx_GetTrimSurfBaseSurf(trims[0]);
+            double c00[3], c10[3], c01[3];
+            const double uv00[2] = {0, 0}, uv10[2] = {1, 0}, uv01[2] = {0, 1};
+            ASSERT_TRUE(kx_SurfacePt(patch, uv00, c00) && kx_SurfacePt(patch, uv10, c10) &&
+                        kx_SurfacePt(patch, uv01, c01));
+            const double a[3] = {c10[0] - c00[0], c10[1] - c00[1], c10[2] - c00[2]},
+                         b[3] = {c01[0] - c00[0], c01[1] - c00[1], c01[2] - c00[2]};
+            const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            const double whole = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            EXPECT_GT(area, whole - circle);
+            EXPECT_LT(area, whole - 0.9 * circle);
+        }
+        kx_DestroyModel(m);
+    }
+}
