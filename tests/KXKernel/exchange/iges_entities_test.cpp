@@ -1842,3 +1842,30 @@ TEST_F(IgesEntities, TiltedPlaneBoundedByACircleKeepsItsArea) {
         kx_DestroyModel(m);
     }
 }
+
+// A point shown by a symbol, and an instance of the same definition, under
+// a tilted matrix in an inch file: the definition is placed at the point
+// (or moved by the instance's offset and scaled) in the entity's own space,
+// and the matrix carries the whole, so that the symbol sits where the point
+// itself lands.
+TEST_F(IgesEntities, SymbolsAndInstancesUnderATiltedMatrixSitWhereTheirPlaceLands) {
+    const Tilt t;
+    const std::vector<IgesEnt> ents = {
+        {116, "116,0.,1.,0.,0;", "00010200"},
+        {308, "308,0,4HPART,1,1;", "00000200"},
+        {124, t.entity()},
+        {116, "116,20.,20.,1.,3;", "00000000", 0, 5},
+        {408, "408,3,1.,2.,3.,2.;", "00000000", 0, 5},
+    };
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(m, 7);
+    ASSERT_EQ(read(ents, m, nullptr, kInchGlobal), 0);
+    const auto pts = resultPoints(m);
+    ASSERT_EQ(pts.size(), 2u);
+    std::vector<P3> back;
+    for (const P3 &p : pts)
+        back.push_back(t.back(p, 25.4));
+    // (0, 1, 0) at the point (20, 20, 1); twice (0, 1, 0) moved by (1, 2, 3).
+    expectPoints(back, {{20, 21, 1}, {1, 4, 3}}, 1e-9, "placed copies");
+    kx_DestroyModel(m);
+}
