@@ -1834,7 +1834,8 @@ TEST_F(IgesEntities, TiltedPlaneBoundedByACircleKeepsItsArea) {
                         kx_SurfacePt(patch, uv01, c01));
             const double a[3] = {c10[0] - c00[0], c10[1] - c00[1], c10[2] - c00[2]},
                          b[3] = {c01[0] - c00[0], c01[1] - c00[1], c01[2] - c00[2]};
-            const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                 a[0] * b[1] - a[1] * b[0]};
             const double whole = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             EXPECT_GT(area, whole - circle);
             EXPECT_LT(area, whole - 0.9 * circle);
@@ -1868,4 +1869,56 @@ TEST_F(IgesEntities, SymbolsAndInstancesUnderATiltedMatrixSitWhereTheirPlaceLand
     // (0, 1, 0) at the point (20, 20, 1); twice (0, 1, 0) moved by (1, 2, 3).
     expectPoints(back, {{20, 21, 1}, {1, 4, 3}}, 1e-9, "placed copies");
     kx_DestroyModel(m);
+}
+
+// Surface entities in error: each is reported with its code against its
+// entity, warnings and refusals alike.
+TEST_F(IgesEntities, SurfaceEntitiesInErrorAreReportedWithTheirCodes) {
+    const std::string base = bilinear(true);
+    auto with = [&](const std::string &head) {
+        return head + base.substr(std::string("128,1,1,1,1").size());
+    };
+    const IgesEnt pt{116, "116,0.,0.,0.,0;"}, line{110, "110,0.,0.,0.,0.,0.,1.;"},
+        gen{110, "110,1.,0.,0.,1.,0.,1.;"}, surf{128, base};
+    struct C {
+        std::vector<IgesEnt> ents;
+        int code;
+    } cases[] = {
+        {{{108, "108,0.,0.,1.,0.,0,0.,0.,0.,0.;", "00000000", 2}}, KX_ERR_IGES_PLANE_108_FORM},
+        {{pt, {108, "108,0.,0.,1.,0.,1,0.,0.,0.,0.;", "00000000", 1}}, KX_ERR_IGES_PLANE_108_BAD_CURVE},
+        {{line, gen, {118, "118,1,3,0,0;", "00000000", 2}}, KX_ERR_IGES_RULED_118_FORM},
+        {{pt, gen, {118, "118,1,3,0,0;"}}, KX_ERR_IGES_RULED_118_BAD_RAIL},
+        {{line, gen, {120, "120,1,3,0.,1.;", "00000000", 1}}, KX_ERR_IGES_REVOLUTION_120_FORM},
+        {{pt, gen, {120, "120,1,3,0.,1.;"}}, KX_ERR_IGES_REVOLUTION_120_BAD_AXIS},
+        {{line, pt, {120, "120,1,3,0.,1.;"}}, KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX},
+        {{line, gen, {120, "120,1,3,0.,7.;"}}, KX_ERR_IGES_REVOLUTION_120_SWEEP_ANGLE},
+        {{gen, {122, "122,1,0.,0.,1.;", "00000000", 1}}, KX_ERR_IGES_TABULATED_CYLINDER_122_FORM},
+        {{pt, {122, "122,1,0.,0.,1.;"}}, KX_ERR_IGES_TABULATED_CYLINDER_122_BAD_DIRECTRIX},
+        {{{128, base, "00000000", 10}}, KX_ERR_IGES_NURBS_SURFACE_FORM},
+        {{{128, with("128,0,1,1,1")}}, KX_ERR_IGES_NURBS_128_NEGATIVE_FIRST_UPPER_INDEX},
+        {{{128, with("128,1,0,1,1")}}, KX_ERR_IGES_NURBS_128_NEGATIVE_SECOND_UPPER_INDEX},
+        {{{128, with("128,1,1,0,1")}}, KX_ERR_IGES_NURBS_128_NEGATIVE_FIRST_DEGREE},
+        {{{128, with("128,1,1,1,0")}}, KX_ERR_IGES_NURBS_128_NEGATIVE_SECOND_DEGREE},
+        {{surf, {140, "140,0.,0.,1.,1.,1;", "00000000", 1}}, KX_ERR_IGES_OFFSET_SURFACE_140_FORM},
+        {{pt, {140, "140,0.,0.,1.,1.,1;"}}, KX_ERR_IGES_OFFSET_SURFACE_140_BAD_BASE},
+        {{surf, {140, "140,0.,0.,1.,0.,1;"}}, KX_ERR_IGES_OFFSET_SURFACE_140_ZERO_DISTANCE},
+        {{surf, {143, "143,1,1,0;", "00000000", 1}}, KX_ERR_IGES_BOUNDED_SURFACE_143_FORM},
+        {{surf, {143, "143,2,1,0;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_TYPE},
+        {{line, {143, "143,1,1,0;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE},
+        {{surf, line, {143, "143,1,1,1,3;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BOUNDARY},
+        {{surf, {144, "144,1,0,0,0;", "00000000", 1}}, KX_ERR_IGES_TRIMMED_SURFACE_144_FORM},
+        {{line, {144, "144,1,0,0,0;"}}, KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_SURFACE},
+        {{surf, line, {144, "144,1,1,0,3;"}}, KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_OUTER_CURVE},
+        {{surf, line, {144, "144,1,0,1,0,3;"}}, KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_INNER_CURVE},
+    };
+    for (const C &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        EXPECT_EQ(read(c.ents, m), 0) << c.code;
+        std::string got;
+        for (const auto &x : reports.items)
+            if (x[0] != IGESMSG_GLOBAL) got += " " + std::to_string(x[0]) + ":" + std::to_string(x[1]);
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code)) << c.code << " got" << got;
+        kx_DestroyModel(m);
+    }
 }
