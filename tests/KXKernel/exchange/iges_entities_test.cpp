@@ -1648,39 +1648,60 @@ TEST_F(IgesEntities, SpherePatchUnderATiltedMatrixKeepsItsRadius) {
 // base's u runs over [0, 2] the circle is an ellipse of semi-axes 1 and 2
 // in space.
 TEST_F(IgesEntities, CircularHoleInTheBasesParametersKeepsItsArea) {
-    for (int wide = 0; wide < 2; ++wide) {
-        // 10 x 10 flat square; u runs over [0, 1 + wide].
-        const double U = 1 + wide;
-        char base[300];
-        std::snprintf(
-            base, sizeof base,
-            "128,1,1,1,1,0,0,1,0,0,0.,0.,%g,%g,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,10.,0.,0.,0.,10.,0.,10.,"
-            "10.,0.,0.,%g,0.,1.;",
-            U, U, U);
-        // A circle of radius 0.2 in the file's (u, v) about (U/2, 0.5).
-        char circ[200];
-        std::snprintf(circ, sizeof circ, "100,0.,%g,0.5,%g,0.5,%g,0.5;", U / 2, U / 2 + 0.2, U / 2 + 0.2);
-        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-        reports.items.clear();
-        ASSERT_EQ(read({{128, base, "00010000"},
-                        {100, circ, "00010500"},
-                        {142, "142,0,1,3,0,2;", "00010000"},
-                        {144, "144,1,0,1,0,5;"}},
-                       m),
-                  0);
-        for (const auto &r : reports.items)
-            EXPECT_EQ(r[0], IGESMSG_GLOBAL);
-        const auto trims = ofType(m, KX_TYPE_TRIMSURF);
-        ASSERT_EQ(trims.size(), 1u);
-        EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
-        // Hole: ellipse of semi-axes 10 * 0.2 / U and 2.
-        // The triangulation's hole is a polygon inscribed in it, a little
-        // smaller than the ellipse.
-        const double hole = M_PI * (2.0 / U) * 2.0, area = kxtest::trimmedArea(trims[0]);
-        EXPECT_GT(area, 100 - hole);
-        EXPECT_LT(area, 100 - 0.97 * hole);
-        kx_DestroyModel(m);
-    }
+    for (int rational = 0; rational < 2; ++rational)
+        for (int wide = 0; wide < 2; ++wide) {
+            SCOPED_TRACE(std::to_string(rational) + " " + std::to_string(wide));
+            // 10 x 10 flat square; u runs over [0, 1 + wide].
+            const double U = 1 + wide;
+            char base[300];
+            std::snprintf(
+                base, sizeof base,
+                "128,1,1,1,1,0,0,1,0,0,0.,0.,%g,%g,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,10.,0.,0.,0.,10.,0.,10.,"
+                "10.,0.,0.,%g,0.,1.;",
+                U, U, U);
+            // A circle of radius 0.2 in the file's (u, v) about (U/2, 0.5):
+            // an arc entity, or a rational B-spline of four quarters on the
+            // corners of its square, weighted sqrt(1/2) there.
+            IgesEnt circle{100, "", "00010500"};
+            char b[1200];
+            if (!rational) {
+                std::snprintf(b, sizeof b, "100,0.,%g,0.5,%g,0.5,%g,0.5;", U / 2, U / 2 + 0.2, U / 2 + 0.2);
+            } else {
+                circle.type = 126;
+                std::string t = "126,8,2,0,0,0,0,0.,0.,0.,1.,1.,2.,2.,3.,3.,4.,4.,4.";
+                const double h = std::sqrt(0.5), cu = U / 2, cv = 0.5, r = 0.2;
+                const double pts[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+                for (int i = 0; i < 9; ++i) {
+                    std::snprintf(b, sizeof b, ",%.17g", i % 2 ? h : 1.0);
+                    t += b;
+                }
+                for (int i = 0; i < 9; ++i) {
+                    std::snprintf(b, sizeof b, ",%.17g,%.17g,0.", cu + r * pts[i][0], cv + r * pts[i][1]);
+                    t += b;
+                }
+                t += ",0.,4.,0.,0.,1.;";
+                std::snprintf(b, sizeof b, "%s", t.c_str());
+            }
+            circle.params = b;
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            reports.items.clear();
+            ASSERT_EQ(
+                read({{128, base, "00010000"}, circle, {142, "142,0,1,3,0,2;", "00010000"}, {144, "144,1,0,1,0,5;"}},
+                     m),
+                0);
+            for (const auto &r : reports.items)
+                EXPECT_EQ(r[0], IGESMSG_GLOBAL);
+            const auto trims = ofType(m, KX_TYPE_TRIMSURF);
+            ASSERT_EQ(trims.size(), 1u);
+            EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+            // Hole: ellipse of semi-axes 10 * 0.2 / U and 2. The
+            // triangulation's hole is a polygon inscribed in it, a little
+            // smaller than the ellipse.
+            const double hole = M_PI * (2.0 / U) * 2.0, area = kxtest::trimmedArea(trims[0]);
+            EXPECT_GT(area, 100 - hole);
+            EXPECT_LT(area, 100 - 0.97 * hole);
+            kx_DestroyModel(m);
+        }
 }
 
 // Conic arcs that are not closed, tilted and in inches: the curve runs from
