@@ -49,6 +49,7 @@ protected:
         tagKX_IGES_IMPORT opt;
         std::memset(&opt, 0, sizeof opt);
         opt.typeMask = 0xFFFFFFFFu;
+        opt.lightweightNurbs = lightweight;
         rep.callback = &kxtest::IgesReports::take;
         rep.user = &reports;
         opt.report = &rep;
@@ -97,6 +98,7 @@ protected:
     kxtest::ScratchDir dir;
     kxtest::IgesReports reports;
     tagKX_IGES_REPORT rep;
+    int lightweight = 0;
 };
 
 TEST_F(IgesEntities, CopiousDataInEachInterpretationAndForm) {
@@ -1605,7 +1607,8 @@ TEST_F(IgesEntities, RationalQuarterCircleOfHeavyWeightsKeepsItsRadius) {
 }
 
 // An octant of a sphere of radius 3 about (1, 1, 1) as a rational
-// biquadratic patch.
+// biquadratic patch, as a NURB surface on points and as one lightweight
+// surface that holds its coordinates itself.
 TEST_F(IgesEntities, SpherePatchUnderATiltedMatrixKeepsItsRadius) {
     const Tilt t;
     const double R = 3, h = std::sqrt(0.5);
@@ -1626,22 +1629,24 @@ TEST_F(IgesEntities, SpherePatchUnderATiltedMatrixKeepsItsRadius) {
             s += b;
         }
     s += ",0.,1.,0.,1.;";
-    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-    kx_SetModelUnits(m, 7);
-    ASSERT_EQ(read({{124, t.entity()}, {128, s, "00000000", 0, 1}}, m, nullptr, kInchGlobal), 0);
-    std::vector<kx_OBJ> surfs = ofType(m, KX_TYPE_NURBSURF);
-    auto bs = ofType(m, KX_TYPE_BSURF);
-    surfs.insert(surfs.end(), bs.begin(), bs.end());
-    ASSERT_EQ(surfs.size(), 1u);
-    const auto pts = kxtest::surfacePoints(surfs[0], 8);
-    ASSERT_EQ(pts.size(), 81u * 3);
-    for (size_t i = 0; i < 81; ++i) {
-        const P3 f = t.back({pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]}, 25.4);
-        EXPECT_NEAR(std::sqrt((f[0] - 1) * (f[0] - 1) + (f[1] - 1) * (f[1] - 1) + (f[2] - 1) * (f[2] - 1)), R,
-                    1e-9)
-            << i;
+    for (int lt = 0; lt < 2; ++lt) {
+        SCOPED_TRACE(lt);
+        lightweight = lt;
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        ASSERT_EQ(read({{124, t.entity()}, {128, s, "00000000", 0, 1}}, m, nullptr, kInchGlobal), 0);
+        const std::vector<kx_OBJ> surfs = ofType(m, lt ? KX_TYPE_LTNURBSURF : KX_TYPE_NURBSURF);
+        ASSERT_EQ(surfs.size(), 1u);
+        const auto pts = kxtest::surfacePoints(surfs[0], 8);
+        ASSERT_EQ(pts.size(), 81u * 3);
+        for (size_t i = 0; i < 81; ++i) {
+            const P3 f = t.back({pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]}, 25.4);
+            EXPECT_NEAR(std::sqrt((f[0] - 1) * (f[0] - 1) + (f[1] - 1) * (f[1] - 1) + (f[2] - 1) * (f[2] - 1)), R,
+                        1e-9)
+                << i;
+        }
+        kx_DestroyModel(m);
     }
-    kx_DestroyModel(m);
 }
 
 // A circle in the parameters of a flat 10 x 10 base cuts a hole; where the
