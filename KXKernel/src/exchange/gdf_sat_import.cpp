@@ -76,7 +76,8 @@ class PanelGeometry {
 public:
     PanelGeometry(const std::vector<Panel> &p, double tol) : p_(p), tol_(tol) {}
     bool same(const std::array<double, 3> &a, const std::array<double, 3> &b) const {
-        return std::fabs(a[0] - b[0]) <= tol_ && std::fabs(a[1] - b[1]) <= tol_ && std::fabs(a[2] - b[2]) <= tol_;
+        return std::fabs(a[0] - b[0]) <= tol_ && std::fabs(a[1] - b[1]) <= tol_ &&
+               std::fabs(a[2] - b[2]) <= tol_;
     }
     // The code of the edge panel a (0-based) shares with panel b, or 0.
     int edgeCode(size_t a, size_t b) const {
@@ -128,8 +129,10 @@ std::vector<Patch> findPatches(const std::vector<Panel> &panels, double tol) {
             if (b.count == s.count && b.code == s.code) {
                 const int e = g.edgeCode(s.first, b.first);
                 const int before = s.code == 1 ? 4 : s.code - 1, after = s.code == 4 ? 1 : s.code + 1;
-                if (e != 0 && e == before) code = s.code;
-                else if (e != 0 && e == after) code = s.code + 4;
+                if (e != 0 && e == before)
+                    code = s.code;
+                else if (e != 0 && e == after)
+                    code = s.code + 4;
             }
         }
         if (code != 0 && (patches.back().v == 1 || code == patches.back().code)) {
@@ -158,7 +161,8 @@ int readPanels(FILE *f, std::vector<Panel> &panels) {
         bool ok = false;
         size_t used = 0;
         const double count = kxx::leadingReal(w[0], &ok, &used);
-        if (!ok || used != w[0].size() || count < 0 || count != std::floor(count) || count > 1e9) return KX_GDF_SHORT;
+        if (!ok || used != w[0].size() || count < 0 || count != std::floor(count) || count > 1e9)
+            return KX_GDF_SHORT;
         const size_t want = values.size() + size_t(count) * 12;
         while (values.size() < want) {
             if (!in.next(line)) return KX_GDF_SHORT;
@@ -224,7 +228,8 @@ std::string framePointRecord(const std::string &absRecord, const char *frameName
     // "FramePoint name colour 1 / 0 frame * x y z ;".
     const size_t slash = absRecord.find(" / ");
     if (absRecord.rfind("AbsPoint ", 0) != 0 || slash == std::string::npos) return absRecord;
-    return "FramePoint " + absRecord.substr(9, slash - 9) + " / 0 " + frameName + " *" + absRecord.substr(slash + 2);
+    return "FramePoint " + absRecord.substr(9, slash - 9) + " / 0 " + frameName + " *" +
+           absRecord.substr(slash + 2);
 }
 
 int importGDF(kx_MODEL model, FILE *f, kx_OBJ frame, int kind, int layer) {
@@ -238,8 +243,9 @@ int importGDF(kx_MODEL model, FILE *f, kx_OBJ frame, int kind, int layer) {
                 lo[x] = std::min(lo[x], c[size_t(x)]);
                 hi[x] = std::max(hi[x], c[size_t(x)]);
             }
-    const double tol = 1e-6 * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                        (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    const double tol =
+        1e-6 * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                         (hi[2] - lo[2]) * (hi[2] - lo[2]));
     if (!std::isfinite(tol)) return KX_GDF_SHORT;
     const bool inFrame = frame && frame != kx_DEFAULTOBJECT && kx_GetObjectName(frame);
     const std::vector<Patch> patches = findPatches(panels, tol);
@@ -256,7 +262,8 @@ int importGDF(kx_MODEL model, FILE *f, kx_OBJ frame, int kind, int layer) {
                 const int corner = k == 0 ? (l == 0 ? cn[0] : cn[2]) : (l == 0 ? cn[1] : cn[3]);
                 kx::A3(&s.s.ctrlNet, int(l + 1), int(k + 1), 0) = 1.0;
                 for (int x = 0; x < 3; ++x)
-                    kx::A3(&s.s.ctrlNet, int(l + 1), int(k + 1), x + 1) = panels[panel][size_t(corner)][size_t(x)];
+                    kx::A3(&s.s.ctrlNet, int(l + 1), int(k + 1), x + 1) =
+                        panels[panel][size_t(corner)][size_t(x)];
             }
         Records rec;
         rc = kx_MakeBSurfFromData(model, &s.s, "", kind, nullptr, 14, 10, 2 + (number - 1) % 4, 1, &rec.r);
@@ -387,12 +394,27 @@ bool readRecord(Words &w, Surface &s) {
             double x[4];
             for (double &c : x)
                 if (!w.real(&c)) return false;
-            if (i == 1 && j == 1) w0 = x[3];
-            else if (x[3] != w0) s.s.unif_wts = 0;
+            if (i == 1 && j == 1)
+                w0 = x[3];
+            else if (x[3] != w0)
+                s.s.unif_wts = 0;
             kx::A3(&s.s.ctrlNet, i, j, 0) = x[3];
             for (int c = 0; c < 3; ++c)
                 kx::A3(&s.s.ctrlNet, i, j, c + 1) = x[c];
         }
+    return true;
+}
+
+// Whether a record's knots are those of a uniform clamped B-spline and its
+// weights all alike, which is all a BSurf carries.
+bool uniformNet(const NURBSurface &s) {
+    if (!s.unif_wts) return false;
+    Surface u;
+    if (!u.size(s.uOrder, s.vOrder, s.nvu, s.nvv)) return false;
+    for (int i = 1; i <= s.uOrder + s.nvu; ++i)
+        if (std::fabs(kx::A1(&s.uKnots, i) - kx::A1(&u.s.uKnots, i)) > 1e-12) return false;
+    for (int i = 1; i <= s.vOrder + s.nvv; ++i)
+        if (std::fabs(kx::A1(&s.vKnots, i) - kx::A1(&u.s.vKnots, i)) > 1e-12) return false;
     return true;
 }
 
@@ -423,6 +445,21 @@ KXAPI int kx_ImportSAT(kx_MODEL model, const char *path, kx_OBJ /*frame*/, int k
             if (word != "exactsur") continue;
             Surface s;
             if (!readRecord(w, s)) return KX_SAT_BAD_RECORD;
+            if (!uniformNet(s.s)) {
+                // The model's BSurf is a uniform, non-rational B-spline: knots
+                // set out otherwise, or weights that differ, would be lost, so
+                // such a surface keeps them as a NURB surface.
+                kx_OBJ last = nullptr;
+                for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+                    last = o;
+                kx_OBJ made = kx_NURBSurfAddToModel(model, &s.s, 0, "SatSf");
+                rc = made ? 0 : KX_SAT_BAD_RECORD;
+                if (made) kx_SetObjectColor(made, 2);
+                for (kx_OBJ o = last ? kx_GetObjectNextObj(last) : kx_GetModelFirstObj(model); o;
+                     o = kx_GetObjectNextObj(o))
+                    kx_SetObjectLayer(o, layer);
+                continue;
+            }
             Records rec;
             rc = kx_MakeBSurfFromData(model, &s.s, "", kind, nullptr, 14, 11, 2, 0, &rec.r);
             // Every object made goes to the layer asked for, as with GDF.

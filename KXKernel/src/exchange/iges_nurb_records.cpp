@@ -11,6 +11,7 @@
 #include "exchange/iges_reader.h"
 #include "kxkernel/array.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/hashtable.h"
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
@@ -31,42 +32,32 @@ int Reader::nurbSurfaceRecord(const char *prefix, int pu, int pv, const std::vec
     if (nku < size_t(2 * pu + 2) || nkv < size_t(2 * pv + 2)) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     const size_t nu = nku - size_t(pu) - 1, nv = nkv - size_t(pv) - 1, N = nu * nv;
     if (q.size() != 3 * N || (!w.empty() && w.size() != N)) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
+    // Divisions 8x4 each way; a direction of degree 1 one division a point.
+    const std::string du = pu == 1 ? std::to_string(N - 1) + "x1" : std::string("8x4");
+    const std::string dv = pv == 1 ? std::to_string(N - 1) + "x1" : std::string("8x4");
     if (opt_ && opt_->lightweightNurbs && std::strcmp(prefix, "Ns") == 0) {
-        // The lightweight surface is made by the kernel's own writer of
-        // its record, then given the import's name.
-        NURBSurface s;
-        kx_InitializeNURBSurface(&s);
-        struct Free {
-            NURBSurface *s;
-            ~Free() { kx_DeallocateNURBSurface(s); }
-        } guard{&s};
-        s.uOrder = pu + 1;
-        s.vOrder = pv + 1;
-        s.nvu = int(nu);
-        s.nvv = int(nv);
-        if (kx_Redim(&s.uKnots, 1, 1, int(nku)) != 0 || kx_Redim(&s.vKnots, 1, 1, int(nkv)) != 0 ||
-            kx_Redim(&s.ctrlNet, 3, 1, int(nu), 1, int(nv), 0, 3) != 0)
-            return KX_ERR_IGES_OUT_OF_MEMORY;
+        // One LtNURBSurf "LtNs" that holds every knot (mapped onto 0 to 1)
+        // and every coordinate and weight in full precision.
+        char attrs[256];
+        kx_FormatListSizeAttributes(attrs, sizeof attrs, model_, 3, int(nku), int(nkv), int(4 * N));
+        std::string t;
+        t.reserve(200 + 24 * (nku + nkv + 4 * N));
+        t += "LtNURBSurf " + name("LtNs") + " 1 3 " + du + " " + dv + " 0 " + attrs + "/ " +
+             std::to_string(pu) + " " + std::to_string(pv) + " " + std::to_string(nu) + " * 1 1 1 \n\t{";
         for (size_t i = 0; i < nku; ++i)
-            kx::A1(&s.uKnots, int(i + 1)) = (ku[i] - ku.front()) / (ku.back() - ku.front());
+            appendReal(t, (ku[i] - ku.front()) / (ku.back() - ku.front()));
+        t += " } \n\t{";
         for (size_t i = 0; i < nkv; ++i)
-            kx::A1(&s.vKnots, int(i + 1)) = (kv[i] - kv.front()) / (kv.back() - kv.front());
-        for (size_t j = 0; j < nv; ++j)
-            for (size_t i = 0; i < nu; ++i) {
-                const size_t n = j * nu + i;
-                kx::A3(&s.ctrlNet, int(i + 1), int(j + 1), 0) = w.empty() ? 1.0 : w[n];
-                for (int c = 0; c < 3; ++c)
-                    kx::A3(&s.ctrlNet, int(i + 1), int(j + 1), c + 1) = q[3 * n + size_t(c)];
-            }
-        s.unif_wts = w.empty() ? 1 : 0;
-        const std::string nm = name("LtNs");
-        kx_OBJ o = kx_NURBSurfAddToModel(model_, &s, 1, "LtNs");
-        if (!o) return KX_ERR_IGES_OUT_OF_MEMORY;
-        kx_SetObjectName(o, nm.c_str());
-        kx_SetObjectColor(o, 1);
-        *out = o;
-        settle(o);
-        return 0;
+            appendReal(t, (kv[i] - kv.front()) / (kv.back() - kv.front()));
+        t += " } \n\t{ ";
+        for (size_t n = 0; n < N; ++n) {
+            t += "\n\t";
+            for (int c = 0; c < 3; ++c)
+                appendReal(t, q[3 * n + size_t(c)]);
+            appendReal(t, w.empty() ? 1.0 : w[n]);
+        }
+        t += " } ;";
+        return create(t, out);
     }
     std::string klu, klv;
     if (const int r = knotList(ku, pu, &klu)) return r;
@@ -84,9 +75,6 @@ int Reader::nurbSurfaceRecord(const char *prefix, int pu, int pv, const std::vec
         names += w.empty() ? std::string(" 1") : formatReal(w[n]);
         names += ' ';
     }
-    // Divisions 8x4 each way; a direction of degree 1 one division a point.
-    const std::string du = pu == 1 ? std::to_string(N - 1) + "x1" : std::string("8x4");
-    const std::string dv = pv == 1 ? std::to_string(N - 1) + "x1" : std::string("8x4");
     return create("NURBSurf " + name(prefix) + " 1 3 " + du + " " + dv + " 0 / " + std::to_string(pu) + " " +
                       std::to_string(pv) + " " + klu + " " + klv + " " + std::to_string(nu) + " { " + names +
                       "} ;",

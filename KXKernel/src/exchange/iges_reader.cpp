@@ -673,6 +673,7 @@ int Reader::arc(Entity &e, const Matrix &m) {
 
 int Reader::bspline(Entity &e, const Matrix &m) {
     long K = 0, M = 0;
+    if (e.form < 0 || e.form > 5) report(IGESMSG_ENTITY, KX_ERR_IGES_NURBS_126_FORM, e.sequence, e.type);
     if (!integer(e, 0, &K) || !integer(e, 1, &M)) return KX_ERR_IGES_BAD_INTEGER;
     if (K <= 0) return KX_ERR_IGES_NURBS_126_NEGATIVE_UPPER_INDEX;
     if (M <= 0) return KX_ERR_IGES_NURBS_126_NEGATIVE_DEGREE;
@@ -683,6 +684,17 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
     const size_t need = 6 + nk + np + 3 * np + 2;
     if (need > have) return KX_ERR_IGES_UNEXPECTED_END;
+    {
+        // An empty parameter range V0 = V1 holds only when every knot is V0.
+        double v0 = 0, v1 = 0;
+        if (!real(e, 6 + nk + 4 * np, &v0) || !real(e, 7 + nk + 4 * np, &v1)) return KX_ERR_IGES_BAD_REAL;
+        if (v0 == v1)
+            for (size_t i = 0; i < nk; ++i) {
+                double k = 0;
+                if (!real(e, 6 + i, &k)) return KX_ERR_IGES_BAD_REAL;
+                if (k != v0) return KX_ERR_IGES_NURBS_BAD_KNOTS;
+            }
+    }
     // A curve from a sender of kind 2 that has no surface after all is
     // built in model space.
     Entity *host = nullptr;

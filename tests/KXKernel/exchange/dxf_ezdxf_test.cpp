@@ -388,3 +388,56 @@ TEST_F(DxfEzdxf, TheSampleWorkBoatExportsWholeInSplineMode) {
 }
 
 } // namespace
+
+// Files ezdxf writes with $INSUNITS millimetres, metres and inches, read
+// into models in metres, millimetres and feet: every entity lands at its
+// coordinates times the factor between the two units.
+TEST_F(DxfEzdxf, FilesInEachUnitImportScaledToTheModelsUnits) {
+    REQUIRE_EZDXF();
+    const char *script = R"PY(
+import sys, os, ezdxf
+out = sys.argv[1]
+for code in (4, 6, 1):
+    doc = ezdxf.new("R2000")
+    doc.units = code
+    m = doc.modelspace()
+    m.add_line((1, 2, 3), (4, -5, 6))
+    m.add_lwpolyline([(0, 0), (2, 0), (2, 1)], dxfattribs={"elevation": 1.5})
+    m.add_open_spline([(0, 0, 0), (1, 2, 0), (3, 1, 1), (4, 0, 2)])
+    doc.saveas(os.path.join(out, "u%d.dxf" % code))
+print("done")
+)PY";
+    auto out = refnum::run(std::string("import sys\nsys.argv = ['x', '") + dir.path() + "']\n" + script);
+    ASSERT_TRUE(out.has_value() && out->find("done") != std::string::npos);
+    struct Case {
+        int dxf, model;
+        double f;
+    } cases[] = {{4, 2, 0.001}, {6, 7, 1000}, {1, 7, 25.4}, {4, 1, 1 / 304.8}, {6, 6, 1 / 0.0254}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.dxf) + " into " + std::to_string(c.model));
+        restart(nullptr);
+        kx_SetModelUnits(model, c.model);
+        kx_SetUseEvalTable(model, 0);
+        const std::string path = dir.file("u" + std::to_string(c.dxf) + ".dxf");
+        ASSERT_EQ(kx_ImportDXF(model, path.c_str(), nullptr, 31, 0, 1e-9, 0, 0, 1.0, nullptr), 0);
+        EXPECT_EQ(kx_GetModelUnits(model), c.model);
+        auto cs = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
+        ASSERT_EQ(cs.size(), 3u);
+        // Points carry six decimals of the model's unit.
+        const double tol = 5e-7 + 1e-9 * c.f;
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(cs[0], 0, a) && kx_CurvePt(cs[0], 1, b));
+        const double wa[3] = {1, 2, 3}, wb[3] = {4, -5, 6};
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_NEAR(a[d], wa[d] * c.f, tol);
+            EXPECT_NEAR(b[d], wb[d] * c.f, tol);
+        }
+        ASSERT_TRUE(kx_CurvePt(cs[1], 1, a));
+        EXPECT_NEAR(a[0], 2 * c.f, tol);
+        EXPECT_NEAR(a[1], 1 * c.f, tol);
+        EXPECT_NEAR(a[2], 1.5 * c.f, tol);
+        ASSERT_TRUE(kx_CurvePt(cs[2], 1, a));
+        EXPECT_NEAR(a[0], 4 * c.f, tol);
+        EXPECT_NEAR(a[2], 2 * c.f, tol);
+    }
+}

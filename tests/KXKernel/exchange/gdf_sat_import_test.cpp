@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <iomanip>
 #include <set>
 #include <sstream>
 #include <string>
@@ -153,7 +154,7 @@ TEST_F(SurfaceImport, SatRecordsBecomeSurfaces) {
     // points in u; degree 1 with 0 (1), 1 (1): two in v.
     const std::string rec = satRecord(3, 1, "0 3 5 1 10 3", 3, "0 1 1 1", 2, 5, 2);
     const std::string path = tmp.write("a.sat", "700 0 1 0\n@7 unknown\nbody $-1 -1 $-1 $1 ;\n" + rec + rec +
-                                                     "End-of-ACIS-data\n");
+                                                    "End-of-ACIS-data\n");
     ASSERT_EQ(kx_ImportSAT(model, path.c_str(), nullptr, 0, 7), 0);
     const auto surfaces = ofClass(KX_CLASS_SURFACE);
     ASSERT_EQ(surfaces.size(), 2u);
@@ -187,12 +188,39 @@ TEST_F(SurfaceImport, SatWithoutRecordsAndCutShortRecords) {
         const std::string path = tmp.write("c.sat", rec.substr(0, cut));
         EXPECT_EQ(kx_ImportSAT(model, path.c_str(), nullptr, 0, 0), KX_SAT_BAD_RECORD) << cut;
     }
-    const std::string huge = tmp.write("h.sat", satRecord(3, 1, "0 3 5 1 10 3", 3, "0 1 1 1", 2000000000, 5, 2));
+    const std::string huge =
+        tmp.write("h.sat", satRecord(3, 1, "0 3 5 1 10 3", 3, "0 1 1 1", 2000000000, 5, 2));
     EXPECT_EQ(kx_ImportSAT(model, huge.c_str(), nullptr, 0, 0), KX_SAT_BAD_RECORD);
     const std::string badDegree = tmp.write("d.sat", satRecord(0, 1, "0 1 1 1", 2, "0 1 1 1", 2, 2, 2));
     EXPECT_EQ(kx_ImportSAT(model, badDegree.c_str(), nullptr, 0, 0), KX_SAT_BAD_RECORD);
     EXPECT_EQ(kx_NObjects(model), 0);
     EXPECT_EQ(kx_ImportSAT(model, tmp.path("none.sat").c_str(), nullptr, 0, 0), KX_SAT_CANNOT_OPEN);
+}
+
+// Knots that do not start at 0: 2 (3), 5 (1), 10 (3) in u, with the control
+// points at their Greville abscissae (2, 3, 17/3, 25/3, 10), so that x runs
+// linearly with the knots' parameter. Mapped onto 0 to 1 as (k - 2) / 8 the
+// inner knot is 0.375 and x = 2 + 8 u over the whole surface.
+TEST_F(SurfaceImport, SatKnotsThatDoNotStartAtZeroKeepTheSurfacesShape) {
+    std::ostringstream s;
+    s << "spline-surface $-1 -1 $-1 {\n exactsur full nurbs 3 1 rational open open none none 3 2\n"
+         " 2 3 5 1 10 3\n 0 1 1 1\n";
+    const double gx[5] = {2, 3, 17.0 / 3, 25.0 / 3, 10};
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 5; ++i)
+            s << "  " << std::setprecision(17) << gx[i] << " " << (i == 2 ? 1 : 0) << " " << j << " 1\n";
+    s << " 0 } 0.001 #\n";
+    const std::string path = tmp.write("k.sat", "700 0 1 0\n" + s.str() + "End-of-ACIS-data\n");
+    ASSERT_EQ(kx_ImportSAT(model, path.c_str(), nullptr, 0, 0), 0);
+    const auto surfaces = ofClass(KX_CLASS_SURFACE);
+    ASSERT_EQ(surfaces.size(), 1u);
+    for (int i = 0; i <= 16; ++i) {
+        const double uv[2] = {i / 16.0, 0.5};
+        double p[3];
+        ASSERT_TRUE(kx_SurfacePt(surfaces[0], uv, p));
+        EXPECT_NEAR(p[0], 2 + 8 * uv[0], 1e-9) << i;
+        EXPECT_NEAR(p[2], 0.5, 1e-9) << i;
+    }
 }
 
 } // namespace

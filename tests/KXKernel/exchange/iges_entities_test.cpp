@@ -49,6 +49,7 @@ protected:
         tagKX_IGES_IMPORT opt;
         std::memset(&opt, 0, sizeof opt);
         opt.typeMask = 0xFFFFFFFFu;
+        opt.lightweightNurbs = lightweight;
         rep.callback = &kxtest::IgesReports::take;
         rep.user = &reports;
         opt.report = &rep;
@@ -97,6 +98,7 @@ protected:
     kxtest::ScratchDir dir;
     kxtest::IgesReports reports;
     tagKX_IGES_REPORT rep;
+    int lightweight = 0;
 };
 
 TEST_F(IgesEntities, CopiousDataInEachInterpretationAndForm) {
@@ -448,7 +450,8 @@ TEST_F(IgesEntities, KnotListsOfKnotsThatDoNotStartAtZero) {
         0);
     EXPECT_NE(recordOf("Nc_3").find("/ * 2 *"), std::string::npos) << recordOf("Nc_3");
     EXPECT_EQ(ofType(model, KX_TYPE_KNOTLIST).size(), 1u);
-    EXPECT_NE(recordOf("Kl_8").find("{ 0.00000000 0.25000000 1.00000000 } ;"), std::string::npos) << recordOf("Kl_8");
+    EXPECT_NE(recordOf("Kl_8").find("{ 0.00000000 0.25000000 1.00000000 } ;"), std::string::npos)
+        << recordOf("Kl_8");
     EXPECT_NE(recordOf("Nc_9").find("{ Pt_4 1.000000 Pt_5 2.000000 Pt_6 1.000000 Pt_7 1.000000 } ;"),
               std::string::npos)
         << recordOf("Nc_9");
@@ -458,16 +461,18 @@ TEST_F(IgesEntities, KnotListsOfKnotsThatDoNotStartAtZero) {
 // two divisions (its chord height leaves them so); knots that decrease, or
 // that are clamped at one end only, are refused.
 TEST_F(IgesEntities, SplineDivisionsAndRefusedKnots) {
-    ASSERT_EQ(read({{126, "126,2,1,0,0,1,0,0.,0.,0.5,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,2.,0.,0.,0.,1.,0.,0.,1.;"}}),
-              0);
+    ASSERT_EQ(
+        read({{126, "126,2,1,0,0,1,0,0.,0.,0.5,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,2.,0.,0.,0.,1.,0.,0.,1.;"}}),
+        0);
     auto curves = ofType(model, KX_TYPE_NURBCURVE);
     ASSERT_EQ(curves.size(), 1u);
     std::vector<char> b(size_t(kx_GetObjectSyntax(curves[0], 6, nullptr)) + 1);
     kx_GetObjectSyntax(curves[0], 6, b.data());
     EXPECT_EQ(std::string(b.data()).rfind("NURBCurve Nc_4 1 1 2x1\n", 0), 0u) << b.data();
-    for (const char *bad : {"126,4,2,0,0,0,0,0.,0.,0.,0.6,0.4,1.,1.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,"
-                            "3.,1.,0.,4.,0.,0.,0.,1.,0.,0.,1.;",
-                            "126,2,2,0,0,0,0,0.,0.,0.,1.,1.,2.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,0.,2.,0.,0.,1.;"}) {
+    for (const char *bad :
+         {"126,4,2,0,0,0,0,0.,0.,0.,0.6,0.4,1.,1.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,"
+          "3.,1.,0.,4.,0.,0.,0.,1.,0.,0.,1.;",
+          "126,2,2,0,0,0,0,0.,0.,0.,1.,1.,2.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,0.,2.,0.,0.,1.;"}) {
         SCOPED_TRACE(bad);
         kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
         reports.items.clear();
@@ -1473,5 +1478,473 @@ TEST_F(IgesEntities, EveryNestedChainCostsWorkInProportionToItsLevels) {
             else if (m.bound == 0)
                 EXPECT_LE(work[size_t(k)] - work[size_t(k - 1)], uint64_t(k) * (work[2] - work[1])) << k;
         }
+    }
+}
+
+// A placement turned about x and then about z and moved, for entities of
+// a file in inches read into a model in millimetres.
+namespace {
+struct Tilt {
+    double R[3][3], T[3];
+    Tilt() {
+        const double a = 30 * M_PI / 180, b = 40 * M_PI / 180;
+        const double Rx[3][3] = {{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}};
+        const double Rz[3][3] = {{std::cos(b), -std::sin(b), 0}, {std::sin(b), std::cos(b), 0}, {0, 0, 1}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                R[i][j] = 0;
+                for (int k = 0; k < 3; ++k)
+                    R[i][j] += Rz[i][k] * Rx[k][j];
+            }
+        T[0] = 3;
+        T[1] = -2;
+        T[2] = 5;
+    }
+    std::string entity() const {
+        std::string s = "124";
+        char b[40];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                std::snprintf(b, sizeof b, ",%.17e", R[i][j]);
+                s += b;
+            }
+            std::snprintf(b, sizeof b, ",%.17e", T[i]);
+            s += b;
+        }
+        return s + ";";
+    }
+    // File coordinates back from model ones (model = f * (R q + T)).
+    P3 back(const P3 &p, double f) const {
+        P3 d{p[0] / f - T[0], p[1] / f - T[1], p[2] / f - T[2]}, q{};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                q[size_t(i)] += R[k][i] * d[size_t(k)];
+        return q;
+    }
+};
+const char *const kInchGlobal = ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,10.,,,10,0,;";
+} // namespace
+
+// An arc and the same arc with its ends swapped (the other half of the
+// circle), under a tilted matrix: every point on the circle at its height,
+// running counterclockwise from the start through 180 degrees.
+TEST_F(IgesEntities, ArcsUnderATiltedMatrixInInchesStayOnTheirCircle) {
+    const Tilt t;
+    const double c[2] = {1, 2}, r = 2, zt = 0.5;
+    for (int rev = 0; rev < 2; ++rev) {
+        const double a0 = (rev ? 200.0 : 20.0) * M_PI / 180, a1 = (rev ? 20.0 : 200.0) * M_PI / 180;
+        char p[300];
+        std::snprintf(p, sizeof p, "100,%.17e,%.17e,%.17e,%.17e,%.17e,%.17e,%.17e;", zt, c[0], c[1],
+                      c[0] + r * std::cos(a0), c[1] + r * std::sin(a0), c[0] + r * std::cos(a1),
+                      c[1] + r * std::sin(a1));
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        ASSERT_EQ(read({{124, t.entity()}, {100, p, "00000000", 0, 1}}, m, nullptr, kInchGlobal), 0);
+        auto arcs = ofType(m, KX_TYPE_ARC);
+        ASSERT_EQ(arcs.size(), 1u);
+        double sweepLo = 1e9, sweepHi = -1e9;
+        for (int i = 0; i <= 50; ++i) {
+            P3 q;
+            ASSERT_TRUE(kx_CurvePt(arcs[0], i / 50.0, q.data()));
+            const P3 f = t.back(q, 25.4);
+            EXPECT_NEAR(f[2], zt, 1e-9);
+            EXPECT_NEAR(std::hypot(f[0] - c[0], f[1] - c[1]), r, 1e-9);
+            double ang = std::atan2(f[1] - c[1], f[0] - c[0]) * 180 / M_PI;
+            if (ang < a0 * 180 / M_PI - 1e-6) ang += 360;
+            sweepLo = std::min(sweepLo, ang);
+            sweepHi = std::max(sweepHi, ang);
+            if (i == 0) EXPECT_NEAR(ang, a0 * 180 / M_PI, 1e-6);
+        }
+        EXPECT_NEAR(sweepHi - sweepLo, 180, 1e-6) << rev;
+        kx_DestroyModel(m);
+    }
+}
+
+// A quarter circle of radius 2 as a rational B-spline whose weights are all
+// three times the usual ones and whose knots run over [2, 5], plain and
+// under a tilted matrix: the exact rational curve keeps its radius.
+TEST_F(IgesEntities, RationalQuarterCircleOfHeavyWeightsKeepsItsRadius) {
+    const Tilt t;
+    const double r = 2, w = 3, h = std::sqrt(0.5);
+    char p[600];
+    std::snprintf(
+        p, sizeof p,
+        "126,2,2,0,0,0,0,2.,2.,2.,5.,5.,5.,%.17e,%.17e,%.17e,%.17e,0.,0.,%.17e,%.17e,0.,1.,%.17e,0.,"
+        "2.,5.,0.,0.,1.;",
+        w, w * h, w, 1 + r, 1 + r, r, r);
+    for (int tilted = 0; tilted < 2; ++tilted) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        std::vector<IgesEnt> ents;
+        if (tilted) ents.push_back({124, t.entity()});
+        ents.push_back({126, p, "00000000", 0, tilted});
+        ASSERT_EQ(read(ents, m, nullptr, kInchGlobal), 0);
+        auto cs = ofType(m, KX_TYPE_NURBCURVE);
+        ASSERT_EQ(cs.size(), 1u);
+        const auto pts = kxtest::nurbCurvePoints(cs[0], 40);
+        ASSERT_EQ(pts.size(), 41u * 3);
+        for (int i = 0; i <= 40; ++i) {
+            P3 q{pts[size_t(3 * i)], pts[size_t(3 * i + 1)], pts[size_t(3 * i + 2)]};
+            P3 f;
+            if (tilted)
+                f = t.back(q, 25.4);
+            else
+                f = {q[0] / 25.4, q[1] / 25.4, q[2] / 25.4};
+            EXPECT_NEAR(std::hypot(f[0] - 1, f[1]), r, 1e-9) << i;
+            EXPECT_NEAR(f[2], 0, 1e-9);
+        }
+        P3 a, b;
+        ASSERT_TRUE(kx_CurvePt(cs[0], 0, a.data()));
+        ASSERT_TRUE(kx_CurvePt(cs[0], 1, b.data()));
+        P3 fa = tilted ? t.back(a, 25.4) : P3{a[0] / 25.4, a[1] / 25.4, a[2] / 25.4};
+        P3 fb = tilted ? t.back(b, 25.4) : P3{b[0] / 25.4, b[1] / 25.4, b[2] / 25.4};
+        EXPECT_NEAR(fa[0], 3, 1e-9);
+        EXPECT_NEAR(fa[1], 0, 1e-9);
+        EXPECT_NEAR(fb[0], 1, 1e-9);
+        EXPECT_NEAR(fb[1], 2, 1e-9);
+        kx_DestroyModel(m);
+    }
+}
+
+// An octant of a sphere of radius 3 about (1, 1, 1) as a rational
+// biquadratic patch, as a NURB surface on points and as one lightweight
+// surface that holds its coordinates itself.
+TEST_F(IgesEntities, SpherePatchUnderATiltedMatrixKeepsItsRadius) {
+    const Tilt t;
+    const double R = 3, h = std::sqrt(0.5);
+    const double ax[3][2] = {{1, 0}, {1, 1}, {0, 1}}, wa[3] = {1, h, 1};
+    const double pr[3][2] = {{1, 0}, {1, 1}, {0, 1}}; // (rho, z)
+    std::string s = "128,2,2,2,2,0,0,0,0,0,0.,0.,0.,1.,1.,1.,0.,0.,0.,1.,1.,1.";
+    char b[80];
+    // Weights then points, u (around) fastest.
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(b, sizeof b, ",%.17e", wa[i] * wa[j]);
+            s += b;
+        }
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(b, sizeof b, ",%.17e,%.17e,%.17e", 1 + R * pr[j][0] * ax[i][0],
+                          1 + R * pr[j][0] * ax[i][1], 1 + R * pr[j][1]);
+            s += b;
+        }
+    s += ",0.,1.,0.,1.;";
+    for (int lt = 0; lt < 2; ++lt) {
+        SCOPED_TRACE(lt);
+        lightweight = lt;
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        ASSERT_EQ(read({{124, t.entity()}, {128, s, "00000000", 0, 1}}, m, nullptr, kInchGlobal), 0);
+        const std::vector<kx_OBJ> surfs = ofType(m, lt ? KX_TYPE_LTNURBSURF : KX_TYPE_NURBSURF);
+        ASSERT_EQ(surfs.size(), 1u);
+        const auto pts = kxtest::surfacePoints(surfs[0], 8);
+        ASSERT_EQ(pts.size(), 81u * 3);
+        for (size_t i = 0; i < 81; ++i) {
+            const P3 f = t.back({pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]}, 25.4);
+            EXPECT_NEAR(std::sqrt((f[0] - 1) * (f[0] - 1) + (f[1] - 1) * (f[1] - 1) + (f[2] - 1) * (f[2] - 1)), R,
+                        1e-9)
+                << i;
+        }
+        kx_DestroyModel(m);
+    }
+}
+
+// A circle in the parameters of a flat 10 x 10 base cuts a hole; where the
+// base's u runs over [0, 2] the circle is an ellipse of semi-axes 1 and 2
+// in space.
+TEST_F(IgesEntities, CircularHoleInTheBasesParametersKeepsItsArea) {
+    for (int rational = 0; rational < 2; ++rational)
+        for (int wide = 0; wide < 2; ++wide) {
+            SCOPED_TRACE(std::to_string(rational) + " " + std::to_string(wide));
+            // 10 x 10 flat square; u runs over [0, 1 + wide].
+            const double U = 1 + wide;
+            char base[300];
+            std::snprintf(
+                base, sizeof base,
+                "128,1,1,1,1,0,0,1,0,0,0.,0.,%g,%g,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,10.,0.,0.,0.,10.,0.,10.,"
+                "10.,0.,0.,%g,0.,1.;",
+                U, U, U);
+            // A circle of radius 0.2 in the file's (u, v) about (U/2, 0.5):
+            // an arc entity, or a rational B-spline of four quarters on the
+            // corners of its square, weighted sqrt(1/2) there.
+            IgesEnt circle{100, "", "00010500"};
+            char b[1200];
+            if (!rational) {
+                std::snprintf(b, sizeof b, "100,0.,%g,0.5,%g,0.5,%g,0.5;", U / 2, U / 2 + 0.2, U / 2 + 0.2);
+            } else {
+                circle.type = 126;
+                std::string t = "126,8,2,0,0,0,0,0.,0.,0.,1.,1.,2.,2.,3.,3.,4.,4.,4.";
+                const double h = std::sqrt(0.5), cu = U / 2, cv = 0.5, r = 0.2;
+                const double pts[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+                for (int i = 0; i < 9; ++i) {
+                    std::snprintf(b, sizeof b, ",%.17g", i % 2 ? h : 1.0);
+                    t += b;
+                }
+                for (int i = 0; i < 9; ++i) {
+                    std::snprintf(b, sizeof b, ",%.17g,%.17g,0.", cu + r * pts[i][0], cv + r * pts[i][1]);
+                    t += b;
+                }
+                t += ",0.,4.,0.,0.,1.;";
+                std::snprintf(b, sizeof b, "%s", t.c_str());
+            }
+            circle.params = b;
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            reports.items.clear();
+            ASSERT_EQ(
+                read({{128, base, "00010000"}, circle, {142, "142,0,1,3,0,2;", "00010000"}, {144, "144,1,0,1,0,5;"}},
+                     m),
+                0);
+            for (const auto &r : reports.items)
+                EXPECT_EQ(r[0], IGESMSG_GLOBAL);
+            const auto trims = ofType(m, KX_TYPE_TRIMSURF);
+            ASSERT_EQ(trims.size(), 1u);
+            EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+            // Hole: ellipse of semi-axes 10 * 0.2 / U and 2. The
+            // triangulation's hole is a polygon inscribed in it, a little
+            // smaller than the ellipse.
+            const double hole = M_PI * (2.0 / U) * 2.0, area = kxtest::trimmedArea(trims[0]);
+            EXPECT_GT(area, 100 - hole);
+            EXPECT_LT(area, 100 - 0.97 * hole);
+            kx_DestroyModel(m);
+        }
+}
+
+// Conic arcs that are not closed, tilted and in inches: the curve runs from
+// the start point to the end point along the conic.
+TEST_F(IgesEntities, ConicArcsRunFromTheirStartToTheirEnd) {
+    const Tilt t;
+    struct Case {
+        int form;
+        double A, B, C, D, E, F;
+        double x1, y1, x2, y2;
+        std::function<double(double, double)> on; // zero on the conic
+    };
+    const double a = 3, b = 2;
+    const double s30 = 0.5, c30 = std::sqrt(3) / 2;
+    std::vector<Case> cases = {
+        // Ellipse x^2/9 + y^2/4 = 1 from 30 to 120 degrees.
+        {1, 1 / 9., 0, 1 / 4., 0, 0, -1, a * c30, b * s30, -a * 0.5, b * c30,
+         [](double x, double y) { return x * x / 9 + y * y / 4 - 1; }},
+        // The same ellipse from 300 to 30 degrees (through 0).
+        {1, 1 / 9., 0, 1 / 4., 0, 0, -1, a * 0.5, -b * c30, a * c30, b * s30,
+         [](double x, double y) { return x * x / 9 + y * y / 4 - 1; }},
+        // Hyperbola x^2/9 - y^2/4 = 1, right branch, from y = -3 to y = 2.
+        {2, 1 / 9., 0, -1 / 4., 0, 0, -1, a * std::sqrt(1 + 9 / 4.), -3, a * std::sqrt(2.), 2,
+         [](double x, double y) { return x * x / 9 - y * y / 4 - 1; }},
+        // Hyperbola from y = 2 down to y = -3.
+        {2, 1 / 9., 0, -1 / 4., 0, 0, -1, a * std::sqrt(2.), 2, a * std::sqrt(1 + 9 / 4.), -3,
+         [](double x, double y) { return x * x / 9 - y * y / 4 - 1; }},
+        // Parabola y = x^2 / 4 (A x^2 + E y = 0) from x = -2 to x = 4.
+        {3, 0.25, 0, 0, 0, -1, 0, -2, 1, 4, 4, [](double x, double y) { return y - x * x / 4; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.form) + " from " + std::to_string(c.x1) + "," + std::to_string(c.y1));
+        char p[400];
+        std::snprintf(p, sizeof p, "104,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,0.5,%.17g,%.17g,%.17g,%.17g;",
+                      c.A, c.B, c.C, c.D, c.E, c.F, c.x1, c.y1, c.x2, c.y2);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        reports.items.clear();
+        ASSERT_EQ(read({{124, t.entity()}, {104, p, "00000000", c.form, 1}}, m, nullptr, kInchGlobal), 0);
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1];
+        std::vector<kx_OBJ> cs;
+        for (kx_OBJ o : kxtest::objectsOfClass(m, KX_CLASS_CURVE))
+            if (kx_GetObjectLayer(o) != 253) cs.push_back(o);
+        ASSERT_EQ(cs.size(), 1u);
+        for (int i = 0; i <= 40; ++i) {
+            P3 q;
+            ASSERT_TRUE(kx_CurvePt(cs[0], i / 40.0, q.data()));
+            const P3 f = t.back(q, 25.4);
+            EXPECT_NEAR(f[2], 0.5, 1e-9) << i;
+            EXPECT_NEAR(c.on(f[0], f[1]), 0, 1e-6) << i << " " << f[0] << " " << f[1];
+            if (i == 0) {
+                EXPECT_NEAR(f[0], c.x1, 1e-6);
+                EXPECT_NEAR(f[1], c.y1, 1e-6);
+            }
+            if (i == 40) {
+                EXPECT_NEAR(f[0], c.x2, 1e-6);
+                EXPECT_NEAR(f[1], c.y2, 1e-6);
+            }
+        }
+        kx_DestroyModel(m);
+    }
+}
+
+// Curve entities in error: each is reported with its code against its
+// entity, warnings and refusals alike.
+TEST_F(IgesEntities, CurveEntitiesInErrorAreReportedWithTheirCodes) {
+    struct C {
+        std::vector<IgesEnt> ents;
+        int code;
+    } cases[] = {
+        {{{100, "100,0.,0.,0.,1.,0.,0.,1.;", "00000000", 1}}, KX_ERR_IGES_ARC_100_FORM},
+        {{{100, "100,0.,1.,1.,1.,1.,0.,1.;"}}, KX_ERR_IGES_ARC_100_CENTER_AT_START},
+        {{{100, "100,0.,1.,1.,2.,1.,1.,1.;"}}, KX_ERR_IGES_ARC_100_CENTER_AT_END},
+        {{{110, "110,0.,0.,0.,1.,0.,0.;"}, {102, "102,1,1;", "00000000", 1}}, KX_ERR_IGES_COMPOSITE_102_FORM},
+        {{{124, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;"}, {102, "102,1,1;"}},
+         KX_ERR_IGES_COMPOSITE_102_BAD_COMPONENT},
+        {{{104, "104,1.,0.,1.,0.,0.,1.,0.,1.,0.,1.,0.;", "00000000", 1}}, KX_ERR_IGES_BAD_ELLIPSE},
+        {{{104, "104,1.,0.,1.,0.,0.,-1.,0.,1.,0.,1.,0.;", "00000000", 2}}, KX_ERR_IGES_BAD_HYPERBOLA},
+        {{{104, "104,0.,0.,0.,0.,0.,-1.,0.,1.,0.,1.,0.;", "00000000", 3}}, KX_ERR_IGES_BAD_PARABOLA},
+        {{{104, "104,1.,0.,1.,0.,0.,-1.,0.,1.,0.,1.,0.;", "00000000", 4}}, KX_ERR_IGES_CONIC_104_FORM},
+        {{{106, "106,4,2,0.,0.,0.,1.,1.,1.;", "00000000", 1}}, KX_ERR_IGES_COPIOUS_DATA_FLAG},
+        {{{106, "106,1,2,0.,0.,0.,1.,1.;", "00000000", 12}}, KX_ERR_IGES_COPIOUS_DATA_FLAG_FORM},
+        {{{106, "106,1,2,0.,0.,0.,1.,1.;", "00000000", 5}}, KX_ERR_IGES_COPIOUS_106_FORM},
+        {{{110, "110,0.,0.,0.,1.,0.,0.;", "00000000", 1}}, KX_ERR_IGES_LINE_110_FORM},
+        {{{112, "112,3,1,4,1,0.,1.,0.,1.,0.,0.,0.,1.,0.,0.,0.,0.,0.,0.,1.,0.,0.,0.,0.,0.,0.,0.,0.,0.,0.,0.,0."
+                ",0.,0.,0.;"}},
+         KX_ERR_IGES_SPLINE_112_DIMENSION},
+        {{{116, "116,1.,2.,3.,0;", "00000000", 1}}, KX_ERR_IGES_POINT_116_FORM},
+        {{{110, "110,0.,0.,0.,1.,0.,0.;"}, {116, "116,1.,2.,3.,1;"}}, KX_ERR_IGES_POINT_116_BAD_SYMBOL},
+        {{{126, "126,0,1,0,0,0,0,0.,0.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,0.,1.;"}},
+         KX_ERR_IGES_NURBS_126_NEGATIVE_UPPER_INDEX},
+        {{{126, "126,1,0,0,0,0,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,0.,1.;"}},
+         KX_ERR_IGES_NURBS_126_NEGATIVE_DEGREE},
+        {{{126, "126,1,1,0,0,0,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,0.,1.;", "00000000", 6}},
+         KX_ERR_IGES_NURBS_126_FORM},
+        {{{126, "126,1,1,0,0,0,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,1.,1.,0.,0.,1.;"}},
+         KX_ERR_IGES_NURBS_BAD_KNOTS},
+        {{{110, "110,0.,0.,0.,1.,0.,0.;"}, {130, "130,1,1,0,0,0,1.,0.,1.,0.,0.,0.,1.,0.,1.;", "00000000", 1}},
+         KX_ERR_IGES_OFFSET_CURVE_130_FORM},
+        {{{116, "116,0.,0.,0.,0;"}, {130, "130,1,1,0,0,0,1.,0.,1.,0.,0.,0.,1.,0.,1.;"}},
+         KX_ERR_IGES_OFFSET_CURVE_130_BAD_BASE},
+    };
+    for (const C &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        EXPECT_EQ(read(c.ents, m), 0) << c.code;
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code)) << c.code;
+        kx_DestroyModel(m);
+    }
+}
+
+// A plane bounded by a circle of radius 2 about (1, 1) at z = 3, both under
+// a tilted matrix in an inch file: the trim lies in the tilted plane and
+// keeps the circle's area (form 1), or the patch less the circle (form -1).
+TEST_F(IgesEntities, TiltedPlaneBoundedByACircleKeepsItsArea) {
+    const Tilt t;
+    const double r = 2 * 25.4;
+    for (int form : {1, -1}) {
+        SCOPED_TRACE(form);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        reports.items.clear();
+        ASSERT_EQ(read({{124, t.entity()},
+                        {108, "108,0.,0.,1.,3.,5,0.,0.,0.,0.;", "00000000", form, 1},
+                        {100, "100,3.,1.,1.,3.,1.,3.,1.;", "00010000", 0, 1}},
+                       m, nullptr, kInchGlobal),
+                  0);
+        for (const auto &x : reports.items)
+            EXPECT_EQ(x[0], IGESMSG_GLOBAL) << x[1];
+        const auto trims = ofType(m, KX_TYPE_TRIMSURF);
+        ASSERT_EQ(trims.size(), 1u);
+        ASSERT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+        TrimSurfTriangulation *tr = kx_GetTrimSurfTriangulation(trims[0]);
+        ASSERT_NE(tr, nullptr);
+        for (int i = 0; i + 7 < tr->vertices.count; i += 8) {
+            const double *v = tr->vertices.data + i + 2;
+            EXPECT_NEAR(t.back({v[0], v[1], v[2]}, 25.4)[2], 3, 1e-9);
+        }
+        const double area = kxtest::trimmedArea(trims[0]), circle = M_PI * r * r;
+        if (form == 1) {
+            EXPECT_LT(area, circle);
+            EXPECT_GT(area, 0.95 * circle);
+        } else {
+            // The patch: the curve's box projected onto the plane, widened;
+            // the hole's chords in its coarser triangles cut it shorter.
+            kx_OBJ patch = kx_GetTrimSurfBaseSurf(trims[0]);
+            double c00[3], c10[3], c01[3];
+            const double uv00[2] = {0, 0}, uv10[2] = {1, 0}, uv01[2] = {0, 1};
+            ASSERT_TRUE(kx_SurfacePt(patch, uv00, c00) && kx_SurfacePt(patch, uv10, c10) &&
+                        kx_SurfacePt(patch, uv01, c01));
+            const double a[3] = {c10[0] - c00[0], c10[1] - c00[1], c10[2] - c00[2]},
+                         b[3] = {c01[0] - c00[0], c01[1] - c00[1], c01[2] - c00[2]};
+            const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                 a[0] * b[1] - a[1] * b[0]};
+            const double whole = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            EXPECT_GT(area, whole - circle);
+            EXPECT_LT(area, whole - 0.9 * circle);
+        }
+        kx_DestroyModel(m);
+    }
+}
+
+// A point shown by a symbol, and an instance of the same definition, under
+// a tilted matrix in an inch file: the definition is placed at the point
+// (or moved by the instance's offset and scaled) in the entity's own space,
+// and the matrix carries the whole, so that the symbol sits where the point
+// itself lands.
+TEST_F(IgesEntities, SymbolsAndInstancesUnderATiltedMatrixSitWhereTheirPlaceLands) {
+    const Tilt t;
+    const std::vector<IgesEnt> ents = {
+        {116, "116,0.,1.,0.,0;", "00010200"},
+        {308, "308,0,4HPART,1,1;", "00000200"},
+        {124, t.entity()},
+        {116, "116,20.,20.,1.,3;", "00000000", 0, 5},
+        {408, "408,3,1.,2.,3.,2.;", "00000000", 0, 5},
+    };
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(m, 7);
+    ASSERT_EQ(read(ents, m, nullptr, kInchGlobal), 0);
+    const auto pts = resultPoints(m);
+    ASSERT_EQ(pts.size(), 2u);
+    std::vector<P3> back;
+    for (const P3 &p : pts)
+        back.push_back(t.back(p, 25.4));
+    // (0, 1, 0) at the point (20, 20, 1); twice (0, 1, 0) moved by (1, 2, 3).
+    expectPoints(back, {{20, 21, 1}, {1, 4, 3}}, 1e-9, "placed copies");
+    kx_DestroyModel(m);
+}
+
+// Surface entities in error: each is reported with its code against its
+// entity, warnings and refusals alike.
+TEST_F(IgesEntities, SurfaceEntitiesInErrorAreReportedWithTheirCodes) {
+    const std::string base = bilinear(true);
+    auto with = [&](const std::string &head) {
+        return head + base.substr(std::string("128,1,1,1,1").size());
+    };
+    const IgesEnt pt{116, "116,0.,0.,0.,0;"}, line{110, "110,0.,0.,0.,0.,0.,1.;"},
+        gen{110, "110,1.,0.,0.,1.,0.,1.;"}, surf{128, base};
+    struct C {
+        std::vector<IgesEnt> ents;
+        int code;
+    } cases[] = {
+        {{{108, "108,0.,0.,1.,0.,0,0.,0.,0.,0.;", "00000000", 2}}, KX_ERR_IGES_PLANE_108_FORM},
+        {{pt, {108, "108,0.,0.,1.,0.,1,0.,0.,0.,0.;", "00000000", 1}}, KX_ERR_IGES_PLANE_108_BAD_CURVE},
+        {{line, gen, {118, "118,1,3,0,0;", "00000000", 2}}, KX_ERR_IGES_RULED_118_FORM},
+        {{pt, gen, {118, "118,1,3,0,0;"}}, KX_ERR_IGES_RULED_118_BAD_RAIL},
+        {{line, gen, {120, "120,1,3,0.,1.;", "00000000", 1}}, KX_ERR_IGES_REVOLUTION_120_FORM},
+        {{pt, gen, {120, "120,1,3,0.,1.;"}}, KX_ERR_IGES_REVOLUTION_120_BAD_AXIS},
+        {{line, pt, {120, "120,1,3,0.,1.;"}}, KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX},
+        {{line, gen, {120, "120,1,3,0.,7.;"}}, KX_ERR_IGES_REVOLUTION_120_SWEEP_ANGLE},
+        {{gen, {122, "122,1,0.,0.,1.;", "00000000", 1}}, KX_ERR_IGES_TABULATED_CYLINDER_122_FORM},
+        {{pt, {122, "122,1,0.,0.,1.;"}}, KX_ERR_IGES_TABULATED_CYLINDER_122_BAD_DIRECTRIX},
+        {{{128, base, "00000000", 10}}, KX_ERR_IGES_NURBS_SURFACE_FORM},
+        {{{128, with("128,0,1,1,1")}}, KX_ERR_IGES_NURBS_128_NEGATIVE_FIRST_UPPER_INDEX},
+        {{{128, with("128,1,0,1,1")}}, KX_ERR_IGES_NURBS_128_NEGATIVE_SECOND_UPPER_INDEX},
+        {{{128, with("128,1,1,0,1")}}, KX_ERR_IGES_NURBS_128_NEGATIVE_FIRST_DEGREE},
+        {{{128, with("128,1,1,1,0")}}, KX_ERR_IGES_NURBS_128_NEGATIVE_SECOND_DEGREE},
+        {{surf, {140, "140,0.,0.,1.,1.,1;", "00000000", 1}}, KX_ERR_IGES_OFFSET_SURFACE_140_FORM},
+        {{pt, {140, "140,0.,0.,1.,1.,1;"}}, KX_ERR_IGES_OFFSET_SURFACE_140_BAD_BASE},
+        {{surf, {140, "140,0.,0.,1.,0.,1;"}}, KX_ERR_IGES_OFFSET_SURFACE_140_ZERO_DISTANCE},
+        {{surf, {143, "143,1,1,0;", "00000000", 1}}, KX_ERR_IGES_BOUNDED_SURFACE_143_FORM},
+        {{surf, {143, "143,2,1,0;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_TYPE},
+        {{line, {143, "143,1,1,0;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE},
+        {{surf, line, {143, "143,1,1,1,3;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BOUNDARY},
+        {{surf, {144, "144,1,0,0,0;", "00000000", 1}}, KX_ERR_IGES_TRIMMED_SURFACE_144_FORM},
+        {{line, {144, "144,1,0,0,0;"}}, KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_SURFACE},
+        {{surf, line, {144, "144,1,1,0,3;"}}, KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_OUTER_CURVE},
+        {{surf, line, {144, "144,1,0,1,0,3;"}}, KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_INNER_CURVE},
+    };
+    for (const C &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        EXPECT_EQ(read(c.ents, m), 0) << c.code;
+        std::string got;
+        for (const auto &x : reports.items)
+            if (x[0] != IGESMSG_GLOBAL) got += " " + std::to_string(x[0]) + ":" + std::to_string(x[1]);
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code)) << c.code << " got" << got;
+        kx_DestroyModel(m);
     }
 }

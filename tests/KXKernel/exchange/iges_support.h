@@ -99,6 +99,7 @@ struct IgesEnt {
     int subscript = 0;
     int level = 0; // the fifth field of the first Directory line
     int view = 0;  // the sixth field of the first Directory line
+    bool whole = false; // Parameter lines cut after a delimiter, never inside a number
 };
 
 inline std::string igesLine(const std::string &data, char letter, int seq, size_t width = 72,
@@ -123,8 +124,13 @@ inline std::string igesFile(const std::vector<IgesEnt> &ents, const std::string 
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, " %07d", de);
         int lines = 0;
-        for (size_t at = 0; at < e.params.size(); at += 64) {
-            P += igesLine(e.params.substr(at, 64), 'P', ++pseq, 64, suffix);
+        for (size_t at = 0, n = 64; at < e.params.size(); at += n) {
+            n = 64;
+            if (e.whole && at + n < e.params.size()) {
+                const size_t cut = e.params.find_last_of(",;", at + n - 1);
+                if (cut != std::string::npos && cut >= at) n = cut + 1 - at;
+            }
+            P += igesLine(e.params.substr(at, n), 'P', ++pseq, 64, suffix);
             ++lines;
         }
         char l1[80], l2[80];

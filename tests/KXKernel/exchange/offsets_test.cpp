@@ -1299,6 +1299,15 @@ TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
         EXPECT_EQ(has(nodes, pieces[0], 0.03, 1, 0), 1);
         EXPECT_EQ(has(nodes, pieces[0], -0.03, 1, 0), 1);
     }
+    {
+        // A point and its mirror image 0.0008 apart (below 0.01 g) merge:
+        // the two halves become one piece, walked out and back.
+        std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 0.0004, 1, 0}, {1, 0, 2, 0}, {1, -0.0004, 1, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2}, {0, 3, 2}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        EXPECT_EQ(has(nodes, pieces[0], -0.0004, 1, 0), 0);
+        EXPECT_EQ(has(nodes, pieces[0], 0.0004, 1, 0), 2);
+    }
     for (const std::vector<Piece> &pieces0 : {std::vector<Piece>{{0, 1, 2}, {2, 3, 0}, {2, 1, 0}},
                                               std::vector<Piece>{{0, 1, 2}, {0, 1, 2}, {2, 3, 0}}}) {
         // A piece given again, in reverse or in the same order, goes: the

@@ -208,4 +208,27 @@ TEST_F(PointTableImport, ThreeDANamesCostOneProbeAPolyline) {
     EXPECT_LE(large, uint64_t(400 + before + 100 + 2));
 }
 
+// Every corner label, in either case and with either slash: the row
+// coordinate 3, the column coordinate 5 and the cell 7 go to the axes it
+// names, rows first.
+TEST_F(PointTableImport, EveryCornerLabelPicksItsAxes) {
+    const struct {
+        const char *label;
+        std::array<double, 3> p;
+    } cases[] = {{"x/y", {3, 5, 7}}, {"X\\Z", {3, 7, 5}}, {"y/x", {5, 3, 7}},
+                 {"y\\z", {7, 3, 5}}, {"Z/x", {5, 7, 3}}, {"z/Y", {7, 5, 3}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        restart(nullptr);
+        const std::string path = tmp.write("t.txt", std::string(c.label) + " 5\n3 7\n");
+        ASSERT_EQ(kx_ImportTable(model, path.c_str(), nullptr, 0, 0), 0);
+        const auto pts = ofType(KX_TYPE_ABSPOINT);
+        ASSERT_EQ(pts.size(), 1u);
+        double q[3];
+        ASSERT_TRUE(kx_EvalPoint(pts[0], q));
+        for (int d = 0; d < 3; ++d)
+            EXPECT_DOUBLE_EQ(q[d], c.p[size_t(d)]) << d;
+    }
+}
+
 } // namespace

@@ -404,3 +404,61 @@ TEST_F(IgesImportOcct, BoundedSurfacesOnPartTurnsMatchTheFaces) {
 }
 
 } // namespace
+
+namespace {
+
+// The matrix entity of a turn of 30 degrees about x, then 40 about z, and a
+// move by (3, -2, 5).
+std::string tiltedMatrix() {
+    const double a = 30 * M_PI / 180, b = 40 * M_PI / 180;
+    const double R[3][3] = {{std::cos(b), -std::sin(b) * std::cos(a), std::sin(b) * std::sin(a)},
+                            {std::sin(b), std::cos(b) * std::cos(a), -std::cos(b) * std::sin(a)},
+                            {0, std::sin(a), std::cos(a)}};
+    const double T[3] = {3, -2, 5};
+    std::string s = "124";
+    char buf[40];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            std::snprintf(buf, sizeof buf, ",%.17e", R[i][j]);
+            s += buf;
+        }
+        std::snprintf(buf, sizeof buf, ",%.17e", T[i]);
+        s += buf;
+    }
+    return s + ";";
+}
+
+} // namespace
+
+// A file in inches written by hand: circular arcs (one the other way
+// round) and a rational quarter circle of weights not 1, all under a turned
+// and moved matrix. Both readers give the same curves in millimetres.
+TEST_F(IgesImportOcct, TiltedArcsAndRationalCurvesInInchesMatch) {
+    // Its reader takes no number cut between two lines.
+    kxtest::IgesEnt matrix{124, tiltedMatrix()};
+    matrix.whole = true;
+    kxtest::IgesEnt quarter{126,
+                            "126,2,2,0,0,0,0,2.,2.,2.,5.,5.,5.,3.,2.1213203435596424,3.,3.,0.,0.,3.,2.,0.,1.,2.,0.,"
+                            "2.,5.,0.,0.,1.;",
+                            "00000000", 0, 1};
+    quarter.whole = true;
+    const std::vector<kxtest::IgesEnt> ents = {
+        matrix,
+        {100, "100,0.5,1.,2.,3.,2.,-1.,2.;", "00000000", 0, 1},
+        {100, "100,0.5,1.,2.,-1.,2.,3.,2.;", "00000000", 0, 1},
+        quarter,
+    };
+    const std::string path =
+        dir.write("tilted.igs", kxtest::igesFile(ents, ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,10.,,,10,0,;"));
+    const Transferred t = occtTransfer(path);
+    ASSERT_EQ(t.curves.size(), 3u);
+    ASSERT_EQ(read(path), 0);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1] << " " << r[2] << " " << r[3];
+    const auto ours = resultCurves();
+    ASSERT_EQ(ours.size(), 3u);
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectOnCurve(ours[i], t, i, 100);
+    }
+}
