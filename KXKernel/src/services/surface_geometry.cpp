@@ -482,7 +482,7 @@ int kx_DerivsOfUnitNormal1(kx_OBJ s, const double uv[2], double normal[3], doubl
     for (int d = 0; d < 2; ++d) {
         double t = uv[d];
         const double h = kx_IsOnSurfaceBreakline(s, &t, d + 1, 99, kx_TINY) ? -1e-6 : 1e-6;
-        double q[2] = {uv[0], uv[1]}, nS[3];
+        double q[2] = {uv[0], uv[1]}, nS[3] = {0, 0, 0};
         q[d] += h;
         if (kx_SurfaceNormal(s, q, p, nS) != 0) result |= 1 << d;
         double *out = d == 0 ? nu : nv;
