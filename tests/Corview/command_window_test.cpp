@@ -73,17 +73,28 @@ protected:
     }
     // Answers the next Command window that comes up: checks what it
     // offers, types the line and presses OK (or Cancel for an empty line).
-    void AnswerCommandWindow(const QString &line, const std::function<void(CCommandDlg *)> &look = {}) {
-        QTimer::singleShot(0, [=] {
+    // Answers the command window when it is next up (waiting for it, as a
+    // loaded machine may be slow to show it), then does then(): the answer
+    // to the window that comes after is set up only once this one is given.
+    void AnswerCommandWindow(const QString &line, const std::function<void(CCommandDlg *)> &look = {},
+                             const std::function<void()> &then = {}, int waited = 0) {
+        QTimer::singleShot(waited ? 10 : 0, [=] {
             auto *dlg = qobject_cast<CCommandDlg *>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
-            if (look) look(dlg);
-            if (line.isEmpty()) {
-                dlg->reject();
+            if (!dlg || !dlg->isVisible()) {
+                if (waited < 6000)
+                    AnswerCommandWindow(line, look, then, waited + 1);
+                else
+                    ADD_FAILURE() << "the command window did not come up";
                 return;
             }
-            dlg->CommandBox()->setEditText(line);
-            dlg->accept();
+            if (look) look(dlg);
+            if (line.isEmpty())
+                dlg->reject();
+            else {
+                dlg->CommandBox()->setEditText(line);
+                dlg->accept();
+            }
+            if (then) then();
         });
     }
     static void Shoot(QWidget *w, const char *name) {
@@ -177,8 +188,7 @@ TEST_F(CommandWindowTest, CommandWindowRunsLinesReportsErrorsAndRemembersThem) {
     item->trigger();
     EXPECT_EQ(app->GetDocumentCount(), 0);
     EXPECT_TRUE(messages.empty());
-    AnswerCommandWindow(QStringLiteral("SetDivMult 2"));
-    QTimer::singleShot(50, [&] { AnswerCommandWindow(QString()); });
+    AnswerCommandWindow(QStringLiteral("SetDivMult 2"), {}, [&] { AnswerCommandWindow(QString()); });
     item->trigger();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Command error 2\nNo open model."));
@@ -761,6 +771,9 @@ TEST_F(CommandWindowTest, MeasurementsShowTheirNumbersInTheBox) {
         AnswerCommandWindow(QString::fromLatin1(c.line));
         QTimer::singleShot(50, [&] { AnswerCommandWindow(QString()); });
         item->trigger();
+        // The answer is shown once no box is up: waited for, not timed.
+        for (int i = 0; i < 3000 && messages.empty(); ++i)
+            QTest::qWait(10);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, QString::fromLatin1(c.shown));
     }

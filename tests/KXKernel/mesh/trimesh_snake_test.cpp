@@ -1177,7 +1177,8 @@ int upFacets(const TriMeshData *d) {
 // to millimetres: the pieces are 1.2 x 3 and 1.8 x 3 in the file's units,
 // and the cut nodes lie on x = 1.2.
 TEST_F(MeshPoints, TrimmedMeshOfAModelFileInMetresAndMillimetres) {
-    kxtest::SweepModelsScope scope;
+    // The fixture has started the kernel as the sweep models need it (a
+    // second start would forget the fixture's model without freeing it).
     for (double scale : {1.0, 1000.0}) {
         SCOPED_TRACE(scale);
         kx_MODEL m =
