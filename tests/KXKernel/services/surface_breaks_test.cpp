@@ -92,6 +92,9 @@ TEST_F(SurfaceBreaks, GatherersThroughTheInterface) {
     BreakLists jb;
     EXPECT_EQ(kx_AddKnotBreaks(&k1, 1, 2, &jb.t, &jb.level), 1);
     expectBreaks(jb.pairs(), {{0.5, 0}}, "order 1 knots");
+    // No knots, knots of another shape or no order: nothing gathered.
+    EXPECT_EQ(kx_AddKnotBreaks(nullptr, 4, 2, &jb.t, &jb.level), 0);
+    EXPECT_EQ(kx_AddKnotBreaks(&k1, 0, 2, &jb.t, &jb.level), 0);
     kx_Redim(&k1, 0);
 
     // Merging: within 0.0001 only the lower level is kept; reversal maps p
@@ -277,13 +280,14 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
                {8, 1, 8, 1, 0}),
          {},
          {{0.3, 1}}},
-        // The first scaling graph's joint at 0.5 is a u break.
+        // The joints of the first and last scaling graphs are u breaks.
         {"sweep scaled",
          build(model, "SX", "SweepSurf",
                {onPath, corner(4, 0, 5, 1, 6, 0, 0.3), kx_DEFAULTOBJECT,
-                build(model, "GS", "BGraph", {1.0, 0.8, 1.2}, {1}, {3}), kx_DEFAULTOBJECT, kx_DEFAULTOBJECT},
+                build(model, "GS", "BGraph", {1.0, 0.8, 1.2}, {1}, {3}), kx_DEFAULTOBJECT,
+                build(model, "GT", "BGraph", {1.0, 1.1, 0.9, 1.0}, {1}, {4})},
                {8, 1, 8, 1, 0}),
-         {{0.5, 1}},
+         {{1 / 3.0, 1}, {0.5, 1}, {2 / 3.0, 1}},
          {{0.3, 1}}},
         {"procedural curve", build(model, "PV", "ProcCvSurf", {moving, slider}, {4, 1, 4, 1, 0}, {1}), {{0.3, 1}},
          {{0.4, 1}}},
@@ -314,13 +318,13 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
         expectBreaks(surfBreaks(c.surface, 1), c.u, "u");
         expectBreaks(surfBreaks(c.surface, 2), c.v, "v");
     }
-    // A snake's corner (level 1) is left out above L = 0; reversed it lies
+    // A snake's corner (level 1) is left out at L = 0, kept at 1; reversed it lies
     // at 1 - 0.3.
     kx_OBJ bentSnake = snake(0, 0.2, 0.5, 0.1, 1, 0.2, 0.3);
     ASSERT_EQ(dtest::tableError(bentSnake), 0) << kx_GetObjectError(bentSnake);
     BreakLists sn;
     EXPECT_EQ(kx_AddSnakeBreaks(bentSnake, 1, 0, &sn.t, &sn.level), 0);
-    EXPECT_EQ(kx_AddSnakeBreaks(bentSnake, 1, 2, &sn.t, &sn.level), 1);
+    EXPECT_EQ(kx_AddSnakeBreaks(bentSnake, 1, 1, &sn.t, &sn.level), 1);
     expectBreaks(sn.pairs(), {{0.7, 1}}, "snake");
 }
 
