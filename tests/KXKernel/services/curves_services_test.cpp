@@ -107,6 +107,11 @@ TEST_F(CurveServices, CurvedCurvesAreCutByIteration) {
     double fz = 0;
     ASSERT_EQ(kx_EvalImplicitSurface(&zAxis, q, &fz), 0);
     EXPECT_EQ(fz, 6.0);
+    // A record of no known kind reads 0 everywhere.
+    const ImplicitSurface odd{{0, 0, 1}, {0, 0, 0}, 9, nullptr};
+    fz = -1;
+    ASSERT_EQ(kx_EvalImplicitSurface(&odd, q, &fz), 0);
+    EXPECT_EQ(fz, 0.0);
     // The distance from the centre is the same along the whole arc: flat.
     ImplicitSurface centre{{0, 0, 0}, {1, 0, 0}, -1, nullptr};
     double t = 0.3, p[3];
@@ -128,6 +133,10 @@ TEST_F(CurveServices, TableStartTakesTheSmallestSignedValue) {
     ImplicitSurface m = plane(-1, 0, 0, 0, 0, 0); // -x: smallest at the far end
     ASSERT_EQ(kx_CurveXCutTableStart(arc, &m, 0.0, &t), 1);
     EXPECT_EQ(t, 1.0);
+    // A point has no curve table: no start, t at the middle.
+    t = -1;
+    EXPECT_EQ(kx_CurveXCutTableStart(A, &s, 0.0, &t), 0);
+    EXPECT_EQ(t, 0.5);
 }
 
 TEST_F(CurveServices, ClosestApproachOfALineAndACurve) {
