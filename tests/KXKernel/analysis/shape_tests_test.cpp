@@ -46,6 +46,9 @@ TEST_F(ShapeTests, RuledPlanarAndBilinearSurfaces) {
     ASSERT_EQ(kx_ClosestPtInSurfTable(q, flat, nullptr, xyz), 1);
     EXPECT_NEAR(xyz[0], 1.25, 1e-12);
     EXPECT_NEAR(xyz[1], 0.5, 1e-12);
+    // No point or no surface: nothing found.
+    EXPECT_EQ(kx_ClosestPtInSurfTable(nullptr, flat, nullptr, xyz), 0);
+    EXPECT_EQ(kx_ClosestPtInSurfTable(q, nullptr, nullptr, xyz), 0);
 }
 
 TEST_F(ShapeTests, CurvesGraphsBeadsAndRotations) {

@@ -175,6 +175,23 @@ TEST_F(DerivedBreaks, MoreTypesGatherTheirBreaklines) {
     };
     for (const Case &c : cases)
         expectGathered(c.what, c.surface, c.u, c.v);
+
+    // With reversals on, a Fillet's second snake drawn the other way is
+    // flipped by its own flag; the first keeps its corner at 0.4.
+    const int was = kx_GetMCReversal();
+    kx_SetMCReversal(1);
+    kx_OBJ flipped =
+        build(model, "FF", "Fillet",
+              {kx_DEFAULTOBJECT, bent(floor, 0, 0.25, 0.5, 0.3, 1, 0.25, 0.4), straight(floor, 1, 0, 0, 0),
+               straight(wall, 0, 0, 1, 0), straight(wall, 0, 0.25, 1, 0.25)},
+              {6, 1, 6, 1, 0, 2});
+    expectGathered("Fillet with its second snake reversed", flipped, {{0.4, 1}}, {});
+    const SDAI *flags = kx_GetSurfMCReversals(flipped);
+    ASSERT_NE(flags, nullptr);
+    ASSERT_EQ(flags->count, 4);
+    EXPECT_EQ(flags->data[0], 0);
+    EXPECT_EQ(flags->data[1], 1);
+    kx_SetMCReversal(was);
 }
 
 } // namespace

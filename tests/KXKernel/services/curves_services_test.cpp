@@ -81,6 +81,37 @@ TEST_F(CurveServices, CurvedCurvesAreCutByIteration) {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(p[k], q[k], 1e-9);
     }
+    // Axis planes (kinds 1..3) read one coordinate less the origin's: the
+    // circle (x - 1)^2 + y^2 = 1 crosses x = 0.5 at y = sqrt(0.75) and
+    // y = 0.9 at x = 1 - sqrt(0.19) before its top.
+    struct Axis {
+        ImplicitSurface s;
+        double level, start, x, y;
+    } axes[] = {
+        {{{1, 0, 0}, {0.25, 7, 7}, 1, nullptr}, 0.25, 0.5, 0.5, std::sqrt(0.75)},
+        {{{0, 1, 0}, {7, 0.5, 7}, 2, nullptr}, 0.4, 0.2, 1 - std::sqrt(0.19), 0.9},
+    };
+    for (const Axis &a : axes) {
+        SCOPED_TRACE(::testing::Message() << "axis kind " << a.s.kind);
+        double t = a.start, p[3], f = 0;
+        kx_OBJ failed = nullptr;
+        ASSERT_EQ(kx_CurveXCut(arc, &a.s, a.level, &t, p, &failed), 0);
+        EXPECT_NEAR(p[0], a.x, 1e-6);
+        EXPECT_NEAR(p[1], a.y, 1e-6);
+        const double q[3] = {3, -2, 5};
+        ASSERT_EQ(kx_EvalImplicitSurface(&a.s, q, &f), 0);
+        EXPECT_EQ(f, q[a.s.kind - 1] - a.s.origin[a.s.kind - 1]);
+    }
+    const ImplicitSurface zAxis{{0, 0, 1}, {7, 7, -1}, 3, nullptr};
+    const double q[3] = {3, -2, 5};
+    double fz = 0;
+    ASSERT_EQ(kx_EvalImplicitSurface(&zAxis, q, &fz), 0);
+    EXPECT_EQ(fz, 6.0);
+    // A record of no known kind reads 0 everywhere.
+    const ImplicitSurface odd{{0, 0, 1}, {0, 0, 0}, 9, nullptr};
+    fz = -1;
+    ASSERT_EQ(kx_EvalImplicitSurface(&odd, q, &fz), 0);
+    EXPECT_EQ(fz, 0.0);
     // The distance from the centre is the same along the whole arc: flat.
     ImplicitSurface centre{{0, 0, 0}, {1, 0, 0}, -1, nullptr};
     double t = 0.3, p[3];
@@ -102,6 +133,10 @@ TEST_F(CurveServices, TableStartTakesTheSmallestSignedValue) {
     ImplicitSurface m = plane(-1, 0, 0, 0, 0, 0); // -x: smallest at the far end
     ASSERT_EQ(kx_CurveXCutTableStart(arc, &m, 0.0, &t), 1);
     EXPECT_EQ(t, 1.0);
+    // A point has no curve table: no start, t at the middle.
+    t = -1;
+    EXPECT_EQ(kx_CurveXCutTableStart(A, &s, 0.0, &t), 0);
+    EXPECT_EQ(t, 0.5);
 }
 
 TEST_F(CurveServices, ClosestApproachOfALineAndACurve) {

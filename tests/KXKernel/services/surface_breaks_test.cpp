@@ -82,6 +82,21 @@ TEST_F(SurfaceBreaks, GatherersThroughTheInterface) {
     expectBreaks(kb.pairs(), {{0.5, 2}, {0.75, 1}}, "knots");
     kx_Redim(&k, 0);
 
+    // Order 1 (piecewise constant): an interior knot is a jump, level 0.
+    s_Array k1;
+    kx_InitializeArray(&k1, 1);
+    kx_Redim(&k1, 1, 1, 3);
+    kx::A1(&k1, 1) = 0;
+    kx::A1(&k1, 2) = 0.5;
+    kx::A1(&k1, 3) = 1;
+    BreakLists jb;
+    EXPECT_EQ(kx_AddKnotBreaks(&k1, 1, 2, &jb.t, &jb.level), 1);
+    expectBreaks(jb.pairs(), {{0.5, 0}}, "order 1 knots");
+    // No knots, knots of another shape or no order: nothing gathered.
+    EXPECT_EQ(kx_AddKnotBreaks(nullptr, 4, 2, &jb.t, &jb.level), 0);
+    EXPECT_EQ(kx_AddKnotBreaks(&k1, 0, 2, &jb.t, &jb.level), 0);
+    kx_Redim(&k1, 0);
+
     // Merging: within 0.0001 only the lower level is kept; reversal maps p
     // to 1 - p; then sorting.
     BreakLists m;
@@ -95,6 +110,24 @@ TEST_F(SurfaceBreaks, GatherersThroughTheInterface) {
     kx_MergeBreak(&m.t, &m.level, 0.05, 2, 0);
     kx_SortBreaks(&m.t, &m.level);
     expectBreaks(m.pairs(), {{0.05, 2}, {0.3, 1}, {0.6, 2}, {0.6002, 2}, {0.9, 1}}, "sorted");
+
+    // Exactly 0.0001 apart is not within: both are kept.
+    BreakLists edge;
+    kx_MergeBreak(&edge.t, &edge.level, 0.0, 2, 0);
+    kx_MergeBreak(&edge.t, &edge.level, 1e-4, 1, 0);
+    expectBreaks(edge.pairs(), {{0.0, 2}, {1e-4, 1}}, "0.0001 apart");
+    // Sorting keeps equal parameters in their gathered order.
+    BreakLists ties;
+    kx_RedimSDAF(&ties.t, 3);
+    kx_RedimSDAI(&ties.level, 3);
+    const double tt[3] = {0.5, 0.2, 0.5};
+    const int tl[3] = {2, 1, 1};
+    for (int i = 0; i < 3; ++i) {
+        ties.t.data[i] = tt[i];
+        ties.level.data[i] = tl[i];
+    }
+    kx_SortBreaks(&ties.t, &ties.level);
+    expectBreaks(ties.pairs(), {{0.2, 1}, {0.5, 2}, {0.5, 1}}, "ties");
 
     // A corner of a curve at 0.4: reversed it lies at 0.6; a level offset of
     // -1 never goes below 1; the default object and a point give nothing.
@@ -247,6 +280,15 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
                {8, 1, 8, 1, 0}),
          {},
          {{0.3, 1}}},
+        // The joints of the first and last scaling graphs are u breaks.
+        {"sweep scaled",
+         build(model, "SX", "SweepSurf",
+               {onPath, corner(4, 0, 5, 1, 6, 0, 0.3), kx_DEFAULTOBJECT,
+                build(model, "GS", "BGraph", {1.0, 0.8, 1.2}, {1}, {3}), kx_DEFAULTOBJECT,
+                build(model, "GT", "BGraph", {1.0, 1.1, 0.9, 1.0}, {1}, {4})},
+               {8, 1, 8, 1, 0}),
+         {{1 / 3.0, 1}, {0.5, 1}, {2 / 3.0, 1}},
+         {{0.3, 1}}},
         {"procedural curve", build(model, "PV", "ProcCvSurf", {moving, slider}, {4, 1, 4, 1, 0}, {1}), {{0.3, 1}},
          {{0.4, 1}}},
         {"sub-surface of two snakes",
@@ -276,6 +318,14 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
         expectBreaks(surfBreaks(c.surface, 1), c.u, "u");
         expectBreaks(surfBreaks(c.surface, 2), c.v, "v");
     }
+    // A snake's corner (level 1) is left out at L = 0, kept at 1; reversed it lies
+    // at 1 - 0.3.
+    kx_OBJ bentSnake = snake(0, 0.2, 0.5, 0.1, 1, 0.2, 0.3);
+    ASSERT_EQ(dtest::tableError(bentSnake), 0) << kx_GetObjectError(bentSnake);
+    BreakLists sn;
+    EXPECT_EQ(kx_AddSnakeBreaks(bentSnake, 1, 0, &sn.t, &sn.level), 0);
+    EXPECT_EQ(kx_AddSnakeBreaks(bentSnake, 1, 1, &sn.t, &sn.level), 1);
+    expectBreaks(sn.pairs(), {{0.7, 1}}, "snake");
 }
 
 } // namespace
