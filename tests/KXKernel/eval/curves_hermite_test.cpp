@@ -118,22 +118,33 @@ TEST(HermiteSegments, TablePointChoosesTheSideOfABreak) {
     EXPECT_NEAR(p, 0.3, 1e-12);
 }
 
-TEST(HermiteSegments, CurveTableHonoursTangentBreaks) {
-    // A table of |t - 0.3| (n = 2) with a level-1 break at 0.3.
-    Arr t;
+// The curve table of |t - c| (n = 2, rows -1..3), and the level-1 break
+// of its kink at c.
+void AbsTable(Arr &t, double c) {
     kx_Redim(&t, 3, -1, 3, 0, 1, 1, 3);
     kx_ZeroArray(&t);
     for (int i = -1; i <= 3; ++i) {
         const double x = i / 2.0;
-        kx::A3(&t, i, 0, 1) = std::fabs(x - 0.3);
-        kx::A3(&t, i, 1, 1) = x < 0.3 ? -1 : 1;
+        kx::A3(&t, i, 0, 1) = std::fabs(x - c);
+        kx::A3(&t, i, 1, 1) = x < c ? -1 : 1;
     }
+}
+
+s_Break Kink(double c) {
     s_Break b{};
-    b.t = 0.3;
+    b.t = c;
     b.order = 1;
     b.dim = 3;
     b.left[0] = -1;
     b.right[0] = 1;
+    return b;
+}
+
+TEST(HermiteSegments, CurveTableHonoursTangentBreaks) {
+    // A table of |t - 0.3| (n = 2) with a level-1 break at 0.3.
+    Arr t;
+    AbsTable(t, 0.3);
+    s_Break b = Kink(0.3);
     SDAP list{0, nullptr};
     kx_RedimSDAP(&list, 1);
     kx_SetAtSDAP(&list, 0, &b);
@@ -170,19 +181,8 @@ TEST(HermiteSegments, CurveTableHonoursTangentBreaks) {
 // left tangent, so the spline is the line 0.5 - t there.
 TEST(HermiteSegments, BreakOnANodeEndsTheCellBeforeIt) {
     Arr t;
-    kx_Redim(&t, 3, -1, 3, 0, 1, 1, 3);
-    kx_ZeroArray(&t);
-    for (int i = -1; i <= 3; ++i) {
-        const double x = i / 2.0;
-        kx::A3(&t, i, 0, 1) = std::fabs(x - 0.5);
-        kx::A3(&t, i, 1, 1) = x < 0.5 ? -1 : 1;
-    }
-    s_Break b{};
-    b.t = 0.5;
-    b.order = 1;
-    b.dim = 3;
-    b.left[0] = -1;
-    b.right[0] = 1;
+    AbsTable(t, 0.5);
+    s_Break b = Kink(0.5);
     SDAP list{0, nullptr};
     kx_RedimSDAP(&list, 1);
     kx_SetAtSDAP(&list, 0, &b);
