@@ -882,6 +882,7 @@ TEST_F(MainWindowTest, SaveSettingsAndOpenThemAgain) {
     ASSERT_TRUE(form->OpenInputFile(fls, 1));
     EXPECT_FLOAT_EQ(form->hull.Sink, 2.25f);
     EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * 2.25, 0.01);
+    EXPECT_NEAR(Box(Input::Sink)->text().toDouble(), 2.25, 1e-6) << "the box shows the sinkage read";
 
     // Save As over the existing file: accepting the dialog asks whether to
     // replace it from inside the accept; the question is answered and the
