@@ -48,6 +48,7 @@
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -651,3 +652,182 @@ TEST_F(SurfacesOcct, TrimLoopWithAReversedSnakeOnARationalBaseInBothImages) {
 }
 
 } // namespace
+
+// A rational sphere patch (radius 200 mm, tilted 30 degrees about x, its u
+// knots given over 0..3.5) and a bicubic patch with an interior knot at
+// 0.3 in u and 0.6 in v: the B-spline surfaces OpenCASCADE reads from the
+// STEP file span our parameter range and give our points at the same
+// parameters, so the knots, the weights and the order of the net are all
+// carried over as they are.
+TEST_F(SurfacesOcct, StepSurfacesEvaluateLikeOursAtTheSameParameters) {
+    std::vector<kx_OBJ> objs;
+    const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    {
+        NURBSurface q;
+        kx_InitializeNURBSurface(&q);
+        q.uOrder = q.vOrder = 3;
+        q.nvu = q.nvv = 3;
+        kx_Redim(&q.uKnots, 1, 1, 6);
+        kx_Redim(&q.vKnots, 1, 1, 6);
+        const double uk[6] = {0, 0, 0, 3.5, 3.5, 3.5}, vk[6] = {0, 0, 0, 1, 1, 1};
+        for (int i = 0; i < 6; ++i) {
+            kx::A1(&q.uKnots, i + 1) = uk[i];
+            kx::A1(&q.vKnots, i + 1) = vk[i];
+        }
+        kx_Redim(&q.ctrlNet, 3, 1, 3, 1, 3, 0, 3);
+        const double h = std::sqrt(0.5);
+        const double lat[3][2] = {{h, -h}, {1 / h, 0}, {h, h}}, lon[3][2] = {{1, 0}, {1, 1}, {0, 1}};
+        const double w[3] = {1, h, 1};
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) {
+                const double x = 200 * lat[i - 1][0] * lon[j - 1][0], y = 200 * lat[i - 1][0] * lon[j - 1][1],
+                             z = 200 * lat[i - 1][1];
+                kx::A3(&q.ctrlNet, i, j, 0) = w[i - 1] * w[j - 1];
+                kx::A3(&q.ctrlNet, i, j, 1) = x;
+                kx::A3(&q.ctrlNet, i, j, 2) = c30 * y - s30 * z;
+                kx::A3(&q.ctrlNet, i, j, 3) = s30 * y + c30 * z;
+            }
+        q.unif_wts = 0;
+        objs.push_back(kx_NURBSurfAddToModel(model, &q, 0, "ballpatch"));
+        kx_DeallocateNURBSurface(&q);
+    }
+    {
+        NURBSurface q;
+        kx_InitializeNURBSurface(&q);
+        q.uOrder = q.vOrder = 4;
+        q.nvu = q.nvv = 5;
+        kx_Redim(&q.uKnots, 1, 1, 9);
+        kx_Redim(&q.vKnots, 1, 1, 9);
+        const double uk[9] = {0, 0, 0, 0, 0.3, 1, 1, 1, 1}, vk[9] = {0, 0, 0, 0, 0.6, 1, 1, 1, 1};
+        for (int i = 0; i < 9; ++i) {
+            kx::A1(&q.uKnots, i + 1) = uk[i];
+            kx::A1(&q.vKnots, i + 1) = vk[i];
+        }
+        kx_Redim(&q.ctrlNet, 3, 1, 5, 1, 5, 0, 3);
+        for (int i = 1; i <= 5; ++i)
+            for (int j = 1; j <= 5; ++j) {
+                kx::A3(&q.ctrlNet, i, j, 0) = 1;
+                kx::A3(&q.ctrlNet, i, j, 1) = 100.0 * i + 7 * j * j;
+                kx::A3(&q.ctrlNet, i, j, 2) = 80.0 * j - 3 * i * i;
+                kx::A3(&q.ctrlNet, i, j, 3) = 10.0 * std::sin(i + 2.0 * j);
+            }
+        q.unif_wts = 1;
+        objs.push_back(kx_NURBSurfAddToModel(model, &q, 0, "bicubic"));
+        kx_DeallocateNURBSurface(&q);
+    }
+    for (kx_OBJ o : objs) ASSERT_NE(o, nullptr);
+    const SDAH list{int32_t(objs.size()), objs.data()};
+    const std::string path = dir.file("params.stp");
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005, 0), 0);
+    STEPControl_Reader reader;
+    const OcctFaces r = occtFaces(reader, path);
+    EXPECT_TRUE(r.clean);
+    ASSERT_EQ(r.surfaces.size(), objs.size());
+    for (size_t k = 0; k < objs.size(); ++k) {
+        NURBSurface f;
+        kx_InitializeNURBSurface(&f);
+        ASSERT_TRUE(kx_IsSurfNURBExact(objs[k], -1.0, &f));
+        Handle(Geom_BSplineSurface) b = Handle(Geom_BSplineSurface)::DownCast(r.surfaces[k]);
+        ASSERT_FALSE(b.IsNull());
+        const double ua = kx::A1(&f.uKnots, f.uOrder), ub = kx::A1(&f.uKnots, f.nvu + 1);
+        const double va = kx::A1(&f.vKnots, f.vOrder), vb = kx::A1(&f.vKnots, f.nvv + 1);
+        double u1, u2, v1, v2;
+        b->Bounds(u1, u2, v1, v2);
+        EXPECT_NEAR(u1, ua, 1e-9);
+        EXPECT_NEAR(u2, ub, 1e-9);
+        EXPECT_NEAR(v1, va, 1e-9);
+        EXPECT_NEAR(v2, vb, 1e-9);
+        s_Array U, V, R;
+        for (s_Array *a : {&U, &V, &R})
+            kx_InitializeArray(a, kx_ARRAY_REAL);
+        const int n = 6;
+        kx_Redim(&U, 1, 0, n);
+        kx_Redim(&V, 1, 0, n);
+        for (int i = 0; i <= n; ++i) {
+            kx::A1(&U, i) = ua + (ub - ua) * i / n;
+            kx::A1(&V, i) = va + (vb - va) * i / n;
+        }
+        kx_Redim(&R, 3, 0, n, 0, n, 1, 3);
+        ASSERT_EQ(kx_NURBSurfEval(&f, &U, &V, 0, &R, nullptr, nullptr), 0);
+        double worst = 0;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const gp_Pnt p = b->Value(kx::A1(&U, i), kx::A1(&V, j));
+                worst = std::max(worst, p.Distance(gp_Pnt(kx::A3(&R, i, j, 1), kx::A3(&R, i, j, 2),
+                                                          kx::A3(&R, i, j, 3))));
+            }
+        EXPECT_LT(worst, 1e-6) << k;
+        if (k == 0) {
+            // The sphere patch keeps its radius at every parameter.
+            for (int i = 0; i <= n; ++i)
+                for (int j = 0; j <= n; ++j)
+                    EXPECT_NEAR(b->Value(kx::A1(&U, i), kx::A1(&V, j)).Distance(gp_Pnt(0, 0, 0)), 200, 1e-6);
+        }
+        for (s_Array *a : {&U, &V, &R})
+            kx_Redim(a, 0);
+        kx_DeallocateNURBSurface(&f);
+    }
+}
+
+// The lofted surfaces of a sweep model, in millimetres: every surface with
+// an exact NURB form reads back as a B-spline surface that gives our points
+// at the same parameters, and every fitted one lies within the tolerance.
+TEST_F(SurfacesOcct, StepOfTheLoftedSweepModelKeepsItsParameters) {
+    kx_MODEL m = kxtest::loadSweepModel(VESMAR_SOURCE_DIR "/tests/data/models/sweep/lofted_surfaces.vz2");
+    ASSERT_NE(m, nullptr);
+    kx_SetModelUnits(m, 7);
+    std::vector<kx_OBJ> objs;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectClass(o) == KX_CLASS_SURFACE && kx_GetObjectType(o) != KX_TYPE_TRIMSURF)
+            objs.push_back(o);
+    ASSERT_FALSE(objs.empty());
+    const SDAH list{int32_t(objs.size()), objs.data()};
+    const std::string path = dir.file("lofted.stp");
+    const double size = kx_GetModelSize(m);
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005 * size, 0), 0);
+    STEPControl_Reader reader;
+    const OcctFaces r = occtFaces(reader, path);
+    EXPECT_TRUE(r.clean);
+    ASSERT_EQ(r.surfaces.size(), objs.size());
+    int exactCount = 0;
+    for (size_t k = 0; k < objs.size(); ++k) {
+        NURBSurface f;
+        kx_InitializeNURBSurface(&f);
+        if (kx_IsSurfNURBExact(objs[k], -1.0, &f)) {
+            ++exactCount;
+            Handle(Geom_BSplineSurface) b = Handle(Geom_BSplineSurface)::DownCast(r.surfaces[k]);
+            ASSERT_FALSE(b.IsNull()) << kx_GetObjectName(objs[k]);
+            s_Array U, V, R;
+            for (s_Array *a : {&U, &V, &R})
+                kx_InitializeArray(a, kx_ARRAY_REAL);
+            const int n = 5;
+            kx_Redim(&U, 1, 0, n);
+            kx_Redim(&V, 1, 0, n);
+            const double ua = kx::A1(&f.uKnots, f.uOrder), ub = kx::A1(&f.uKnots, f.nvu + 1);
+            const double va = kx::A1(&f.vKnots, f.vOrder), vb = kx::A1(&f.vKnots, f.nvv + 1);
+            for (int i = 0; i <= n; ++i) {
+                kx::A1(&U, i) = ua + (ub - ua) * i / n;
+                kx::A1(&V, i) = va + (vb - va) * i / n;
+            }
+            kx_Redim(&R, 3, 0, n, 0, n, 1, 3);
+            ASSERT_EQ(kx_NURBSurfEval(&f, &U, &V, 0, &R, nullptr, nullptr), 0);
+            double worst = 0;
+            for (int i = 0; i <= n; ++i)
+                for (int j = 0; j <= n; ++j)
+                    worst = std::max(worst, b->Value(kx::A1(&U, i), kx::A1(&V, j))
+                                                .Distance(gp_Pnt(kx::A3(&R, i, j, 1), kx::A3(&R, i, j, 2),
+                                                                 kx::A3(&R, i, j, 3))));
+            EXPECT_LT(worst, 1e-9 * size) << kx_GetObjectName(objs[k]);
+            for (s_Array *a : {&U, &V, &R})
+                kx_Redim(a, 0);
+        } else {
+            const auto pts = kxtest::surfacePoints(objs[k], 8);
+            ASSERT_FALSE(pts.empty());
+            for (size_t i = 0; i < pts.size(); i += 3)
+                EXPECT_LT(distanceTo(r.surfaces[k], &pts[i]), 2 * 0.0005 * size) << kx_GetObjectName(objs[k]);
+        }
+        kx_DeallocateNURBSurface(&f);
+    }
+    std::cout << objs.size() << " surfaces, " << exactCount << " exact\n";
+    kx_DestroyModel(m);
+}
