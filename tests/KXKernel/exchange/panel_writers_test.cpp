@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kxkernel/array.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/temp_folder.h"
@@ -540,3 +542,131 @@ TEST_F(PanelWriters, PanKindsAndNeighboursAcrossSides) {
 }
 
 } // namespace
+
+// A quarter cylinder (radius 2, length 3, rational) and a plane patch, both
+// tilted 30 degrees about x, in millimetres: the grid gives (nu+1)(nv+1)
+// nodes at the table points, i outer and j inner, nu nv quadrilaterals or
+// 2 nu nv triangles, every cylinder node on the radius and every plane node
+// on the plane, and the quadrilaterals (a, b, e, c) turn round the outward
+// normal of the cylinder.
+class PanelWritersGrid : public kxtest::KernelTest {};
+
+TEST_F(PanelWritersGrid, TiltedCylinderAndPlaneResolveToTheirTables) {
+    kx_MODEL m = model;
+    kx_SetModelUnits(m, 7);
+    const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    auto tilt = [&](double x, double y, double z, double *out) {
+        out[0] = x;
+        out[1] = c30 * y - s30 * z;
+        out[2] = s30 * y + c30 * z;
+    };
+    NURBSurface q;
+    kx_InitializeNURBSurface(&q);
+    q.uOrder = 3;
+    q.vOrder = 2;
+    q.nvu = 3;
+    q.nvv = 2;
+    kx_Redim(&q.uKnots, 1, 1, 6);
+    kx_Redim(&q.vKnots, 1, 1, 4);
+    const double uk[6] = {0, 0, 0, 1, 1, 1}, vk[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 6; ++i)
+        kx::A1(&q.uKnots, i + 1) = uk[i];
+    for (int i = 0; i < 4; ++i)
+        kx::A1(&q.vKnots, i + 1) = vk[i];
+    kx_Redim(&q.ctrlNet, 3, 1, 3, 1, 2, 0, 3);
+    const double net[3][2] = {{2, 0}, {2, 2}, {0, 2}};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 2; ++j) {
+            double p[3];
+            tilt(net[i - 1][0] + 10, net[i - 1][1], j == 1 ? 0.0 : 3.0, p);
+            kx::A3(&q.ctrlNet, i, j, 0) = i == 2 ? std::sqrt(0.5) : 1.0;
+            for (int k = 0; k < 3; ++k)
+                kx::A3(&q.ctrlNet, i, j, k + 1) = p[k];
+        }
+    q.unif_wts = 0;
+    kx_OBJ cyl = kx_NURBSurfAddToModel(m, &q, 0, "cyl");
+    kx_DeallocateNURBSurface(&q);
+    ASSERT_NE(cyl, nullptr);
+    const double corners[4][3] = {{0, 0, 5}, {0, 4, 5}, {6, 0, 5}, {6, 4, 5}};
+    for (int k = 0; k < 4; ++k) {
+        double p[3];
+        tilt(corners[k][0], corners[k][1], corners[k][2], p);
+        const std::string r = "AbsPoint pp" + std::to_string(k) + " 1 1 / " + std::to_string(p[0]) + " " +
+                              std::to_string(p[1]) + " " + std::to_string(p[2]) + " ;";
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, r.c_str(), nullptr), nullptr);
+    }
+    kx_OBJ plane = kx_CreateObjectFromSyntax(m, "BSurf pl 1 1 3x1 2x1 0 / 1 1 2 { pp0 pp1 pp2 pp3 } ;", nullptr);
+    ASSERT_NE(plane, nullptr);
+    for (kx_OBJ o : {cyl, plane}) {
+        int nu = 0, nv = 0;
+        ASSERT_NE(kx_GetSurfaceTable(o, &nu, &nv), nullptr);
+        ASSERT_GT(nu, 0);
+        ASSERT_GT(nv, 0);
+        s_Array grid;
+        kx_InitializeArray(&grid, kx_ARRAY_REAL);
+        ASSERT_TRUE(kx_GetFromTable(o, &nu, &nv, 0, 3, &grid));
+        SDAP list{0, nullptr};
+        kx_AppendToSDAP(&list, o);
+        for (int triangulate = 0; triangulate <= 1; ++triangulate) {
+            SDAP accepted{0, nullptr};
+            s_Array nodes, elements;
+            kx_InitializeArray(&nodes, kx_ARRAY_DOUBLE);
+            kx_InitializeArray(&elements, kx_ARRAY_INT);
+            int parts = 0;
+            ASSERT_EQ(kx_ResolveFiniteElements(&list, 0, triangulate, 1e-9, &accepted, &parts, &nodes, &elements),
+                      0);
+            EXPECT_EQ(parts, 1);
+            ASSERT_EQ(kx_UBound(&nodes, 1), (nu + 1) * (nv + 1));
+            ASSERT_EQ(kx_UBound(&elements, 1), (triangulate ? 2 : 1) * nu * nv);
+            auto node = [&](int n, double *p) {
+                for (int k = 0; k < 3; ++k)
+                    kx_GetArray(&nodes, n, k, &p[k]);
+            };
+            for (int i = 0; i <= nu; ++i)
+                for (int j = 0; j <= nv; ++j) {
+                    double p[3];
+                    node(i * (nv + 1) + j + 1, p);
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_EQ(p[k], kx::A3(&grid, i, j, k + 1));
+                    // Back in the untilted frame.
+                    const double x = p[0], y = c30 * p[1] + s30 * p[2], z = -s30 * p[1] + c30 * p[2];
+                    if (o == cyl) {
+                        EXPECT_NEAR(std::hypot(x - 10, y), 2, 1e-9);
+                        EXPECT_GE(z, -1e-12);
+                        EXPECT_LE(z, 3 + 1e-12);
+                    } else {
+                        EXPECT_NEAR(z, 5, 1e-6);
+                    }
+                }
+            if (o == cyl && !triangulate) {
+                for (int e = 1; e <= nu * nv; ++e) {
+                    int32_t v[5];
+                    for (int k = 0; k < 5; ++k)
+                        kx_GetArray(&elements, e, k, &v[k]);
+                    EXPECT_EQ(v[0], 1);
+                    EXPECT_NE(v[4], 0);
+                    double a[3], b[3], c[3], d[3];
+                    node(v[1], a);
+                    node(v[2], b);
+                    node(v[4], c);
+                    node(v[3], d);
+                    const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                                 ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                    const double n[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+                                         ab[0] * ac[1] - ab[1] * ac[0]};
+                    // The outward radial direction at the quadrilateral's middle, tilted.
+                    double mid[3] = {(a[0] + d[0]) / 2, (a[1] + d[1]) / 2, (a[2] + d[2]) / 2};
+                    const double my = c30 * mid[1] + s30 * mid[2];
+                    double out[3];
+                    tilt(mid[0] - 10, my, 0, out);
+                    EXPECT_GT(n[0] * out[0] + n[1] * out[1] + n[2] * out[2], 0) << e;
+                }
+            }
+            kx_RedimSDAP(&accepted, 0);
+            kx_Redim(&nodes, 0);
+            kx_Redim(&elements, 0);
+        }
+        kx_RedimSDAP(&list, 0);
+        kx_Redim(&grid, 0);
+    }
+}
