@@ -428,6 +428,30 @@ TEST_F(DxfExport, DrawingToDxfAnd2da) {
     EXPECT_EQ(kxtest::readAll(d.file("c.2da")), " 0  0.000  0.000\n 4  2.000  0.000\n");
 }
 
+// Records whose reals are written out byte by byte from the definition of
+// the single-precision Microsoft Binary Format (exponent byte last, biased
+// by 129 against the IEEE 127 exponent's 1.m form, the sign in the top bit
+// of the third byte): 3, -2, 0.15625, 1234.5 and -0.375 come out as they
+// were meant.
+TEST_F(DxfExport, DrawingRealsFromHandWrittenBinaryFormatBytes) {
+    kxtest::ScratchDir d;
+    std::string bytes = "Hand";
+    bytes.resize(45, ' ');
+    bytes += std::string(36, '\0');
+    bytes += std::string("A\x00\x00\x40\x82\x00\x00\x80\x82", 9);
+    bytes += std::string("a\x00\x00\x20\x7e\x00\x50\x1a\x8b", 9);
+    bytes += std::string("a\x00\x00\xc0\x7f\x00\x00\x40\x82", 9);
+    bytes += char(26);
+    const std::string in = d.write("hand.2dd", bytes);
+    FILE *fi = std::fopen(in.c_str(), "rb");
+    FILE *fo = std::fopen(d.file("hand.2da").c_str(), "w");
+    ASSERT_TRUE(fi && fo);
+    EXPECT_EQ(kx_TwoDD22DA(fi, fo, 5), 0);
+    std::fclose(fi);
+    EXPECT_EQ(kxtest::readAll(d.file("hand.2da")),
+              " 0 3.00000 -2.00000\n 7 0.15625 1234.50000\n 7 -0.37500 3.00000\n");
+}
+
 // The drawing's title: control bytes and bytes of 128 and above are
 // blanks, and a title with nothing visible gets no comment; a drawing
 // shorter than its title and filler is a header and empty entities; the
