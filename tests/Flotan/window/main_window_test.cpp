@@ -944,6 +944,37 @@ TEST_F(MainWindowTest, HandWrittenSettingsFileFillsTheBoxesOfAFreshWindow) {
     EXPECT_EQ(Box(Input::ZCG)->text(), "2.750");
 }
 
+// A settings file with a scale factor: the offsets are scaled as they are
+// read (the box of 20 x 6 x 4 becomes 10 x 3 x 2), the sink range spans
+// the scaled hull, and a heel from the file disables ZCG from RMPD.
+TEST_F(MainWindowTest, ScaledSettingsFileScalesTheHullItOpens) {
+    for (const char *heel : {"0", "5"}) {
+        const QString fls = dir.filePath(QString("scaled%1.fls").arg(heel));
+        {
+            QFile f(fls);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(("OffsetFile=" + box + "\r\nScaleFactor=0.5\r\nLengthUnit=m\r\nWeightUnit=MT\r\nSpecWt=1.0265\r\n"
+                     "BowAtLowerX=TRUE\r\nSink=1\r\nTrim=0\r\nHeel=" + QString(heel) + "\r\nXCG=5\r\nYCG=0\r\nZCG=1\r\n"
+                     "SinkFree=FALSE\r\nTrimFree=FALSE\r\nHeelFree=FALSE\r\n").toUtf8());
+        }
+        ASSERT_TRUE(form->OpenChosenFile(fls));
+        const Hull &h = form->hull;
+        EXPECT_FLOAT_EQ(h.StationX[h.StationCount], 10.0f);
+        EXPECT_FLOAT_EQ(h.FirstSink, 2.0f);
+        EXPECT_FLOAT_EQ(h.LastSink, 0.0f);
+        EXPECT_FLOAT_EQ(h.SinkIncrement, 0.2f);
+        EXPECT_FLOAT_EQ(h.LastHeel, 180.0f);
+        EXPECT_EQ(form->MnuToolsZCGfromRMPD->isEnabled(), QString(heel) == "0");
+        if (QString(heel) == "0") EXPECT_NEAR(Number(Label("LblVolume")), 10 * 3 * 1.0, 0.01);
+        EXPECT_EQ(Box(Input::Sink)->text(), "1.000");
+        EXPECT_EQ(Box(Input::Heel)->text(), QString(heel) + ".000");
+        EXPECT_EQ(Box(Input::ZCG)->text(), "1.000");
+        EXPECT_TRUE(form->ChkFixedPosition->isChecked());
+        EXPECT_FALSE(form->ChkTrimFree->isEnabled());
+        form->ClearModelData();
+    }
+}
+
 // The heel slider in hundredths of a degree: a drag by the mouse stores
 // the thumb's position / 100, and a heel typed afterwards is kept and saved
 // as typed (after a free-heel solve that left a bisection step behind).
