@@ -1023,6 +1023,42 @@ TEST_F(ReportWindows, SectionAreaCurveWindow) {
     form->MnuCurvesSection->trigger();
 }
 
+// The chooser is one for all the result windows: a window closed from its
+// title bar takes nothing of it along, and the next window opens the
+// chooser on the swatch chosen last.
+TEST_F(ReportWindows, BackgroundChoiceOutlivesTheWindowItWasMadeIn) {
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
+        driver->Then([](QWidget *c) {
+            auto *chooser = dynamic_cast<BackgroundColorDialog *>(c);
+            ASSERT_NE(chooser, nullptr);
+            chooser->SSRibbon1[15]->click(); // yellow
+            chooser->CmdOk->click();
+        });
+        w.CmdBGColor->click();
+        w.close();
+    });
+    Float(2, 1.5f);
+    form->MnuCurvesSection->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    bool shownOnYellow = false, shown = false;
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
+        driver->Then([&](QWidget *c) {
+            auto *chooser = dynamic_cast<BackgroundColorDialog *>(c);
+            ASSERT_NE(chooser, nullptr);
+            shown = true;
+            shownOnYellow = chooser->SSRibbon1[15]->isChecked();
+            chooser->CmdCancel->click();
+        });
+        w.CmdBGColor->click();
+    });
+    form->MnuCurvesSection->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shownOnYellow);
+}
+
 // The section-area window's "Background Color": the swatch chosen colours
 // the graph at once and is kept; the chooser opens again on it, and Cancel
 // there leaves the graph as it is.
