@@ -106,7 +106,14 @@ BackgroundColorDialog &GraphBackgroundChooser(QWidget *parent) {
 bool ChooseGraphBackground(QWidget *parent, int16_t &index) {
     BackgroundColorDialog &d = GraphBackgroundChooser(parent);
     d.OkTag.clear();
+    // The one chooser serves every result window: it stands over the window
+    // that asks while it is open, and belongs to none of them afterwards, so
+    // that a window closed (and deleted) takes neither the chooser nor the
+    // swatch chosen last along.
+    QWidget *owner = parent ? parent->window() : nullptr;
+    if (d.parentWidget() != owner) d.setParent(owner, d.windowFlags());
     d.exec();
+    if (d.parentWidget()) d.setParent(nullptr, d.windowFlags());
     if (d.OkTag != "Ok") return false;
     index = d.ChosenIndex();
     return true;

@@ -164,6 +164,14 @@ bool MainForm::OpenInputFile(const QString &path, int kind) {
         for (int i = 0; i < 3; ++i)
             h.CG[i][1] = p[i];
     }
+    // A failed equilibrium goes back to the last good position: on an open
+    // that is the position and centre of gravity just read, never those of
+    // the hull shown before (or the zeros of a window that showed none).
+    h.LastGoodSink = h.Sink;
+    h.LastGoodTrim = h.Trim;
+    h.LastGoodHeel = h.Heel;
+    for (int i = 0; i < 3; ++i)
+        h.LastGoodCG[i] = h.CG[i][0];
     if (h.SinkFree || h.TrimFree || h.HeelFree) {
         if (h.ModelCGKnown) Module1::SinkFromDisplacement(h, h.ModelWeight);
         Module1::SolveEquilibrium(h, *host_);

@@ -357,6 +357,16 @@ TEST_F(DialogTest, EveryDialogHasAFixedBorderAndNoMinimiseOrMaximiseBox) {
 
 // ---- About -------------------------------------------------------------------------------------
 
+// The version line holds the three numbers as plain integers, whatever
+// leading zeros the declared version carries.
+TEST_F(DialogTest, AboutVersionNumbersAreWrittenWithoutLeadingZeros) {
+    const QString declared = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("01.05.0007");
+    AboutDialog d(form.get());
+    QCoreApplication::setApplicationVersion(declared);
+    EXPECT_EQ(d.Label2->text(), "Version 1.5.7");
+}
+
 TEST_F(DialogTest, AboutShowsNameAndVersion) {
     Run(form->findChild<QAction *>("MnuHelpAbout"), {[](QWidget *w) {
             auto *d = As<AboutDialog>(w, "AboutDlg");

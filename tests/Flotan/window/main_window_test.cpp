@@ -903,6 +903,78 @@ TEST_F(MainWindowTest, SaveSettingsAndOpenThemAgain) {
     EXPECT_FLOAT_EQ(form->hull.Sink, 1.5f);
 }
 
+// A settings file written by hand, opened as the first thing in a newly
+// started window: keys in an order of their own, a line without "=", a key
+// the program does not know, a sinkage given twice (the later one counts),
+// a trailing remark after a number and the trim in the user's sense. The
+// position and centre-of-gravity boxes show what the file holds. The file
+// names no TrimFree, so the window's own free trim stays and the open tries
+// an equilibrium with no displacement given: that is refused, and the hull
+// stays where the file put it (it went to the zeros of the empty window).
+TEST_F(MainWindowTest, HandWrittenSettingsFileFillsTheBoxesOfAFreshWindow) {
+    const QString fls = dir.filePath("hand.fls");
+    {
+        QFile f(fls);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("ZCG=2.75 m\r\nremark without an equals sign\r\nSink=3\r\nColour=blue\r\nXCG=8.5\r\n"
+                 "OffsetFile=" + box + "\r\nSink=1.25\r\nTrim=0\r\nSinkFree=true\r\nIDMessage=By hand\r\n")
+                    .toUtf8());
+    }
+    ModalDriver driver;
+    driver.ThenPress(QMessageBox::Ok);
+    ASSERT_TRUE(form->OpenChosenFile(fls));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, "The displacement 0 MT cannot float a hull: a floating hull weighs more "
+                                       "than nothing. Please enter a displacement greater than 0.");
+    EXPECT_FLOAT_EQ(form->hull.Sink, 1.25f);
+    // In fixed position mode the longitudinal centre of gravity follows the
+    // buoyancy: the box's, at its middle.
+    EXPECT_FLOAT_EQ(form->hull.CG[0][0], kL / 2);
+    EXPECT_FLOAT_EQ(form->hull.CG[2][0], 2.75f);
+    EXPECT_FALSE(form->hull.SinkFree) << "only \"TRUE\" sets a flag";
+    EXPECT_EQ(Box(Input::Sink)->text(), "1.250");
+    EXPECT_EQ(Box(Input::XCG)->text(), "10.000");
+    EXPECT_EQ(Box(Input::ZCG)->text(), "2.750");
+    EXPECT_EQ(Box(Input::Trim)->text(), "0.000");
+    EXPECT_EQ(form->IDMsg->text(), "By hand");
+    EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * 1.25, 0.01);
+    QApplication::processEvents();
+    EXPECT_EQ(Box(Input::Sink)->text(), "1.250") << "after the window's pending events";
+    EXPECT_EQ(Box(Input::XCG)->text(), "10.000");
+    EXPECT_EQ(Box(Input::ZCG)->text(), "2.750");
+}
+
+// A settings file with a scale factor: the offsets are scaled as they are
+// read (the box of 20 x 6 x 4 becomes 10 x 3 x 2), the sink range spans
+// the scaled hull, and a heel from the file disables ZCG from RMPD.
+TEST_F(MainWindowTest, ScaledSettingsFileScalesTheHullItOpens) {
+    for (const char *heel : {"0", "5"}) {
+        const QString fls = dir.filePath(QString("scaled%1.fls").arg(heel));
+        {
+            QFile f(fls);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(("OffsetFile=" + box + "\r\nScaleFactor=0.5\r\nLengthUnit=m\r\nWeightUnit=MT\r\nSpecWt=1.0265\r\n"
+                     "BowAtLowerX=TRUE\r\nSink=1\r\nTrim=0\r\nHeel=" + QString(heel) + "\r\nXCG=5\r\nYCG=0\r\nZCG=1\r\n"
+                     "SinkFree=FALSE\r\nTrimFree=FALSE\r\nHeelFree=FALSE\r\n").toUtf8());
+        }
+        ASSERT_TRUE(form->OpenChosenFile(fls));
+        const Hull &h = form->hull;
+        EXPECT_FLOAT_EQ(h.StationX[h.StationCount], 10.0f);
+        EXPECT_FLOAT_EQ(h.FirstSink, 2.0f);
+        EXPECT_FLOAT_EQ(h.LastSink, 0.0f);
+        EXPECT_FLOAT_EQ(h.SinkIncrement, 0.2f);
+        EXPECT_FLOAT_EQ(h.LastHeel, 180.0f);
+        EXPECT_EQ(form->MnuToolsZCGfromRMPD->isEnabled(), QString(heel) == "0");
+        if (QString(heel) == "0") EXPECT_NEAR(Number(Label("LblVolume")), 10 * 3 * 1.0, 0.01);
+        EXPECT_EQ(Box(Input::Sink)->text(), "1.000");
+        EXPECT_EQ(Box(Input::Heel)->text(), QString(heel) + ".000");
+        EXPECT_EQ(Box(Input::ZCG)->text(), "1.000");
+        EXPECT_TRUE(form->ChkFixedPosition->isChecked());
+        EXPECT_FALSE(form->ChkTrimFree->isEnabled());
+        form->ClearModelData();
+    }
+}
+
 // The heel slider in hundredths of a degree: a drag by the mouse stores
 // the thumb's position / 100, and a heel typed afterwards is kept and saved
 // as typed (after a free-heel solve that left a bisection step behind).

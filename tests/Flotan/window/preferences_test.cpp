@@ -70,6 +70,7 @@ TEST_F(PreferencesTest, StoredTextsAreReadAsTheProgramWroteThem) {
     QSettings s = Store();
     s.setValue("Display/Wireframe", "false"); // only exactly "False" is false
     s.setValue("LineWidths/Light", "4 pt");
+    s.setValue("LineWidths/Heavy", "11.6"); // rounded, not cut
     s.setValue("Colors/CGColor", "yellow"); // not a number: the default stays
     s.sync();
     Preferences p;
@@ -77,6 +78,8 @@ TEST_F(PreferencesTest, StoredTextsAreReadAsTheProgramWroteThem) {
     prefs::LoadColors(p);
     EXPECT_TRUE(p.DisplayStationsOnly);
     EXPECT_EQ(p.LightLineWidth, 4);
+    EXPECT_EQ(p.HeavyLineWidth, 12);
+    EXPECT_EQ(p.MediumLineWidth, 5); // missing: its default
     EXPECT_EQ(p.CGColor, 65535u);
 }
 
@@ -93,6 +96,8 @@ TEST_F(PreferencesTest, RecentFilesKeepTheOrderOfUse) {
     EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"C", "E", "D", "B"}));
     add("C");
     EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"C", "E", "D", "B"}));
+    add("d"); // letter case counts: a new entry
+    EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"d", "C", "E", "D"}));
 }
 
 // Every text the preferences keep reads back as itself, whatever it holds:

@@ -17,6 +17,8 @@
 #include <QPageSize>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrintDialog>
+#include <QSpinBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1021,6 +1023,42 @@ TEST_F(ReportWindows, SectionAreaCurveWindow) {
     form->MnuCurvesSection->trigger();
 }
 
+// The chooser is one for all the result windows: a window closed from its
+// title bar takes nothing of it along, and the next window opens the
+// chooser on the swatch chosen last.
+TEST_F(ReportWindows, BackgroundChoiceOutlivesTheWindowItWasMadeIn) {
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
+        driver->Then([](QWidget *c) {
+            auto *chooser = dynamic_cast<BackgroundColorDialog *>(c);
+            ASSERT_NE(chooser, nullptr);
+            chooser->SSRibbon1[15]->click(); // yellow
+            chooser->CmdOk->click();
+        });
+        w.CmdBGColor->click();
+        w.close();
+    });
+    Float(2, 1.5f);
+    form->MnuCurvesSection->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    bool shownOnYellow = false, shown = false;
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
+        driver->Then([&](QWidget *c) {
+            auto *chooser = dynamic_cast<BackgroundColorDialog *>(c);
+            ASSERT_NE(chooser, nullptr);
+            shown = true;
+            shownOnYellow = chooser->SSRibbon1[15]->isChecked();
+            chooser->CmdCancel->click();
+        });
+        w.CmdBGColor->click();
+    });
+    form->MnuCurvesSection->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shownOnYellow);
+}
+
 // The section-area window's "Background Color": the swatch chosen colours
 // the graph at once and is kept; the chooser opens again on it, and Cancel
 // there leaves the graph as it is.
@@ -1102,6 +1140,42 @@ TEST(PrinterObject, ScaleModesMeasureThePrintableArea) {
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(dir.filePath("scale.pdf")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// The print dialog as every print command opens it: it offers neither a
+// selection nor a page range, and Cancel leaves the printer and its
+// settings exactly as they were.
+TEST(PrinterObject, CancelledPrintDialogChangesNothing) {
+    QTemporaryDir dir;
+    QPrinter &printer = platform::CurrentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("kept.pdf"));
+    printer.setCopyCount(3);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    printer.setDuplex(QPrinter::DuplexLongSide); // what the PDF printer makes of it
+    const QPrinter::DuplexMode duplex = printer.duplex();
+    ModalDriver driver;
+    bool offered = true;
+    driver.Then([&](QWidget *w) {
+        auto *d = qobject_cast<QPrintDialog *>(w);
+        if (!d) {
+            ADD_FAILURE() << "no print dialog";
+            if (auto *q = qobject_cast<QDialog *>(w)) q->reject();
+            return;
+        }
+        offered = d->options() & (QAbstractPrintDialog::PrintSelection | QAbstractPrintDialog::PrintPageRange);
+        if (auto *copies = w->findChild<QSpinBox *>("copies")) copies->setValue(7);
+        d->reject();
+    });
+    EXPECT_FALSE(platform::SelectPrinter(nullptr, 12));
+    EXPECT_FALSE(offered);
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(printer.outputFileName(), dir.filePath("kept.pdf"));
+    EXPECT_EQ(printer.copyCount(), 3);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(printer.duplex(), duplex);
 }
 
 TEST(PrinterObject, NoPrinterIsToldAndNothingPrints) {
