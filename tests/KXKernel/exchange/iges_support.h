@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,8 @@ struct IgesEnt {
     int color = 0;
     std::string label = ""; // columns 57-64 of the second line, right-aligned
     int subscript = 0;
-    int level = 0; // the fifth field of the first Directory line
-    int view = 0;  // the sixth field of the first Directory line
+    int level = 0;      // the fifth field of the first Directory line
+    int view = 0;       // the sixth field of the first Directory line
     bool whole = false; // Parameter lines cut after a delimiter, never inside a number
 };
 
@@ -134,8 +135,8 @@ inline std::string igesFile(const std::vector<IgesEnt> &ents, const std::string 
             ++lines;
         }
         char l1[80], l2[80];
-        std::snprintf(l1, sizeof l1, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", e.type, pd, 0, 0, e.level, e.view, e.matrix, 0,
-                      e.status.c_str());
+        std::snprintf(l1, sizeof l1, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", e.type, pd, 0, 0, e.level, e.view,
+                      e.matrix, 0, e.status.c_str());
         std::snprintf(l2, sizeof l2, "%8d%8d%8d%8d%8d%16s%8s%8d", e.type, 0, e.color, lines, e.form, "",
                       e.label.c_str(), e.subscript);
         D += igesLine(l1, 'D', ++dseq);
@@ -285,8 +286,10 @@ inline const std::vector<const char *> &igesSurfaceModel() {
 
 // A rational NURB surface "cylA" (the base "cyl" with the first free
 // suffix of the unique-name rule): a quarter of a cylinder of radius 2 and
-// length 3 about the line x = 10, y = 0.
-inline kx_OBJ addQuarterCylinder(kx_MODEL model) {
+// length 3 about the line x = 10, y = 0, its control points moved by place
+// when one is given.
+inline kx_OBJ addQuarterCylinder(kx_MODEL model,
+                                 const std::function<void(const double *, double *)> &place = {}) {
     NURBSurface q;
     kx_InitializeNURBSurface(&q);
     q.uOrder = 3;
@@ -305,9 +308,11 @@ inline kx_OBJ addQuarterCylinder(kx_MODEL model) {
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 2; ++j) {
             kx::A3(&q.ctrlNet, i, j, 0) = i == 2 ? std::sqrt(0.5) : 1.0;
-            kx::A3(&q.ctrlNet, i, j, 1) = net[i - 1][0] + 10;
-            kx::A3(&q.ctrlNet, i, j, 2) = net[i - 1][1];
-            kx::A3(&q.ctrlNet, i, j, 3) = j == 1 ? 0.0 : 3.0;
+            const double at[3] = {net[i - 1][0] + 10, net[i - 1][1], j == 1 ? 0.0 : 3.0};
+            double p[3] = {at[0], at[1], at[2]};
+            if (place) place(at, p);
+            for (int k = 0; k < 3; ++k)
+                kx::A3(&q.ctrlNet, i, j, k + 1) = p[k];
         }
     q.unif_wts = 0;
     kx_OBJ o = kx_NURBSurfAddToModel(model, &q, 0, "cyl");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/iges_support.h"
 #include "kxkernel/array.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
@@ -206,14 +207,16 @@ TEST_F(PanelWriters, OrientationFlagTurnsSurfacesButNotTrimmedSurfaces) {
                   plain.xyz[size_t(plain.elements[0][size_t(1 + k)] - 1)]);
     EXPECT_EQ(turned.elements[1], plain.elements[1]);
 
-    for (const char *r : {"AbsPoint p0 1 1 / 0 0 0 ;", "AbsPoint p1 1 1 / 4 0 0 ;", "AbsPoint p2 1 1 / 0 2 0 ;",
-                          "AbsPoint p3 1 1 / 4 2 0 ;", "BSurf base 1 1 4x1 2x1 0 / 1 1 2 { p0 p1 p2 p3 } ;",
-                          "AbsMagnet m1 1 1 / base 0.25 0.25 ;", "AbsMagnet m2 1 1 / base 0.75 0.25 ;",
-                          "AbsMagnet m3 1 1 / base 0.75 0.75 ;", "AbsMagnet m4 1 1 / base 0.25 0.75 ;",
-                          "LineSnake e1 1 1 4x1 / * m1 m2 ;", "LineSnake e2 1 1 4x1 / * m2 m3 ;",
-                          "LineSnake e3 1 1 4x1 / * m3 m4 ;", "LineSnake e4 1 1 4x1 / * m4 m1 ;"})
+    for (const char *r :
+         {"AbsPoint p0 1 1 / 0 0 0 ;", "AbsPoint p1 1 1 / 4 0 0 ;", "AbsPoint p2 1 1 / 0 2 0 ;",
+          "AbsPoint p3 1 1 / 4 2 0 ;", "BSurf base 1 1 4x1 2x1 0 / 1 1 2 { p0 p1 p2 p3 } ;",
+          "AbsMagnet m1 1 1 / base 0.25 0.25 ;", "AbsMagnet m2 1 1 / base 0.75 0.25 ;",
+          "AbsMagnet m3 1 1 / base 0.75 0.75 ;", "AbsMagnet m4 1 1 / base 0.25 0.75 ;",
+          "LineSnake e1 1 1 4x1 / * m1 m2 ;", "LineSnake e2 1 1 4x1 / * m2 m3 ;",
+          "LineSnake e3 1 1 4x1 / * m3 m4 ;", "LineSnake e4 1 1 4x1 / * m4 m1 ;"})
         ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
-    kx_OBJ trim = kx_CreateObjectFromSyntax(model, "TrimSurf T 1 3 4x1 4x1 0 / 1 100 base { e1 e2 e3 e4 } ;", nullptr);
+    kx_OBJ trim =
+        kx_CreateObjectFromSyntax(model, "TrimSurf T 1 3 4x1 4x1 0 / 1 100 base { e1 e2 e3 e4 } ;", nullptr);
     ASSERT_NE(trim, nullptr);
     ASSERT_TRUE(kx_ForceValidTable(trim)) << kx_GetObjectError(trim);
     double area = 0;
@@ -560,32 +563,8 @@ TEST_F(PanelWritersGrid, TiltedCylinderAndPlaneResolveToTheirTables) {
         out[1] = c30 * y - s30 * z;
         out[2] = s30 * y + c30 * z;
     };
-    NURBSurface q;
-    kx_InitializeNURBSurface(&q);
-    q.uOrder = 3;
-    q.vOrder = 2;
-    q.nvu = 3;
-    q.nvv = 2;
-    kx_Redim(&q.uKnots, 1, 1, 6);
-    kx_Redim(&q.vKnots, 1, 1, 4);
-    const double uk[6] = {0, 0, 0, 1, 1, 1}, vk[4] = {0, 0, 1, 1};
-    for (int i = 0; i < 6; ++i)
-        kx::A1(&q.uKnots, i + 1) = uk[i];
-    for (int i = 0; i < 4; ++i)
-        kx::A1(&q.vKnots, i + 1) = vk[i];
-    kx_Redim(&q.ctrlNet, 3, 1, 3, 1, 2, 0, 3);
-    const double net[3][2] = {{2, 0}, {2, 2}, {0, 2}};
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 2; ++j) {
-            double p[3];
-            tilt(net[i - 1][0] + 10, net[i - 1][1], j == 1 ? 0.0 : 3.0, p);
-            kx::A3(&q.ctrlNet, i, j, 0) = i == 2 ? std::sqrt(0.5) : 1.0;
-            for (int k = 0; k < 3; ++k)
-                kx::A3(&q.ctrlNet, i, j, k + 1) = p[k];
-        }
-    q.unif_wts = 0;
-    kx_OBJ cyl = kx_NURBSurfAddToModel(m, &q, 0, "cyl");
-    kx_DeallocateNURBSurface(&q);
+    kx_OBJ cyl =
+        kxtest::addQuarterCylinder(m, [&](const double *at, double *p) { tilt(at[0], at[1], at[2], p); });
     ASSERT_NE(cyl, nullptr);
     const double corners[4][3] = {{0, 0, 5}, {0, 4, 5}, {6, 0, 5}, {6, 4, 5}};
     for (int k = 0; k < 4; ++k) {
@@ -595,7 +574,8 @@ TEST_F(PanelWritersGrid, TiltedCylinderAndPlaneResolveToTheirTables) {
                               std::to_string(p[1]) + " " + std::to_string(p[2]) + " ;";
         ASSERT_NE(kx_CreateObjectFromSyntax(m, r.c_str(), nullptr), nullptr);
     }
-    kx_OBJ plane = kx_CreateObjectFromSyntax(m, "BSurf pl 1 1 3x1 2x1 0 / 1 1 2 { pp0 pp1 pp2 pp3 } ;", nullptr);
+    kx_OBJ plane =
+        kx_CreateObjectFromSyntax(m, "BSurf pl 1 1 3x1 2x1 0 / 1 1 2 { pp0 pp1 pp2 pp3 } ;", nullptr);
     ASSERT_NE(plane, nullptr);
     for (kx_OBJ o : {cyl, plane}) {
         int nu = 0, nv = 0;
@@ -613,8 +593,9 @@ TEST_F(PanelWritersGrid, TiltedCylinderAndPlaneResolveToTheirTables) {
             kx_InitializeArray(&nodes, kx_ARRAY_DOUBLE);
             kx_InitializeArray(&elements, kx_ARRAY_INT);
             int parts = 0;
-            ASSERT_EQ(kx_ResolveFiniteElements(&list, 0, triangulate, 1e-9, &accepted, &parts, &nodes, &elements),
-                      0);
+            ASSERT_EQ(
+                kx_ResolveFiniteElements(&list, 0, triangulate, 1e-9, &accepted, &parts, &nodes, &elements),
+                0);
             EXPECT_EQ(parts, 1);
             ASSERT_EQ(kx_UBound(&nodes, 1), (nu + 1) * (nv + 1));
             ASSERT_EQ(kx_UBound(&elements, 1), (triangulate ? 2 : 1) * nu * nv);
