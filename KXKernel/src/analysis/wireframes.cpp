@@ -112,10 +112,10 @@ void kx_InitializeWireframe(int dimension, Wireframe *w) {
     w->dimension = dimension;
     w->nPoints = 0;
     w->nWires = 0;
-    for (int c = 0; c < 3; ++c) {
-        w->box[c] = DBL_MAX;
-        w->box[3 + c] = -DBL_MAX;
-    }
+    // The box holds the minima of the set's coordinates, then their maxima:
+    // for a 2-D set the maxima start at index 2.
+    const int dim = dimension == 2 ? 2 : 3;
+    for (int k = 0; k < 6; ++k) w->box[k] = k < dim ? DBL_MAX : k < 2 * dim ? -DBL_MAX : 0.0;
     w->pens = SDAI{0, nullptr};
     w->coords = SDAF{0, nullptr};
     w->wireEnds = SDAI{0, nullptr};
@@ -130,6 +130,16 @@ void kx_FreeWireframe(Wireframe *w) {
 
 void kx_FillWireframe(int n, int dimension, s_3DNodeLink **list, Wireframe *w) {
     if (dimension < 2 || dimension > 3 || n < 0) return;
+    if (w->dimension != dimension) {
+        // A set made for the other dimension has its maxima elsewhere in the
+        // box: it starts empty in this dimension's layout.
+        const SDAI pens = w->pens, ends = w->wireEnds;
+        const SDAF coords = w->coords;
+        kx_InitializeWireframe(dimension, w);
+        w->pens = pens;
+        w->coords = coords;
+        w->wireEnds = ends;
+    }
     w->dimension = dimension;
     w->nPoints = n;
     kx_RedimSDAI(&w->pens, n);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -89,6 +90,63 @@ TEST_F(Wireframes, PointSetFromAPointFileAndItsPlanes) {
     kx_FreeWireframe(&w);
     EXPECT_EQ(w.nPoints, 0);
     EXPECT_EQ(w.pens.count, 0);
+}
+
+// A 2-D set keeps its maxima right after its two minima: [xmin, ymin, xmax,
+// ymax]. The x maximum once stayed at the largest double, the value the
+// empty box gives a third coordinate's minimum.
+TEST_F(Wireframes, TwoDimensionalSetBoxAndPlanes) {
+    const std::string path = file("two.2da", "0 1 2\n1 3 -4\n1 -5 6\n0 7 6\n2 8 6\n");
+    s_3DNodeLink *list = nullptr;
+    int n = 0;
+    ASSERT_EQ(kx_Read3DA(path.c_str(), 0, 0, nullptr, nullptr, &list, &n), 0);
+    ASSERT_EQ(n, 5);
+    Wireframe w;
+    kx_InitializeWireframe(2, &w);
+    EXPECT_GT(w.box[0], w.box[2]) << "an empty box";
+    EXPECT_GT(w.box[1], w.box[3]);
+    kx_FillWireframe(n, 2, &list, &w);
+    const double box[4] = {-5, -4, 8, 6};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(w.box[k], box[k]) << k;
+    SDAI masks{0, nullptr};
+    ASSERT_EQ(kx_ClassifyWires(&w, 1e-9, &masks), 2);
+    EXPECT_EQ(masks.data[0], 0);
+    EXPECT_EQ(masks.data[1], 2) << "y constant";
+    kx_RedimSDAI(&masks, 0);
+    kx_FreeWireframe(&w);
+}
+
+// A box turned 45 degrees about z: its region is not the axis box of its
+// two corner points, so a wire along x at y = 0.2 is clipped where it
+// crosses the turned faces, at x = -0.2 and x = 0.2. With no box, selector 3
+// and an ascending sort list the z planes from the smallest.
+TEST_F(Wireframes, TurnedBoxClipsAlongItsOwnAxesAndSortsAscending) {
+    kx_OBJ wf = wireFrame(file("turned.3da", "0 -3 0.2 0.5\n2 3 0.2 0.5\n0 0 0 0.9\n3 0.01 0.01 0.9\n"
+                                             "0 0 0 0.1\n4 0.01 0.01 0.1\n"));
+    const double c = std::sqrt(0.5);
+    kx_OBJ frame = build(model, "FR", "Frame3",
+                         {point(model, "O", 0, 0, 0), point(model, "X", c, c, 0), point(model, "Y", -c, c, 0)});
+    ASSERT_NE(frame, nullptr);
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    // Corner points 0 and 2 x-axis + 1 y-axis + 1 z-axis of the frame.
+    kx_OBJ b = build(model, "BOX", "BlockSolid",
+                     {d, d, d, frame, point(model, "b0", 0, 0, 0), point(model, "b1", c, 3 * c, 1)},
+                     {1, 1, 1, 1, 1, 1, 0});
+    ASSERT_NE(b, nullptr);
+    const std::string out = dir + "/turned.txt";
+    ASSERT_EQ(kx_ExtractWireframe(wf, out.c_str(), b, 0, 0, 1e-9), 0);
+    auto l = lines(out);
+    ASSERT_GE(l.size(), 2u);
+    const double clipped[2][4] = {{0, -0.2, 0.2, 0.5}, {2, 0.2, 0.2, 0.5}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(l[size_t(i)][size_t(k)], clipped[i][k], 1e-3) << i << "," << k;
+
+    ASSERT_EQ(kx_ExtractWireframe(wf, out.c_str(), nullptr, 3, 1, 1e-9), 0);
+    l = lines(out);
+    ASSERT_EQ(l.size(), 6u);
+    EXPECT_EQ(l[0][3], 0.1);
+    EXPECT_EQ(l[2][3], 0.5);
+    EXPECT_EQ(l[4][3], 0.9);
 }
 
 TEST_F(Wireframes, SelectedPlanesSortedAndWritten) {
