@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -401,12 +402,17 @@ void RenameObjects(CommandContext &ctx)
     if (ctx.selectionAtEntry < 1)
         return FailQuietly(ctx, QStringLiteral("RenameObjects needs selected objects; nothing is selected."));
     const std::string root = (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : ctx.Word(1);
-    const int base = Int(ctx, 2, 1);
+    // The number is read as atoi reads it, but wide: a number past the
+    // integer range makes no names (as the kernel refuses a last number past
+    // it) instead of wrapping round to some other number.
+    const long long base = Has(ctx, 2) ? std::strtoll(ctx.Word(2).c_str(), nullptr, 10) : 1;
     int status = 4;
-    if (base >= 0) {
+    if (base > INT_MAX) {
+        status = 2;
+    } else if (base >= 0) {
         Handles list(Selected(ctx, false, true));
         Handles clashes;
-        status = kx_RenameObjects(&list.a, root.c_str(), base, &clashes.a);
+        status = kx_RenameObjects(&list.a, root.c_str(), int(base), &clashes.a);
     }
     static const char *const kTexts[] = {
         nullptr, "Illegal characters in root.", "Name conflicts prevented renaming.",

@@ -291,6 +291,10 @@ TEST_F(ObjectVerbs, RenameObjects)
         {"RenameObjects P -1", false, "'base' must be 0 or positive.\nNo objects were renamed."},
         {"RenameObjects a;b 1", false, "Illegal characters in root.\nNo objects were renamed."},
         {"RenameObjects P -1", true, "<none>"},
+        // A number past the integer range makes no names; it once wrapped
+        // round and renamed to P1215752191 and P1215752192.
+        {"RenameObjects P 99999999999", false, "Name conflicts prevented renaming.\nNo objects were renamed."},
+        {"RenameObjects P 2147483648", false, "Name conflicts prevented renaming.\nNo objects were renamed."},
         {"RenameObjects P 0", false, "2 selected objects were renamed."},
     };
     for (const Case &c : cases) {
