@@ -48,4 +48,60 @@ TEST(BandLUTest, StagesOfDiagonalTridiagonalAndZeroPivotSystems) {
     EXPECT_NE(pivot.second.find("solution: \n"), std::string::npos) << "later stages are still written";
 }
 
+// An unsymmetric band (two diagonals below, one above): the bandwidths come
+// out in their order, and the decomposition is Doolittle's without row
+// exchanges, worked out here afresh, with the solution by substitution.
+TEST(BandLUTest, UnsymmetricBandDecomposesAndSolves) {
+    const int n = 5;
+    const double A[n][n] = {{4, 1, 0, 0, 0}, {2, 5, -1, 0, 0}, {1, -1, 6, 2, 0}, {0, 3, 1, 7, 1}, {0, 0, -2, 1, 5}};
+    const double b[n] = {1, 2, 3, 4, 5};
+    std::string input = "5 1\n";
+    char buf[64];
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            std::snprintf(buf, sizeof buf, "%g ", A[i][j]);
+            input += buf;
+        }
+        std::snprintf(buf, sizeof buf, "%g\n", b[i]);
+        input += buf;
+    }
+    double LU[n][n];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) LU[i][j] = A[i][j];
+    for (int k = 0; k < n; ++k)
+        for (int i = k + 1; i < n; ++i) {
+            LU[i][k] /= LU[k][k];
+            for (int j = k + 1; j < n; ++j) LU[i][j] -= LU[i][k] * LU[k][j];
+        }
+    double x[n];
+    for (int i = 0; i < n; ++i) {
+        x[i] = b[i];
+        for (int j = 0; j < i; ++j) x[i] -= LU[i][j] * x[j];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        for (int j = i + 1; j < n; ++j) x[i] -= LU[i][j] * x[j];
+        x[i] /= LU[i][i];
+    }
+    auto rows = [&](const double (*m)[n]) {
+        std::string t;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                std::snprintf(buf, sizeof buf, "%7.3f", m[i][j]);
+                t += buf;
+            }
+            t += "\n";
+        }
+        return t;
+    };
+    std::string solution = "solution: \n";
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%7.3f\n", x[i]);
+        solution += buf;
+    }
+    const auto r = run(input.c_str());
+    EXPECT_EQ(r.first, 1);
+    const std::string want = "bandwidths  p=2  q=1\ndecomp:\n" + rows(LU) + "LU:\n" + rows(A) + solution;
+    EXPECT_NE(r.second.find(want), std::string::npos) << want << "\n" << r.second;
+}
+
 } // namespace

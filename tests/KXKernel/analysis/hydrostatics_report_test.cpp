@@ -122,4 +122,41 @@ TEST_F(HydrostaticsReport, UnreadableStationsWriteNoReport) {
     EXPECT_EQ(rc, KX_ERR_SYNTAX);
 }
 
+// Both righting moments print with the decimals of the larger one; the
+// symmetry test measures station centres against 0.001 of the box size
+// (here 17/3 m: a shift of 0.003 still counts as centred, 0.008 does not);
+// every unit code but 2 prints lengths with two decimals; a volume of 0
+// prints with four.
+TEST_F(HydrostaticsReport, SharedMomentDecimalsSizeRelativeSymmetryAndZeroVolume) {
+    StationFile f;
+    for (double x : {0.0, 5.0, 10.0})
+        f.polyline(x, stest::box(4, 3));
+    kx_SetModelUnits(model, 1);
+    // Box 10 x 4 floating 1.5 deep, G at the keel: GM = B^2/(12T) - T/2 + T
+    // across and L^2/(12T) - T/2 + T along; moment per degree = V GM / 57.3.
+    const double V = 60, across = V * (16.0 / 18 + 0.75) / 57.3, along = V * (100.0 / 18 + 0.75) / 57.3;
+    ASSERT_LT(std::floor(std::log10(across) + 0.5), std::floor(std::log10(along) + 0.5));
+    char want[2][80];
+    std::snprintf(want[0], sizeof want[0], "      Trans.RMPD     %8.3f ft-lb   \n", across);
+    std::snprintf(want[1], sizeof want[1], "      Longl.RMPD     %8.3f ft-lb   \n", along);
+    const std::string t = report(f, stest::input(1.5));
+    EXPECT_NE(t.find(want[0]), std::string::npos) << want[0] << t;
+    EXPECT_NE(t.find(want[1]), std::string::npos) << want[1] << t;
+
+    for (const auto &[shift, centred] : {std::pair{0.003, true}, std::pair{0.008, false}}) {
+        StationFile g;
+        for (double x : {0.0, 5.0, 10.0}) {
+            std::vector<stest::YZ> s = stest::box(4, 3);
+            for (stest::YZ &p : s) p.y += shift;
+            g.polyline(x, s);
+        }
+        EXPECT_EQ(report(g, stest::input(1.5)).find("Initial Stability") != std::string::npos, centred) << shift;
+    }
+
+    kx_SetModelUnits(model, 5);
+    EXPECT_NE(report(f, stest::input(1.5)).find("W.L. Length     10.00 m "), std::string::npos);
+    const std::string dry = report(f, stest::input(-1.0));
+    EXPECT_NE(dry.find("Volume         0.0000 m^3"), std::string::npos) << dry;
+}
+
 } // namespace

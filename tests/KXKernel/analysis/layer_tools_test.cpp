@@ -76,4 +76,23 @@ TEST_F(LayerTools, MoveLayer) {
     EXPECT_EQ(kx_GetLayerState(model, 21), 0);
 }
 
+// Without the flags only the objects move: both layers keep their names and
+// their states.
+TEST_F(LayerTools, MoveLayerWithoutNameOrState) {
+    kx_OBJ a = point(model, "a");
+    kx_SetObjectLayer(a, 3);
+    kx_SetLayerName(model, 3, "Src");
+    kx_SetLayerName(model, 9, "Dst");
+    kx_SetLayerState(model, 3, 0);
+    kx_SetLayerState(model, 9, 0);
+    int moved = -1;
+    ASSERT_EQ(kx_MoveLayer(model, 3, 9, 0, 0, &moved), 1);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(kx_GetObjectLayer(a), 9);
+    EXPECT_EQ(layerName(model, 3), "Src");
+    EXPECT_EQ(layerName(model, 9), "Dst");
+    EXPECT_EQ(kx_GetLayerState(model, 3), 0);
+    EXPECT_EQ(kx_GetLayerState(model, 9), 0);
+}
+
 } // namespace

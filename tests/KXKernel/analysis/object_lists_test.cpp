@@ -113,6 +113,12 @@ TEST_F(ObjectLists, RealsCheckedForTheirUnits) {
     };
     kx_OBJ len = variable("LEN", 1), area = variable("AREA", 2), inv = variable("INV", -1),
            pure = variable("N", 0);
+    // Length times mass: a length power of 1 is not enough for a length.
+    kx_OBJ lm = variable("LM", 1);
+    s_UnitDimensions lmd;
+    kx_MakeUnitDimension(KXUD_L, 1, &lmd);
+    lmd.power[KXUD_M] = 1;
+    kx_SetRealUnitDimensions(lm, lmd);
     kx_OBJ d = kx_DEFAULTOBJECT;
     kx_OBJ q = build(model, "Q", "Arc", {d, point(model, "a"), point(model, "b", 1, 1), point(model, "c", 2)},
                      {8, 2, 1});
@@ -121,7 +127,7 @@ TEST_F(ObjectLists, RealsCheckedForTheirUnits) {
         int length, inverse, none;
     };
     for (const Case &c : {Case{len, 0, 324, 324}, Case{area, 324, 324, 324}, Case{inv, 324, 0, 324},
-                          Case{pure, 324, 324, 0}}) {
+                          Case{pure, 324, 324, 0}, Case{lm, 324, 324, 324}}) {
         kx_OBJ copy =
             build(model, kx_MakeTempName(model), "CopyCurve", {d, q, d, d, c.real, 5.0, 5.0}, {8, 2});
         double v = 0;

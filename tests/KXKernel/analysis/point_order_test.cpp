@@ -10,6 +10,7 @@
 
 #include "kxkernel/sda.h"
 #include "kxkernel/shaping.h"
+#include "kxkernel/solvers.h"
 #include "support/kxarrays.h"
 
 namespace {
@@ -86,6 +87,59 @@ TEST(SpatialSortPoints, OnePointIsItsOwnPath) {
     EXPECT_EQ(kx_SpatialSortPoints(0.9, one.p(), &order.s, &L), 0);
     EXPECT_EQ(order.v(), std::vector<int>{1});
     EXPECT_EQ(L, 0.0);
+}
+
+// The number of exchanges accepted, against the annealing written out afresh
+// from the same generator: scattered points in three dimensions with uneven
+// extents, so a slip in the change of length, the scale or the acceptance
+// test changes which exchanges are taken.
+TEST(SpatialSortPoints, AcceptedExchangesMatchTheAnnealingRule) {
+    const int n = 23;
+    Mat pts;
+    for (int i = 1; i <= n; ++i)
+        pts.push_back({std::sin(i * 1.7) * 3, std::cos(i * 2.3) * (1 + i % 4), 0.3 * ((i * 7) % 5)});
+    Arr a;
+    kxt::fill(a, pts);
+    std::vector<int> ord(n + 1);
+    std::iota(ord.begin(), ord.end(), 0);
+    auto d = [&](int pa, int pb) {
+        const auto &u = pts[size_t(ord[pa] - 1)], &v = pts[size_t(ord[pb] - 1)];
+        return std::sqrt((u[0] - v[0]) * (u[0] - v[0]) + (u[1] - v[1]) * (u[1] - v[1]) + (u[2] - v[2]) * (u[2] - v[2]));
+    };
+    double scale = 0;
+    for (int c = 0; c < 3; ++c) {
+        double lo = 1e300, hi = -1e300;
+        for (const auto &p : pts) lo = std::min(lo, p[c]), hi = std::max(hi, p[c]);
+        scale += (hi - lo) / 3;
+    }
+    const double cool = 0.85;
+    int seed = -1;
+    kx_Random3(&seed);
+    double T = 0.5;
+    int total = 0;
+    for (int stage = 0; stage < 100; ++stage) {
+        int taken = 0;
+        for (int tries = 0; tries < 100 * n && taken < 10 * n; ++tries) {
+            int p = kx_RandomInt(1, n, kx_Random3(&seed)), q = kx_RandomInt(1, n, kx_Random3(&seed));
+            if (p > q) std::swap(p, q);
+            if (p == q) continue;
+            double delta = 0;
+            if (p > 1) delta += d(p - 1, q) - d(p - 1, p);
+            if (p + 1 < q) delta += d(q, p + 1) + d(q - 1, p) - d(p, p + 1) - d(q - 1, q);
+            if (q < n) delta += d(p, q + 1) - d(q, q + 1);
+            const double r = kx_Random3(&seed); // drawn on every try
+            if (delta < 0 || r < std::exp(-(delta / scale) / T)) {
+                std::swap(ord[p], ord[q]);
+                ++taken;
+            }
+        }
+        total += taken;
+        if (taken == 0) break;
+        T *= cool;
+    }
+    Order order;
+    double L = 0.0;
+    EXPECT_EQ(kx_SpatialSortPoints(cool, a.p(), &order.s, &L), total);
 }
 
 } // namespace

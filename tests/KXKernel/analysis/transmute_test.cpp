@@ -4,6 +4,7 @@
 // stand where the points stood.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,90 @@ TEST_F(Transmute, PointsBecomeFramePointsWhereTheyStood) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], relAt[k], 1e-12);
     EXPECT_EQ(kx_GetObjectType(base), KX_TYPE_ABSPOINT) << "a support of the frame is left alone";
     EXPECT_EQ(kx_GetObjectType(origin), KX_TYPE_RELPOINT) << "so is the frame";
+}
+
+// A frame turned a quarter turn about z at (10, 0, 0): local coordinates are
+// the offsets along its own axes (M (P - O), not M^T or the plain offsets),
+// and points given in that frame keep it as their frame when converted.
+TEST_F(Transmute, TurnedFrameKeepsPointsWhereTheyStood) {
+    kx_OBJ frame = build(model, "FR", "Frame3",
+                         {point(model, "O", 10, 0, 0), point(model, "X", 10, 1, 0), point(model, "Y", 9, 0, 0)});
+    ASSERT_NE(frame, nullptr);
+    kx_OBJ abs = point(model, "A", 12, 1, 0);
+    kx_OBJ fa = build(model, "FA", "FrameAbsPt", {frame, 3.0, 2.0, 1.0});
+    kx_OBJ fr = build(model, "FRR", "FrameRelPt", {frame, point(model, "B", 1, 2, 3), 0.5, -1.0, 2.0});
+    ASSERT_NE(fa, nullptr);
+    ASSERT_NE(fr, nullptr);
+    const std::vector<double> absAt = geometry(abs), faAt = geometry(fa), frAt = geometry(fr);
+    SDAH one{1, &abs};
+    ASSERT_EQ(kx_TransmuteToFramePoints(&one, frame, 0), 1);
+    double v[3];
+    for (int k = 0; k < 3; ++k) kx_GetObjectReal(abs, k, &v[k]);
+    EXPECT_NEAR(v[0], 1, 1e-12);
+    EXPECT_NEAR(v[1], -2, 1e-12);
+    EXPECT_NEAR(v[2], 0, 1e-12);
+    expectSame(geometry(abs), absAt, "converted AbsPoint");
+
+    ASSERT_EQ(kx_TransmuteDeprecatedObjects(model), 1);
+    expectSame(geometry(fa), faAt, "FrameAbsPt");
+    expectSame(geometry(fr), frAt, "FrameRelPt");
+    for (kx_OBJ o : {fa, fr}) {
+        kx_OBJ f = nullptr;
+        kx_GetObjectUnrealSup(o, 0, &f);
+        EXPECT_EQ(f, frame) << kx_GetObjectName(o);
+    }
+}
+
+// Each axis plane goes to the system plane of its own axis; the set
+// conversion is journaled as one change, and undoing it gives back the old
+// types with a Real object still driving both coordinates it supplies.
+TEST_F(Transmute, AxisPlanesAndUndoOfTheModelConversion) {
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "make", 4, 0, &id), 1);
+    kx_OBJ x = build(model, "XV", "Variable", {7.5, 0.0, 100.0});
+    s_UnitDimensions length{};
+    length.power[KXUD_L] = 1;
+    kx_SetRealUnitDimensions(x, length);
+    kx_OBJ a = build(model, "A", "AbsPoint", {x, 1.0, x});
+    const struct {
+        const char *type;
+        kx_OBJ system;
+    } planes[] = {{"XPlane", kx_PLANEX0OBJECT}, {"YPlane", kx_PLANEY0OBJECT}, {"ZPlane", kx_PLANEZ0OBJECT}};
+    std::vector<kx_OBJ> made;
+    for (const auto &p : planes) made.push_back(build(model, p.type, p.type, {-1.5}));
+    kx_UndoEndTransaction(model, id);
+    ASSERT_NE(a, nullptr);
+
+    ASSERT_EQ(kx_UndoStartTransaction(model, "convert", 7, 0, &id), 1);
+    ASSERT_EQ(kx_TransmuteDeprecatedObjects(model), 1);
+    kx_UndoEndTransaction(model, id);
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(kx_GetObjectType(made[i]), KX_TYPE_OFFSETPLANE) << planes[i].type;
+        kx_OBJ s = nullptr;
+        kx_GetObjectUnrealSup(made[i], 0, &s);
+        EXPECT_EQ(s, planes[i].system) << planes[i].type;
+        double o[3], n[3];
+        ASSERT_EQ(kx_EvalPlane(made[i], o, n), 1);
+        EXPECT_NEAR(o[i], -1.5, 1e-12) << planes[i].type;
+        EXPECT_NEAR(std::fabs(n[i]), 1.0, 1e-12) << planes[i].type;
+    }
+    EXPECT_EQ(kx_GetObjectType(a), KX_TYPE_FRAMEPOINT);
+
+    ASSERT_EQ(kx_Undo(model), 1);
+    EXPECT_EQ(kx_GetObjectType(a), KX_TYPE_ABSPOINT);
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(kx_GetObjectType(made[i]), kx_GetTypeNo(planes[i].type));
+    ASSERT_EQ(kx_UndoStartTransaction(model, "value", 5, 0, &id), 1);
+    kx_SetObjectReal(x, 0, 9.5);
+    kx_InvalidateObjectAndDependencies(x);
+    kx_UndoEndTransaction(model, id);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(a, p), 1) << kx_GetObjectError(a);
+    EXPECT_EQ(p[0], 9.5);
+    EXPECT_EQ(p[2], 9.5);
+    kx_UndoEnable(0);
 }
 
 } // namespace

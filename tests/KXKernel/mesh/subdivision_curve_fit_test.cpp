@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "mesh/mesh_support.h"
@@ -81,6 +82,41 @@ Smoothed smooth(TestMesh &t, double tol) {
 }
 
 const double *boundaryPoint(const TestMesh &t, int pos) { return t.node(std::abs(t.bdry(pos))); }
+
+// The end rule on its own: with w = 1/8 the end estimate is exact on
+// quadratics, so the first and last new points of an uneven quadratic in
+// space lie on it; and a tilted hook whose estimate lies far out gets the
+// mid-point moved a quarter chord towards the estimate, at both ends.
+TEST(SubdivisionCurveFit, EndRuleExactOnQuadraticsAndHeldOnAHook) {
+    auto f = [](double x) { return 0.3 * x * x - 1.1 * x + 0.2; };
+    auto g = [](double x) { return -0.2 * x * x + 0.5 * x; };
+    Pts quad;
+    for (int i = 0; i < 5; ++i) quad.push_back({0.7 * i, f(0.7 * i), g(0.7 * i)});
+    const Pts q = fit(quad, 1, 0.125, false);
+    ASSERT_EQ(q.size(), 9u);
+    for (const double x : {0.35, 2.45}) {
+        const std::array<double, 3> &p = q[x < 1 ? 1 : 7];
+        expectNear(p, x, f(x), g(x));
+    }
+    const Pts hook{{0, 0, 0}, {1, 1, 0}, {5, -3, 2}};
+    const double w = 0.4;
+    const Pts h = fit(hook, 1, w, false);
+    ASSERT_EQ(h.size(), 5u);
+    for (const auto &[e, nb, far, row] : {std::tuple{0, 1, 2, 1}, std::tuple{2, 1, 0, 3}}) {
+        double M[3], E[3], chord = 0, len = 0;
+        for (int k = 0; k < 3; ++k) {
+            M[k] = (hook[e][k] + hook[nb][k]) / 2;
+            E[k] = (0.5 - w) * hook[e][k] + (2 * w + 0.5) * hook[nb][k] - w * hook[far][k];
+            chord += (hook[nb][k] - hook[e][k]) * (hook[nb][k] - hook[e][k]);
+            len += (E[k] - M[k]) * (E[k] - M[k]);
+        }
+        const double d = 0.25 * std::sqrt(chord);
+        len = std::sqrt(len);
+        ASSERT_GT(len, d);
+        expectNear(h[size_t(row)], M[0] + d * (E[0] - M[0]) / len, M[1] + d * (E[1] - M[1]) / len,
+                   M[2] + d * (E[2] - M[2]) / len);
+    }
+}
 
 } // namespace
 
