@@ -59,7 +59,10 @@ KX_EXTERN_C KXAPI int kx_SpatialSortPoints(double cool, const s_Array *points, S
         scale += hi - lo;
     }
     scale /= P.dim;
-    if (!(scale > 0.0)) scale = 1.0;
+    // Coincident points (no extent) change no length by an exchange, and a
+    // change weighed against a zero scale is not accepted: no exchange is
+    // taken and the points keep their order.
+    const bool spread = scale > 0.0;
     double L = 0.0;
     for (int i = 1; i < n; ++i)
         L += d(i, i + 1);
@@ -68,7 +71,7 @@ KX_EXTERN_C KXAPI int kx_SpatialSortPoints(double cool, const s_Array *points, S
     kx_Random3(&seed);
     double T = 0.5;
     int accepted = 0;
-    for (int stage = 0; stage < 100 && n > 1; ++stage) {
+    for (int stage = 0; stage < 100 && n > 1 && spread; ++stage) {
         int stageAccepted = 0;
         for (long tries = 0; tries < 100L * n && stageAccepted < 10 * n; ++tries) {
             int a = kx_RandomInt(1, n, kx_Random3(&seed));

@@ -142,4 +142,17 @@ TEST(SpatialSortPoints, AcceptedExchangesMatchTheAnnealingRule) {
     EXPECT_EQ(kx_SpatialSortPoints(cool, a.p(), &order.s, &L), total);
 }
 
+// Coincident points have no extent to measure a change against: no exchange
+// is accepted in the first stage, so the sort answers 0 with the points in
+// their given order (they were once shuffled by thousands of exchanges).
+TEST(SpatialSortPoints, CoincidentPointsKeepTheirOrder) {
+    Arr a;
+    kxt::fill(a, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
+    Order order;
+    double L = -1.0;
+    EXPECT_EQ(kx_SpatialSortPoints(0.9, a.p(), &order.s, &L), 0);
+    EXPECT_EQ(order.v(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(L, 0.0);
+}
+
 } // namespace
