@@ -2,7 +2,9 @@
 // counts of the grid, nodes offset by half the thickness, link factors by
 // direction), a bow whose edge collapses to one node, and the round trip:
 // what the writer writes the reader reads back to the same points, lines,
-// patches and mesh. Hand-written files of the shorter layout, and refusals.
+// patches and mesh. A saddle's forms against their closed forms, and the
+// contours and snakes on it. Hand-written files of the shorter layout, and
+// refusals.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -242,6 +244,81 @@ TEST_F(PlxFiles, SaddleFactorsCurvaturesAndOffsetsFollowItsForms) {
                 if (du == 0) EXPECT_NEAR(len, std::sqrt(fp[2]) * std::fabs(dv), 1e-4 * len) << L[35 + size_t(k)];
             }
         }
+}
+
+// The contours and snakes sections of a saddle (on layer 0, switched on):
+// of the contours objects on it, the visible X, Y and Z contours (origin and
+// axis) and the Contours cut by a tilted plane (a point of it and its unit
+// normal, (-1, 0, 2) / sqrt 5) are written; a Contours cut by a sphere, a
+// CvContours, a hidden one and one on another surface are not. Its visible
+// magnets, the LineSnake between them (its 8 divisions from one magnet's
+// parameters to the other's, in equal steps) and a ring half way along it
+// (as a magnet) follow.
+TEST_F(PlxFiles, ContoursAndSnakesSectionsOfASaddle) {
+    kx_SetLayerState(model, 0, 1);
+    const char *recs[] = {"AbsPoint H0 1 1 / 0 0 0 ;", "AbsPoint H1 1 1 / 4 0 0 ;", "AbsPoint H2 1 1 / 0 2 0 ;",
+                          "AbsPoint H3 1 1 / 4 2 3 ;", "BSurf HP 3 1 6x1 3x1 0 / 1 1 2 { H0 H1 H2 H3 } ;",
+                          "AbsPoint G0 1 1 / 10 0 0 ;", "AbsPoint G1 1 1 / 14 0 0 ;", "AbsPoint G2 1 1 / 10 2 0 ;",
+                          "AbsPoint G3 1 1 / 14 2 0 ;", "BSurf OT 3 1 6x1 3x1 0 / 1 1 2 { G0 G1 G2 G3 } ;",
+                          "AbsMagnet mg1 5 1 / HP 0.2 0.3 ;", "AbsMagnet mg2 6 1 / HP 0.7 0.9 ;",
+                          "AbsMagnet mg3 6 0 / HP 0.5 0.5 ;", "LineSnake sn1 9 1 8x1 / * mg1 mg2 ;",
+                          "AbsRing rg1 4 1 / sn1 0.5 ;", "AbsPoint P 1 1 / 0 0 1 ;", "AbsPoint Q 1 1 / 1 0 1.5 ;",
+                          "AbsPoint R 1 1 / 0 1 1 ;", "Plane3 PL 1 1 / P Q R ;", "AbsPoint LA 1 1 / 0 0 0 ;",
+                          "AbsPoint LB 1 1 / 4 0 0 ;"};
+    for (const char *r : recs)
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ hp = kx_GetObjectFromName(model, "HP"), ot = kx_GetObjectFromName(model, "OT");
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sphere = sb.sphereOctant(2, 8);
+    kx_OBJ line = kxtest::build(model, "LL", "Line",
+                                {kx_DEFAULTOBJECT, kx_GetObjectFromName(model, "LA"), kx_GetObjectFromName(model, "LB")},
+                                {8, 1});
+    kx_SetObjectColor(kxtest::build(model, "XA", "XContours", {0.5, 1.0, hp}, {0, 3}, {1}), 12);
+    kxtest::build(model, "YA", "YContours", {0.25, 0.5, hp}, {1, 3}, {1});
+    kxtest::build(model, "ZA", "ZContours", {0.1, 0.7, hp}, {0, 3}, {1});
+    kxtest::build(model, "CA", "Contours", {kx_GetObjectFromName(model, "PL"), 0.0, 0.3, hp}, {0, 2}, {1});
+    kxtest::build(model, "CS", "Contours", {sphere, 0.0, 0.3, hp}, {0, 2}, {1});
+    kx_SetObjectVis(kxtest::build(model, "XH", "XContours", {0.5, 1.0, hp}, {0, 3}, {1}), 0);
+    kxtest::build(model, "XO", "XContours", {10.5, 1.0, ot}, {0, 3}, {1});
+    kxtest::build(model, "CV", "CvContours", {line, 0.1, 0.2, hp}, {0, 3}, {1});
+    const std::string path = tmp.path("g.plx");
+    ASSERT_EQ(kx_WritePLXHeader(path.c_str(), "guests", 1, model), 0);
+    ASSERT_EQ(kx_WritePLX(path.c_str(), hp, 0.3, 0, 0, 1, 0, 5), 0);
+    const auto L = linesOf(path);
+    size_t at = 0;
+    while (at < L.size() && L[at].find(" contours") == std::string::npos)
+        ++at;
+    const std::vector<std::string> expected = {
+        "4 contours",
+        "contours XA                12  0.50000  1.00000 0 3 ",
+        " 0.00000  0.00000  0.00000 1.000000 0.000000 0.000000",
+        "contours YA                 1  0.25000  0.50000 1 3 ",
+        " 0.00000  0.00000  0.00000 0.000000 1.000000 0.000000",
+        "contours ZA                 1  0.10000  0.70000 0 3 ",
+        " 0.00000  0.00000  0.00000 0.000000 0.000000 1.000000",
+        "contours CA                 1  0.00000  0.30000 0 2 ",
+        " 0.00000  0.00000  1.00000 -0.447214 0.000000 0.894427",
+        "4 snakes",
+        "magnet mg1                5 0",
+        " 0.200000  0.300000",
+        "magnet mg2                6 0",
+        " 0.700000  0.900000",
+        "snake  sn1                9 8",
+        " 0.200000  0.300000",
+        " 0.262500  0.375000",
+        " 0.325000  0.450000",
+        " 0.387500  0.525000",
+        " 0.450000  0.600000",
+        " 0.512500  0.675000",
+        " 0.575000  0.750000",
+        " 0.637500  0.825000",
+        " 0.700000  0.900000",
+        "magnet rg1                4 0",
+        " 0.450000  0.600000",
+    };
+    ASSERT_EQ(L.size(), at + expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(L[at + k], expected[k]);
 }
 
 // The octant of a sphere of radius 2 written 0.4 thick: every node lies
