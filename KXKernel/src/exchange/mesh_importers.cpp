@@ -397,6 +397,9 @@ KXAPI int kx_ImportSTL(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
             count = le32(head + 80);
             binary = file.size == 84 + 50 * uint64_t(count);
         }
+        // A binary file of no facet holds no mesh, as an ASCII one without
+        // a facet word: the mesh made of it would be an object in error.
+        if (binary && count == 0) return KX_STL_NO_FACET;
         std::rewind(file.f);
         kxi::ProgressMeter meter(size_t(1) << 16);
         code = binary ? readBinaryStl(file.f, count, soup, meter) : readAsciiStl(file.f, soup, meter);

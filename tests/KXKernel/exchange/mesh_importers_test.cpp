@@ -255,7 +255,16 @@ TEST_F(MeshImport, StlCasesAndRefusals) {
         // also across x = 1.024, where the merge grid's cells meet.
         {"vertices a thousandth apart merge",
          binaryStl({{0, 0, 0, 1.0235f, 0, 0, 0, 1, 0}, {1.0245f, 0, 0, 1, 1, 0, 0, 1, 0}}, 2), 0, 4},
+        // The boxes of half-width 0.001 round two vertices meet when no
+        // coordinate differs by more than 0.002: 0.0015 on every axis merges
+        // though the vertices lie 0.0026 apart.
+        {"vertices within the box on every axis merge",
+         binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1.0015f, 0.0015f, 0.0015f, 1, 1, 0, 0, 1, 0}}, 2), 0, 4},
         {"binary", binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 1, 0}}, 2), 0, 4},
+        // The size alone tells a binary file, whatever its header says.
+        {"binary whose header starts with solid",
+         "solid" + binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 1, 0}}, 2).substr(5), 0, 4},
+        {"binary of no facet", binaryStl({}, 0), KX_STL_NO_FACET, 0},
         // A count that does not match the size makes the file ASCII: no facet word in it.
         {"binary with a huge count", binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 0xFFFFFFFFu), KX_STL_NO_FACET,
          0},

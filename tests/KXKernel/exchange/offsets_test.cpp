@@ -1198,6 +1198,52 @@ TEST_F(OutlinesTest, DeckLineJoinsTheSidesNotAnInnerPlateAtDeckHeight) {
     }
 }
 
+// A thin tube w x 1 beside a square one: an outline is suspect when 0.001 P^2
+// exceeds its area, P = 2 (1 + w), so w = 0.003 is (0.00402 > 0.003) and
+// w = 0.005 is not. The thin outline comes first, and once it is suspect the
+// square outline after it takes pen 12 as well.
+TEST_F(OutlinesTest, ThinOutlinesAreSuspectBelowAThousandthOfTheirPerimeterSquared) {
+    for (double w : {0.003, 0.005}) {
+        SCOPED_TRACE(w);
+        kx_MODEL m = kx_CreateModel("Thin", nullptr);
+        kx_SetLayerState(m, 0, 1);
+        kx_SetModelPlaces(m, 8);
+        kxtest::SurfaceBuilder b(m);
+        // The closed tube round y0..y1 x 0..1 along x from 0 to 10.
+        auto tubeOf = [&](double y0, double y1) {
+            const double c[5][2] = {{y0, 0}, {y1, 0}, {y1, 1}, {y0, 1}, {y0, 0}};
+            kxtest::Net pts;
+            for (const auto &p : c) {
+                pts.push_back({0, p[0], p[1]});
+                pts.push_back({10, p[0], p[1]});
+            }
+            return b.bsurf(pts, 2, 1, 1);
+        };
+        build(m, "ST", "XContours", {0.0, 1.0, tubeOf(1, 1 + w), tubeOf(3, 4)}, {0, 10}, {2});
+        FILE *wf = std::tmpfile();
+        Sdai ends, bad;
+        SDAF badX{0, nullptr};
+        int warnings = 0;
+        ASSERT_EQ(kx_Make3DAofOffsets(m, 0.0001, 0, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr), 0);
+        const auto st = stationsOf(wf, ends.values());
+        std::fclose(wf);
+        kx_RedimSDAF(&badX, 0);
+        const bool suspect = w < 0.004;
+        ASSERT_EQ(st.size(), 11u);
+        for (const auto &lines : st) {
+            const std::vector<Region> r = regionsOf(lines);
+            ASSERT_EQ(r.size(), 2u);
+            EXPECT_NEAR(r[0].area, w, 1e-9);
+            EXPECT_NEAR(r[1].area, 1.0, 1e-9);
+            for (size_t k = 1; k < lines.size(); ++k)
+                if (lines[k].pen != 0) EXPECT_EQ(lines[k].pen, suspect ? 12 : 3);
+        }
+        EXPECT_EQ((warnings & 16) != 0, suspect);
+        EXPECT_EQ(bad.values().size(), suspect ? 11u : 0u);
+        kx_DestroyModel(m);
+    }
+}
+
 // A section that falls to a valley 0.005 off the centre plane and rises
 // again is cut at the valley: the valley becomes a piece end and snaps
 // onto the centre plane (gap 0.01); left whole, it would keep its y.

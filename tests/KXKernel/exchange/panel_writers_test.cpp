@@ -651,3 +651,83 @@ TEST_F(PanelWritersGrid, TiltedCylinderAndPlaneResolveToTheirTables) {
         kx_Redim(&grid, 0);
     }
 }
+
+// The quarter cylinder of radius 2000 and length 3000 about x = 10000 (in
+// millimetres, one decimal place) and its mirror image across y = 0, read
+// back from the PNL and Patran files: every node lies on the cylinder, and
+// each part's panels add up to the vector area of the quarter, exactly
+// 3000 x 2000 x (1, +-1, 0) whatever the divisions (it depends only on the
+// boundary), facing out of the cylinder in both images.
+TEST_F(PanelWritersGrid, FilesOfACylinderAndItsMirrorImageReadBackOnTheCylinder) {
+    kx_SetModelUnits(model, 7);
+    kx_SetModelPlaces(model, 1);
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    const double R = 2000, H = 3000;
+    kx_OBJ cyl = kxtest::addQuarterCylinder(model, [&](const double *at, double *p) {
+        p[0] = 10000 + (at[0] - 10) * 1000;
+        p[1] = at[1] * 1000;
+        p[2] = at[2] * 1000;
+    });
+    ASSERT_NE(cyl, nullptr);
+    SDAP list{0, nullptr};
+    kx_AppendToSDAP(&list, cyl);
+    kxtest::TempFolder tmp;
+    const std::string pnl = tmp.path("c.pnl"), ntl = tmp.path("c.ntl");
+    for (int triangulate : {0, 1}) {
+        SCOPED_TRACE(triangulate);
+        FILE *f = std::fopen(pnl.c_str(), "w");
+        const int count = kx_WritePNL(&list, 1, triangulate, 1e-3, nullptr, f);
+        std::fclose(f);
+        f = std::fopen(ntl.c_str(), "w");
+        ASSERT_EQ(kx_WriteNTL(&list, 1, triangulate, 1e-3, nullptr, f), count);
+        std::fclose(f);
+        ASSERT_GT(count, 0);
+        const auto p = lines(pnl), n = lines(ntl);
+        ASSERT_EQ(p[2], "2 patches");
+        int nodes = 0;
+        ASSERT_EQ(std::sscanf(p[5].c_str(), "%d nodes", &nodes), 1);
+        ASSERT_EQ(p.size(), size_t(5 + nodes + 3 + count));
+        ASSERT_EQ(n.size(), size_t(4 + 3 * nodes + 3 * count + 1));
+        std::vector<std::array<double, 3>> xyz(size_t(nodes) + 1);
+        for (int k = 1; k <= nodes; ++k) {
+            int id = 0;
+            auto &q = xyz[size_t(k)];
+            ASSERT_EQ(std::sscanf(p[size_t(5 + k)].c_str(), "%d %lf %lf %lf", &id, &q[0], &q[1], &q[2]), 4);
+            double t[3];
+            ASSERT_EQ(std::sscanf(n[size_t(4 + 3 * (k - 1) + 1)].c_str(), "%lf %lf %lf", &t[0], &t[1], &t[2]), 3);
+            for (const double *c : {static_cast<const double *>(q.data()), static_cast<const double *>(t)}) {
+                EXPECT_NEAR(std::hypot(c[0] - 10000, c[1]), R, 1e-3) << p[size_t(5 + k)];
+                EXPECT_GE(c[2], -1e-3);
+                EXPECT_LE(c[2], H + 1e-3);
+                EXPECT_GE(c[0], 10000 - 1e-3);
+            }
+        }
+        double area[3][3] = {};
+        for (int e = 1; e <= count; ++e) {
+            int num = 0, part = 0, v[4] = {};
+            ASSERT_EQ(std::sscanf(p[size_t(5 + nodes + 2 + e)].c_str(), "%d %d %d %d %d %d", &num, &part, &v[0], &v[1],
+                                  &v[2], &v[3]),
+                      6);
+            ASSERT_TRUE(part == 1 || part == 2);
+            int w[4] = {};
+            ASSERT_EQ(std::sscanf(n[size_t(4 + 3 * nodes + 3 * (e - 1) + 2)].c_str(), "%d %d %d %d", &w[0], &w[1], &w[2],
+                                  &w[3]),
+                      4);
+            const int corners = v[3] ? 4 : 3;
+            for (int k = 0; k < corners; ++k) {
+                EXPECT_EQ(w[k], v[k]);
+                const auto &a = xyz[size_t(v[k])], &b = xyz[size_t(v[(k + 1) % corners])];
+                area[part][0] += (a[1] * b[2] - a[2] * b[1]) / 2;
+                area[part][1] += (a[2] * b[0] - a[0] * b[2]) / 2;
+                area[part][2] += (a[0] * b[1] - a[1] * b[0]) / 2;
+            }
+        }
+        // Part 1 is the quarter as modelled, part 2 its image across y = 0.
+        for (int part : {1, 2}) {
+            EXPECT_NEAR(area[part][0], H * R, 1e-6 * H * R) << part;
+            EXPECT_NEAR(area[part][1], (part == 1 ? 1 : -1) * H * R, 1e-6 * H * R) << part;
+            EXPECT_NEAR(area[part][2], 0, 1e-6 * H * R) << part;
+        }
+    }
+    kx_RedimSDAP(&list, 0);
+}

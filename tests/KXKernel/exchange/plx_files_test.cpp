@@ -2,9 +2,12 @@
 // counts of the grid, nodes offset by half the thickness, link factors by
 // direction), a bow whose edge collapses to one node, and the round trip:
 // what the writer writes the reader reads back to the same points, lines,
-// patches and mesh. Hand-written files of the shorter layout, and refusals.
+// patches and mesh. A saddle's forms against their closed forms, and the
+// contours and snakes on it. Hand-written files of the shorter layout, and
+// refusals.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -162,6 +165,160 @@ TEST_F(PlxFiles, LinkFactorsOfASkewedPlateFollowItsMetric) {
             EXPECT_NEAR(f, factor(g.du, g.dv), 1.5e-6) << "link " << k;
             EXPECT_NEAR(len, std::hypot(4 * g.du + g.dv, 2 * g.dv), 2e-3 * len) << "link " << k;
         }
+}
+
+// The saddle S(u, v) = (a u, b v, c u v), a bilinear patch with a = 4,
+// b = 2, c = 3 on a grid of 6 x 3: its forms vary from node to node (E = a^2
+// + c^2 v^2, F = c^2 u v, G = b^2 + c^2 u^2), so a link's factor takes the
+// mean of its two nodes' forms (the forms at the link's middle differ by up
+// to 3e-3). Written 0.4 thick with either orientation flag, each node lies
+// half the thickness off the surface along the unit normal of its side, and
+// its curvature is that of the offset surface, K / (1 - 2 H h + K h^2) with K
+// = -M^2 / D, H = -F M / D and M = c n_z for that normal; unthickened, the
+// links along u and along v are straight rulings of length |S_u| du and
+// |S_v| dv.
+TEST_F(PlxFiles, SaddleFactorsCurvaturesAndOffsetsFollowItsForms) {
+    const double a = 4, b = 2, c = 3, E0 = 0.3, theta = 35;
+    const char *recs[] = {"AbsPoint H0 1 1 / 0 0 0 ;", "AbsPoint H1 1 1 / 4 0 0 ;", "AbsPoint H2 1 1 / 0 2 0 ;",
+                          "AbsPoint H3 1 1 / 4 2 3 ;", "BSurf H 3 1 6x1 3x1 0 / 1 1 2 { H0 H1 H2 H3 } ;"};
+    for (const char *r : recs)
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ s = kx_GetObjectFromName(model, "H");
+    auto forms = [&](double u, double v, double *f) {
+        f[0] = a * a + c * c * v * v;
+        f[1] = c * c * u * v;
+        f[2] = b * b + c * c * u * u;
+    };
+    const double cs = std::cos(theta * M_PI / 180), sn = std::sin(theta * M_PI / 180);
+    for (int orient : {0, 1})
+        for (double thick : {0.0, 0.4}) {
+            SCOPED_TRACE(std::to_string(orient) + " " + std::to_string(thick));
+            ASSERT_EQ(kx_SetObjectOrient(s, orient), 1);
+            ASSERT_TRUE(kx_ForceValidTable(s));
+            const std::string path = tmp.path("h.plx");
+            ASSERT_EQ(kx_WritePLXHeader(path.c_str(), "saddle", 1, model), 0);
+            ASSERT_EQ(kx_WritePLX(path.c_str(), s, E0, theta, thick, 1, 2, 8), 0);
+            const auto L = linesOf(path);
+            ASSERT_GT(L.size(), 7u);
+            ASSERT_EQ(L[6].rfind("28 nodes", 0), 0u) << L[6];
+            const double h = thick / 2;
+            std::vector<std::array<double, 2>> uv(29);
+            for (int k = 1; k <= 28; ++k) {
+                int n = 0, flag = 0;
+                double u, v, p[3], K;
+                ASSERT_EQ(std::sscanf(L[6 + size_t(k)].c_str(), "%d %lf %lf %lf %lf %lf %lf %d", &n, &u, &v, &p[0],
+                                      &p[1], &p[2], &K, &flag),
+                          8);
+                uv[size_t(k)] = {u, v};
+                const double r[3] = {a * u, b * v, c * u * v};
+                double nr[3] = {-b * c * v, -a * c * u, a * b};
+                const double nl = std::sqrt(nr[0] * nr[0] + nr[1] * nr[1] + nr[2] * nr[2]);
+                // The side the node was moved to: the normal turns with the flag.
+                const double side = orient ? -1 : 1;
+                for (int q = 0; q < 3; ++q) {
+                    nr[q] *= side / nl;
+                    EXPECT_NEAR(p[q], r[q] + h * nr[q], 1e-5) << L[6 + size_t(k)];
+                }
+                double f[3];
+                forms(u, v, f);
+                const double D = f[0] * f[2] - f[1] * f[1], M = c * nr[2];
+                const double Kc = -M * M / D, H = -f[1] * M / D;
+                EXPECT_NEAR(K, Kc / (1 - 2 * H * h + Kc * h * h), 1e-4 * std::fabs(Kc)) << L[6 + size_t(k)];
+            }
+            ASSERT_EQ(L[35], "63 links");
+            for (int k = 1; k <= 63; ++k) {
+                int n = 0, p = 0, q = 0;
+                double len = 0, factor = 0;
+                ASSERT_EQ(std::sscanf(L[35 + size_t(k)].c_str(), "%d %d %d %lf %lf", &n, &p, &q, &len, &factor), 5);
+                const double du = uv[size_t(q)][0] - uv[size_t(p)][0], dv = uv[size_t(q)][1] - uv[size_t(p)][1];
+                double fp[3], fq[3];
+                forms(uv[size_t(p)][0], uv[size_t(p)][1], fp);
+                forms(uv[size_t(q)][0], uv[size_t(q)][1], fq);
+                const double E = (fp[0] + fq[0]) / 2, F = (fp[1] + fq[1]) / 2, G = (fp[2] + fq[2]) / 2;
+                const double P = E * du * cs + F * (du * sn + dv * cs) + G * dv * sn;
+                const double Q = (E * du * du + 2 * F * du * dv + G * dv * dv) * (E * cs * cs + 2 * F * cs * sn + G * sn * sn);
+                const double w = P * P / Q;
+                EXPECT_NEAR(factor, w + (1 - w) * E0, 2e-6) << L[35 + size_t(k)];
+                if (thick > 0) continue;
+                if (dv == 0) EXPECT_NEAR(len, std::sqrt(fp[0]) * std::fabs(du), 1e-4 * len) << L[35 + size_t(k)];
+                if (du == 0) EXPECT_NEAR(len, std::sqrt(fp[2]) * std::fabs(dv), 1e-4 * len) << L[35 + size_t(k)];
+            }
+        }
+}
+
+// The contours and snakes sections of a saddle (on layer 0, switched on):
+// of the contours objects on it, the visible X, Y and Z contours (origin and
+// axis) and the Contours cut by a tilted plane (a point of it and its unit
+// normal, (-1, 0, 2) / sqrt 5) are written; a Contours cut by a sphere, a
+// CvContours, a hidden one and one on another surface are not. Its visible
+// magnets, the LineSnake between them (its 8 divisions from one magnet's
+// parameters to the other's, in equal steps) and a ring half way along it
+// (as a magnet) follow.
+TEST_F(PlxFiles, ContoursAndSnakesSectionsOfASaddle) {
+    kx_SetLayerState(model, 0, 1);
+    const char *recs[] = {"AbsPoint H0 1 1 / 0 0 0 ;", "AbsPoint H1 1 1 / 4 0 0 ;", "AbsPoint H2 1 1 / 0 2 0 ;",
+                          "AbsPoint H3 1 1 / 4 2 3 ;", "BSurf HP 3 1 6x1 3x1 0 / 1 1 2 { H0 H1 H2 H3 } ;",
+                          "AbsPoint G0 1 1 / 10 0 0 ;", "AbsPoint G1 1 1 / 14 0 0 ;", "AbsPoint G2 1 1 / 10 2 0 ;",
+                          "AbsPoint G3 1 1 / 14 2 0 ;", "BSurf OT 3 1 6x1 3x1 0 / 1 1 2 { G0 G1 G2 G3 } ;",
+                          "AbsMagnet mg1 5 1 / HP 0.2 0.3 ;", "AbsMagnet mg2 6 1 / HP 0.7 0.9 ;",
+                          "AbsMagnet mg3 6 0 / HP 0.5 0.5 ;", "LineSnake sn1 9 1 8x1 / * mg1 mg2 ;",
+                          "AbsRing rg1 4 1 / sn1 0.5 ;", "AbsPoint P 1 1 / 0 0 1 ;", "AbsPoint Q 1 1 / 1 0 1.5 ;",
+                          "AbsPoint R 1 1 / 0 1 1 ;", "Plane3 PL 1 1 / P Q R ;", "AbsPoint LA 1 1 / 0 0 0 ;",
+                          "AbsPoint LB 1 1 / 4 0 0 ;"};
+    for (const char *r : recs)
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ hp = kx_GetObjectFromName(model, "HP"), ot = kx_GetObjectFromName(model, "OT");
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sphere = sb.sphereOctant(2, 8);
+    kx_OBJ line = kxtest::build(model, "LL", "Line",
+                                {kx_DEFAULTOBJECT, kx_GetObjectFromName(model, "LA"), kx_GetObjectFromName(model, "LB")},
+                                {8, 1});
+    kx_SetObjectColor(kxtest::build(model, "XA", "XContours", {0.5, 1.0, hp}, {0, 3}, {1}), 12);
+    kxtest::build(model, "YA", "YContours", {0.25, 0.5, hp}, {1, 3}, {1});
+    kxtest::build(model, "ZA", "ZContours", {0.1, 0.7, hp}, {0, 3}, {1});
+    kxtest::build(model, "CA", "Contours", {kx_GetObjectFromName(model, "PL"), 0.0, 0.3, hp}, {0, 2}, {1});
+    kxtest::build(model, "CS", "Contours", {sphere, 0.0, 0.3, hp}, {0, 2}, {1});
+    kx_SetObjectVis(kxtest::build(model, "XH", "XContours", {0.5, 1.0, hp}, {0, 3}, {1}), 0);
+    kxtest::build(model, "XO", "XContours", {10.5, 1.0, ot}, {0, 3}, {1});
+    kxtest::build(model, "CV", "CvContours", {line, 0.1, 0.2, hp}, {0, 3}, {1});
+    const std::string path = tmp.path("g.plx");
+    ASSERT_EQ(kx_WritePLXHeader(path.c_str(), "guests", 1, model), 0);
+    ASSERT_EQ(kx_WritePLX(path.c_str(), hp, 0.3, 0, 0, 1, 0, 5), 0);
+    const auto L = linesOf(path);
+    size_t at = 0;
+    while (at < L.size() && L[at].find(" contours") == std::string::npos)
+        ++at;
+    const std::vector<std::string> expected = {
+        "4 contours",
+        "contours XA                12  0.50000  1.00000 0 3 ",
+        " 0.00000  0.00000  0.00000 1.000000 0.000000 0.000000",
+        "contours YA                 1  0.25000  0.50000 1 3 ",
+        " 0.00000  0.00000  0.00000 0.000000 1.000000 0.000000",
+        "contours ZA                 1  0.10000  0.70000 0 3 ",
+        " 0.00000  0.00000  0.00000 0.000000 0.000000 1.000000",
+        "contours CA                 1  0.00000  0.30000 0 2 ",
+        " 0.00000  0.00000  1.00000 -0.447214 0.000000 0.894427",
+        "4 snakes",
+        "magnet mg1                5 0",
+        " 0.200000  0.300000",
+        "magnet mg2                6 0",
+        " 0.700000  0.900000",
+        "snake  sn1                9 8",
+        " 0.200000  0.300000",
+        " 0.262500  0.375000",
+        " 0.325000  0.450000",
+        " 0.387500  0.525000",
+        " 0.450000  0.600000",
+        " 0.512500  0.675000",
+        " 0.575000  0.750000",
+        " 0.637500  0.825000",
+        " 0.700000  0.900000",
+        "magnet rg1                4 0",
+        " 0.450000  0.600000",
+    };
+    ASSERT_EQ(L.size(), at + expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(L[at + k], expected[k]);
 }
 
 // The octant of a sphere of radius 2 written 0.4 thick: every node lies
