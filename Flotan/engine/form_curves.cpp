@@ -2,6 +2,7 @@
 // at one trim and heel, the Bonjean table, and the scaled curves of the
 // curves-of-form graph.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -38,6 +39,26 @@ int SeriesStepsWithin(float first, float last, float increment, int columns, flo
         const float bound =
             maxSteps > 32766 ? range / 32766.0f : range / static_cast<float>(std::max(maxSteps - 1, 1LL));
         least = std::max(least, bound);
+        // least is named to the user in seven digits as the value to exceed:
+        // take the smallest increment the series accepts, then one whose
+        // seven-digit text is not below it, so that every increment typed
+        // above that text passes.
+        auto accepted = [&](float inc) {
+            const int n = SeriesSteps(first, last, inc);
+            return n >= 0 && n <= maxSteps;
+        };
+        const float inf = std::numeric_limits<float>::infinity();
+        for (int i = 0; i < 4096 && !accepted(least) && std::isfinite(least); ++i)
+            least = std::nextafter(least, inf);
+        const float smallest = least;
+        auto written = [](float v) {
+            const std::string text = SettingsNumberText(v);
+            double d = 0;
+            std::from_chars(text.data(), text.data() + text.size(), d);
+            return d;
+        };
+        for (int i = 0; i < 4096 && std::isfinite(least) && written(least) < static_cast<double>(smallest); ++i)
+            least = std::nextafter(least, inf);
     }
     const int n = SeriesSteps(first, last, increment);
     if (n < 0 || n > maxSteps) return -1;

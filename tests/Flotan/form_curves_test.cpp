@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flotan/number_text.h"
 #include "flotan/series.h"
 #include "flotan_test_support.h"
 
@@ -216,6 +217,33 @@ TEST(FormCurves, SeriesBeyondItsTableIsRefused) {
     ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res)) << host.messages[0].text;
     EXPECT_LE(static_cast<long long>(res.Bonjean.Rows) * res.Bonjean.Cols, Module1::kMaxSeriesCells);
     EXPECT_EQ(host.formCurvesShown, 1);
+}
+
+// The least increment named when a series is refused is written with seven
+// digits; every increment typed above the number written must be accepted,
+// also where the exact bound lies between that number and its next seven
+// digit neighbour (0 to 3.7 by a 16-bit count: 3.7 / 32766 = 0.000112921...).
+TEST(FormCurves, EveryIncrementAboveTheNamedLeastIsAccepted) {
+    struct Case {
+        float first, last;
+        int columns;
+    } cases[] = {
+        {0, 3.7f, 13}, {0, 4, 13}, {-1.3f, 2.9f, 13}, {0, 180, 17}, {-180, 180, 17}, {3, 0, 1002}, {0, 7.3f, 40001},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << " to " << c.last << ", " << c.columns << " columns");
+        float least = 0;
+        ASSERT_EQ(Module1::SeriesStepsWithin(c.first, c.last, 1e-7f, c.columns, least), -1);
+        const std::string written = Module1::SettingsNumberText(least);
+        const double stated = std::stod(written);
+        // Just above the number written, as a user types it (read as a
+        // double, held as a single).
+        for (double above : {stated * (1 + 1e-9), std::nextafter(stated, 1.0)}) {
+            float dummy = 0;
+            EXPECT_GE(Module1::SeriesStepsWithin(c.first, c.last, static_cast<float>(above), c.columns, dummy), 0)
+                << written << " then " << above;
+        }
+    }
 }
 
 namespace {

@@ -208,7 +208,9 @@ TEST(StabilityCurve, RefusedSeries)
     } cases[] = {
         {0, 180, 0, "Increment is too small. Please enter a value greater than 1E-08."},
         {0, 180, -5, "Increment is too small. Please enter a value greater than 1E-08."},
-        {0, 180, 0.001f, "Increment is too small. Please enter a value greater than 0.005493499."},
+        // 180 / 32766 = 0.0054934994 is written rounded up: 0.005493499 would
+        // name increments that are still refused.
+        {0, 180, 0.001f, "Increment is too small. Please enter a value greater than 0.0054935."},
     };
     for (const Case& c : cases) {
         Hull h = Barge(dir);

@@ -3,6 +3,7 @@
 // stores (and writes to the stored preferences), and Cancel.
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QRadioButton>
 #include <QFocusEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -194,6 +195,61 @@ TEST_F(CriticalPointsTest, HeightsFollowTheHeelAndTheTrim) {
     ASSERT_GT(t, 0.005);
     EXPECT_NEAR((shown(0) + shown(2)) / 2, (kDepth - kDraft) * std::cos(t), 2e-3);
     EXPECT_NEAR(std::fabs(shown(2) - shown(0)), kLength * std::sin(t), 2e-3);
+}
+
+// Heeled and trimmed at once (G off the centre line and aft of the middle,
+// heel and trim free), the wall-sided box's waterplane still passes through
+// (L / 2, 0, T), and a point's height above it is n . (P - (L / 2, 0, T)) with
+// n = (sin t, sin h cos t, cos h cos t), the upward normal in the hull's axes.
+// Points typed in the dialog, the heights read off the Hydrostatics tab, in
+// metres and again after the hull is rescaled to millimetres.
+TEST_F(CriticalPointsTest, HeightsOfTheHeeledAndTrimmedBoxInMetresAndMillimetres) {
+    const double pts[4][3] = {{0, 3, 4}, {20, -3, 4}, {10, 0, 0}, {20, 3, 0}};
+    CritPts({}, [&pts](CriticalPointsDialog *d) {
+        const char *names[4] = {"Fwd stbd deck", "Aft port deck", "Mid keel", "Aft stbd bilge"};
+        for (int r = 0; r < 4; ++r) {
+            const size_t s = size_t(r);
+            Type(d->TxtName[s], names[r]);
+            Type(d->TxtXPos[s], QString::number(pts[r][0]));
+            Type(d->TxtYPos[s], QString::number(pts[r][1]));
+            Type(d->TxtZPos[s], QString::number(pts[r][2]));
+        }
+        QTest::keyClick(d->TxtZPos[3], Qt::Key_Return); // Ok is the default button
+    });
+    Hull &h = form->hull;
+    ASSERT_EQ(h.CritPtName[3], "Aft stbd bilge");
+    if (!form->ChkTrimFree->isChecked()) form->ChkTrimFree->click();
+    for (auto [in, text] : {std::pair{Input::YCG, "0.5"}, std::pair{Input::XCG, "11"}}) {
+        NumberBox *b = form->Boxes[size_t(in)];
+        b->selectAll();
+        QTest::keyClicks(b, text);
+        QTest::keyClick(b, Qt::Key_Return);
+    }
+    ASSERT_TRUE(h.HeelFree && h.TrimFree);
+    ASSERT_GT(std::fabs(h.Heel), 10.0f);
+    ASSERT_GT(std::fabs(h.Trim), 2.0f);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    for (double f : {1.0, 1000.0}) {
+        if (f > 1) {
+            Work<UnitsDialog>(form->MnuEditUnits, "UnitsDlg", [](UnitsDialog *d) {
+                d->Option1[7]->click(); // mm - g
+                d->Option3[1]->click(); // scaled
+                d->CmdOk->click();
+            });
+            ASSERT_EQ(h.LengthUnit, "mm");
+            form->ShowHydrostatics();
+        }
+        const double t = h.Trim / 57.295779513, p = h.Heel / 57.295779513;
+        const double n[3] = {std::sin(t), std::sin(p) * std::cos(t), std::cos(p) * std::cos(t)};
+        const double c[3] = {kLength / 2, 0, kDraft};
+        for (int i = 0; i < 4; ++i) {
+            double z = 0;
+            for (int a = 0; a < 3; ++a)
+                z += n[a] * (pts[i][a] - c[a]) * f;
+            EXPECT_NEAR(form->LblCritPtHt[size_t(i)]->text().trimmed().toDouble(), z, 2e-3 * f)
+                << "point " << i << " in " << h.LengthUnit;
+        }
+    }
 }
 
 TEST_F(CriticalPointsTest, DeleteEmptiesTheRowAndKeepsItsColour) {

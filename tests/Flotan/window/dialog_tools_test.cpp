@@ -8,6 +8,7 @@
 #include "flotan/position.h"
 #include "flotan/tools.h"
 #include <QCheckBox>
+#include <QRadioButton>
 
 #include <platform/message_box.h>
 
@@ -132,6 +133,56 @@ TEST_F(RmpdTest, AtAHeeledPositionTheProposalGivesTheRmpdTyped) {
     EXPECT_NEAR(form->Result("LblRMPDT")->text().split(' ', Qt::SkipEmptyParts).at(0).toDouble(), rmpd, 0.05);
     Rmpd(nullptr, false);
     EXPECT_NEAR(shown.toDouble(), rmpd, rmpd * 2e-5);
+}
+
+// Heeled and trimmed at once, with the trim free and with the trim held at a
+// typed value, in metres and in millimetres: the ZCG proposed for an RMPD,
+// once accepted with Enter, gives that RMPD at the unchanged position.
+TEST_F(RmpdTest, HeeledAndTrimmedTheAcceptedZcgGivesTheRmpdTyped) {
+    Hull &h = form->hull;
+    auto type = [&](Input in, const char *text) {
+        NumberBox *b = form->Boxes[size_t(in)];
+        b->selectAll();
+        QTest::keyClicks(b, text);
+        QTest::keyClick(b, Qt::Key_Return);
+    };
+    if (!form->ChkHeelFree->isChecked()) form->ChkHeelFree->click();
+    if (!form->ChkTrimFree->isChecked()) form->ChkTrimFree->click();
+    type(Input::YCG, "0.5");
+    type(Input::XCG, "11");
+    for (int step = 0; step < 3; ++step) {
+        if (step == 1) { // the trim held at 1.5 degrees
+            form->ChkTrimFree->click();
+            ASSERT_FALSE(h.TrimFree);
+            type(Input::Trim, "1.5");
+        }
+        if (step == 2)
+            Work<UnitsDialog>(form->MnuEditUnits, "UnitsDlg", [](UnitsDialog *d) {
+                d->Option1[7]->click(); // mm - g
+                d->Option3[1]->click();
+                d->CmdOk->click();
+            });
+        SCOPED_TRACE(step);
+        ASSERT_GT(std::fabs(h.Heel), 10.0f);
+        ASSERT_GT(std::fabs(h.Trim), 1.0f);
+        const float sink = h.Sink, trim = h.Trim, heel = h.Heel;
+        const QString typed = QString::number(h.RMPDT * 0.7, 'f', 1);
+        driver->Then([typed](QWidget *w) {
+            auto *d = As<RmpdDialog>(w, "RMPDDlg");
+            if (!d) return;
+            QTest::keyClicks(d->Text1, typed); // replaces the text, selected on opening
+            QTest::keyClick(d->Text1, Qt::Key_Return);
+        });
+        driver->Then([](QWidget *w) {
+            if (auto *d = As<AcceptDataDialog>(w, "AcceptDataDlg")) QTest::keyClick(d, Qt::Key_Return);
+        });
+        form->MnuToolsZCGfromRMPD->trigger();
+        QApplication::processEvents();
+        EXPECT_NEAR(h.RMPDT, typed.toDouble(), typed.toDouble() * 1e-4) << h.LengthUnit;
+        EXPECT_EQ(h.Sink, sink);
+        EXPECT_EQ(h.Trim, trim);
+        EXPECT_EQ(h.Heel, heel);
+    }
 }
 
 TEST_F(RmpdTest, CancelAndTheKeyFilterLeaveTheHull) {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -158,6 +159,50 @@ TEST_F(HullDrawing, StationLinesOverTheSidesAndAHullOfOneStation) {
     // in the mirrored half's colour; inside, the background.
     EXPECT_TRUE(ColourAround(img, At(2, 10.0, -s1, 0.6), 128, 0, 0, 1));
     EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - s1, 0.5), 255, 255, 255, 0));
+}
+
+// A V-section wedge (keel on the centre line, straight sides to deck edges
+// 3 m out at 4 m up) heeled 20 degrees and trimmed 5: in the profile seen
+// from starboard the keel and the starboard deck edge are black lines where
+// the turned hull puts them (heel about x, then trim about y, then the
+// sink), the starboard side between them is green, and above the deck edge
+// there is no hull.
+TEST_F(HullDrawing, HeeledAndTrimmedWedgeLinesWhereTheTurnedHullPutsThem) {
+    const QString wedge = dir.filePath("wedge.ofe");
+    {
+        QStringList lines{"11 0"};
+        for (int i = 0; i <= 10; ++i) {
+            lines << QString("%1 5").arg(200.0 * i, 0, 'f', 2);
+            // height, half-breadth in centimetres: keel, mid side, deck edge, mid deck, deck centre
+            for (const char *p : {"0 0", "200 150", "400 300", "400 150", "400 0"})
+                lines << p;
+        }
+        QFile f(wedge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("%1 Wedge\n%2\n").arg(lines.size() + 1, 6).arg(lines.join('\n')).toLatin1());
+    }
+    ASSERT_TRUE(form->OpenChosenFile(wedge));
+    Hull &h = form->hull;
+    h.Sink = 2, h.Trim = 5, h.Heel = 20;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    auto turned = [&](double x, double y, double z) {
+        const double t = 5 / 57.295779513, p = 20 / 57.295779513;
+        const double y1 = y * std::cos(p) - z * std::sin(p), z1 = y * std::sin(p) + z * std::cos(p);
+        return std::array<double, 3>{x * std::cos(t) - z1 * std::sin(t), x * std::sin(t) + z1 * std::cos(t) - 2, y1};
+    };
+    const QImage img = Grab(0);
+    auto at = [&](std::array<double, 3> v) { return At(0, v[0], v[1], v[2]); };
+    for (double x : {5.0, 15.0}) { // between stations, clear of the centre markers
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(ColourAround(img, at(turned(x, 0, 0)), 0, 0, 0, 1));        // keel
+        EXPECT_TRUE(ColourAround(img, at(turned(x, 3, 4)), 0, 0, 0, 1));        // deck edge
+        EXPECT_TRUE(ColourAround(img, at(turned(x, 1.5, 2)), 0, 128, 0, 0));    // side
+        std::array<double, 3> above = turned(x, 3, 4), below = turned(x, 0, 0);
+        above[1] += 0.15, below[1] -= 0.15;
+        EXPECT_TRUE(ColourAround(img, at(above), 255, 255, 255, 0));
+        EXPECT_TRUE(ColourAround(img, at(below), 255, 255, 255, 0));
+    }
 }
 
 } // namespace

@@ -74,7 +74,8 @@ inline constexpr long long kMaxSeriesCells = 2000000;
 
 // SeriesSteps for a table of the given number of columns: also -1 when the
 // table of steps + 1 rows would hold more than kMaxSeriesCells cells. least
-// gets the smallest increment the series accepts.
+// gets the least increment to name in a refusal: the series accepts it, and
+// every increment above its seven-digit text.
 int SeriesStepsWithin(float first, float last, float increment, int columns, float &least);
 
 // The default sink series of the curves of form, at the upright position
