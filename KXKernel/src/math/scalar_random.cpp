@@ -73,7 +73,8 @@ int kx_IsAngleInSector(double start, int startIncluded, double end, int endInclu
 }
 
 int kx_Modulo(int a, int b, int *quotient) {
-    // Worked in 64 bits so that the extreme ints cannot overflow.
+    // Worked in 64 bits so that the extreme ints cannot overflow. The
+    // quotient goes with the remainder: a = q b + r.
     const int64_t A = a, B = b;
     int64_t r, q;
     if (B == 0) {
@@ -87,7 +88,7 @@ int kx_Modulo(int a, int b, int *quotient) {
         r = k * B + A;
         if (r < 0) r += B;
         r %= B;
-        q = (r - A) / B;
+        q = (A - r) / B;
     } else {
         const int64_t nb = -B;
         if (A > 0) {
@@ -98,7 +99,7 @@ int kx_Modulo(int a, int b, int *quotient) {
             if (r < 0) r += nb;
             r %= nb;
         }
-        q = (r - A) / B;
+        q = (A - r) / B;
     }
     if (quotient) *quotient = static_cast<int>(q);
     return static_cast<int>(r);

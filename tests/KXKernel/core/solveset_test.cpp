@@ -201,6 +201,23 @@ TEST_F(SolveSetTest, UnreachableTargetFailsToConvergeAndRestores) {
     EXPECT_EQ(kx_GetObjectValid(f), 1);
 }
 
+// Each step is damped to at most 100 times the difference step (0.1 for
+// a dimensionless variable): a linear pair 2 away converges within the 29
+// steps, one 3 away runs out of steps and is restored.
+TEST_F(SolveSetTest, StepsAreDampedToAHundredDifferenceSteps) {
+    struct Case {
+        double target;
+        int code;
+        double end;
+    } cases[] = {{2.0, 0, 2.0}, {3.0, 8, 0.0}};
+    for (const Case &c : cases) {
+        kx_OBJ v = variable(0.0), t = variable(c.target);
+        kx_OBJ f = formula({v, 1.0}, {0, 1, KXFC_MUL});
+        EXPECT_EQ(solve({v, f, t}), c.code) << c.target;
+        EXPECT_NEAR(value(v), c.end, 1e-6) << c.target;
+    }
+}
+
 TEST_F(SolveSetTest, IdenticalColumnsAreSingularAndRestore) {
     // v1 and v2 move both slaves alike: the Jacobian has rank one.
     kx_OBJ v1 = variable(1.0), v2 = variable(2.0);

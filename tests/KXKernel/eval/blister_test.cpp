@@ -107,6 +107,24 @@ TEST_F(BlisterTest, TwistedHostAndRisingApex) {
     }
 }
 
+// A relabel re-parameterises the strip across (v), never along it: the
+// quadratic relabel with values 0, 0.8, 1 gives r(v) = 1.6 v - 0.6 v^2,
+// and the strip at v is the unrelabelled strip at r(v).
+TEST_F(BlisterTest, RelabelActsAcrossTheStrip) {
+    kx_OBJ r = build(model, "RL", "Relabel", {0.0, 0.8, 1.0}, {2}, {3});
+    for (int type : {2, 1}) {
+        const std::string name = "RB" + std::to_string(type);
+        kx_OBJ s = build(model, name.c_str(), "Blister", {r, base, trace, apex}, {4, 1, 4, 1, 0, type});
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                const double u = i / 4.0, v = j / 4.0, t = 1.6 * v - 0.6 * v * v;
+                const double across = type == 1 ? t * t : t;
+                const double lift = type == 1 ? std::sqrt(1 - (1 - t * t) * (1 - t * t)) : 1 - (1 - t) * (1 - t);
+                kxtest::expectNear(node(s, i, j), {4 * u, 0.4 + 0.8 * across, lift}, 1e-9, name.c_str());
+            }
+    }
+}
+
 TEST_F(BlisterTest, SnakesOnDifferentSurfacesAreAnError) {
     kx_OBJ other = plane("O", 1.0);
     kx_OBJ s = blister("D", 2, snake("S2", other, 0.6));

@@ -144,6 +144,50 @@ TEST_F(SolidPoints, TableInterpolationOfACurvedSolid) {
     }
 }
 
+// The dispatcher answers a grid from the table only while every parameter
+// lies within one table step and a thousandth beyond the solid's faces;
+// one value past that sends the whole grid to the exact evaluator.
+TEST_F(SolidPoints, TableAnswersOnlyWithinItsBand) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ floor = sb.plane(0, 0, 2, 2, 0);
+    kx_OBJ roof = sb.bsurf({{0, 0, 1}, {1, 0, 1.4}, {2, 0, 1}, {0, 1, 1.5}, {1, 1, 2.5}, {2, 1, 1.3}, {0, 2, 1},
+                            {1, 2, 1.6}, {2, 2, 1.1}},
+                           3, 2, 2, 2);
+    kx_OBJ solid = build(model, "RS", "RuledSolid", {kx_DEFAULTOBJECT, floor, roof}, {2, 1, 2, 1, 2, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(solid), 1) << kx_GetObjectError(solid);
+    kx_SetUseEvalTable(model, 32);
+    // Table of 2 steps a direction: the band ends at 1 + 0.5 + 0.001.
+    struct Case {
+        double last;
+        bool table;
+    } cases[] = {{0.4, true}, {1.5009, true}, {1.5011, false}, {-0.5011, false}};
+    for (const Case &c : cases) {
+        kx::ScopedArray u(kx_ARRAY_REAL), v(kx_ARRAY_REAL), w(kx_ARRAY_REAL), got(kx_ARRAY_REAL),
+            interp(kx_ARRAY_REAL), exact(kx_ARRAY_REAL);
+        kx_Redim(&u, 1, 0, 1);
+        kx::A1(&u, 0) = 0.37;
+        kx::A1(&u, 1) = 0.81;
+        kx_Redim(&v, 1, 0, 0);
+        kx::A1(&v, 0) = 0.62;
+        kx_Redim(&w, 1, 0, 1);
+        kx::A1(&w, 0) = 0.45;
+        kx::A1(&w, 1) = c.last;
+        for (s_Array *o : {got.get(), interp.get(), exact.get()})
+            kx_Redim(o, 4, 0, 1, 0, 0, 0, 1, 1, 3);
+        ASSERT_EQ(kx_Solid(solid, &u, &v, &w, &got), 1) << c.last;
+        ASSERT_EQ(kx_InterpSolidTable(solid, &u, &v, &w, &interp), 1);
+        ASSERT_EQ(kx_EvalRuledSolid(solid, &u, &v, &w, &exact), 1);
+        // (0.37, 0.62, 0.45) lies inside a cell of the curved roof, where
+        // the trilinear value and the exact point differ.
+        ASSERT_GT(std::fabs(kx::A4(&interp, 0, 0, 0, 3) - kx::A4(&exact, 0, 0, 0, 3)), 1e-4);
+        const s_Array &want = c.table ? *interp.get() : *exact.get();
+        for (int i = 0; i <= 1; ++i)
+            for (int k = 0; k <= 1; ++k)
+                for (int x = 1; x <= 3; ++x)
+                    EXPECT_EQ(kx::A4(&got, i, 0, k, x), kx::A4(&want, i, 0, k, x)) << c.last << " " << i << k << x;
+    }
+}
+
 TEST_F(SolidPoints, WorldPointsOfACurvedSolidMapBack) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ floor = sb.plane(0, 0, 2, 2, 0);

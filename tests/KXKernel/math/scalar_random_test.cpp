@@ -32,9 +32,17 @@ TEST(Scalars, ParityAnglesAndSectors) {
 }
 
 TEST(Scalars, RemaindersClampsComparisonsAndRounding) {
-    struct Case { int a, b, r; } cases[] = {{-7, 3, 2}, {7, -3, 1}, {5, 0, 5}, {7, 3, 1}, {-6, 3, 0}, {0, 4, 0},
-                                            {INT_MIN, 7, int((INT_MIN % 7 + 7) % 7)}, {5, INT_MIN, 5}};
-    for (auto c : cases) EXPECT_EQ(kx_Modulo(c.a, c.b, nullptr), c.r) << c.a << " " << c.b;
+    // The quotient goes with the remainder: a = q b + r.
+    struct Case { int a, b, r, q; } cases[] = {
+        {-7, 3, 2, -3}, {7, -3, 1, -2}, {5, 0, 5, 0},  {7, 3, 1, 2},    {-6, 3, 0, -2},
+        {0, 4, 0, 0},   {-7, -3, 2, 3}, {-1, INT_MIN, INT_MAX, 1},      {5, INT_MIN, 5, 0},
+        {INT_MIN, 7, 5, -306783379}};
+    for (auto c : cases) {
+        int q = 99;
+        EXPECT_EQ(kx_Modulo(c.a, c.b, nullptr), c.r) << c.a << " " << c.b;
+        EXPECT_EQ(kx_Modulo(c.a, c.b, &q), c.r) << c.a << " " << c.b;
+        EXPECT_EQ(q, c.q) << c.a << " " << c.b;
+    }
     int q = 99;
     EXPECT_EQ(kx_Modulo(7, 3, &q), 1);
     EXPECT_EQ(q, 2);

@@ -297,6 +297,46 @@ TEST_F(NbsWriter, SymmetryImages) {
             EXPECT_NEAR(quarter[size_t(i)][size_t(e)], want[i][e], 1e-6) << i << " " << e;
 }
 
+// A surface record in every image of a mirror in x and a mirror in z: the
+// parity is 1 when an odd number of the image's mirrors and the surface's
+// orientation flag are set, and the net is mirrored with it.
+TEST_F(NbsWriter, SurfaceImagesCarryTheirParity) {
+    const kxtest::Net net = {{1, 0, 0.5}, {3, 0.5, 1}, {1.5, 2, 2}, {3.5, 2.5, 2.2}};
+    kx_SetModelSymmetry(model, 1, 1, 0, 1, 3, 0);
+    for (int orient : {0, 1}) {
+        std::vector<kxtest::Arg> pts;
+        for (const auto &p : net)
+            pts.emplace_back(kxtest::point(model, sb->name("P").c_str(), p[0], p[1], p[2]));
+        kx_OBJ s = build(model, sb->name("S").c_str(), "BSurf", pts, {4, 1, 4, 1, orient, 1, 1, 2}, {4});
+        ASSERT_NE(s, nullptr);
+        const Written w = write(s, 1, 1e-4);
+        ASSERT_EQ(w.code, 0);
+        Reader rd(w.text);
+        int images = 0;
+        for (std::string kw = rd.word(); !kw.empty(); kw = rd.word(), ++images) {
+            ASSERT_EQ(kw, "surface");
+            const std::vector<int> h = rd.head();
+            const int nu = rd.integer(), ku = rd.integer(), nv = rd.integer(), kv = rd.integer();
+            ASSERT_EQ(nu * nv, 4);
+            for (int i = 0; i < 4; ++i)
+                rd.integer();
+            const int parity = rd.integer();
+            rd.integer();
+            EXPECT_EQ(parity, (h[0] + h[2] + orient) % 2) << orient << " " << h[0] << h[2];
+            for (int i = 0; i < nu + ku + nv + kv; ++i)
+                rd.num();
+            for (size_t k = 0; k < net.size(); ++k) {
+                EXPECT_EQ(rd.num(), 1.0);
+                const double x = rd.num(), y = rd.num(), z = rd.num();
+                EXPECT_NEAR(x, h[0] ? -net[k][0] : net[k][0], 1e-6) << k;
+                EXPECT_NEAR(y, net[k][1], 1e-6) << k;
+                EXPECT_NEAR(z, h[2] ? -net[k][2] : net[k][2], 1e-6) << k;
+            }
+        }
+        EXPECT_EQ(images, 4);
+    }
+}
+
 TEST_F(NbsWriter, ObjectsThatWriteNothing) {
     kx_OBJ sphere = sb->sphereOctant(1.5);
     kx_OBJ m = build(model, "M", "AbsMagnet", {sphere, 0.1, 0.2});

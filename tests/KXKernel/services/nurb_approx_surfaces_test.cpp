@@ -419,6 +419,41 @@ TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
     EXPECT_EQ(kx_NURBSurfAddToModel(model, &f.s, 1, "SixteenCharsLong"), nullptr);
 }
 
+// A large net keeps the surface's table in bounds: its divisions start at
+// the control-point counts less one and shrink by 0.9, rounded up, while
+// 16 m n passes 160000 (150 x 80: 149 x 79, then 135 x 72); 101 x 101
+// gives exactly 160000 and keeps 100 x 100.
+TEST_F(NurbApproxSurfaces, LargeNetsGetFewerDivisions) {
+    struct Case {
+        int nu, nv, m, n;
+    } cases[] = {{150, 80, 135, 72}, {101, 101, 100, 100}};
+    for (const Case &c : cases) {
+        Form f;
+        f.s.uOrder = f.s.vOrder = 2;
+        f.s.nvu = c.nu;
+        f.s.nvv = c.nv;
+        f.s.unif_wts = f.s.unif_knots = 1;
+        kx_Redim(&f.s.uKnots, 1, 1, c.nu + 2);
+        kx_Redim(&f.s.vKnots, 1, 1, c.nv + 2);
+        kx_KNOTS(2, c.nu, &f.s.uKnots);
+        kx_KNOTS(2, c.nv, &f.s.vKnots);
+        kx_Redim(&f.s.ctrlNet, 3, 1, c.nu, 1, c.nv, 0, 3);
+        for (int i = 1; i <= c.nu; ++i)
+            for (int j = 1; j <= c.nv; ++j) {
+                kx::A3(&f.s.ctrlNet, i, j, 0) = 1.0;
+                kx::A3(&f.s.ctrlNet, i, j, 1) = i;
+                kx::A3(&f.s.ctrlNet, i, j, 2) = j;
+                kx::A3(&f.s.ctrlNet, i, j, 3) = 0.0;
+            }
+        kx_OBJ s = kx_NURBSurfAddToModel(model, &f.s, 0, "Big");
+        ASSERT_NE(s, nullptr) << c.nu;
+        int32_t d[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+            kx_GetObjectInt(s, k, &d[k]);
+        EXPECT_EQ(std::vector<int32_t>(d, d + 4), (std::vector<int32_t>{c.m, 4, c.n, 4})) << c.nu;
+    }
+}
+
 } // namespace
 
 namespace {
