@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,49 @@ TEST_F(Freeze, NonUniformFitRefersToItsKnotList) {
     EXPECT_EQ(v[0].rfind("AbsPoint C0 14 1 L:0 / ", 0), 0u) << v[0];
     EXPECT_EQ(v[6].rfind("NURBCurve C 11 5 8x4 L:0 / * 3 KL { C0 1.000000 C1 1.000000 ", 0), 0u) << v[6];
     expectSameCurve(r, fit);
+}
+
+// A NUBFitCurve left to place its own knots (default knot list) needs a
+// knot list of its own: the points, then KnotList C7 with the knots from
+// the last start knot to the first end knot (count - order + 2 = 4 values),
+// then the NURBCurve referring to C7.
+TEST_F(Freeze, NonUniformFitWithoutKnotListGetsOne) {
+    std::vector<kxtest::Arg> args{kxtest::Arg(kx_DEFAULTOBJECT)};
+    const double xs[6] = {0, 0.1, 0.3, 1.0, 2.5, 4.0};
+    for (int i = 0; i < 6; ++i)
+        args.emplace_back(point(model, ("q" + std::to_string(i)).c_str(), xs[i], std::exp(xs[i]) / 10, 0.2 * xs[i] * xs[i]));
+    kx_OBJ data = build(model, "CC", "CCurve", args, {24, 2, 3}, {6});
+    kx_OBJ fit = build(model, "N", "NUBFitCurve", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, -3.0, data}, {16, 1, 3, 0});
+    ASSERT_NE(fit, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(fit), 1) << kx_GetObjectError(fit);
+    kx_SetModelPlaces(model, 9);
+    Records r;
+    ASSERT_EQ(kx_FreezeBFitCurve(fit, "C", 1, 0, 14, 11, 0, 1e-6, &r.s), 0);
+    const auto v = r.v();
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v[5].rfind("AbsPoint C6 ", 0), 0u) << v[5];
+    ASSERT_EQ(v[6].rfind("KnotList C7 L:0 / {  0.000000 ", 0), 0u) << v[6];
+    std::istringstream knots(v[6].substr(v[6].find('{') + 1));
+    std::vector<double> k;
+    for (double x; knots >> x;) k.push_back(x);
+    ASSERT_EQ(k.size(), 4u) << v[6];
+    EXPECT_EQ(k[3], 1.0);
+    EXPECT_GT(k[1], 0.0);
+    EXPECT_LT(k[1], k[2]);
+    EXPECT_LT(k[2], 1.0);
+    EXPECT_EQ(v[7].rfind("NURBCurve C 11 5 8x4 L:0 / * 3 C7 { C1 1.000000 C2 1.000000 ", 0), 0u) << v[7];
+    // Created, it traces the fit up to the six decimals of its knots.
+    SDAH made{0, nullptr};
+    EXPECT_EQ(kx_AddObjectsToModel(model, &r.s, &made), 0);
+    ASSERT_EQ(made.count, 8);
+    kx_OBJ frozen = made.data[7];
+    kx_RedimSDAH(&made, 0);
+    for (double t = 0; t <= 1.0; t += 1.0 / 48) {
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(fit, t, a));
+        ASSERT_TRUE(kx_CurvePt(frozen, t, b));
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(a[j], b[j], 1e-5) << "t " << t;
+    }
 }
 
 TEST_F(Freeze, CFreezeSamplesAtGrevilleAbscissae) {

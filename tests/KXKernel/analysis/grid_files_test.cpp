@@ -75,6 +75,33 @@ TEST_F(GridFiles, PatchRowsPensImagesAndNormals) {
     std::fclose(f);
 }
 
+// Rotational images: a quarter turn (4-fold symmetry) about each axis in
+// turn takes the axis's next coordinate a and the one after it b to
+// (b, -a), and leaves the axis's own coordinate alone; the rows keep their
+// order (no mirror).
+TEST_F(GridFiles, RotationImagesTurnAboutTheirAxis) {
+    kx_SetModelPlaces(model, 3);
+    kx_OBJ s = build(model, "T", "BSurf",
+                     {point(model, "t0", 1, 2, 3), point(model, "t1", 2, 2, 3), point(model, "t2", 1, 3, 4),
+                      point(model, "t3", 2, 3, 4)},
+                     {1, 1, 1, 1, 0, 1, 1, 2}, {4});
+    struct Case {
+        int axis;
+        double first[3]; // the image of the first point (1, 2, 3)
+    } cases[] = {{1, {1, 3, -2}}, {2, {-3, 2, 1}}, {3, {2, -1, 3}}};
+    for (const Case &c : cases) {
+        kx_SetModelSymmetry(model, 1, 0, 0, 0, c.axis, 3);
+        FILE *f = std::tmpfile();
+        ASSERT_EQ(kx_WritePATForObject(model, s, 1, 1, 0, f), 16) << c.axis;
+        const std::vector<std::string> L = linesOf(f);
+        std::fclose(f);
+        ASSERT_EQ(L.size(), 19u);
+        double p[3];
+        std::istringstream(L[5].substr(2)) >> p[0] >> p[1] >> p[2];
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.first[k], 1e-12) << "axis " << c.axis << " coordinate " << k;
+    }
+}
+
 TEST_F(GridFiles, PanelsAndSolidGrids) {
     kx_OBJ s = patch("S", 1, 1);
     FILE *f = std::tmpfile();

@@ -294,6 +294,57 @@ TEST_F(ModelChecks, InterpolationErrorsOfASurfaceOfRevolution) {
     EXPECT_LT(rec[0], 1.25 * hermite);
 }
 
+// A curved patch: the rational octant of a sphere of radius 2 in 6 x 6
+// steps. Each quarter circle of weights (1, sqrt 1/2, 1) is
+// ((1-t)^2 P0 + 2t(1-t)w P1 + t^2 P2) / ((1-t)^2 + 2t(1-t)w + t^2), so the
+// surface between the nodes is known exactly; the mean of each cell's
+// corners against the centre gives the largest error, its place and the rms.
+TEST_F(ModelChecks, InterpolationErrorsOfASphereBetweenItsNodes) {
+    const double R = 2, w = std::sqrt(0.5);
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ octant = sb.sphereOctant(R, 6);
+    ASSERT_EQ(kx_ForceValidTable(octant), 1);
+    auto quarter = [w](double t, double *c, double *s) {
+        const double d = (1 - t) * (1 - t) + 2 * t * (1 - t) * w + t * t;
+        *c = ((1 - t) * (1 - t) + 2 * t * (1 - t) * w) / d;
+        *s = (2 * t * (1 - t) * w + t * t) / d;
+    };
+    auto S = [&](double u, double v, double *p) {
+        double cu, su, cv, sv;
+        quarter(u, &cu, &su);
+        quarter(v, &cv, &sv);
+        p[0] = R * cv * cu;
+        p[1] = R * cv * su;
+        p[2] = R * sv;
+    };
+    const int n = 6;
+    double sum = 0, largest = 0, atU = 0, atV = 0;
+    for (int i = 1; i < 2 * n; i += 2)
+        for (int j = 1; j < 2 * n; j += 2) {
+            double c[3], m[3] = {0, 0, 0};
+            S(i / (2.0 * n), j / (2.0 * n), c);
+            for (int di : {-1, 1})
+                for (int dj : {-1, 1}) {
+                    double x[3];
+                    S((i + di) / (2.0 * n), (j + dj) / (2.0 * n), x);
+                    for (int k = 0; k < 3; ++k) m[k] += x[k] / 4;
+                }
+            const double e2 = (m[0] - c[0]) * (m[0] - c[0]) + (m[1] - c[1]) * (m[1] - c[1]) + (m[2] - c[2]) * (m[2] - c[2]);
+            sum += e2;
+            if (e2 > largest * (1 + 1e-12)) {
+                largest = e2;
+                atU = i / (2.0 * n);
+                atV = j / (2.0 * n);
+            }
+        }
+    double rms = -1, rec[3];
+    ASSERT_EQ(kx_InterpError(octant, 1, &rms, rec), 1);
+    EXPECT_NEAR(rec[0], std::sqrt(largest), 1e-12);
+    EXPECT_NEAR(rms, std::sqrt(sum / (n * n)) * std::sqrt(22.0 / 45.0), 1e-12);
+    EXPECT_NEAR(rec[1], atU, 1e-12);
+    EXPECT_NEAR(rec[2], atV, 1e-12);
+}
+
 // Several objects at one place on a curve: beads a quarter along a half
 // circle of radius 2 sit at (sqrt 2, sqrt 2, 0). The sort keeps model order
 // within a letter; a layer list and a host each narrow the set.
