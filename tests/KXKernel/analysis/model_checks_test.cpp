@@ -3,6 +3,7 @@
 // relabels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -292,6 +293,22 @@ TEST_F(ModelChecks, InterpolationErrorsOfASurfaceOfRevolution) {
     ASSERT_EQ(kx_InterpError(rev, 2, &rms, rec), 1);
     EXPECT_GT(rec[0], 0.8 * hermite);
     EXPECT_LT(rec[0], 1.25 * hermite);
+    // Exactly: the surface as the model reads it between its nodes against
+    // the cylinder (R cos(v pi/2), R sin(v pi/2), 2u) at every cell centre.
+    double sum = 0, largest = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const double uv[2] = {(i + 0.5) / 4, (j + 0.5) / 6};
+            double p[3];
+            ASSERT_EQ(kx_SurfacePt(rev, uv, p), 1);
+            const double b = uv[1] * M_PI / 2;
+            const double e2 = std::pow(p[0] - R * std::cos(b), 2) + std::pow(p[1] - R * std::sin(b), 2) +
+                              std::pow(p[2] - 2 * uv[0], 2);
+            sum += e2;
+            largest = std::max(largest, e2);
+        }
+    EXPECT_NEAR(rec[0], std::sqrt(largest), 1e-12);
+    EXPECT_NEAR(rms, std::sqrt(sum / 24) * std::sqrt(22.0 / 45.0), 1e-12);
 }
 
 // A curved patch: the rational octant of a sphere of radius 2 in 6 x 6
