@@ -6,6 +6,7 @@
 
 #include "kxkernel/shaping.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -234,6 +235,25 @@ TEST_F(RelabelTools, BalancePolyCurveUsesTheSpeedAtTheJoinOfAReversedCurve) {
         EXPECT_NEAR(values(pc)[0], c.firstBreak, 1e-9);
         EXPECT_NEAR(values(pc)[1], 1.0, 1e-12);
     }
+}
+
+// A poly snake balances the speeds of its snakes in (u, v): on a plane 6
+// wide in u and 1 tall in v, a snake 0.4 along u and one 0.4 along v (drawn
+// back) have the same (u, v) speed, so the join is at 1/2 (their speeds in
+// space, 2.4 and 0.4, would put it at 6/7).
+TEST_F(RelabelTools, BalancePolySnakeUsesParameterPlaneSpeeds) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ pl = sb.plane(0, 0, 6, 1, 0);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {pl, 0.1, 0.5}), m2 = build(model, "M2", "AbsMagnet", {pl, 0.5, 0.5}),
+           m3 = build(model, "M3", "AbsMagnet", {pl, 0.5, 0.9});
+    kx_OBJ s1 = build(model, "S1", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    kx_OBJ s2 = build(model, "S2", "LineSnake", {kx_DEFAULTOBJECT, m3, m2}, {8, 1});
+    kx_OBJ ps = build(model, "PS", "PolySnake", {Arg(kx_DEFAULTOBJECT), s1, 0.3, s2, 1.0}, {8, 1}, {2});
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(kx_BalancePolyCurve(ps), 0);
+    ASSERT_EQ(values(ps).size(), 2u);
+    EXPECT_NEAR(values(ps)[0], 0.5, 1e-9);
+    EXPECT_NEAR(values(ps)[1], 1.0, 1e-12);
 }
 
 // A source whose speed grows along it (x = t^2, speed 2t) laid onto a line
