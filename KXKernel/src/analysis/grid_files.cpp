@@ -70,7 +70,8 @@ int kx_WritePATForObject(kx_MODEL model, kx_OBJ surface, int withImages, int ind
     kx_SurfDivn(surface, 0, &ud, &us, &vd, &vs, &orient);
     int nu = 0, nv = 0;
     kx::ScopedArray points(kx_ARRAY_REAL), normals(kx_ARRAY_REAL);
-    if (!kx_TabulateNormals(surface, 0, &nu, &nv, &points, &normals)) {
+    // The normals turn with the surface's orientation, as its rows do.
+    if (!kx_TabulateNormals(surface, orient ? 1 : 0, &nu, &nv, &points, &normals)) {
         kx_Assert("pSurfTable", "kxpat", __LINE__);
         return 0;
     }

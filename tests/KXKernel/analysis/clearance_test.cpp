@@ -523,6 +523,10 @@ TEST(PolyLine, EvaluationAndNearestPlace) {
     const double before[2] = {-3, 1};
     EXPECT_NEAR(kx_PolyLineProxPoint(10, 0, 2, pts.get(), before, &t), 1, 1e-12);
     EXPECT_NEAR(t, -0.3, 1e-12);
+    // Past the end: no extension forward, the last row is the nearest place.
+    const double after[2] = {13, 0};
+    EXPECT_NEAR(kx_PolyLineProxPoint(10, 0, 2, pts.get(), after, &t), 3, 1e-12);
+    EXPECT_NEAR(t, 1.0, 1e-12);
 }
 
 } // namespace

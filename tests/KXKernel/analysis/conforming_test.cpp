@@ -551,6 +551,36 @@ TEST(NewtonConforming, EdgeCases) {
     kx_Redim(&x, 0);
 }
 
+// The residual x - 3 from 0 solves to dx = 3, but only x <= 0.9 can be
+// evaluated: the trials shrink the solved step by tenths before the soft
+// limit, u = (f / 10) 3 and x = u / sqrt(u^2 + 1), from f = 10 (0.9487) to
+// f = 6 (0.8742), the first that can be evaluated.
+std::vector<double> g_asked;
+int evaluableUpTo09(s_Array *x, s_Array *r) {
+    g_asked.push_back(kx::A1(x, 1));
+    if (kx::A1(x, 1) > 0.9) return 0;
+    kx::A1(r, 1) = kx::A1(x, 1) - 3.0;
+    return 1;
+}
+
+TEST(NewtonConforming, ShorterTrialsAfterAFailedOne) {
+    s_Array x;
+    kx_InitializeArray(&x, kx_ARRAY_DOUBLE);
+    kx_Redim(&x, 1, 1, 1);
+    kx::A1(&x, 1) = 0.0;
+    g_asked.clear();
+    double rms = -1;
+    kx_ConformWithNewtonRaphson(evaluableUpTo09, 1, &x, nullptr, &rms, 1e-9, 1e-9, nullptr);
+    ASSERT_GE(g_asked.size(), 7u);
+    EXPECT_EQ(g_asked[0], 0.0);
+    EXPECT_NEAR(g_asked[1], 0.001, 1e-15); // the difference probe
+    for (int f = 10; f >= 6; --f) {
+        const double u = f / 10.0 * 3.0;
+        EXPECT_NEAR(g_asked[size_t(12 - f)], u / std::sqrt(u * u + 1), 1e-12) << "f " << f;
+    }
+    kx_Redim(&x, 0);
+}
+
 // A variable with step 0 gets no Jacobian column and does not move.
 TEST_F(Measurements, StepZeroVariableStays) {
     measure("D", {a, b}, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,49 @@ TEST_F(Freeze, NonUniformFitRefersToItsKnotList) {
     expectSameCurve(r, fit);
 }
 
+// A NUBFitCurve left to place its own knots (default knot list) needs a
+// knot list of its own: the points, then KnotList C7 with the knots from
+// the last start knot to the first end knot (count - order + 2 = 4 values),
+// then the NURBCurve referring to C7.
+TEST_F(Freeze, NonUniformFitWithoutKnotListGetsOne) {
+    std::vector<kxtest::Arg> args{kxtest::Arg(kx_DEFAULTOBJECT)};
+    const double xs[6] = {0, 0.1, 0.3, 1.0, 2.5, 4.0};
+    for (int i = 0; i < 6; ++i)
+        args.emplace_back(point(model, ("q" + std::to_string(i)).c_str(), xs[i], std::exp(xs[i]) / 10, 0.2 * xs[i] * xs[i]));
+    kx_OBJ data = build(model, "CC", "CCurve", args, {24, 2, 3}, {6});
+    kx_OBJ fit = build(model, "N", "NUBFitCurve", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, -3.0, data}, {16, 1, 3, 0});
+    ASSERT_NE(fit, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(fit), 1) << kx_GetObjectError(fit);
+    kx_SetModelPlaces(model, 9);
+    Records r;
+    ASSERT_EQ(kx_FreezeBFitCurve(fit, "C", 1, 0, 14, 11, 0, 1e-6, &r.s), 0);
+    const auto v = r.v();
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v[5].rfind("AbsPoint C6 ", 0), 0u) << v[5];
+    ASSERT_EQ(v[6].rfind("KnotList C7 L:0 / {  0.000000 ", 0), 0u) << v[6];
+    std::istringstream knots(v[6].substr(v[6].find('{') + 1));
+    std::vector<double> k;
+    for (double x; knots >> x;) k.push_back(x);
+    ASSERT_EQ(k.size(), 4u) << v[6];
+    EXPECT_EQ(k[3], 1.0);
+    EXPECT_GT(k[1], 0.0);
+    EXPECT_LT(k[1], k[2]);
+    EXPECT_LT(k[2], 1.0);
+    EXPECT_EQ(v[7].rfind("NURBCurve C 11 5 8x4 L:0 / * 3 C7 { C1 1.000000 C2 1.000000 ", 0), 0u) << v[7];
+    // Created, it traces the fit up to the six decimals of its knots.
+    SDAH made{0, nullptr};
+    EXPECT_EQ(kx_AddObjectsToModel(model, &r.s, &made), 0);
+    ASSERT_EQ(made.count, 8);
+    kx_OBJ frozen = made.data[7];
+    kx_RedimSDAH(&made, 0);
+    for (double t = 0; t <= 1.0; t += 1.0 / 48) {
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(fit, t, a));
+        ASSERT_TRUE(kx_CurvePt(frozen, t, b));
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(a[j], b[j], 1e-5) << "t " << t;
+    }
+}
+
 TEST_F(Freeze, CFreezeSamplesAtGrevilleAbscissae) {
     kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 6, 0, 0);
     kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
@@ -122,6 +166,53 @@ TEST_F(Freeze, CFreezeSamplesAtGrevilleAbscissae) {
                                                "AbsMagnet T3 12 1 L:0 / " + host + " 0.500000 0.400000 ;",
                                                "AbsMagnet T4 12 1 L:0 / " + host + " 0.766667 0.533333 ;",
                                                "CSnake T 14 1 8x4 L:0 / * 3 { M1 T2 T3 T4 M2 } ;"}));
+}
+
+// NUBFitSurfs with their own knot list in one direction and uniform knots
+// in the other: a loft of curves along u needs uniform v knots (else 4),
+// one along v uniform u knots (else 5); the single surface names both knot
+// lists and carries a weight after every point.
+TEST_F(Freeze, NonUniformFittedSurfaceNeedsUniformKnotsAcrossItsLoft) {
+    const char *const lines[] = {"AbsPoint a 12 1 / 0 0 0 ;", "AbsPoint b 12 1 / 3 0 1 ;", "AbsPoint c 12 1 / 5 0 -1 ;",
+                                 "AbsPoint d 12 1 / 7 0 2 ;", "AbsPoint e 12 1 / 9 0 0 ;", "AbsPoint f 12 1 / 10 0 1 ;",
+                                 "AbsPoint g 12 1 / 12 0 0 ;", "BCurve k 10 1 8x2 / * 3 { a b c d e f g } ;",
+                                 "AbsPoint p 12 1 / 0 5 0 ;", "AbsPoint q 12 1 / 12 5 0 ;", "Line m 10 1 8x2 / * p q ;",
+                                 "RuledSurf r 6 1 16x2 16x2 0 / * k m ;", "KnotList kn / { 0 0.2 1 } ;",
+                                 "NUBFitSurf nu 1 1 8x2 8x2 0 / 3 kn 5 3 *UNIFORM 5 2. r ;",
+                                 "NUBFitSurf nv 1 1 8x2 8x2 0 / 3 *UNIFORM 5 3 kn 5 2. r ;"};
+    for (const char *line : lines) ASSERT_NE(kx_CreateObjectFromSyntax(model, line, nullptr), nullptr) << line;
+    kx_OBJ nu = kx_GetObjectFromName(model, "nu"), nv = kx_GetObjectFromName(model, "nv");
+    ASSERT_EQ(kx_ForceValidTable(nu), 1) << kx_GetObjectError(nu);
+    ASSERT_EQ(kx_ForceValidTable(nv), 1) << kx_GetObjectError(nv);
+    struct Case {
+        kx_OBJ fit;
+        int mode, rc;
+    } cases[] = {{nu, 1, 0}, {nu, 2, 5}, {nv, 1, 4}, {nv, 2, 0}};
+    for (const Case &c : cases) {
+        Records r;
+        EXPECT_EQ(kx_FreezeBFitSurf(c.fit, c.mode, "S", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), c.rc)
+            << kx_GetObjectName(c.fit) << " mode " << c.mode;
+    }
+    kx_SetModelPlaces(model, 9);
+    Records r;
+    ASSERT_EQ(kx_FreezeBFitSurf(nu, 0, "U", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), 0);
+    const auto v = r.v();
+    ASSERT_EQ(v.size(), 26u);
+    EXPECT_EQ(v[25].rfind("NURBSurf U 2 19 4x8 4x8 1 L:0 / 3 3 kn *UNIFORM 5\n { U1_1 1.000000 U2_1 1.000000 ", 0), 0u)
+        << v[25];
+    SDAH made{0, nullptr};
+    EXPECT_EQ(kx_AddObjectsToModel(model, &r.s, &made), 0);
+    ASSERT_EQ(made.count, 26);
+    kx_OBJ frozen = made.data[25];
+    kx_RedimSDAH(&made, 0);
+    for (double u : {0.0, 0.13, 0.5, 0.77, 1.0})
+        for (double w : {0.0, 0.31, 1.0}) {
+            const double uv[2] = {u, w};
+            double a[3], b[3];
+            ASSERT_TRUE(kx_SurfacePt(nu, uv, a));
+            ASSERT_TRUE(kx_SurfacePt(frozen, uv, b));
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(a[j], b[j], 1e-8);
+        }
 }
 
 TEST_F(Freeze, LongNameListsAreWhole) {

@@ -75,6 +75,64 @@ TEST_F(GridFiles, PatchRowsPensImagesAndNormals) {
     std::fclose(f);
 }
 
+// A surface whose orientation flag is set is written with its rows
+// reversed, and its normals must turn with it: the surface through (0,0,0),
+// (1,0,1), (0,1,0), (1,1,1) has Su x Sv along (-1, 0, 1), so its oriented
+// unit normal is (1, 0, -1) / sqrt 2, as the written rows (v running back)
+// also say. Its x mirror image keeps the row order and mirrors the normal.
+TEST_F(GridFiles, NormalsFollowTheSurfacesOrientation) {
+    kx_SetModelPlaces(model, 3);
+    kx_SetModelSymmetry(model, 1, 1, 0, 0, 3, 0);
+    kx_OBJ s = build(model, "T", "BSurf",
+                     {point(model, "t0", 0, 0, 0), point(model, "t1", 1, 0, 1), point(model, "t2", 0, 1, 0),
+                      point(model, "t3", 1, 1, 1)},
+                     {1, 1, 1, 1, 1, 1, 1, 2}, {4});
+    ASSERT_NE(s, nullptr);
+    FILE *f = std::tmpfile();
+    ASSERT_EQ(kx_WritePATForObject(model, s, 1, 1, 1, f), 8);
+    const std::vector<std::string> L = linesOf(f);
+    std::fclose(f);
+    ASSERT_EQ(L.size(), 9u);
+    const double h = std::sqrt(0.5);
+    for (size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 7u, 8u}) {
+        double v[6];
+        std::istringstream(L[k].substr(2)) >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5];
+        const double sx = k < 4 ? 1.0 : -1.0; // the image is mirrored in x
+        EXPECT_NEAR(v[3], sx * h, 1e-4) << L[k];
+        EXPECT_NEAR(v[4], 0.0, 1e-4) << L[k];
+        EXPECT_NEAR(v[5], -h, 1e-4) << L[k];
+    }
+    // The own rows run back in v: the first row is the one at y = 1.
+    EXPECT_EQ(L[0].substr(0, 24), " 0    0.00000    1.00000");
+}
+
+// Rotational images: a quarter turn (4-fold symmetry) about each axis in
+// turn takes the axis's next coordinate a and the one after it b to
+// (b, -a), and leaves the axis's own coordinate alone; the rows keep their
+// order (no mirror).
+TEST_F(GridFiles, RotationImagesTurnAboutTheirAxis) {
+    kx_SetModelPlaces(model, 3);
+    kx_OBJ s = build(model, "T", "BSurf",
+                     {point(model, "t0", 1, 2, 3), point(model, "t1", 2, 2, 3), point(model, "t2", 1, 3, 4),
+                      point(model, "t3", 2, 3, 4)},
+                     {1, 1, 1, 1, 0, 1, 1, 2}, {4});
+    struct Case {
+        int axis;
+        double first[3]; // the image of the first point (1, 2, 3)
+    } cases[] = {{1, {1, 3, -2}}, {2, {-3, 2, 1}}, {3, {2, -1, 3}}};
+    for (const Case &c : cases) {
+        kx_SetModelSymmetry(model, 1, 0, 0, 0, c.axis, 3);
+        FILE *f = std::tmpfile();
+        ASSERT_EQ(kx_WritePATForObject(model, s, 1, 1, 0, f), 16) << c.axis;
+        const std::vector<std::string> L = linesOf(f);
+        std::fclose(f);
+        ASSERT_EQ(L.size(), 19u);
+        double p[3];
+        std::istringstream(L[5].substr(2)) >> p[0] >> p[1] >> p[2];
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.first[k], 1e-12) << "axis " << c.axis << " coordinate " << k;
+    }
+}
+
 TEST_F(GridFiles, PanelsAndSolidGrids) {
     kx_OBJ s = patch("S", 1, 1);
     FILE *f = std::tmpfile();

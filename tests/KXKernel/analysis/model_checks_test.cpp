@@ -3,6 +3,7 @@
 // relabels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -292,6 +293,73 @@ TEST_F(ModelChecks, InterpolationErrorsOfASurfaceOfRevolution) {
     ASSERT_EQ(kx_InterpError(rev, 2, &rms, rec), 1);
     EXPECT_GT(rec[0], 0.8 * hermite);
     EXPECT_LT(rec[0], 1.25 * hermite);
+    // Exactly: the surface as the model reads it between its nodes against
+    // the cylinder (R cos(v pi/2), R sin(v pi/2), 2u) at every cell centre.
+    double sum = 0, largest = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const double uv[2] = {(i + 0.5) / 4, (j + 0.5) / 6};
+            double p[3];
+            ASSERT_EQ(kx_SurfacePt(rev, uv, p), 1);
+            const double b = uv[1] * M_PI / 2;
+            const double e2 = std::pow(p[0] - R * std::cos(b), 2) + std::pow(p[1] - R * std::sin(b), 2) +
+                              std::pow(p[2] - 2 * uv[0], 2);
+            sum += e2;
+            largest = std::max(largest, e2);
+        }
+    EXPECT_NEAR(rec[0], std::sqrt(largest), 1e-12);
+    EXPECT_NEAR(rms, std::sqrt(sum / 24) * std::sqrt(22.0 / 45.0), 1e-12);
+}
+
+// A curved patch: the rational octant of a sphere of radius 2 in 6 x 6
+// steps. Each quarter circle of weights (1, sqrt 1/2, 1) is
+// ((1-t)^2 P0 + 2t(1-t)w P1 + t^2 P2) / ((1-t)^2 + 2t(1-t)w + t^2), so the
+// surface between the nodes is known exactly; the mean of each cell's
+// corners against the centre gives the largest error, its place and the rms.
+TEST_F(ModelChecks, InterpolationErrorsOfASphereBetweenItsNodes) {
+    const double R = 2, w = std::sqrt(0.5);
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ octant = sb.sphereOctant(R, 6);
+    ASSERT_EQ(kx_ForceValidTable(octant), 1);
+    auto quarter = [w](double t, double *c, double *s) {
+        const double d = (1 - t) * (1 - t) + 2 * t * (1 - t) * w + t * t;
+        *c = ((1 - t) * (1 - t) + 2 * t * (1 - t) * w) / d;
+        *s = (2 * t * (1 - t) * w + t * t) / d;
+    };
+    auto S = [&](double u, double v, double *p) {
+        double cu, su, cv, sv;
+        quarter(u, &cu, &su);
+        quarter(v, &cv, &sv);
+        p[0] = R * cv * cu;
+        p[1] = R * cv * su;
+        p[2] = R * sv;
+    };
+    const int n = 6;
+    double sum = 0, largest = 0, atU = 0, atV = 0;
+    for (int i = 1; i < 2 * n; i += 2)
+        for (int j = 1; j < 2 * n; j += 2) {
+            double c[3], m[3] = {0, 0, 0};
+            S(i / (2.0 * n), j / (2.0 * n), c);
+            for (int di : {-1, 1})
+                for (int dj : {-1, 1}) {
+                    double x[3];
+                    S((i + di) / (2.0 * n), (j + dj) / (2.0 * n), x);
+                    for (int k = 0; k < 3; ++k) m[k] += x[k] / 4;
+                }
+            const double e2 = (m[0] - c[0]) * (m[0] - c[0]) + (m[1] - c[1]) * (m[1] - c[1]) + (m[2] - c[2]) * (m[2] - c[2]);
+            sum += e2;
+            if (e2 > largest * (1 + 1e-12)) {
+                largest = e2;
+                atU = i / (2.0 * n);
+                atV = j / (2.0 * n);
+            }
+        }
+    double rms = -1, rec[3];
+    ASSERT_EQ(kx_InterpError(octant, 1, &rms, rec), 1);
+    EXPECT_NEAR(rec[0], std::sqrt(largest), 1e-12);
+    EXPECT_NEAR(rms, std::sqrt(sum / (n * n)) * std::sqrt(22.0 / 45.0), 1e-12);
+    EXPECT_NEAR(rec[1], atU, 1e-12);
+    EXPECT_NEAR(rec[2], atV, 1e-12);
 }
 
 // Several objects at one place on a curve: beads a quarter along a half

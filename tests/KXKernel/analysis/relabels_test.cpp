@@ -6,6 +6,7 @@
 
 #include "kxkernel/shaping.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -93,6 +94,13 @@ TEST_F(RelabelTools, SimilarLabelToArcLengthOfAnUnevenCurve) {
     kx_GetObjectRelabel(line, &rl);
     ASSERT_NE(rl, kx_DEFAULTOBJECT);
     EXPECT_EQ(kx_IsRelabelIdentity(rl, 1e-4), 1);
+    // The line had coarse divisions (4 x 1): the relabelled line gets 8 x 4.
+    int32_t div[2] = {0, 0};
+    int count = 0;
+    kx_GetObjectDivisions(line, div, &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(div[0], 8);
+    EXPECT_EQ(div[1], 4);
 
     // A curve through unevenly spaced points: after relabelling, equal steps
     // of t cover nearly equal lengths.
@@ -130,6 +138,28 @@ TEST_F(RelabelTools, SimilarLabelToArcLengthOfAnUnevenCurve) {
     EXPECT_EQ(kx_SimilarLabel(a, b, 0, 0, 0, "", &err), 2) << "a point is no destination";
 }
 
+// The identity of degree 2 with four values has its values at the Greville
+// abscissae 0, 1/4, 3/4, 1 of its knots, not at even steps; an ExpRelabel
+// is the identity only with exponent 0.
+TEST_F(RelabelTools, IdentityIsJudgedAtTheGrevilleAbscissae) {
+    struct Case {
+        const char *name;
+        std::vector<double> values;
+        int identity;
+    } cases[] = {
+        {"G", {0.0, 0.25, 0.75, 1.0}, 1},
+        {"U", {0.0, 1.0 / 3, 2.0 / 3, 1.0}, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<Arg> args(c.values.begin(), c.values.end());
+        kx_OBJ r = build(model, c.name, "Relabel", args, {2}, {int32_t(c.values.size())});
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(kx_IsRelabelIdentity(r, 1e-3), c.identity) << c.name;
+    }
+    EXPECT_EQ(kx_IsRelabelIdentity(build(model, "E0", "ExpRelabel", {0.0}, {1}), 1e-6), 1);
+    EXPECT_EQ(kx_IsRelabelIdentity(build(model, "E5", "ExpRelabel", {0.5}, {1}), 1e-6), 0);
+}
+
 TEST_F(RelabelTools, BalancePolyCurveMatchesSpeedsAtTheJoins) {
     kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 1, 0, 0), c = point(model, "c", 1, 3, 0),
            d = point(model, "d", 0, 3, 0);
@@ -161,6 +191,20 @@ TEST_F(RelabelTools, BalancePolyCurveMatchesSpeedsAtTheJoins) {
             EXPECT_NEAR(values(pc)[i], k.breaks[i], 1e-12);
     }
     EXPECT_EQ(kx_BalancePolyCurve(l1), 1);
+
+    // A middle component whose speed differs at its ends (2 at its start,
+    // 6 at its end) between lines of speed 1 and 3: the spans follow the
+    // speeds join by join, a, 2a and a, so the breaks are 1/4, 3/4, 1.
+    kx_OBJ e = point(model, "e", 2, 0, 0), f = point(model, "f", 2, 3, 0), g = point(model, "g", 2, 6, 0);
+    kx_OBJ q = build(model, "Q", "BCurve", {kx_DEFAULTOBJECT, b, e, f}, {8, 1, 2}, {3});
+    kx_OBJ l4 = build(model, "L4", "Line", {kx_DEFAULTOBJECT, f, g}, {4, 1});
+    kx_OBJ pc = build(model, "PC4", "PolyCurve", {Arg(kx_DEFAULTOBJECT), l1, 0.3, q, 0.6, l4, 1.0}, {8, 1}, {3});
+    ASSERT_NE(pc, nullptr);
+    ASSERT_EQ(kx_BalancePolyCurve(pc), 0);
+    const std::vector<double> want = {0.25, 0.75, 1.0};
+    ASSERT_EQ(values(pc).size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(values(pc)[i], want[i], 1e-9) << i;
 }
 
 // A component whose speed differs at its two ends, drawn against the chain:
@@ -191,6 +235,25 @@ TEST_F(RelabelTools, BalancePolyCurveUsesTheSpeedAtTheJoinOfAReversedCurve) {
         EXPECT_NEAR(values(pc)[0], c.firstBreak, 1e-9);
         EXPECT_NEAR(values(pc)[1], 1.0, 1e-12);
     }
+}
+
+// A poly snake balances the speeds of its snakes in (u, v): on a plane 6
+// wide in u and 1 tall in v, a snake 0.4 along u and one 0.4 along v (drawn
+// back) have the same (u, v) speed, so the join is at 1/2 (their speeds in
+// space, 2.4 and 0.4, would put it at 6/7).
+TEST_F(RelabelTools, BalancePolySnakeUsesParameterPlaneSpeeds) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ pl = sb.plane(0, 0, 6, 1, 0);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {pl, 0.1, 0.5}), m2 = build(model, "M2", "AbsMagnet", {pl, 0.5, 0.5}),
+           m3 = build(model, "M3", "AbsMagnet", {pl, 0.5, 0.9});
+    kx_OBJ s1 = build(model, "S1", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    kx_OBJ s2 = build(model, "S2", "LineSnake", {kx_DEFAULTOBJECT, m3, m2}, {8, 1});
+    kx_OBJ ps = build(model, "PS", "PolySnake", {Arg(kx_DEFAULTOBJECT), s1, 0.3, s2, 1.0}, {8, 1}, {2});
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(kx_BalancePolyCurve(ps), 0);
+    ASSERT_EQ(values(ps).size(), 2u);
+    EXPECT_NEAR(values(ps)[0], 0.5, 1e-9);
+    EXPECT_NEAR(values(ps)[1], 1.0, 1e-12);
 }
 
 // A source whose speed grows along it (x = t^2, speed 2t) laid onto a line

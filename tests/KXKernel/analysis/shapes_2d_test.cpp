@@ -94,6 +94,34 @@ TEST(Shapes2D, MismatchGrowingAlongAPiece) {
     EXPECT_NEAR(r, 0.13693063937629155, 1e-12);
 }
 
+// B is 0.2 taller than the unit square A, so two of its sides run past the
+// ends of A's sides. With 40 samples (sides of 10, 11, 10 and 11
+// intervals) B's right side runs on past A's last row, where the nearest
+// place is that row: its points at 12/11 and 1.2 lie 1/11 and 0.2 off,
+// a trapezoidal rms of 0.0506902. B's left side starts before A's first
+// row, on the backward extension of A's first segment: no distance. The top
+// is 0.2 off throughout. Weighted by B's lengths (1.2 and 1 of 4.4):
+// rmsShape = sqrt((0.0506902^2 1.2 + 0.04) / 4.4) = 0.0989529, and the
+// length term is 0.2 / sqrt 2.
+TEST(Shapes2D, MismatchPastTheEndsOfAPiece) {
+    Shape A, B;
+    A.add({{0, 0}, {1, 0}});
+    A.add({{1, 0}, {1, 1}});
+    A.add({{1, 1}, {0, 1}});
+    A.add({{0, 1}, {0, 0}});
+    B.add({{0, 0}, {1, 0}});
+    B.add({{1, 0}, {1, 1.2}});
+    B.add({{1, 1.2}, {0, 1.2}});
+    B.add({{0, 1.2}, {0, 0}});
+    const int align[2] = {0, 0};
+    const double rmsShape = 0.09895292262542656, rmsLength = 0.2 / std::sqrt(2.0);
+    for (double blend : {0.0, 0.25}) {
+        double r = -1;
+        ASSERT_EQ(kx_DistanceBetween2DShapes(&A.s, &B.s, nullptr, align, 40, blend, &r, nullptr), 0);
+        EXPECT_NEAR(r, (1 - blend) * rmsShape + blend * rmsLength, 1e-12) << blend;
+    }
+}
+
 // B's top is bent at a row that lies off the chord, 0.36 along a length of
 // 1.215: with 10 samples every piece of B gets three intervals, and the
 // top's inner points fall on its second segment, at arc length L/3 and 2L/3.

@@ -265,6 +265,48 @@ TEST_F(Tabulated, SurfaceFromTheSelectedPatch) {
     }
 }
 
+// A frame turned and moved: Frame3 at (1, 2, 3) whose x axis is the world y
+// axis and whose xy plane holds the world z axis has the axes (0, 1, 0),
+// (0, 0, 1), (1, 0, 0), so the file's (a, b, c) lies at (1 + c, 2 + a, 3 + b).
+// Its matrix differs from its transpose, so reading the axes as columns
+// instead of rows is told apart. Every tabulated kind takes its frame.
+TEST_F(Tabulated, PointsCurvesPatchesAndWiresInATurnedFrame) {
+    const std::string path =
+        write("framed.3DA", "0 1 0 0\n1 2 0 0\n1 3 1 0\n1 4 1 1\n"
+                            "0 9 9 9\n0 0 0 0\n1 1 0 0\n1 2 0 0\n0 0 1 0\n1 1 1 1\n1 2 1 0\n");
+    kx_OBJ o = kxtest::point(model, "O", 1, 2, 3);
+    ASSERT_NE(kxtest::build(model, "F", "Frame3", {o, kxtest::point(model, "X", 1, 3, 3), kxtest::point(model, "Y", 1, 2, 4)}),
+              nullptr);
+    auto world = [](double a, double b, double c) { return std::array<double, 3>{1 + c, 2 + a, 3 + b}; };
+    auto expectAt = [](const double *p, const std::array<double, 3> &w, const char *what) {
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], w[size_t(k)], 1e-9) << what << " coordinate " << k;
+    };
+    double p[3];
+    kx_OBJ tp = create("TabPoint tp 1 1 / \"" + path + "\" 4 F ;");
+    ASSERT_EQ(kx_EvalPoint(tp, p), 1) << kx_GetObjectError(tp);
+    expectAt(p, world(4, 1, 1), "point");
+    kx_OBJ tc = create("TabCurve tc 1 1 3x1 / * \"" + path + "\" 1 F ;");
+    ASSERT_EQ(kx_ForceValidTable(tc), 1) << kx_GetObjectError(tc);
+    ASSERT_EQ(kx_CurvePt(tc, 0.5, p), 1); // halfway between the file's (2, 0, 0) and (3, 1, 0)
+    expectAt(p, world(2.5, 0.5, 0), "curve");
+    // The second patch: rows (0..2, 0, 0) and (0, 1, 0), (1, 1, 1), (2, 1, 0).
+    kx_OBJ ts = create("TabSurf ts 1 1 2x1 1x1 0 / \"" + path + "\" 2 F ;");
+    ASSERT_EQ(kx_ForceValidTable(ts), 1) << kx_GetObjectError(ts);
+    const double corner[2] = {0.5, 1.0}, inside[2] = {0.25, 0.5};
+    ASSERT_EQ(kx_EvalSurface(ts, corner, 1, p), 1);
+    expectAt(p, world(1, 1, 1), "patch node");
+    ASSERT_EQ(kx_EvalSurface(ts, inside, 1, p), 1); // bilinear within the first cell
+    expectAt(p, world(0.5, 0.5, 0.25), "patch cell");
+    kx_OBJ wf = create("WireFrame wf 1 1 / \"" + path + "\" F ;");
+    ASSERT_EQ(kx_ForceValidTable(wf), 1) << kx_GetObjectError(wf);
+    int count = 0, stride = 0;
+    const double *q = kx_GetTableChainNodeLine(wf, 0, 0, &count, &stride);
+    ASSERT_NE(q, nullptr);
+    ASSERT_GE(count, 2);
+    expectAt(q, world(1, 0, 0), "wire start");
+    expectAt(q + stride, world(2, 0, 0), "wire second point");
+}
+
 TEST_F(Tabulated, SnakeOfUVPointsOnItsSurface) {
     kxtest::point(model, "P00", 0, 0, 0);
     kxtest::point(model, "P10", 2, 0, 0);
