@@ -146,11 +146,10 @@ TEST_F(Transmute, RefusalsAndFailures) {
     // that gave its first keeps it as a dependent.
     kx_OBJ x = build(model, "X", "Variable", {1.0, 0.0, 10.0});
     kx_OBJ shortPoint = build(model, "SP", "AbsPoint", {x, 2.0});
-    if (shortPoint) {
-        EXPECT_NE(kx_TransmuteAbsPointToFramePoint(shortPoint), 0);
-        EXPECT_EQ(kx_GetObjectType(shortPoint), KX_TYPE_ABSPOINT);
-        EXPECT_TRUE(kx_IsDescendant(x, shortPoint));
-    }
+    ASSERT_NE(shortPoint, nullptr);
+    EXPECT_NE(kx_TransmuteAbsPointToFramePoint(shortPoint), 0);
+    EXPECT_EQ(kx_GetObjectType(shortPoint), KX_TYPE_ABSPOINT);
+    EXPECT_TRUE(kx_IsDescendant(x, shortPoint));
     // A BlendSurf of five supports stays one and is not counted.
     kx_OBJ e = build(model, "E", "Line", {d, p, point(model, "Q", 2, 2, 3)}, {4, 1});
     kx_OBJ five = build(model, "B5", "BlendSurf", {d, d, e, e, e}, {4, 1, 4, 1, 0}, {3});
