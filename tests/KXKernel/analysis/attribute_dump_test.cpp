@@ -41,6 +41,7 @@ TEST_F(AttributeDump, DefinitionsThenTaggedObjects) {
     std::remove(path.c_str());
     rmdir(tmpl);
     EXPECT_EQ(kx_DumpAttributes(model, "/nonexistent/attr.txt"), 0);
+    EXPECT_EQ(kx_DumpAttributes(model, nullptr), 0);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_F(BreakpointsReport, PolylineCornerIsListedWithItsPoint) {
     const s_Break *brk = kx_GetCurveBreak(poly, -1, 1);
     ASSERT_NE(brk, nullptr);
     char row[64];
-    std::snprintf(row, sizeof row, "   1  %7.4f %d      1.000   2.000   0.000 ", brk->t, brk->order);
+    std::snprintf(row, sizeof row, "\n   1  %7.4f %d      1.000   2.000   0.000 ", brk->t, brk->order);
     EXPECT_NE(all.find(row), std::string::npos) << all;
     std::remove(path.c_str());
     rmdir(tmpl);

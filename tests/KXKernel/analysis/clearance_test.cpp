@@ -464,6 +464,12 @@ TEST_F(Clearance, WireFrameListAgainstAPlane) {
     EXPECT_NE(s.find("\ncount: 5  mean: 8.00e-01  rms: 1.79e+00  log rms: 0.25\n"), std::string::npos) << s;
     // Without a file nothing is written and the rms is the same.
     EXPECT_EQ(kx_WireFrameClearance(model, wf, kx_PLANEZ0OBJECT, nullptr), rms);
+    // Without a target (or a wireframe) there is no listing at all.
+    FILE *none = std::tmpfile();
+    EXPECT_EQ(kx_WireFrameClearance(model, wf, nullptr, none), 0);
+    EXPECT_EQ(kx_WireFrameClearance(model, nullptr, kx_PLANEZ0OBJECT, none), 0);
+    EXPECT_EQ(std::ftell(none), 0);
+    std::fclose(none);
 }
 
 // A wireframe of 5,000 nodes reports the nodes measured to the host's
@@ -527,6 +533,14 @@ TEST(PolyLine, EvaluationAndNearestPlace) {
     const double after[2] = {13, 0};
     EXPECT_NEAR(kx_PolyLineProxPoint(10, 0, 2, pts.get(), after, &t), 3, 1e-12);
     EXPECT_NEAR(t, 1.0, 1e-12);
+    // Between two rows the foot of the perpendicular, not the nearer row.
+    const double mid[2] = {4.5, 2};
+    EXPECT_NEAR(kx_PolyLineProxPoint(10, 0, 2, pts.get(), mid, &t), 2, 1e-12);
+    EXPECT_NEAR(t, 0.45, 1e-12);
+    // No intervals: nothing measured, t untouched.
+    t = -1;
+    EXPECT_EQ(kx_PolyLineProxPoint(0, 0, 2, pts.get(), mid, &t), 0);
+    EXPECT_EQ(t, -1);
 }
 
 } // namespace

@@ -118,6 +118,11 @@ TEST_F(CurvesFromPoints, ObjectsMadeFromTheRecordsAndTakenNamesReplaced) {
     Records bad;
     kx_AppendToSDAS(&bad.s, "BCurve Z 11 1 8x4 L:0 / * 1 { NOPE1 NOPE2 } ;");
     EXPECT_EQ(kx_AddObjectsToModel(model, &bad.s, nullptr) & 2, 2);
+    // No model or no records: nothing is made and nothing fails.
+    const int count = kx_NObjects(model);
+    EXPECT_EQ(kx_AddObjectsToModel(nullptr, &r.s, nullptr), 0);
+    EXPECT_EQ(kx_AddObjectsToModel(model, nullptr, nullptr), 0);
+    EXPECT_EQ(kx_NObjects(model), count);
 }
 
 } // namespace

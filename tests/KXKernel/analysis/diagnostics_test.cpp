@@ -93,6 +93,7 @@ TEST_F(Diagnostics, ObjectDumpOfAModel) {
     std::vector<std::string> L = read();
     ASSERT_EQ(L.size(), 2u) << "only the header for a model of system objects";
     EXPECT_EQ(L[0], "13-Dec-2026  06:00:00\n");
+    EXPECT_EQ(kx_DumpObjects(model, nullptr), 0) << "no path, no dump";
 
     kx_OBJ a = point(model, "A", 1.5, -DBL_MAX, 2.5e7);
     build(model, "L", "Line", {kx_DEFAULTOBJECT, a, point(model, "B", 1)}, {4, 1});

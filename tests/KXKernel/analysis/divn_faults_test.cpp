@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
@@ -149,6 +150,30 @@ TEST_F(DivnFaults, StraightButUnevenBasesAndAReversedFirstPiece) {
                         {24, 1}, {3});
     ASSERT_NE(poly, nullptr);
     expectThreePieceGaps(poly, 0.25);
+}
+
+// Curves and surfaces derived from a surface of 8 by 6 divisions: an edge
+// snake against the edge's own direction (odd edges run along u), a
+// derived surface against its base in each direction.
+TEST_F(DivnFaults, EdgeSnakesAndDerivedSurfacesAgainstTheirSurfaces) {
+    kx_OBJ base = build(model, "BS", "BSurf",
+                        {point(model, "s0"), point(model, "s1", 1), point(model, "s2", 0, 1), point(model, "s3", 1, 1)},
+                        {8, 1, 6, 1, 0, 1, 1, 2}, {4});
+    ASSERT_NE(base, nullptr);
+    struct Edge {
+        int edge, divs, code;
+    } edges[] = {{1, 4, 0}, {1, 3, 1}, {2, 3, 0}, {2, 4, 1}};
+    for (const Edge &e : edges) {
+        kx_OBJ es = build(model, ("ES" + std::to_string(e.edge) + std::to_string(e.divs)).c_str(), "EdgeSnake",
+                          {kx_DEFAULTOBJECT, base}, {e.divs, 1, e.edge});
+        ASSERT_NE(es, nullptr);
+        EXPECT_EQ(kx_ObjectDivnFaults(es), e.code) << e.edge << " " << e.divs;
+    }
+    kx_OBJ fits = build(model, "OF", "OffsetSurf", {base, 0.3}, {4, 1, 3, 1, 0}, {1});
+    kx_OBJ misfits = build(model, "OM", "OffsetSurf", {base, 0.3}, {4, 1, 4, 1, 0}, {1});
+    ASSERT_TRUE(fits && misfits);
+    EXPECT_EQ(kx_ObjectDivnFaults(fits), 0);
+    EXPECT_EQ(kx_ObjectDivnFaults(misfits), 2);
 }
 
 // A surface of revolution is checked along its generator only (u), a ruled

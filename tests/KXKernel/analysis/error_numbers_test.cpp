@@ -100,9 +100,11 @@ TEST(ErrorNumbers, FileSizeAndPalette) {
     struct Entry {
         int index, r, g, b;
     };
-    for (const Entry &e : {Entry{0, 0, 0, 0}, Entry{4, 171, 0, 0}, Entry{6, 171, 85, 0}, Entry{9, 85, 85, 255},
-                           Entry{10, 0, 255, 0}, Entry{14, 255, 255, 0}, Entry{15, 255, 255, 255},
-                           Entry{17, 0, 0, 171}}) {
+    for (const Entry &e :
+         {Entry{0, 0, 0, 0}, Entry{1, 0, 0, 171}, Entry{2, 0, 171, 0}, Entry{3, 0, 171, 171}, Entry{4, 171, 0, 0},
+          Entry{5, 171, 0, 171}, Entry{6, 171, 85, 0}, Entry{7, 171, 171, 171}, Entry{8, 85, 85, 85},
+          Entry{9, 85, 85, 255}, Entry{10, 0, 255, 0}, Entry{11, 0, 255, 255}, Entry{12, 255, 85, 85},
+          Entry{13, 255, 85, 255}, Entry{14, 255, 255, 0}, Entry{15, 255, 255, 255}, Entry{17, 0, 0, 171}}) {
         int32_t rgb[3] = {-1, -1, -1};
         kx_KXColorToRGB(e.index, rgb);
         EXPECT_EQ(rgb[0], e.r) << e.index;

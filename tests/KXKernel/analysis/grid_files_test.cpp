@@ -73,6 +73,11 @@ TEST_F(GridFiles, PatchRowsPensImagesAndNormals) {
     EXPECT_NEAR(img[5], own[5], 1e-4);
     EXPECT_NE(own[3], 0.0);
     std::fclose(f);
+    // Without images the symmetry adds nothing.
+    f = std::tmpfile();
+    EXPECT_EQ(kx_WritePATForObject(model, tilted, 0, 1, 1, f), 4);
+    EXPECT_EQ(linesOf(f).size(), 4u);
+    std::fclose(f);
 }
 
 // A surface whose orientation flag is set is written with its rows
@@ -157,6 +162,29 @@ TEST_F(GridFiles, PanelsAndSolidGrids) {
     ASSERT_EQ(L.size(), 29u);
     EXPECT_EQ(L[0], "BOX 0 0 0 0\n");
     EXPECT_EQ(L[1].substr(0, 6), "2 2 2 ");
+    std::fclose(f);
+    EXPECT_EQ(kx_WriteGRForObject(model, box, 0, 0, nullptr), 0) << "no file";
+
+    // One rotated copy about z: the second image is the box turned half a
+    // turn, (x, y, z) -> (-x, -y, z); without images only the box itself.
+    kx_SetModelSymmetry(model, 1, 0, 0, 0, 3, 1);
+    f = std::tmpfile();
+    ASSERT_EQ(kx_WriteGRForObject(model, box, 1, 0, f), 54);
+    L = linesOf(f);
+    ASSERT_EQ(L.size(), 58u);
+    EXPECT_EQ(L[29], "BOX 0 0 0 1\n");
+    double own[3], img[3];
+    std::istringstream(L[28]) >> own[0] >> own[1] >> own[2];
+    std::istringstream(L[57]) >> img[0] >> img[1] >> img[2];
+    EXPECT_EQ(own[0], 1.0);
+    EXPECT_EQ(own[1], 2.0);
+    EXPECT_EQ(own[2], 3.0);
+    EXPECT_NEAR(img[0], -1.0, 1e-9);
+    EXPECT_NEAR(img[1], -2.0, 1e-9);
+    EXPECT_NEAR(img[2], 3.0, 1e-9);
+    std::fclose(f);
+    f = std::tmpfile();
+    EXPECT_EQ(kx_WriteGRForObject(model, box, 0, 0, f), 27);
     std::fclose(f);
 }
 

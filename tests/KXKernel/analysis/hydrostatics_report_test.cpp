@@ -111,6 +111,16 @@ TEST_F(HydrostaticsReport, DecimalsFollowTheUnitsAndStabilityNeedsAnUprightSymme
     for (double x : {0.0, 5.0, 10.0})
         off.polyline(x, {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {0, 0}});
     EXPECT_EQ(report(off, stest::input(1.5)).find("Initial Stability"), std::string::npos);
+    // About four significant digits: a volume of 10 x 0.4 x 0.5 = 2 shows
+    // four decimals (log10 2 = 0.30 rounds to 0).
+    StationFile slim;
+    for (double x : {0.0, 5.0, 10.0})
+        slim.polyline(x, stest::box(0.4, 1));
+    t = report(slim, stest::input(0.5));
+    EXPECT_NE(t.find("Volume         2.0000 "), std::string::npos) << t;
+    // No report without somewhere to write it.
+    s_HydrostaticsInput in = stest::input(1.5);
+    EXPECT_EQ(kx_Hydrostatics("barge.vz2", nullptr, f.file(), f.ends(), &in, model), KX_ERR_OUT_OF_RANGE);
 }
 
 TEST_F(HydrostaticsReport, UnreadableStationsWriteNoReport) {

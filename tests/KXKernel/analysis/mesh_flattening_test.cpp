@@ -142,6 +142,9 @@ TEST_F(MeshFlattening, SphereOctantKeepsStrainNearScipysLeast) {
         ours += E[k + 2] * std::pow((d - E[k + 2]) / E[k + 2], 2);
         total += E[k + 2];
     }
+    // The reported rms is of the same measure: each strain's mesh length is
+    // its flat length over 1 + strain.
+    EXPECT_NEAR(rms, std::sqrt(ours / total), 1e-9 * rms);
     KX_REQUIRE_PYTHON("numpy scipy");
     const std::vector<double> ref = refnum::runNumbers(
         "import numpy as np\nfrom scipy.optimize import minimize\n"
@@ -154,7 +157,6 @@ TEST_F(MeshFlattening, SphereOctantKeepsStrainNearScipysLeast) {
     // small factor of the least strain, and never below it.
     EXPECT_GE(ours, ref[0] * (1 - 1e-6));
     EXPECT_LT(std::sqrt(ours / total), 1.5 * std::sqrt(ref[0] / total));
-    EXPECT_NEAR(rms, std::sqrt(ours / total), 0.2 * rms); // the reported rms is of the same measure
     kx_Redim(&original, 0);
 }
 
@@ -165,6 +167,9 @@ TEST_F(MeshFlattening, RefusesRecordsWithoutFacets) {
     EXPECT_EQ(kx_FlattenTriMeshData(&empty, nullptr, &m, &d), 1);
     EXPECT_EQ(m, 0.0);
     EXPECT_EQ(kx_FlattenTriMeshData(nullptr, nullptr, &m, &d), 1);
+    double weight = -1;
+    EXPECT_EQ(kx_FlatteningRMSStrain(nullptr, nullptr, &weight), 0.0);
+    EXPECT_EQ(weight, 0.0);
     kx_InitializeArray(&original, kx_ARRAY_DOUBLE);
     kx_InitializeArray(&strain, kx_ARRAY_DOUBLE);
     kx_InitializeTriMeshData(&flat);

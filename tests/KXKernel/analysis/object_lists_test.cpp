@@ -94,6 +94,11 @@ TEST_F(ObjectLists, RepeatsPatternsAndTargets) {
     EXPECT_EQ(kx_QualifyObjectsWRTPattern(&lp, "cppp", 0), 1);
     EXPECT_EQ(kx_QualifyObjectsWRTPattern(&lp, "cpppp", 0), 1) << "fewer objects than letters";
     EXPECT_EQ(kx_QualifyObjectsWRTPattern(&l, "s(p)", 0), 0);
+    // An empty pattern fits only an empty list.
+    SDAH none{0, nullptr};
+    EXPECT_EQ(kx_QualifyObjectsWRTPattern(&none, "", 0), 1);
+    EXPECT_EQ(kx_QualifyObjectsWRTPattern(nullptr, "", 0), 1);
+    EXPECT_EQ(kx_QualifyObjectsWRTPattern(&l, "", 0), 0);
 
     EXPECT_EQ(kx_GetTargetSubClass(kx_DEFAULTOBJECT), 'p');
     EXPECT_EQ(kx_GetTargetSubClass(kx_PLANEY0OBJECT), 'a');

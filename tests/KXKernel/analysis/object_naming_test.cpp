@@ -71,12 +71,16 @@ TEST_F(ObjectNaming, NumberedNamesFromBaseAndPreviousName) {
         {"stern", "st", 'p', "stern0"},      // a previous name that begins with the base
         {"abcdefghijklmn99", "", 'p', "p0"}, // the 17-character candidate is skipped
         {"hull9  ", "", 'p', "hull10"},      // trailing blanks go first
+        {"x99999999999999999999", "", 'p', "x0"}, // digits past any number: from 0
     };
     for (const Case &c : cases)
         EXPECT_EQ(numbered(c.previous, c.base, c.letter), c.expected) << (c.previous ? c.previous : "null");
     EXPECT_EQ(kx_IsObjectNameUsed(model, "Sp0"), 1);
     EXPECT_EQ(kx_IsObjectNameUsed(model, "sp0"), 0);
     EXPECT_EQ(kx_IsObjectNameUsed(model, nullptr), 0);
+    char out[17] = "junk";
+    EXPECT_EQ(kx_MakeNumberedName(nullptr, "hull9", "", 'p', out), 0);
+    EXPECT_STREQ(out, "") << "no model, no name";
 }
 
 TEST_F(ObjectNaming, IllegalNamesGetTheFirstFreeReplacement) {
@@ -85,10 +89,12 @@ TEST_F(ObjectNaming, IllegalNamesGetTheFirstFreeReplacement) {
     kx_OBJ ab = kxtest::point(model, "a.b", 1, 1, 1);
     kx_OBJ taken = kxtest::point(model, "a_b", 2, 2, 2);
     kx_OBJ two = kxtest::point(model, "p(1)", 3, 3, 3);
-    ASSERT_TRUE(ab && taken && two);
+    kx_OBJ list = kxtest::build(model, "l.st", "ObjectList", {ab}, {}, {1});
+    ASSERT_TRUE(ab && taken && two && list);
     int renamed = -1;
     EXPECT_EQ(kx_RenameIllegalObjectNames(model, &renamed), 0);
-    EXPECT_EQ(renamed, 2);
+    EXPECT_EQ(renamed, 3);
+    EXPECT_STREQ(kx_GetObjectName(list), "l_st") << "an object list is renamed too";
     EXPECT_STREQ(kx_GetObjectName(ab), "a~b") << "a_b is taken";
     EXPECT_STREQ(kx_GetObjectName(two), "p_1_");
     EXPECT_STREQ(kx_GetObjectName(taken), "a_b");
@@ -248,6 +254,7 @@ TEST_F(ObjectNaming, RefusalsLeaveTheModelAsItWas) {
         {"m1", "m1", KX_TYPE_RELMAGNET, 2},  // itself: it would become its own support
         {"m1", "b0", KX_TYPE_RELMAGNET, 2},  // a bead is no magnet or ring
         {"a", nullptr, KX_TYPE_ABSBEAD, 1},  // not a transmutable pair
+        {"a", nullptr, KX_TYPE_ABSPOINT, 1}, // nor is a type to itself
         {"k", nullptr, KX_TYPE_ABSPOINT, 1}, // a curve
     };
     SDAI types{0, nullptr};

@@ -80,6 +80,18 @@ TEST_F(RelabelTools, ForceMonotoneNeverLeavesAValueBelowTheOneBefore) {
     EXPECT_EQ(got[3], 1.0);
     for (size_t i = 1; i < got.size(); ++i)
         EXPECT_GE(got[i], got[i - 1]) << i;
+
+    // The run before a fixed value is pooled up to the value next to it:
+    // 0.5, 0.45, 0.45 become their common mean under the Real 0.95.
+    kx_OBJ high = build(model, "V", "Variable", {0.95, 0.0, 1.0});
+    kx_OBJ g = build(model, "RG", "Relabel", {0.0, 0.5, 0.9, 0.0, Arg(high), 1.0}, {2}, {6});
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(kx_RelabelForceMonotone(g, &change), 1);
+    got = values(g);
+    const std::vector<double> pooled = {0, 1.4 / 3, 1.4 / 3, 1.4 / 3, 0.95, 1};
+    ASSERT_EQ(got.size(), pooled.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], pooled[i], 1e-12) << i;
 }
 
 TEST_F(RelabelTools, SimilarLabelToArcLengthOfAnUnevenCurve) {
@@ -136,6 +148,13 @@ TEST_F(RelabelTools, SimilarLabelToArcLengthOfAnUnevenCurve) {
     kx_GetObjectRelabel(dot, &kept);
     EXPECT_EQ(kept, rl);
     EXPECT_EQ(kx_SimilarLabel(a, b, 0, 0, 0, "", &err), 2) << "a point is no destination";
+
+    // A source that stands still over its last two thirds (a straight
+    // B-spline of degree 1 through a, b, b, b) has no matching place on a
+    // moving destination there: the matching fails.
+    kx_OBJ still = build(model, "ST", "BCurve", {kx_DEFAULTOBJECT, a, b, b, b}, {8, 1, 1}, {4});
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(kx_SimilarLabel(still, line, 9, 0, 0, "", &err), 3);
 }
 
 // The identity of degree 2 with four values has its values at the Greville
@@ -205,6 +224,15 @@ TEST_F(RelabelTools, BalancePolyCurveMatchesSpeedsAtTheJoins) {
     ASSERT_EQ(values(pc).size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_NEAR(values(pc)[i], want[i], 1e-9) << i;
+    // A piece that cannot be evaluated (its end point was destroyed): 2,
+    // the breaks as they were.
+    kx_OBJ e = point(model, "e", 2, 0, 0);
+    kx_OBJ bad = build(model, "BAD", "Line", {kx_DEFAULTOBJECT, b, e}, {4, 1});
+    kx_OBJ broken = build(model, "PCB", "PolyCurve", {kx_DEFAULTOBJECT, l1, 0.5, bad, 1.0}, {8, 1}, {2});
+    ASSERT_NE(broken, nullptr);
+    kx_ObjectDestroy(e);
+    EXPECT_EQ(kx_BalancePolyCurve(broken), 2);
+    EXPECT_EQ(values(broken)[0], 0.5);
 }
 
 // A component whose speed differs at its two ends, drawn against the chain:

@@ -82,6 +82,10 @@ TEST_F(ShapeTests, CurvesGraphsBeadsAndRotations) {
     EXPECT_EQ(kx_IsRotMxIdentity(m, 1e-6), 1);
     m[2][1] = 2e-6;
     EXPECT_EQ(kx_IsRotMxIdentity(m, 1e-6), 0);
+    // Only the three rows are read: a fourth row after them in memory
+    // does not count.
+    double rows[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 5, 5}};
+    EXPECT_EQ(kx_IsRotMxIdentity(rows, 1e-6), 1);
 }
 
 } // namespace

@@ -333,6 +333,31 @@ namespace {
 
 // Damaged station files: every read is checked, so a calculation either
 // succeeds or fails with every output cleared, never reading past the file.
+// Lines ended by CR LF or by a lone CR read as the same stations.
+TEST(StationHydrostatics, CarriageReturnLineEndsReadAsNewlines) {
+    StationFile good;
+    for (double x : {0.0, 5.0, 10.0})
+        good.polyline(x, stest::box(4, 3));
+    const std::string text = good.text();
+    const s_HydrostaticsInput in = stest::input(1.5);
+    s_HydrostaticsResult want;
+    int ns = -1, np = -1;
+    ASSERT_EQ(kx_FlotanCalc(5.0, good.file(), good.ends(), &in, &ns, &np, nullptr, &want), 0);
+    for (const char *eol : {"\r\n", "\r"}) {
+        std::string t;
+        for (char c : text)
+            t += c == '\n' ? std::string(eol) : std::string(1, c);
+        StationFile f;
+        f.raw(t.c_str(), 0);
+        for (int e : {7, 14, 21})
+            f.end(e);
+        s_HydrostaticsResult r;
+        ASSERT_EQ(kx_FlotanCalc(5.0, f.file(), f.ends(), &in, &ns, &np, nullptr, &r), 0) << (eol[1] ? "CR LF" : "CR");
+        EXPECT_EQ(np, 21);
+        EXPECT_EQ(r.slot[KX_HYD_VOLUME], want.slot[KX_HYD_VOLUME]);
+    }
+}
+
 TEST(StationHydrostatics, DamagedStationFilesFailCleanly) {
     StationFile good;
     for (double x : {0.0, 5.0, 10.0})

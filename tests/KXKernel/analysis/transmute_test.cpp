@@ -141,7 +141,16 @@ TEST_F(Transmute, RefusalsAndFailures) {
     kx_OBJ d = kx_DEFAULTOBJECT;
     kx_OBJ p = point(model, "P", 1, 2, 3);
     EXPECT_EQ(kx_TransmuteXYZPlaneToOffsetPlane(p), 4);
+    EXPECT_EQ(kx_TransmuteXYZContoursToContours(p), 4);
     EXPECT_EQ(kx_GetObjectType(p), KX_TYPE_ABSPOINT);
+    // A point short of its third coordinate cannot be read: the Real object
+    // that gave its first keeps it as a dependent.
+    kx_OBJ x = build(model, "X", "Variable", {1.0, 0.0, 10.0});
+    kx_OBJ shortPoint = build(model, "SP", "AbsPoint", {x, 2.0});
+    ASSERT_NE(shortPoint, nullptr);
+    EXPECT_NE(kx_TransmuteAbsPointToFramePoint(shortPoint), 0);
+    EXPECT_EQ(kx_GetObjectType(shortPoint), KX_TYPE_ABSPOINT);
+    EXPECT_TRUE(kx_IsDescendant(x, shortPoint));
     // A BlendSurf of five supports stays one and is not counted.
     kx_OBJ e = build(model, "E", "Line", {d, p, point(model, "Q", 2, 2, 3)}, {4, 1});
     kx_OBJ five = build(model, "B5", "BlendSurf", {d, d, e, e, e}, {4, 1, 4, 1, 0}, {3});
@@ -199,6 +208,13 @@ TEST_F(Transmute, PointsBecomeFramePointsWhereTheyStood) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], relAt[k], 1e-12);
     EXPECT_EQ(kx_GetObjectType(base), KX_TYPE_ABSPOINT) << "a support of the frame is left alone";
     EXPECT_EQ(kx_GetObjectType(origin), KX_TYPE_RELPOINT) << "so is the frame";
+    // Only the list's own entries are taken, not what lies past its count;
+    // no list, no frame points.
+    kx_OBJ more[] = {point(model, "M1", 1, 1, 1), point(model, "M2", 2, 2, 2)};
+    SDAH first{1, more};
+    EXPECT_EQ(kx_TransmuteToFramePoints(&first, origin, 3), 1);
+    EXPECT_EQ(kx_GetObjectType(more[1]), KX_TYPE_ABSPOINT);
+    EXPECT_EQ(kx_TransmuteToFramePoints(nullptr, origin, 3), 0);
 }
 
 // A frame turned a quarter turn about z at (10, 0, 0): local coordinates are

@@ -118,6 +118,13 @@ TEST_F(TriMeshObjects, SurfaceMeshInATurnedFrame) {
         EXPECT_NEAR(L[1], 5 - w[0], 1e-6);
         EXPECT_NEAR(L[2], w[2], 1e-6);
     }
+    // No frame (or no surface) is a caller's error, not a support in error.
+    kx_OBJ none = nullptr;
+    EXPECT_EQ(kx_MakeTriMeshObjectFromSurface(s, 0, "TN", 3, 1, 0, 0, 0, nullptr, "N", 14, 2, 2, 0, &none),
+              KX_ERR_PROGRAM_MATH);
+    EXPECT_EQ(kx_MakeTriMeshObjectFromSurface(nullptr, 0, "TN", 3, 1, 0, 0, 0, frame, "N", 14, 2, 2, 0, &none),
+              KX_ERR_PROGRAM_MATH);
+    EXPECT_EQ(none, nullptr);
 }
 
 } // namespace
