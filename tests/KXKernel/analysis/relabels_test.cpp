@@ -226,11 +226,11 @@ TEST_F(RelabelTools, BalancePolyCurveMatchesSpeedsAtTheJoins) {
         EXPECT_NEAR(values(pc)[i], want[i], 1e-9) << i;
     // A piece that cannot be evaluated (its end point was destroyed): 2,
     // the breaks as they were.
-    kx_OBJ e = point(model, "e", 2, 0, 0);
-    kx_OBJ bad = build(model, "BAD", "Line", {kx_DEFAULTOBJECT, b, e}, {4, 1});
+    kx_OBJ gone = point(model, "gone", 2, 0, 0);
+    kx_OBJ bad = build(model, "BAD", "Line", {kx_DEFAULTOBJECT, b, gone}, {4, 1});
     kx_OBJ broken = build(model, "PCB", "PolyCurve", {kx_DEFAULTOBJECT, l1, 0.5, bad, 1.0}, {8, 1}, {2});
     ASSERT_NE(broken, nullptr);
-    kx_ObjectDestroy(e);
+    kx_ObjectDestroy(gone);
     EXPECT_EQ(kx_BalancePolyCurve(broken), 2);
     EXPECT_EQ(values(broken)[0], 0.5);
 }
