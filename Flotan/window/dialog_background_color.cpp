@@ -110,9 +110,15 @@ bool ChooseGraphBackground(QWidget *parent, int16_t &index) {
     // that asks while it is open, and belongs to none of them afterwards, so
     // that a window closed (and deleted) takes neither the chooser nor the
     // swatch chosen last along.
+    // Moving it between windows loses its focus, and each move would hand
+    // the focus (and with it Enter) to the next button in the chain: the
+    // control that had the focus when it was last put away takes it back.
+    static QPointer<QWidget> lastFocus;
     QWidget *owner = parent ? parent->window() : nullptr;
     if (d.parentWidget() != owner) d.setParent(owner, d.windowFlags());
+    if (lastFocus && lastFocus->window() == &d) lastFocus->setFocus();
     d.exec();
+    lastFocus = d.focusWidget();
     if (d.parentWidget()) d.setParent(nullptr, d.windowFlags());
     if (d.OkTag != "Ok") return false;
     index = d.ChosenIndex();

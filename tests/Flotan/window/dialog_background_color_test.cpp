@@ -55,6 +55,9 @@ TEST_F(BackgroundColorTest, EverySwatchGivesItsGraphColourIndex) {
 
 TEST_F(BackgroundColorTest, RefusalsKeepTheGraphAndTheChoiceLasts) {
     int16_t index = 99;
+    // Opened and accepted once before, as after any earlier use: Enter
+    // must still mean Ok at every later opening.
+    EXPECT_TRUE(Choose(0, Ok, index));
     EXPECT_TRUE(Choose(15, Ok, index)); // yellow
     EXPECT_EQ(index, 14);
     index = 99;
