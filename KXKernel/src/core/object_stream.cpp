@@ -795,8 +795,9 @@ bool takeObjectState(kx_OBJ to, kx_OBJ from) {
     const int oldType = to->type;
     to->type = from->type;
     if (oldType != to->type && inModel) joinCaches(to);
-    // Real and Formula data of the same record.
-    if (to->ops == from->ops && isRealRecord(opsIndexOf(to))) {
+    // Real and Formula data of the same record, when the class extension
+    // does not change places below (it carries them along when it does).
+    if (!computed && to->ops == from->ops && isRealRecord(opsIndexOf(to))) {
         RealExt *a = realExt(to), *b = realExt(from);
         if (a && b) {
             std::swap(a->value, b->value);

@@ -242,6 +242,12 @@ TEST_F(Evaluation, DivisionCountsAndTheirErrors) {
     EXPECT_EQ(kx_SurfDivn(pickP, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 0);
     EXPECT_EQ(d[0], 0);
     EXPECT_EQ(kx_GetObjectError(pickP), KX_ERR_LIST_SELECTION_WRONG_CLASS);
+    // A pick that selects a pick is followed to the surface at its end.
+    kx_OBJ picks = kxtest::build(model, "picks", "ObjectList", {pickS, s2}, {}, {2});
+    kx_OBJ chain = kxtest::build(model, "chain", "LSObject", {picks, 1.0});
+    ASSERT_TRUE(picks && chain);
+    EXPECT_EQ(kx_SurfDivn(chain, 0, &d[0], &d[1], &d[2], &d[3], &d[4]), 1);
+    EXPECT_EQ((std::vector<int>{d[0], d[1], d[2], d[3], d[4]}), (std::vector<int>{3, 2, 5, 4, 1}));
 
     struct {
         std::vector<int32_t> ints;

@@ -597,4 +597,36 @@ TEST_F(UndoComputedState, AMovedPointComesBackValidAndItsDependentsFollow) {
     kxtest::expectLinksConsistent(m);
 }
 
+// A Real object keeps its computed value and a Formula its expression in
+// the same record: both come back with the state journalled, not with the
+// one being undone. A Variable set from 2.5 to 7 (and a Formula of it given
+// the expression len + len) while valid are 2.5 and len + 1 again when undone,
+// and the point offset by len is back where it was.
+TEST_F(UndoComputedState, RealValuesAndFormulaCodeComeBackAsJournalled) {
+    kx_OBJ f = nullptr;
+    ASSERT_TRUE(change([&] { f = kx_CreateObjectFromSyntax(m, "Formula f / { len + 1 } L ;", nullptr); }));
+    ASSERT_NE(f, nullptr);
+    evaluateAll();
+    const std::vector<double> rp = position("rp");
+    double v = 0;
+    ASSERT_EQ(kx_GetRealValue(f, &v), 1);
+    ASSERT_EQ(v, 3.5);
+    const uint8_t twiceLen[] = {0, 0, KXFC_ADD};
+    ASSERT_TRUE(change([&] {
+        kx_SetObjectReal(obj("len"), 0, 7.0);
+        kx_InvalidateObjectAndDependencies(obj("len"));
+        ASSERT_EQ(kx_SetFormulaCode(f, twiceLen, 3, s_UnitDimensions{1, 0, 0, 0}), 0);
+    }));
+    evaluateAll();
+    ASSERT_EQ(kx_GetRealValue(obj("f"), &v), 1);
+    ASSERT_EQ(v, 14.0);
+    ASSERT_EQ(kx_Undo(m), 1);
+    ASSERT_EQ(kx_GetRealValue(obj("len"), &v), 1);
+    EXPECT_EQ(v, 2.5);
+    ASSERT_EQ(kx_GetRealValue(obj("f"), &v), 1);
+    EXPECT_EQ(v, 3.5);
+    EXPECT_EQ(position("rp"), rp);
+    kxtest::expectLinksConsistent(m);
+}
+
 } // namespace
