@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
@@ -225,6 +226,111 @@ TEST_F(DivnFaults, BlendTypesFindTheirEdgesAfterTheirLeadingSupports) {
         SCOPED_TRACE(kx_GetObjectName(blend));
         expectLastCornerOpen(blend);
     }
+}
+
+// Each type checks its own supports: curves of 12 divisions fit a count of
+// 4 and 6, one of 10 does not; the surface BS is 8 by 6. The supports a
+// type does not check (an XLoftSurf's before index 5, a BlendCtr's before
+// index 3) hold the misfitting curve, which must not count.
+TEST_F(DivnFaults, EachTypeChecksItsOwnSupportsAndDirections) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ a12 = arc("A12", 12), b12 = arc("B12", 12), a10 = arc("A10", 10);
+    kx_OBJ base = build(model, "BS", "BSurf",
+                        {point(model, "s0"), point(model, "s1", 1), point(model, "s2", 0, 1), point(model, "s3", 1, 1)},
+                        {8, 1, 6, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ magnet = build(model, "MG", "AbsMagnet", {base, 0.3, 0.4});
+    kx_OBJ edge = build(model, "ED", "EdgeSnake", {d, base}, {8, 1, 1});
+    kx_OBJ bead = build(model, "SB", "AbsBead", {a12, 0.0});
+    kx_OBJ thin = build(model, "TB", "BSurf",
+                        {point(model, "t0"), point(model, "t1", 1), point(model, "t2", 0, 1), point(model, "t3", 1, 1)},
+                        {8, 1, 4, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ solid = build(model, "RS", "RuledSolid", {d, base, thin}, {8, 1, 4, 1, 12, 1, 0});
+    struct Case {
+        const char *type;
+        std::vector<kxtest::Arg> args;
+        std::vector<int32_t> ints, sizes;
+        int code;
+    } cases[] = {
+        {"UVSnake", {d, magnet}, {4, 1, 1}, {}, 0},      // along u: 8
+        {"UVSnake", {d, magnet}, {3, 1, 1}, {}, 1},
+        {"UVSnake", {d, magnet}, {4, 1, 2}, {}, 1},      // along v: 6
+        {"MirrCurve", {d, a10, d}, {4, 1}, {}, 1},
+        {"ALoftSurf", {d, a12, b12, a10}, {4, 1, 5, 1, 0, 2}, {}, 1},
+        {"XLoftSurf", {d, a10, d, d, d, a12, b12}, {4, 1, 3, 1, 0, 2, 0}, {2}, 0},
+        {"XLoftSurf", {d, d, d, d, d, a12, a10}, {4, 1, 3, 1, 0, 2, 0}, {2}, 1},
+        {"BlendCtr", {point(model, "c1"), d, a10, a12, a12, b12, b12}, {4, 1, 4, 1, 0, 1}, {4}, 0},
+        {"BlendCtr", {point(model, "c2"), d, d, a12, a12, b12, a10}, {4, 1, 4, 1, 0, 1}, {4}, 1},
+        {"SweepSurf", {bead, a12, a10, d, d, d}, {4, 1, 5, 1, 0}, {}, 0},
+        {"SweepSurf", {bead, a12, a10, d, d, d}, {4, 1, 4, 1, 0}, {}, 2},
+        {"SweepSurf", {bead, a12, a10, d, d, d}, {5, 1, 4, 1, 0}, {}, 3},
+        {"SweepSurf", {bead, d, a10, d, d, d}, {7, 1, 5, 1, 0}, {}, 0}, // no curve along u
+        {"RelSurf", {base, point(model, "rf")}, {3, 1, 3, 1, 0}, {1}, 1},
+        {"MirrSurf", {base, d}, {5, 1, 5, 1, 0}, {}, 3},
+        {"TrimSurf", {magnet, edge}, {4, 1, 4, 1, 0, 1, 0}, {1}, 2}, // the magnet's surface is the base
+        {"DegenSurf", {d, a10}, {4, 1, 5, 1, 0, 1}, {}, 1},          // integer 5 = 1: against u
+        {"DegenSurf", {d, a10}, {4, 1, 5, 1, 0, 2}, {}, 0},          // otherwise against v
+        {"DegenSurf", {d, a10}, {3, 1, 3, 1, 0, 0}, {}, 0},          // not checked
+        {"BLoftSolid", {d, base, thin}, {4, 1, 3, 1, 2, 1, 0, 1}, {2}, 2},
+        {"BLoftSolid", {d, base, thin}, {3, 1, 2, 1, 2, 1, 0, 1}, {2}, 1},
+        {"CopySolid", {solid, d, d, 0.0, 0.0, 0.0}, {3, 1, 4, 1, 5, 1, 0}, {}, 5},
+        {"CopySolid", {solid, d, d, 0.0, 0.0, 0.0}, {4, 1, 3, 1, 6, 1, 0}, {}, 2},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        const std::string name = "C" + std::to_string(++k);
+        kx_OBJ o = build(model, name.c_str(), c.type, c.args, c.ints, c.sizes);
+        ASSERT_NE(o, nullptr) << c.type;
+        EXPECT_EQ(kx_ObjectDivnFaults(o), c.code) << name << " " << c.type;
+    }
+}
+
+// The whole model is listed in reverse topological order, not reverse
+// model order: once R (made early) is put on W (made later), R's fault
+// comes before W's.
+TEST_F(DivnFaults, AllFaultsAreListedDependentsFirstAfterASupportIsReplaced) {
+    kx_OBJ b = arc("B", 12);
+    kx_OBJ r = rel("R", b, 3);
+    kx_OBJ w = rel("W", arc("C", 10), 4);
+    int canDelete = 0;
+    ASSERT_EQ(kx_ReplaceObject2(b, w, &canDelete), 1);
+    SDAH objs{0, nullptr};
+    SDAI codes{0, nullptr};
+    ASSERT_EQ(kx_DivnFaults(model, &objs, &codes), 2);
+    EXPECT_EQ(std::vector<kx_OBJ>(objs.data, objs.data + 2), (std::vector<kx_OBJ>{r, w}));
+    kx_RedimSDAH(&objs, 0);
+    kx_RedimSDAI(&codes, 0);
+}
+
+// Two equal gaps: the first keeps the index. A SubSurf's snakes are its
+// edges (the four edges of a plane meet at every corner); with two snakes
+// there is no loop to measure.
+TEST_F(DivnFaults, EqualGapsKeepTheFirstAndSubSurfEdges) {
+    kx_OBJ poly = build(model, "PC", "PolyCurve",
+                        {kx_DEFAULTOBJECT, line("P1", 0, 0, 1, 0), 0.3, line("P2", 1.5, 0, 2, 0), 0.6,
+                         line("P3", 2.5, 0, 3, 0), 1.0},
+                        {24, 1}, {3});
+    double largest = -1;
+    int index = 0;
+    ASSERT_EQ(kx_PolyCurveGaps(poly, nullptr, &largest, &index), 1);
+    EXPECT_NEAR(largest, 0.5, 1e-12);
+    EXPECT_EQ(index, 1);
+
+    kx_OBJ base = build(model, "BS", "BSurf",
+                        {point(model, "s0"), point(model, "s1", 1), point(model, "s2", 0, 1), point(model, "s3", 1, 1)},
+                        {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ edges[4];
+    for (int k = 0; k < 4; ++k)
+        edges[k] = build(model, ("ED" + std::to_string(k + 1)).c_str(), "EdgeSnake", {kx_DEFAULTOBJECT, base},
+                         {8, 1, k + 1});
+    kx_OBJ four = build(model, "S4", "SubSurf", {edges[0], edges[1], edges[2], edges[3]}, {8, 1, 8, 1, 0}, {4});
+    kx_OBJ two = build(model, "S2", "SubSurf", {edges[0], edges[2]}, {8, 1, 8, 1, 0}, {2});
+    ASSERT_TRUE(four && two);
+    double gaps[4] = {-1, -1, -1, -1};
+    int corner = 0;
+    ASSERT_EQ(kx_BlendSurfGaps(four, gaps, &largest, &corner), 1);
+    for (double g : gaps) EXPECT_NEAR(g, 0, 1e-12);
+    EXPECT_EQ(corner, 1);
+    EXPECT_EQ(kx_BlendSurfGaps(two, gaps, &largest, &corner), 0);
 }
 
 } // namespace

@@ -412,4 +412,67 @@ TEST_F(ModelChecks, InterpolationErrorOfAnUnknownKindIsRefused) {
         }
 }
 
+// The host is compared at the host's own level: a ring on an edge snake has
+// the snake's surface as its surface host, a bead on the snake has none.
+TEST_F(ModelChecks, PointsAtALocationByTheHostAtItsLevel) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ s = build(model, "S", "BSurf",
+                     {point(model, "s0"), point(model, "s1", 1), point(model, "s2", 0, 1), point(model, "s3", 1, 1)},
+                     {8, 1, 6, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ edge = build(model, "ES", "EdgeSnake", {d, s}, {8, 1, 1}); // (0, 0, 0) to (1, 0, 0)
+    kx_OBJ ring = build(model, "RG", "AbsRing", {edge, 0.5});
+    kx_OBJ bead = build(model, "EB", "AbsBead", {edge, 0.5});
+    ASSERT_TRUE(ring && bead);
+    const double at[3] = {0.5, 0, 0};
+    SDAH objs{0, nullptr};
+    SDAI letters{0, nullptr};
+    auto found = [&] { return std::vector<kx_OBJ>(objs.data, objs.data + objs.count); };
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "", 1e-9, s, &objs, &letters), 1);
+    EXPECT_EQ(found(), std::vector<kx_OBJ>{ring});
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "", 1e-9, edge, &objs, &letters), 2);
+    EXPECT_EQ(found(), (std::vector<kx_OBJ>{bead, ring}));
+    kx_RedimSDAH(&objs, 0);
+    kx_RedimSDAI(&letters, 0);
+}
+
+// Closure is judged per coordinate: rows off by 0.9 of the tolerance in
+// every coordinate (1.56 of it in distance) still close, a column off by
+// 1.1 of it in one coordinate at one node does not; row nu + 1 is not looked at.
+TEST_F(ModelChecks, TableClosureIsPerCoordinate) {
+    const double tol = 0.01;
+    kx::ScopedArray t(kx_ARRAY_REAL);
+    kx_Redim(&t, 3, 0, 3, 0, 3, 1, 3); // rows and columns 0..2
+    for (int i = 0; i <= 3; ++i)
+        for (int j = 0; j <= 3; ++j)
+            for (int c = 1; c <= 3; ++c) kx::A3(&t, i, j, c) = 10 * i + j + 0.1 * c;
+    for (int j = 0; j <= 3; ++j)
+        for (int c = 1; c <= 3; ++c) kx::A3(&t, 2, j, c) = kx::A3(&t, 0, j, c) + (c == 2 ? -0.9 : 0.9) * tol;
+    for (int i = 0; i <= 3; ++i)
+        for (int c = 1; c <= 3; ++c) kx::A3(&t, i, 2, c) = kx::A3(&t, i, 0, c) + 0.9 * tol;
+    kx::A3(&t, 3, 0, 1) = 1e9;
+    EXPECT_EQ(kx_TableClosure(t.get(), tol), 3);
+    kx::A3(&t, 1, 2, 3) = kx::A3(&t, 1, 0, 3) + 1.1 * tol;
+    EXPECT_EQ(kx_TableClosure(t.get(), tol), 1);
+}
+
+// Scaling truncates (3 x 0.9 is 2, not 3), passes over tabulated types,
+// counts the objects it changed and invalidates their dependents.
+TEST_F(ModelChecks, ScaleSubdivsTruncatesAndInvalidatesDependents) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ arc = build(model, "A", "Arc", {d, point(model, "p0", 2, 0), point(model, "p1", 0, 2), point(model, "p2", -2, 0)},
+                       {4, 3, 1});
+    kx_OBJ rel = build(model, "R", "RelCurve", {d, arc, point(model, "r0", 0, 0, 1), point(model, "r1", 0, 0, 2), d}, {4, 1});
+    kx_OBJ tab = build(model, "T", "TabCurve", {d, d}, {4, 3, 1});
+    ASSERT_TRUE(rel && tab);
+    ASSERT_EQ(kx_ForceValidTable(rel), 1);
+    EXPECT_EQ(kx_ScaleSubdivs(model, 0.9), 1);
+    int32_t v[6];
+    int n = 0;
+    kx_GetObjectDivisions(arc, v, &n);
+    EXPECT_EQ(v[1], 2);
+    kx_GetObjectDivisions(tab, v, &n);
+    EXPECT_EQ(v[1], 3);
+    EXPECT_EQ(kx_GetObjectValid(rel), 0);
+}
+
 } // namespace
