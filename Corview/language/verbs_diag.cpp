@@ -638,10 +638,19 @@ void TestSimplex(CommandContext &ctx)
     }
     const QString out = QStringLiteral("%simplex.txt");
     const int code = kx_TestLinProgSimplex(PathBytes(in).constData(), PathBytes(out).constData());
-    if (code == -2)
+    if (code == -2) {
         ctx.message = QStringLiteral("Could not write file: ") + out;
-    else
+    } else if (code == -3) {
+        // No problem could be read, so no trace was written: an older
+        // file of that name is not this run's.
+        ctx.message = QStringLiteral("The problem in %1 could not be read; %2 was not written.\nerr = %3")
+                          .arg(in, out)
+                          .arg(code);
+        if (ctx.interp)
+            ctx.interp->FailLine(ctx.message.Text());
+    } else {
         ctx.message = QStringLiteral("File saved: ") + out + QStringLiteral("\nerr = %1").arg(code);
+    }
     Report(ctx);
 }
 

@@ -78,6 +78,17 @@ bool ReadInt(const std::vector<std::string> &w, size_t i, int &value) {
     return true;
 }
 
+// An integer as atoi reads it: the longest numeric prefix ("2," is 2).
+// False for a word that starts with no number.
+bool ReadLeadingInt(const std::vector<std::string> &w, size_t i, int &value) {
+    const std::string &s = WordAt(w, i);
+    char *end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (end == s.c_str() || v < -2147483647L || v > 2147483647L) return false;
+    value = int(v);
+    return true;
+}
+
 QString Local(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
 
 // Report path of word 1 (".TXT" by default) beside the model or under the
@@ -388,7 +399,7 @@ void WeightSchedule(CommandContext &ctx) {
     const QString path = ReportPath(ctx, w, QStringLiteral(".TXT"), true);
     const QByteArray modelPath = ctx.doc->GetPathName().toLocal8Bit();
     int kind = 4;
-    if (!ReadInt(w, 2, kind)) kind = 4;
+    if (!ReadLeadingInt(w, 2, kind)) kind = 4;
     SDAH objects{0, nullptr};
     SDAI layers{0, nullptr};
     int mode = 0;
@@ -417,7 +428,7 @@ void WeightSchedule(CommandContext &ctx) {
     case 3:
         for (size_t i = 3; i < w.size(); ++i) {
             int layer = -1;
-            if (ReadInt(w, i, layer) && w[i] != "*" && layer >= 0 && layer <= 255)
+            if (ReadLeadingInt(w, i, layer) && layer >= 0 && layer <= 255)
                 kx_AppendToSDAI(&layers, layer);
         }
         mode = 2;

@@ -67,6 +67,8 @@ TEST_F(DiagVerbs, MessagesOfTheTests)
     WriteCmdFile("sort.TXT", "3 1 2");
     WriteCmdFile("ins.txt", "a\r\nb\n\n1\nX\n");
     WriteCmdFile("lp.txt", "two constraints\n\n2 2 2 0 0\n0 1 1\n4 -1 -2\n6 -3 -1\n");
+    // No empty line before the sizes: the whole file is description.
+    WriteCmdFile("nolp.txt", "2 2 2 0 0\n0 1 1\n4 -1 -2\n6 -3 -1\n");
     const std::string dir = cmdDir.path().toStdString();
     struct Case {
         int verb;
@@ -111,6 +113,9 @@ TEST_F(DiagVerbs, MessagesOfTheTests)
         {138, "", "~TestSimplex none", "Unable to open file: " + dir + "/none"},
         {138, "", "~TestSimplex \"lp.txt\"", "File saved: %simplex.txt\nerr = 0"},
         {138, "", "~TestSimplex", "<none>"},
+        // A problem that cannot be read writes no file, and is not said to.
+        {138, "", "~TestSimplex nolp.txt",
+         "The problem in " + dir + "/nolp.txt could not be read; %simplex.txt was not written.\nerr = -3"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
