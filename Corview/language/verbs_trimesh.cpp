@@ -328,12 +328,18 @@ void FixTrimeshVZ2(CommandContext &ctx)
         const QByteArray eol = QByteArray(cr ? "\r\n" : "\n");
         const std::vector<std::string> words = LineWords(line.toStdString());
         if (!words.empty() && (words[0] == "TriMesh" || words[0] == "LtTriMesh")) {
-            inMesh = true;
-            for (size_t i = 0; i < words.size(); ++i) {
+            // A record written on one line also ends on it: it takes the
+            // break list here, and the records after it stay as they are.
+            const bool oneLine = words.size() > 1 && words.back() == ";";
+            const size_t n = oneLine ? words.size() - 1 : words.size();
+            for (size_t i = 0; i < n; ++i) {
                 out += QByteArray::fromStdString(words[i]) + ' ';
                 if (i == 6)
                     out += "0 ";
             }
+            if (oneLine)
+                out += " { 0 } ;";
+            inMesh = !oneLine;
             out += eol;
         }
         if (inMesh && !words.empty() && words.back() == ";" &&

@@ -152,6 +152,14 @@ TEST_F(TriMeshVerbs, NodeParametersAndTheOlderFileRewritten)
               "Vesmar 1.34 \nBeginModel;\n\nTriMesh tm 3 1 0 * / 0 0 \n  p1 p2 p3\n{ 1 2 3 }  { 0 } ;\n"
               "AbsPoint p1 12 1 / 0 0 0 ;\nEndModel;\n// a note after the end\n");
     EXPECT_EQ(ReadAll(file + QStringLiteral(".bak")), old);
+    // A mesh record on one line ends there: it gets both changes, and the
+    // records after it are copied as they stand.
+    const QByteArray oneLine = "Vesmar 1.34 \nBeginModel;\nTriMesh tm 3 1 0 * / 0 p1 p2 p3 { 1 2 3 } ;\n"
+                               "AbsPoint p1 12 1 / 0 0 0 ;\nEndModel;\n";
+    ASSERT_TRUE(WriteAll(file, oneLine));
+    EXPECT_EQ(Run("FixTrimeshVZ2 old.vz2"), "Command: FixTrimeshVZ2 old.vz2\nFile converted: " + file.toStdString());
+    EXPECT_EQ(ReadAll(file).toStdString(), "Vesmar 1.34 \nBeginModel;\nTriMesh tm 3 1 0 * / 0 0 p1 p2 p3 { 1 2 3 }  { 0 } ;\n"
+                                           "AbsPoint p1 12 1 / 0 0 0 ;\nEndModel;\n");
     EXPECT_EQ(Run("FixTrimeshVZ2"), "Command: FixTrimeshVZ2\nA filename must be specified.");
     // A drape file that is not there is named; one without objects is
     // refused by the kernel and nothing changes.
