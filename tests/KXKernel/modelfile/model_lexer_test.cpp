@@ -203,6 +203,15 @@ TEST_F(LexerTest, OverLongValuesAreRefused) {
     EXPECT_EQ(std::string(kx_GetModelPostLine(m, 1)), std::string(254, 'q'));
     EXPECT_EQ(ReportLog::codes(), std::vector<int>{24});
     EXPECT_EQ(ReportLog::all().front().line, 5);
+    EXPECT_EQ(ReportLog::all().front().kind, 1);
+    // Text after the end statement on its line is the first post line,
+    // without the blanks before it.
+    m = readText(kHead + "EndModel;next\nmore\n");
+    ASSERT_EQ(kx_NModelPostLines(m), 2);
+    EXPECT_STREQ(kx_GetModelPostLine(m, 0), "next");
+    m = readText(kHead + "EndModel; \t next\n");
+    ASSERT_EQ(kx_NModelPostLines(m), 1);
+    EXPECT_STREQ(kx_GetModelPostLine(m, 0), "next");
     // A header comment of 256 characters or more is refused.
     ReportLog::all().clear();
     m = readText("Vesmar 1.34 \n// " + std::string(256, 'c') + "\nBeginModel;\nEndModel;\n");
