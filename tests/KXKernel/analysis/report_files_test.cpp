@@ -126,6 +126,13 @@ TEST_F(ReportFiles, AFailedWriteKeepsTheOldFile) {
         EXPECT_EQ(read(file), "old dump\n");
         EXPECT_EQ(entries(), 1u);
     }
+    // A target in a folder that does not exist: the reason is the folder's.
+    kxb::ReplacingFile missing((dir / "none" / "dump.txt").string());
+    errno = 0;
+    EXPECT_EQ(missing.open(), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(missing.commit());
+    EXPECT_EQ(errno, ENOENT);
 }
 
 // The temporary of a write killed part-way is named after its target; the

@@ -281,6 +281,7 @@ TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
         "BLoftSurf s 2 3 2x1 2x1 0 / * 1 { ln ln } ;",
         "BLoftSurf s 2 3 2x1 2x1 2 / * 1 { ln ln } ;",
         "AbsPoint p 1 1 / 1 2 3 ;  ",
+        "BSubCurve bs 1 1 4x1 / * ln ;", // a type whose name ends with another's
     };
     auto syntax = [](kx_OBJ o) {
         const int n = kx_GetObjectSyntax(o, -1, nullptr);
