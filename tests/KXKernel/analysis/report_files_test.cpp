@@ -127,12 +127,12 @@ TEST_F(ReportFiles, AFailedWriteKeepsTheOldFile) {
         EXPECT_EQ(entries(), 1u);
     }
     // A target in a folder that does not exist: the reason is the folder's.
-    kxb::ReplacingFile missing((dir / "none" / "dump.txt").string());
-    errno = 0;
-    EXPECT_EQ(missing.open(), nullptr);
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_FALSE(missing.commit());
-    EXPECT_EQ(errno, ENOENT);
+    for (const Writer &w : writers()) {
+        SCOPED_TRACE(w.name);
+        errno = 0;
+        EXPECT_FALSE(w.write((dir / "none" / "dump.txt").c_str()));
+        EXPECT_EQ(errno, ENOENT);
+    }
 }
 
 // The temporary of a write killed part-way is named after its target; the

@@ -239,7 +239,9 @@ TEST(LinkedListBasic, NullArgumentsGiveNullOrZero) {
     kx_BasicLLInit(&list);
     kx_BasicLLInit(&other);
     kx_BasicLLNodeInit(&node);
-    EXPECT_EQ(kx_BasicLLInsertBefore(nullptr, nullptr, &node), nullptr);
+    BasicLLNode at;
+    kx_BasicLLNodeInit(&at);
+    EXPECT_EQ(kx_BasicLLInsertBefore(nullptr, &at, &node), nullptr);
     EXPECT_EQ(kx_BasicLLInsertBefore(&list, nullptr, nullptr), nullptr);
     EXPECT_EQ(kx_BasicLLGetCount(&list), 0);
     kx_BasicLLAddNodeToTail(&other, &node);

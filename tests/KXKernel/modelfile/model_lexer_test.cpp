@@ -242,6 +242,16 @@ TEST_F(LexerTest, DeepNestingEndsTheParse) {
     EXPECT_FALSE(ReportLog::all().empty());
 }
 
+// A unit letter that is none of L, M, T, I is one error; it claims no
+// power, so a unit after it is not taken for a repeat.
+TEST_F(LexerTest, AnUnknownUnitLetterIsOneError) {
+    ReportLog::all().clear();
+    kx_OBJ v = record("Variable v / 2.5 Q L^2 ;");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{KX_ERR_BAD_FUNDAMENTAL_UNIT}) << ReportLog::dump();
+    EXPECT_EQ(kx_GetObjectError(v), KX_ERR_BAD_FUNDAMENTAL_UNIT);
+}
+
 // A record made on its own from a string reads exactly as the same line of a
 // model file: the same object, the same error and the same reports (tokens,
 // texts and line text), whether its tokens all stand alone between blanks
