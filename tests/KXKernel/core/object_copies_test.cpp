@@ -87,7 +87,8 @@ TEST_F(Copies, Refusals) {
     EXPECT_EQ(kx_CreateCopies(&one, 0, "K", 1, 0, &made, &out), KX_COPIES_TOO_FEW);
     EXPECT_EQ(made, 0);
     EXPECT_EQ(out.count, 0);
-    // A missing list is refused, not followed.
+    // A missing object or list is refused, not followed.
+    EXPECT_EQ(kx_CopyObject(nullptr, "Z"), nullptr);
     SDAH set{0, nullptr}, copies{0, nullptr};
     EXPECT_EQ(kx_CopyObjectsAndAncestors(nullptr, &set, &copies), 2);
     EXPECT_EQ(kx_CopyObjectsAndAncestors(&one, nullptr, &copies), 2);
