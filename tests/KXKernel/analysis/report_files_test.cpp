@@ -126,6 +126,13 @@ TEST_F(ReportFiles, AFailedWriteKeepsTheOldFile) {
         EXPECT_EQ(read(file), "old dump\n");
         EXPECT_EQ(entries(), 1u);
     }
+    // A target in a folder that does not exist: the reason is the folder's.
+    for (const Writer &w : writers()) {
+        SCOPED_TRACE(w.name);
+        errno = 0;
+        EXPECT_FALSE(w.write((dir / "none" / "dump.txt").c_str()));
+        EXPECT_EQ(errno, ENOENT);
+    }
 }
 
 // The temporary of a write killed part-way is named after its target; the

@@ -60,6 +60,10 @@ TEST(SDA, RemoveFromStartOrEnd) {
             EXPECT_EQ(p.data[1], &A);
         }
         { int other = 0; EXPECT_EQ(kx_RemoveFromSDAP(&p, &other, 0), 0); }
+        // The second A goes too, from whichever end; B stays alone.
+        EXPECT_EQ(kx_RemoveFromSDAP(&p, &A, fromEnd), 1);
+        ASSERT_EQ(p.count, 1);
+        EXPECT_EQ(p.data[0], &B);
         kx_RedimSDAP(&p, 0);
     }
     SDAP p{0, nullptr};
@@ -78,6 +82,12 @@ TEST(SDA, InsertSortAndLookUp) {
     kx_InsertAtSDAI(&a, 6, 7);
     EXPECT_EQ(a.count, 7);
     EXPECT_EQ(kx_GetAtSDAI(&a, 6), 7);
+    kx_InsertAtSDAI(&a, 0, 8);
+    EXPECT_EQ(a.count, 8);
+    EXPECT_EQ(kx_GetAtSDAI(&a, 0), 8);
+    EXPECT_EQ(kx_GetAtSDAI(&a, 1), 1);
+    kx_InsertAtSDAI(&a, -1, 5); // no place: nothing changes
+    EXPECT_EQ(a.count, 8);
     kx_RedimSDAI(&a, 0);
 
     for (int v : {3, 1, 2}) kx_AppendToSDAI(&a, v);
@@ -126,6 +136,11 @@ TEST(SDA, DoubleOperations) {
     for (double v : {0.0, 0.6, 1.2}) kx_AppendToSDAF(&f, v);
     EXPECT_EQ(kx_RemoveSDAFDuplicates(&f, 1.0), 1);
     EXPECT_EQ(f.data[0], 0.0);
+    kx_RedimSDAF(&f, 0);
+    // Two values within the tolerance are one.
+    for (double v : {4.0, 4.5}) kx_AppendToSDAF(&f, v);
+    EXPECT_EQ(kx_RemoveSDAFDuplicates(&f, 1.0), 1);
+    EXPECT_EQ(f.data[0], 4.0);
     kx_RedimSDAF(&f, 0);
 }
 

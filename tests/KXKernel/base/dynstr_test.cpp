@@ -83,6 +83,11 @@ TEST(DynStr, AppendPrependAndCopy) {
     EXPECT_EQ(t.blocks, s.blocks);
     expectInvariant(t);
 
+    // A missing side is refused, whichever it is.
+    EXPECT_EQ(kx_DynStrCpy(nullptr, &s), -1);
+    EXPECT_EQ(kx_DynStrCpy(&t, nullptr), -1);
+    EXPECT_STREQ(t.text, "wxyz 12 abcd");
+
     DynStr none{nullptr, 0, 0, 0}; // holding no buffer
     EXPECT_EQ(kx_DynStrCpy(&none, &s), 12);
     EXPECT_STREQ(none.text, "wxyz 12 abcd");

@@ -233,6 +233,22 @@ TEST(LinkedListBasic, NullArgumentsGiveNullOrZero) {
     EXPECT_EQ(kx_BasicLLIsEmpty(nullptr), 1);
     EXPECT_EQ(kx_BasicLLRemoveHead(nullptr), nullptr);
     EXPECT_EQ(kx_BasicLLInsertBefore(nullptr, nullptr, nullptr), nullptr);
+    // One argument missing beside valid ones: nothing is linked.
+    BasicLL list, other;
+    BasicLLNode node;
+    kx_BasicLLInit(&list);
+    kx_BasicLLInit(&other);
+    kx_BasicLLNodeInit(&node);
+    BasicLLNode at;
+    kx_BasicLLNodeInit(&at);
+    EXPECT_EQ(kx_BasicLLInsertBefore(nullptr, &at, &node), nullptr);
+    EXPECT_EQ(kx_BasicLLInsertBefore(&list, nullptr, nullptr), nullptr);
+    EXPECT_EQ(kx_BasicLLGetCount(&list), 0);
+    kx_BasicLLAddNodeToTail(&other, &node);
+    EXPECT_EQ(kx_BasicLLAddListToTail(nullptr, &other), nullptr);
+    EXPECT_EQ(kx_BasicLLGetCount(&other), 1);
+    EXPECT_EQ(kx_BasicLLAddListToTail(&list, nullptr), nullptr);
+    EXPECT_EQ(kx_InsertIntQueue(nullptr, 1), 0);
     EXPECT_EQ(kx_BasicLLFind(nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(GetHeadLLP(nullptr), nullptr);
     EXPECT_EQ(AddTailLLP(nullptr, nullptr), nullptr);

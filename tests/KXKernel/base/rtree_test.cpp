@@ -282,6 +282,7 @@ TEST(RTree, SegmentFilterCases) {
         {{-1, 3, 1, 3, -1, 1}, 0, true, "crossing a corner region"},
         {{-1, 5.5, 1, 5.5, -1, 1}, 0, false, "passing beside a corner"},
         {{2, 2, 2, 3, 3, 3}, 0, true, "touching a corner from outside"},
+        {{-0.5, 3, 1, 0.5, -1, 1}, 0, true, "a step of exactly one in x, crossing in y"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(querySegment(tree.t, c.seg, c.containment), c.accepted ? hit : miss) << c.what;

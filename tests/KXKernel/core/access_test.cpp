@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,12 @@ TEST_F(AssertionLog, AppendsToTheLogInTheDiagnosticFolderAndReachesTheHost) {
     EXPECT_NE(all.find("hObj != kx_DEFAULTOBJECT\nFile: ACCESS Line 42\n"), std::string::npos);
     EXPECT_EQ(all.find("first"), std::string::npos);
     EXPECT_EQ(all[0], '\n');
+    // The stamp line ends with the year of the local clock.
+    std::time_t now = std::time(nullptr);
+    std::tm tmv{};
+    localtime_r(&now, &tmv);
+    const std::string stamp = all.substr(1, all.find('\n', 1) - 1);
+    EXPECT_EQ(stamp.substr(stamp.size() - 5), " " + std::to_string(tmv.tm_year + 1900)) << stamp;
 }
 
 TEST_F(AssertionLog, UnwritableLogStillReachesTheHost) {

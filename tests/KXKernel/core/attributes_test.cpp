@@ -248,6 +248,12 @@ TEST_F(Attributes, TextTheModelFileCannotCarryIsRefused) {
     EXPECT_EQ(kx_SetStringAttribute(p, t, "clean"), 0);
     EXPECT_EQ(kx_SetAttributeProperties(t, KX_ATTR_SYSTEM), 0);
     EXPECT_EQ(kx_SetStringAttribute(p, t, "\""), KX_ATTR_BADTEXT);
+
+    // A written text holds at most 255 characters.
+    const std::string most(255, 'x'), over(256, 'x');
+    EXPECT_EQ(kx_SetStringAttribute(p, s, most.c_str()), 0);
+    EXPECT_EQ(kx_SetStringAttribute(p, s, over.c_str()), KX_ERR_TEXT_TOO_LONG);
+    EXPECT_EQ(kx_GetStringAttributePtr(p, s), most);
 }
 
 TEST_F(Attributes, ValueIndexDeleteAndBulkDelete) {
@@ -560,6 +566,9 @@ TEST_F(Attributes, ListSizeTags) {
         EXPECT_EQ(kind, KX_ATTR_INTEGER);
         EXPECT_EQ(props, KX_ATTR_SYSTEM);
     }
+    char none[2] = {'x', 'y'};
+    EXPECT_EQ(kx_FormatListSizeAttributes(none, 0, model, 3, 2, 5, 1), int(want.size()));
+    EXPECT_EQ(none[0], 'x'); // a buffer of no size is left alone
     char small[10];
     EXPECT_EQ(kx_FormatListSizeAttributes(small, sizeof small, model, 3, 2, 5, 1), int(want.size()));
     EXPECT_EQ(std::string(small), want.substr(0, 9));

@@ -119,6 +119,25 @@ TEST_F(SurfaceTables, DerivativeTablesTakeTheLeftSideOfABreakAndTheGridNodesOfTh
     EXPECT_GT(jump, 1e-3);
     for (int c = 1; c <= 3; ++c)
         EXPECT_EQ(kx::A3(du, 4, 2, c), kx::A4(H, left, 2, 1, c));
+
+    // The row at a list value: points and v derivatives over every v entry,
+    // components numbered 1 to 3 as in the table.
+    int at = -1;
+    for (int k = 0; k <= ul->upper[0]; ++k)
+        if (kx::A1(ul, k) == 0.25) at = k;
+    ASSERT_GE(at, 0);
+    kx::ScopedArray row(kx_ARRAY_REAL);
+    ASSERT_EQ(kx_GetHermiteTableUConst(s, 0.25, &row), 1);
+    ASSERT_EQ(row.get()->nDim, 3);
+    EXPECT_EQ(row.get()->upper[0], vl->upper[0]);
+    EXPECT_EQ(row.get()->lower[2], 1);
+    EXPECT_EQ(row.get()->upper[2], 3);
+    for (int j = 0; j <= vl->upper[0]; ++j)
+        for (int c = 1; c <= 3; ++c) {
+            EXPECT_EQ(kx::A3(row.get(), j, 0, c), kx::A4(H, at, j, 0, c));
+            EXPECT_EQ(kx::A3(row.get(), j, 1, c), kx::A4(H, at, j, 2, c));
+        }
+    EXPECT_EQ(kx_GetHermiteTableUConst(s, 0.26, &row), 0); // not a list value
 }
 
 TEST_F(SurfaceTables, TablesDoNotDependOnWhatWasTabulatedBefore) {

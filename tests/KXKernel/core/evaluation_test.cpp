@@ -377,6 +377,10 @@ TEST_F(Evaluation, CurveHermiteTableRows) {
     ASSERT_EQ(kx_GetCurveSnakeHermiteTable(l, 0.36, 0.35, 0, 1, &p, &v), 1);
     EXPECT_DOUBLE_EQ(kx::A1(&p, 0), 0.36);
     EXPECT_DOUBLE_EQ(kx::A3(&v, 0, 1, 1), -10.0);
+    // Equal ends are not reversed: the derivative keeps its sign.
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(l, 0.35, 0.35, 0, 1, &p, &v), 1);
+    EXPECT_DOUBLE_EQ(kx::A3(&v, 0, 0, 1), 3.5);
+    EXPECT_DOUBLE_EQ(kx::A3(&v, 0, 1, 1), 10.0);
     kx_Redim(&p, 0);
     kx_Redim(&v, 0);
 }

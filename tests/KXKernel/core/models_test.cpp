@@ -253,6 +253,14 @@ TEST_F(Models, SymmetryWidensBoxes) {
     kx_SetModelBBox(model, &wide);
     EXPECT_EQ(kx_GetModelSignificantFigures(model, &largest), 4 + 3);
     EXPECT_EQ(largest, 1100.0);
+    // The digits follow the model's own box, not the box its mirror adds:
+    // 0..600 mirrored in x would span 1200 and need one digit more.
+    BBox half{{0, 0, 0}, {600, 1, 1}, 1};
+    kx_SetModelBBox(model, &half);
+    kx_SetModelSymmetry(model, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ(kx_GetModelSignificantFigures(model, &largest), 3 + 3);
+    EXPECT_EQ(largest, 600.0);
+    kx_SetModelSymmetry(model, 0, 0, 0, 0, 0, 0);
 }
 
 TEST_F(Models, CountsAndLastObjectCaches) {

@@ -81,6 +81,18 @@ TEST_F(Copies, Refusals) {
     ASSERT_NE(s, nullptr);
     SDAH surfOnly = list({e, s});
     EXPECT_EQ(kx_CreateCopies(&surfOnly, 0, "Q", 1, 0, nullptr, nullptr), KX_COPIES_NO_CANDIDATE);
+    // A refusal reports no copies made and leaves the output list empty.
+    int made = 7;
+    SDAH out = list({a});
+    EXPECT_EQ(kx_CreateCopies(&one, 0, "K", 1, 0, &made, &out), KX_COPIES_TOO_FEW);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(out.count, 0);
+    // A missing object or list is refused, not followed.
+    EXPECT_EQ(kx_CopyObject(nullptr, "Z"), nullptr);
+    SDAH set{0, nullptr}, copies{0, nullptr};
+    EXPECT_EQ(kx_CopyObjectsAndAncestors(nullptr, &set, &copies), 2);
+    EXPECT_EQ(kx_CopyObjectsAndAncestors(&one, nullptr, &copies), 2);
+    EXPECT_EQ(kx_CopyObjectsAndAncestors(&one, &set, nullptr), 2);
     kx_RedimSDAH(&one, 0);
     kx_RedimSDAH(&l, 0);
     kx_RedimSDAH(&surfOnly, 0);

@@ -162,6 +162,10 @@ TEST_F(Streams, ShortStreamsAndUnknownAttributesFail) {
         EXPECT_EQ(kx_NObjects(b), 0);
         kx_DestroyModel(b);
     }
+    // No context, or one without a transfer: refused before any byte moves.
+    KXStreamContext noTransfer{0, &buf, nullptr};
+    EXPECT_EQ(kx_StreamObject(nullptr, a, &p2), 0);
+    EXPECT_EQ(kx_StreamObject(&noTransfer, a, &p2), 0);
     // A model without the attribute: the object is made, the result is 0.
     Buffer whole = buf;
     whole.writing = false;

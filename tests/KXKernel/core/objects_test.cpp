@@ -2,10 +2,12 @@
 // arrays, the model order and the dependent links.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
@@ -45,6 +47,21 @@ TEST_F(Objects, ConstructionNamesIdsAndOrder) {
         EXPECT_EQ(i.count, 1);
         kx_RedimSDAI(&i, 0);
     }
+    {
+        // A literal real that is not finite has no form in model text: refused.
+        SDAI i{0, nullptr};
+        SDARS r{0, 0, 0, nullptr};
+        SDAS g{0, nullptr};
+        for (double v : {1.0, std::nan(""), 3.0}) kx_AppendRealToSDARS(&r, v);
+        EXPECT_EQ(kx_ObjectConstruct(model, "x", kx_GetTypeNo("AbsPoint"), 0, 1, 0, 0, nullptr, 0, &i, &r, &g,
+                                     nullptr),
+                  nullptr);
+        EXPECT_EQ(kx_GetObjectFromName(model, "x"), nullptr);
+    }
+    // System objects outlive any attempt to destroy them.
+    kx_ObjectDestroy(kx_DEFAULTOBJECT);
+    EXPECT_EQ(kx_IsSystemObject(kx_DEFAULTOBJECT), 1);
+    EXPECT_STREQ(kx_GetObjectName(kx_DEFAULTOBJECT), kx_DEFAULTOBJECT_NAME);
 
     kx_ObjectDestroy(a);
     kx_OBJ c = kxtest::point(model, "c");
@@ -185,6 +202,46 @@ TEST_F(Objects, ExtentsObjectSlotClearedOnDestroy) {
     BBox out;
     EXPECT_EQ(kx_GetModelBBox(model, 0, &out), 1);
     EXPECT_EQ(out.min[0], -1);
+}
+
+} // namespace
+
+namespace {
+
+// Records come from shared blocks: thousands made and most destroyed, in
+// no particular order, leave the others whole, and new ones fill the gaps.
+TEST_F(Objects, ManyRecordsMadeAndDestroyedLeaveTheRestWhole) {
+    const int n = 20000;
+    std::vector<kx_OBJ> made(n, nullptr);
+    char name[16];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, "p%d", i);
+        made[size_t(i)] = kxtest::point(model, name, i, 0, 0);
+        ASSERT_NE(made[size_t(i)], nullptr) << i;
+    }
+    // Destroyed in a scattered order (7919 is prime to n): all but every 97th.
+    for (int i = 0; i < n; ++i) {
+        const int k = (i * 7919) % n;
+        if (k % 97 != 0) kx_ObjectDestroy(made[size_t(k)]);
+    }
+    int kept = 0;
+    for (int k = 0; k < n; k += 97) {
+        std::snprintf(name, sizeof name, "p%d", k);
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        ASSERT_EQ(o, made[size_t(k)]) << k;
+        ++kept;
+        double x = -1;
+        EXPECT_EQ(kx_GetObjectReal(o, 0, &x), 0);
+        EXPECT_EQ(x, double(k));
+        EXPECT_STREQ(kx_GetObjectName(o), name);
+    }
+    EXPECT_EQ(kept, kx_NObjects(model));
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, "q%d", i);
+        ASSERT_NE(kxtest::point(model, name, 0, i, 0), nullptr) << i;
+    }
+    EXPECT_EQ(kx_NObjects(model), kept + n);
+    kxtest::expectLinksConsistent(model);
 }
 
 } // namespace

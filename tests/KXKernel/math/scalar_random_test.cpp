@@ -26,6 +26,7 @@ TEST(Scalars, ParityAnglesAndSectors) {
     EXPECT_EQ(kx_IsAngleInSector(0, 1, kPi / 2, 0, kPi / 2), 0);
     EXPECT_EQ(kx_IsAngleInSector(0, 1, kPi / 2, 1, kPi / 2), 1);
     EXPECT_EQ(kx_IsAngleInSector(0, 0, kPi / 2, 1, 0), 0);
+    EXPECT_EQ(kx_IsAngleInSector(0, 0, 2, 1, 0.5), 1); // just past an excluded start
     EXPECT_EQ(kx_IsAngleInSector(3 * kPi / 2, 1, kPi / 2, 1, 0.1), 1); // across zero
     EXPECT_EQ(kx_IsAngleInSector(1, 1, 1, 1, 1), 1);                   // zero width
     EXPECT_EQ(kx_IsAngleInSector(1, 1, 1, 0, 1), 0);

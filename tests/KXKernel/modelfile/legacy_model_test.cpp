@@ -89,6 +89,15 @@ TEST_F(LegacyTest, HeaderOptionsSetSymmetryAndView) {
     EXPECT_DOUBLE_EQ(kx_GetModelLon(m), 35.0);
     m = read("Vesmar 0.50 /Z /RZ3\nEndModel\n", &rc);
     EXPECT_EQ(kx_GetModelSymmetry(m)[3], 1);
+    // A mirror alone: only its axis; a rotation of no copies is no rotation.
+    m = read("Vesmar 0.50 /Y /RZ0\nEndModel\n", &rc);
+    s = kx_GetModelSymmetry(m);
+    EXPECT_EQ(s[0], 1);
+    EXPECT_EQ(s[1], 0);
+    EXPECT_EQ(s[2], 1);
+    EXPECT_EQ(s[3], 0);
+    EXPECT_EQ(s[4], 0);
+    EXPECT_EQ(s[5], 0);
 }
 
 TEST_F(LegacyTest, RecordsCommentsAndTrailingLines) {
@@ -141,6 +150,11 @@ TEST_F(LegacyTest, RecordsCommentsAndTrailingLines) {
     EXPECT_DOUBLE_EQ(box.max[2], 3.0);
     const std::string text = writeText(m, 0);
     EXPECT_NE(text.find("Line l 2 1 10x1 / * p1 p2 ;"), std::string::npos) << text;
+
+    // A name of the longest length is kept as it stands.
+    m = read("Version 0.90\nAbsPoint sixteencharsxxxx 1 1 0 0 0 ;\nendmodel\n", &rc);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(kx_GetObjectFromName(m, "sixteencharsxxxx"), nullptr);
 }
 
 TEST_F(LegacyTest, ErrorsKeepTheRecordText) {

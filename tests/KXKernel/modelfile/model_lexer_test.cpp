@@ -203,6 +203,15 @@ TEST_F(LexerTest, OverLongValuesAreRefused) {
     EXPECT_EQ(std::string(kx_GetModelPostLine(m, 1)), std::string(254, 'q'));
     EXPECT_EQ(ReportLog::codes(), std::vector<int>{24});
     EXPECT_EQ(ReportLog::all().front().line, 5);
+    EXPECT_EQ(ReportLog::all().front().kind, 1);
+    // Text after the end statement on its line is the first post line,
+    // without the blanks before it.
+    m = readText(kHead + "EndModel;next\nmore\n");
+    ASSERT_EQ(kx_NModelPostLines(m), 2);
+    EXPECT_STREQ(kx_GetModelPostLine(m, 0), "next");
+    m = readText(kHead + "EndModel; \t next\n");
+    ASSERT_EQ(kx_NModelPostLines(m), 1);
+    EXPECT_STREQ(kx_GetModelPostLine(m, 0), "next");
     // A header comment of 256 characters or more is refused.
     ReportLog::all().clear();
     m = readText("Vesmar 1.34 \n// " + std::string(256, 'c') + "\nBeginModel;\nEndModel;\n");
@@ -231,6 +240,16 @@ TEST_F(LexerTest, DeepNestingEndsTheParse) {
     ReportLog::all().clear();
     EXPECT_EQ(record(formula + " 1 } ;"), nullptr);
     EXPECT_FALSE(ReportLog::all().empty());
+}
+
+// A unit letter that is none of L, M, T, I is one error; it claims no
+// power, so a unit after it is not taken for a repeat.
+TEST_F(LexerTest, AnUnknownUnitLetterIsOneError) {
+    ReportLog::all().clear();
+    kx_OBJ v = record("Variable v / 2.5 Q L^2 ;");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{KX_ERR_BAD_FUNDAMENTAL_UNIT}) << ReportLog::dump();
+    EXPECT_EQ(kx_GetObjectError(v), KX_ERR_BAD_FUNDAMENTAL_UNIT);
 }
 
 // A record made on its own from a string reads exactly as the same line of a
@@ -272,6 +291,7 @@ TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
         "BLoftSurf s 2 3 2x1 2x1 0 / * 1 { ln ln } ;",
         "BLoftSurf s 2 3 2x1 2x1 2 / * 1 { ln ln } ;",
         "AbsPoint p 1 1 / 1 2 3 ;  ",
+        "BSubCurve bs 1 1 4x1 / * ln ;", // a type whose name ends with another's
     };
     auto syntax = [](kx_OBJ o) {
         const int n = kx_GetObjectSyntax(o, -1, nullptr);
