@@ -723,21 +723,26 @@ TEST_F(OffsetsTest, StationWireframeDrawsEachSectionWithItsOwnPen) {
 // A coordinate too large for a point-file line of 127 characters: the
 // station file is refused, not written with lines a reader would cut.
 TEST_F(OffsetsTest, StationWireframeRefusesLinesPointReadersWouldCut) {
-    const std::string points = scratchPath("huge.3da");
-    writeText(points, "0 1 0 0\n2 1 1e120 0\n2 1 1e120 1\n");
-    kx_OBJ wf = build(model, "WH", "WireFrame", {kx_DEFAULTOBJECT});
-    ASSERT_EQ(kx_SetObjectStr(wf, 0, points.c_str()), 0);
-    kx_InvalidateObjectAndDependencies(wf);
-    ASSERT_EQ(dtest::tableError(wf), 0);
-    FILE *f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    Sdai ends;
-    EXPECT_EQ(kx_WFObjectToFlotanWF(wf, f, &ends.a), KX_ERR_OUT_OF_RANGE);
-    std::rewind(f);
-    char line[512];
-    while (std::fgets(line, sizeof line, f))
-        EXPECT_LE(std::strlen(line), 128u) << line;
-    std::fclose(f);
+    // 1e101 prints as 102 digits: its line is 129 characters with its line
+    // end, one more than the readers take.
+    for (const char *big : {"1e120", "1e101"}) {
+        SCOPED_TRACE(big);
+        const std::string points = scratchPath("huge.3da");
+        writeText(points, std::string("0 1 0 0\n2 1 ") + big + " 0\n2 1 " + big + " 1\n");
+        kx_OBJ wf = build(model, (std::string("WH") + big).c_str(), "WireFrame", {kx_DEFAULTOBJECT});
+        ASSERT_EQ(kx_SetObjectStr(wf, 0, points.c_str()), 0);
+        kx_InvalidateObjectAndDependencies(wf);
+        ASSERT_EQ(dtest::tableError(wf), 0);
+        FILE *f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        Sdai ends;
+        EXPECT_EQ(kx_WFObjectToFlotanWF(wf, f, &ends.a), KX_ERR_OUT_OF_RANGE);
+        std::rewind(f);
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            EXPECT_LE(std::strlen(line), 128u) << line;
+        std::fclose(f);
+    }
 }
 
 TEST_F(OffsetsTest, PointFilesThatQualifyAsStationWireframes) {
@@ -774,6 +779,8 @@ TEST_F(OffsetsTest, OfeConversionRefusesShortStationFiles) {
     EXPECT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &eight.a, ofe.c_str()), KX_ERR_SYNTAX);
     EXPECT_EQ(readText(ofe), "<missing>");
     EXPECT_EQ(kx_FlotanWFtoOFE(scratchPath("none.3da").c_str(), &seven.a, ofe.c_str()), 1);
+    EXPECT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &seven.a, ""), 2);
+    EXPECT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &seven.a, nullptr), 2);
     EXPECT_EQ(kx_ImportOFE(model, scratchPath("none.ofe").c_str(), nullptr, nullptr, 0), 1);
 }
 
@@ -810,6 +817,15 @@ TEST_F(OffsetsTest, OfeImportMakesAVisibleCurveAStationThatTheModelFileKeeps) {
     const std::string p = scratchPath("hull.ofe");
     writeText(p, "x test\n2 0\n150 3\n0 0\n50 80\n120 100\n300 2\n0 0\n100 90\n");
     ASSERT_EQ(kx_ImportOFE(model, p.c_str(), nullptr, nullptr, 4), 0);
+    // The points in order; each station's first and last are its ends (3).
+    std::vector<int> flags;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == kx_GetTypeNo("FramePoint")) {
+            int32_t v = 0;
+            kx_GetObjectInt(o, 0, &v);
+            flags.push_back(v);
+        }
+    EXPECT_EQ(flags, (std::vector<int>{3, 1, 3, 3, 3}));
     const std::string saved = scratchPath("hull.vc2");
     ASSERT_EQ(kx_SaveModelToFile(saved.c_str(), model, 0, 0), 0);
     kx_MODEL back = nullptr;
