@@ -1301,10 +1301,34 @@ TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
         // walked out and back.
         std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 2, 0, 0}, {1, 2, 2, 0},
                                    {1, 0, 2, 0}, {1, 3, 1, 0}, {1, 2.05, 1, 0}};
-        std::vector<Piece> pieces = {{0, 1, 2, 3, 0}, {4, 5}};
+        // The stub is listed after the square, before it, or before it and
+        // turned round: its end reaches the side either way.
+        for (const std::vector<Piece> &pieces0 : {std::vector<Piece>{{0, 1, 2, 3, 0}, {4, 5}},
+                                                  std::vector<Piece>{{4, 5}, {0, 1, 2, 3, 0}},
+                                                  std::vector<Piece>{{5, 4}, {0, 1, 2, 3, 0}}}) {
+            std::vector<Node> ns = nodes;
+            std::vector<Piece> pieces = pieces0;
+            ASSERT_EQ(kxi::offsets::traceStationOutlines(g, ns, pieces), 1);
+            EXPECT_EQ(has(ns, pieces[0], 3, 1, 0), 1);
+            EXPECT_EQ(has(ns, pieces[0], 2.05, 1, 0), 2);
+        }
+        // Ending 0.15 short (beyond 1.2 g), it gains no junction: the
+        // square and the stub are two outlines.
+        nodes[5].y = 2.15;
+        std::vector<Piece> pieces = {{4, 5}, {0, 1, 2, 3, 0}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 2);
+        EXPECT_EQ(pieces[0].size(), 4u);
+        EXPECT_EQ(has(nodes, pieces[0], 2, 1, 0.2), 0);
+        EXPECT_EQ(pieces[1].size(), 2u);
+        EXPECT_EQ(has(nodes, pieces[1], 2.15, 1, 0), 1);
+    }
+    {
+        // A lone half section: both its ends snap onto the centre plane.
+        std::vector<Node> nodes = {{1, 0.05, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 0.04, 1, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2, 3}};
         ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
-        EXPECT_EQ(has(nodes, pieces[0], 3, 1, 0), 1);
-        EXPECT_EQ(has(nodes, pieces[0], 2.05, 1, 0), 2);
+        EXPECT_GE(has(nodes, pieces[0], 0, 0, 0), 1);
+        EXPECT_GE(has(nodes, pieces[0], 0, 1, 0), 1);
     }
     {
         // A point and its mirror image 0.06 apart stay two points.
