@@ -604,6 +604,10 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
         {"508,3,0,15,4,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_EDGE_LIST_504_INDEX},
         {"508,3,0,17,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_LOOP_508_BAD_EDGE_LIST},
         {"508,3,2,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_LOOP_508_TUPLE_TYPE},
+        // A vertex tuple (type 1) bounds nothing; it must name a vertex list.
+        {"508,4,1,19,1,1,0,0,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", 0},
+        {"508,4,1,15,1,1,0,0,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;",
+         KX_ERR_IGES_LOOP_508_BAD_VERTEX_LIST},
         {"508,3,0,15,1,1,9999999,0,15,2,1,0;", "514,1,5,1;", KX_ERR_IGES_UNEXPECTED_END},
         {good, "514,1,7,1;", KX_ERR_IGES_SHELL_514_BAD_FACE},
         {good, "514,2,5,1;", KX_ERR_IGES_BAD_INTEGER},
