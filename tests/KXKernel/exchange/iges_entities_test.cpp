@@ -1491,6 +1491,17 @@ TEST_F(IgesEntities, EveryNestedChainCostsWorkInProportionToItsLevels) {
                 EXPECT_LE(work[size_t(k)] - work[size_t(k - 1)], uint64_t(k) * (work[2] - work[1])) << k;
         }
     }
+    // Subfigure instances nest seventeen levels deep; an eighteenth is refused.
+    for (const Member &m : members) {
+        if (std::string(m.what).rfind("subfigures holding", 0) != 0) continue;
+        for (int k : {17, 18}) {
+            kx_MODEL into = kx_CreateModel("Vesmar", nullptr);
+            reports.items.clear();
+            EXPECT_EQ(read(m.file(k), into), 0);
+            EXPECT_EQ(reports.has(IGESMSG_ENTITY, KX_ERR_NESTING_TOO_DEEP), k == 18) << k;
+            kx_DestroyModel(into);
+        }
+    }
 }
 
 // A placement turned about x and then about z and moved, for entities of
