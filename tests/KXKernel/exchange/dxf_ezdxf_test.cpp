@@ -187,12 +187,12 @@ TEST_F(DxfEzdxf, EveryFileWeWriteIsReadAuditedAndHoldsOurGeometry) {
 // of a curved surface, one layer a station, as SPLINEs and as polylines.
 TEST_F(DxfEzdxf, NearlyLevelArcsEllipsesAndContourStations) {
     REQUIRE_EZDXF();
-    for (const char *r : {"AbsPoint q1 14 1 / 10 0 5 ;", "AbsPoint q2 14 1 / 0 10 5 ;",
-                          "AbsPoint q3 14 1 / -10 0 5.1 ;", "AbsPoint e0 14 1 / 1 2 3 ;",
-                          "AbsPoint ea 14 1 / 4 2 3 ;", "AbsPoint eb 14 1 / 1 3 4 ;",
-                          "AbsPoint s1 1 1 / 0 0 0 ;", "AbsPoint s2 1 1 / 2 0 1 ;", "AbsPoint s3 1 1 / 4 0 0 ;",
-                          "AbsPoint s4 1 1 / 0 1 1 ;", "AbsPoint s5 1 1 / 2 1 3 ;", "AbsPoint s6 1 1 / 4 1 1 ;",
-                          "AbsPoint s7 1 1 / 0 2 0 ;", "AbsPoint s8 1 1 / 2 2 1 ;", "AbsPoint s9 1 1 / 4 2 0 ;"})
+    for (const char *r :
+         {"AbsPoint q1 14 1 / 10 0 5 ;", "AbsPoint q2 14 1 / 0 10 5 ;", "AbsPoint q3 14 1 / -10 0 5.1 ;",
+          "AbsPoint e0 14 1 / 1 2 3 ;", "AbsPoint ea 14 1 / 4 2 3 ;", "AbsPoint eb 14 1 / 1 3 4 ;",
+          "AbsPoint s1 1 1 / 0 0 0 ;", "AbsPoint s2 1 1 / 2 0 1 ;", "AbsPoint s3 1 1 / 4 0 0 ;",
+          "AbsPoint s4 1 1 / 0 1 1 ;", "AbsPoint s5 1 1 / 2 1 3 ;", "AbsPoint s6 1 1 / 4 1 1 ;",
+          "AbsPoint s7 1 1 / 0 2 0 ;", "AbsPoint s8 1 1 / 2 2 1 ;", "AbsPoint s9 1 1 / 4 2 0 ;"})
         make(r);
     kx_OBJ arc = make("Arc tilt 11 1 8x4 / * 1 q1 q2 q3 ;");
     kx_OBJ ell = make("Conic el 11 1 8x4 / * 1 e0 ea eb 0 270 ;");
@@ -225,8 +225,10 @@ TEST_F(DxfEzdxf, NearlyLevelArcsEllipsesAndContourStations) {
         // One layer a station, named by its index and x; every point of it
         // at that x, the line running from one side of the surface to the other.
         for (int level = 1; level <= 3; ++level) {
-            const std::string layer = "XContours_st_" + std::to_string(level) + "_" + std::to_string(level) + ".000";
-            EXPECT_EQ(std::count(other.begin(), other.end(), curveType + layer), 1) << layer << " in " << path;
+            const std::string layer =
+                "XContours_st_" + std::to_string(level) + "_" + std::to_string(level) + ".000";
+            EXPECT_EQ(std::count(other.begin(), other.end(), curveType + layer), 1)
+                << layer << " in " << path;
             const auto &pts = recs[layer];
             ASSERT_GE(pts.size(), 6u) << layer << " in " << path;
             double ylo = 1e9, yhi = -1e9;

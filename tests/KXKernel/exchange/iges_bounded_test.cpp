@@ -162,11 +162,12 @@ TEST_F(IgesBounded, PlaneBoundedByACircleKeepsItsInsideOrItsHole) {
 TEST_F(IgesBounded, PlanesAlongTheOtherAxesBoundedByATurnedCircle) {
     struct Case {
         const char *plane, *matrix;
-        int across;          // the coordinate fixed at 3
-        int inPlane[2];      // the other two
-        double centre[2];    // the circle's centre in them
-    } cases[] = {{"108,0.,1.,0.,3.,3,0.,0.,0.,0.;", "124,1.,0.,0.,0.,0.,0.,1.,0.,0.,-1.,0.,0.;", 1, {0, 2}, {1, -1}},
-                 {"108,1.,0.,0.,3.,3,0.,0.,0.,0.;", "124,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.,0.;", 0, {1, 2}, {1, 1}}};
+        int across;       // the coordinate fixed at 3
+        int inPlane[2];   // the other two
+        double centre[2]; // the circle's centre in them
+    } cases[] = {
+        {"108,0.,1.,0.,3.,3,0.,0.,0.,0.;", "124,1.,0.,0.,0.,0.,0.,1.,0.,0.,-1.,0.,0.;", 1, {0, 2}, {1, -1}},
+        {"108,1.,0.,0.,3.,3,0.,0.,0.,0.;", "124,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.,0.;", 0, {1, 2}, {1, 1}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.plane);
         kx_DestroyModel(model);

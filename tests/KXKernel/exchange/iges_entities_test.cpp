@@ -1963,7 +1963,8 @@ TEST_F(IgesEntities, SurfaceEntitiesInErrorAreReportedWithTheirCodes) {
         {{surf, {143, "143,2,1,0;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_TYPE},
         {{line, {143, "143,1,1,0;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE},
         // A plane has no parameters: it bounds only by model-space curves (type 0).
-        {{{108, "108,0.,0.,1.,0.,0,0.,0.,0.,0.;"}, {143, "143,1,1,0;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE},
+        {{{108, "108,0.,0.,1.,0.,0,0.,0.,0.,0.;"}, {143, "143,1,1,0;"}},
+         KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE},
         {{surf, line, {143, "143,1,1,1,3;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BOUNDARY},
         {{surf, {144, "144,1,0,0,0;", "00000000", 1}}, KX_ERR_IGES_TRIMMED_SURFACE_144_FORM},
         {{line, {144, "144,1,0,0,0;"}}, KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_SURFACE},

@@ -128,7 +128,7 @@ protected:
 TEST_F(IgesFaces, AFaceOnACylinderLiesOnItAndHasItsArea) {
     for (int variant : {0, 1, 2, 3}) {
         const bool whole = variant == 1 || variant == 2, turned = variant == 2, tuple = variant == 3;
-        SCOPED_TRACE(tuple  ? "half arcs and a vertex tuple"
+        SCOPED_TRACE(tuple    ? "half arcs and a vertex tuple"
                      : !whole ? "half arcs"
                      : turned ? "whole circles cut off their start"
                               : "whole circles");
@@ -158,7 +158,8 @@ TEST_F(IgesFaces, AFaceOnACylinderLiesOnItAndHasItsArea) {
         const double area = check(
             f,
             [turned](const double *p) {
-                return std::fabs(std::hypot(p[0], p[1]) - 2) + (turned ? std::max(p[0], 0.0) : std::max(-p[1], 0.0));
+                return std::fabs(std::hypot(p[0], p[1]) - 2) +
+                       (turned ? std::max(p[0], 0.0) : std::max(-p[1], 0.0));
             },
             &worst);
         EXPECT_LT(worst, 1e-9 * 3);

@@ -1303,9 +1303,9 @@ TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
                                    {1, 0, 2, 0}, {1, 3, 1, 0}, {1, 2.05, 1, 0}};
         // The stub is listed after the square, before it, or before it and
         // turned round: its end reaches the side either way.
-        for (const std::vector<Piece> &pieces0 : {std::vector<Piece>{{0, 1, 2, 3, 0}, {4, 5}},
-                                                  std::vector<Piece>{{4, 5}, {0, 1, 2, 3, 0}},
-                                                  std::vector<Piece>{{5, 4}, {0, 1, 2, 3, 0}}}) {
+        for (const std::vector<Piece> &pieces0 :
+             {std::vector<Piece>{{0, 1, 2, 3, 0}, {4, 5}}, std::vector<Piece>{{4, 5}, {0, 1, 2, 3, 0}},
+              std::vector<Piece>{{5, 4}, {0, 1, 2, 3, 0}}}) {
             std::vector<Node> ns = nodes;
             std::vector<Piece> pieces = pieces0;
             ASSERT_EQ(kxi::offsets::traceStationOutlines(g, ns, pieces), 1);
