@@ -245,6 +245,10 @@ TEST(DrawingArcs, PolylineArcText) {
         paText(d, {{'A', 0, 0}, {'a', 1, 0}, {1, 3, 0}, {'B', 5, 5}, {'b', 6, 5}}, 0, 1e-3);
     EXPECT_EQ(two, "1 7 0\n      0       0  0.00000\n      1       0  0.00000\n"
                    "1 3 0\n      5       5  0.00000\n      6       5  0.00000\n");
+    // A stray byte that is no command (here a blank, with zero bytes after
+    // it) is skipped byte by byte: it starts no polyline.
+    EXPECT_EQ(paText(d, {{'A', 0, 0}, {'a', 1, 0}, {' ', 0, 0}, {'a', 2, 1}}, 0, 1e-3),
+              paText(d, {{'A', 0, 0}, {'a', 1, 0}, {'a', 2, 1}}, 0, 1e-3));
     // Without a drawing stream the output is closed and 1 returned.
     FILE *fo = std::fopen(d.file("none.pa").c_str(), "w");
     ASSERT_NE(fo, nullptr);

@@ -180,6 +180,73 @@ TEST_F(DxfEzdxf, EveryFileWeWriteIsReadAuditedAndHoldsOurGeometry) {
     kx_RedimSDAH(&list, 0);
 }
 
+// Entities the sample model above does not hold: an arc whose plane is
+// nearly level (its object coordinate system then takes the world's y axis,
+// so the centre's height enters the ARC's x), an ellipse with no exact
+// NURB form (a SPLINE through its Hermite table) and the station contours
+// of a curved surface, one layer a station, as SPLINEs and as polylines.
+TEST_F(DxfEzdxf, NearlyLevelArcsEllipsesAndContourStations) {
+    REQUIRE_EZDXF();
+    for (const char *r :
+         {"AbsPoint q1 14 1 / 10 0 5 ;", "AbsPoint q2 14 1 / 0 10 5 ;", "AbsPoint q3 14 1 / -10 0 5.1 ;",
+          "AbsPoint e0 14 1 / 1 2 3 ;", "AbsPoint ea 14 1 / 4 2 3 ;", "AbsPoint eb 14 1 / 1 3 4 ;",
+          "AbsPoint s1 1 1 / 0 0 0 ;", "AbsPoint s2 1 1 / 2 0 1 ;", "AbsPoint s3 1 1 / 4 0 0 ;",
+          "AbsPoint s4 1 1 / 0 1 1 ;", "AbsPoint s5 1 1 / 2 1 3 ;", "AbsPoint s6 1 1 / 4 1 1 ;",
+          "AbsPoint s7 1 1 / 0 2 0 ;", "AbsPoint s8 1 1 / 2 2 1 ;", "AbsPoint s9 1 1 / 4 2 0 ;"})
+        make(r);
+    kx_OBJ arc = make("Arc tilt 11 1 8x4 / * 1 q1 q2 q3 ;");
+    kx_OBJ ell = make("Conic el 11 1 8x4 / * 1 e0 ea eb 0 270 ;");
+    make("BSurf hump 1 1 8x1 8x1 0 / 2 2 3 { s1 s2 s3 s4 s5 s6 s7 s8 s9 } ;");
+    kx_OBJ st = make("XContours st 1 1 / 1 3 0.0 1.0 { hump } ;");
+    ASSERT_EQ(kx_ForceValidTable(st), 1) << kx_GetObjectError(st);
+    SDAH list{0, nullptr};
+    for (kx_OBJ o : {arc, ell, st})
+        kx_AppendToSDAH(&list, o);
+    std::map<std::string, std::vector<double>> stations[2];
+    for (int polyline = 0; polyline <= 1; ++polyline) {
+        const std::string path = dir.file("more" + std::to_string(polyline) + ".dxf");
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(kx_WriteDXFofList(f, &list, 65535, 3, 0, 0, 3, polyline), 0);
+        ASSERT_EQ(std::fclose(f), 0);
+        auto out = refnum::run(
+            std::string(kReadBack).replace(0, 0, "import sys\nsys.argv = ['x', '" + path + "']\n"));
+        ASSERT_TRUE(out.has_value()) << path;
+        std::vector<std::string> other;
+        auto recs = parseRecords(*out, &other);
+        EXPECT_EQ(std::count(other.begin(), other.end(), "AUDIT 0"), 1) << path;
+        const char *curveType = polyline ? "ENT POLYLINE " : "ENT SPLINE ";
+        if (!polyline) {
+            EXPECT_EQ(std::count(other.begin(), other.end(), "ENT ARC Arc_tilt"), 1);
+            EXPECT_LT(kxtest::maxDistanceToPolyline(recs["Arc_tilt"], kxtest::sampleCurve(arc, 2000)), 1e-5);
+            EXPECT_EQ(std::count(other.begin(), other.end(), "ENT SPLINE Conic_el"), 1);
+            EXPECT_LT(kxtest::maxDistanceToPolyline(recs["Conic_el"], kxtest::sampleCurve(ell, 2000)), 1e-3);
+        }
+        // One layer a station, named by its index and x; every point of it
+        // at that x, the line running from one side of the surface to the other.
+        for (int level = 1; level <= 3; ++level) {
+            const std::string layer =
+                "XContours_st_" + std::to_string(level) + "_" + std::to_string(level) + ".000";
+            EXPECT_EQ(std::count(other.begin(), other.end(), curveType + layer), 1)
+                << layer << " in " << path;
+            const auto &pts = recs[layer];
+            ASSERT_GE(pts.size(), 6u) << layer << " in " << path;
+            double ylo = 1e9, yhi = -1e9;
+            for (size_t i = 0; i < pts.size(); i += 3) {
+                EXPECT_NEAR(pts[i], level, 1e-6) << layer;
+                ylo = std::min(ylo, pts[i + 1]), yhi = std::max(yhi, pts[i + 1]);
+            }
+            EXPECT_NEAR(ylo, 0, 1e-6) << layer;
+            EXPECT_NEAR(yhi, 2, 1e-6) << layer;
+            stations[polyline][layer] = pts;
+        }
+    }
+    // The SPLINE runs through the polyline's points.
+    for (const auto &[layer, pts] : stations[1])
+        EXPECT_LT(kxtest::maxDistanceToPolyline(pts, stations[0][layer]), 1e-3) << layer;
+    kx_RedimSDAH(&list, 0);
+}
+
 TEST_F(DxfEzdxf, SymmetryImagesAreWrittenForEveryEntity) {
     REQUIRE_EZDXF();
     buildModel();

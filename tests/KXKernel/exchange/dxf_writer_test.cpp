@@ -492,6 +492,9 @@ TEST_F(DxfExport, DrawingTitlesShortDrawingsUnitsAndReadErrors) {
                   std::string::npos)
             << t.substr(0, 200);
     }
+    // Either stream missing: nothing is converted, and the other is closed.
+    EXPECT_EQ(kx_Twodd2dxf(std::tmpfile(), nullptr, model, 0), 1);
+    EXPECT_EQ(kx_Twodd2dxf(nullptr, std::tmpfile(), model, 0), 1);
 }
 
 TEST(DxfWriter, UnitsCodes) {

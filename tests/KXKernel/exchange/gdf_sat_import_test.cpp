@@ -123,6 +123,7 @@ TEST_F(SurfaceImport, GdfRefusalsMakeNothing) {
         {"title\n1 9.81\n0 0\n-1\n" + panel, KX_GDF_SHORT},          // a negative count
         {"title\n1 9.81\n0 0\n99999999999\n" + panel, KX_GDF_SHORT}, // a count past any file
         {"title\n1 9.81\n0 0\n1\n0 0 0 1 0 0 1 one 0 0 1 0\n", KX_GDF_SHORT},
+        {"title\n1 9.81\n0 0\n1\n0 0 0 1 0 0 1 +-1 0 0 1 0\n", KX_GDF_SHORT}, // two signs: no number
     };
     for (const Case &c : cases) {
         const std::string path = tmp.write("bad.gdf", c.text);
@@ -131,6 +132,9 @@ TEST_F(SurfaceImport, GdfRefusalsMakeNothing) {
     const std::string good = tmp.write("good.gdf", "title\n1 9.81\n0 0\n1\n" + panel);
     EXPECT_EQ(kx_ImportGDF(model, good.c_str(), nullptr, 3, 0), KX_GDF_BAD_KIND);
     EXPECT_EQ(kx_ImportGDF(model, tmp.path("none.gdf").c_str(), nullptr, 0, 0), KX_GDF_CANNOT_OPEN);
+    // A block of no panels is no error: there is nothing to make.
+    const std::string empty = tmp.write("empty.gdf", "title\n1 9.81\n0 0\n0\n");
+    EXPECT_EQ(kx_ImportGDF(model, empty.c_str(), nullptr, 0, 0), 0);
     EXPECT_EQ(kx_NObjects(model), 0);
 }
 

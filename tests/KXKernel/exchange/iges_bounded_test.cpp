@@ -156,6 +156,41 @@ TEST_F(IgesBounded, PlaneBoundedByACircleKeepsItsInsideOrItsHole) {
     }
 }
 
+// The planes y = 3 and x = 3 (a normal along one axis other than z)
+// bounded by a circle of radius 2 turned into them: the arc at height 3
+// taken through (x, z, -y), or through (z, x, y).
+TEST_F(IgesBounded, PlanesAlongTheOtherAxesBoundedByATurnedCircle) {
+    struct Case {
+        const char *plane, *matrix;
+        int across;       // the coordinate fixed at 3
+        int inPlane[2];   // the other two
+        double centre[2]; // the circle's centre in them
+    } cases[] = {
+        {"108,0.,1.,0.,3.,3,0.,0.,0.,0.;", "124,1.,0.,0.,0.,0.,0.,1.,0.,0.,-1.,0.,0.;", 1, {0, 2}, {1, -1}},
+        {"108,1.,0.,0.,3.,3,0.,0.,0.,0.;", "124,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.,0.;", 0, {1, 2}, {1, 1}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.plane);
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        errors.clear();
+        IgesEnt arc{100, "100,3.,1.,1.,3.,1.,3.,1.;", "00010000"};
+        arc.matrix = 5;
+        ASSERT_EQ(read({{108, c.plane, "00000000", 1}, arc, {124, c.matrix, "00010000"}}), 0);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        const auto trims = ofType(KX_TYPE_TRIMSURF);
+        ASSERT_EQ(trims.size(), 1u);
+        TrimSurfTriangulation *tr = kx_GetTrimSurfTriangulation(trims[0]);
+        ASSERT_NE(tr, nullptr);
+        for (int i = 0; i + 7 < tr->vertices.count; i += 8) {
+            const double *p = tr->vertices.data + i + 2;
+            EXPECT_NEAR(p[c.across], 3, 1e-9);
+            EXPECT_LE(std::hypot(p[c.inPlane[0]] - c.centre[0], p[c.inPlane[1]] - c.centre[1]), 2 + 1e-9);
+        }
+        double off = 0;
+        EXPECT_NEAR(trimArea(trims[0], 0, &off), 4 * std::acos(-1.0), 0.05 * 4 * std::acos(-1.0));
+    }
+}
+
 // A square 2 by 2 at z = 1 (a closed polyline of degree 1) bounds a plane.
 // The patch is the translation surface of two lines; the trim is the
 // square projected along the plane's normal (the system's plane z = 0 for
@@ -604,6 +639,10 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
         {"508,3,0,15,4,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_EDGE_LIST_504_INDEX},
         {"508,3,0,17,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_LOOP_508_BAD_EDGE_LIST},
         {"508,3,2,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_LOOP_508_TUPLE_TYPE},
+        // A vertex tuple (type 1) bounds nothing; it must name a vertex list.
+        {"508,4,1,19,1,1,0,0,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", 0},
+        {"508,4,1,15,1,1,0,0,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;",
+         KX_ERR_IGES_LOOP_508_BAD_VERTEX_LIST},
         {"508,3,0,15,1,1,9999999,0,15,2,1,0;", "514,1,5,1;", KX_ERR_IGES_UNEXPECTED_END},
         {good, "514,1,7,1;", KX_ERR_IGES_SHELL_514_BAD_FACE},
         {good, "514,2,5,1;", KX_ERR_IGES_BAD_INTEGER},

@@ -236,11 +236,23 @@ TEST_F(IgesEntities, OffsetCurvesLieAtTheirDistanceOnTheFilesSide) {
         {130, "130,5,1,0,0,0,1.,0.,0.,0.,0.,0.,-1.,0.,1.;"},
         // A variable offset is not made.
         {130, "130,5,2,0,0,0,1.,0.,2.,1.,0.,0.,1.,0.,1.;"},
+        // The offset of a composite curve of two pieces along +x.
+        {110, "110,0.,0.,0.,2.,0.,0.;", "00010000"},
+        {110, "110,2.,0.,0.,4.,0.,0.;", "00010000"},
+        {102, "102,2,13,15;", "00010000"},
+        {130, "130,17,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;"},
     };
     ASSERT_EQ(read(ents), 0);
     EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_NOT_IMPLEMENTED));
     const auto oc = ofType(model, KX_TYPE_PROCCURVE);
-    ASSERT_EQ(oc.size(), 3u);
+    ASSERT_EQ(oc.size(), 4u);
+    for (int k = 0; k <= 20; ++k) {
+        double d[3];
+        ASSERT_TRUE(kx_CurvePt(oc[3], k / 20.0, d));
+        EXPECT_NEAR(d[1], 1, 1e-10);
+        EXPECT_NEAR(d[2], 0, 1e-10);
+        if (k == 0 || k == 20) EXPECT_NEAR(d[0], k / 5.0, 1e-10);
+    }
     for (int k = 0; k <= 20; ++k) {
         const double t = k / 20.0;
         double a[3], b[3], c[3];
@@ -1479,6 +1491,17 @@ TEST_F(IgesEntities, EveryNestedChainCostsWorkInProportionToItsLevels) {
                 EXPECT_LE(work[size_t(k)] - work[size_t(k - 1)], uint64_t(k) * (work[2] - work[1])) << k;
         }
     }
+    // Subfigure instances nest seventeen levels deep; an eighteenth is refused.
+    for (const Member &m : members) {
+        if (std::string(m.what).rfind("subfigures holding", 0) != 0) continue;
+        for (int k : {17, 18}) {
+            kx_MODEL into = kx_CreateModel("Vesmar", nullptr);
+            reports.items.clear();
+            EXPECT_EQ(read(m.file(k), into), 0);
+            EXPECT_EQ(reports.has(IGESMSG_ENTITY, KX_ERR_NESTING_TOO_DEEP), k == 18) << k;
+            kx_DestroyModel(into);
+        }
+    }
 }
 
 // A placement turned about x and then about z and moved, for entities of
@@ -1725,6 +1748,9 @@ TEST_F(IgesEntities, ConicArcsRunFromTheirStartToTheirEnd) {
         // Ellipse x^2/9 + y^2/4 = 1 from 30 to 120 degrees.
         {1, 1 / 9., 0, 1 / 4., 0, 0, -1, a * c30, b * s30, -a * 0.5, b * c30,
          [](double x, double y) { return x * x / 9 + y * y / 4 - 1; }},
+        // Form 0 leaves the kind to the coefficients: the same ellipse.
+        {0, 1 / 9., 0, 1 / 4., 0, 0, -1, a * c30, b * s30, -a * 0.5, b * c30,
+         [](double x, double y) { return x * x / 9 + y * y / 4 - 1; }},
         // The same ellipse from 300 to 30 degrees (through 0).
         {1, 1 / 9., 0, 1 / 4., 0, 0, -1, a * 0.5, -b * c30, a * c30, b * s30,
          [](double x, double y) { return x * x / 9 + y * y / 4 - 1; }},
@@ -1788,6 +1814,11 @@ TEST_F(IgesEntities, CurveEntitiesInErrorAreReportedWithTheirCodes) {
         {{{104, "104,1.,0.,1.,0.,0.,-1.,0.,1.,0.,1.,0.;", "00000000", 2}}, KX_ERR_IGES_BAD_HYPERBOLA},
         {{{104, "104,0.,0.,0.,0.,0.,-1.,0.,1.,0.,1.,0.;", "00000000", 3}}, KX_ERR_IGES_BAD_PARABOLA},
         {{{104, "104,1.,0.,1.,0.,0.,-1.,0.,1.,0.,1.,0.;", "00000000", 4}}, KX_ERR_IGES_CONIC_104_FORM},
+        {{{116, "116,1.,0.,0.,0;", "00010000"}, {412, "412,1,1.,0.,0.,0.,3,2,10.,20.,0.,0;", "00000000", 1}},
+         KX_ERR_IGES_RECT_ARRAY_412_FORM},
+        {{{116, "116,1.,0.,0.,0;", "00010000"},
+          {414, "414,1,4,5.,5.,0.,2.,0.,1.5707963267948966,0;", "00000000", 1}},
+         KX_ERR_IGES_CIRC_ARRAY_414_FORM},
         {{{106, "106,4,2,0.,0.,0.,1.,1.,1.;", "00000000", 1}}, KX_ERR_IGES_COPIOUS_DATA_FLAG},
         {{{106, "106,1,2,0.,0.,0.,1.,1.;", "00000000", 12}}, KX_ERR_IGES_COPIOUS_DATA_FLAG_FORM},
         {{{106, "106,1,2,0.,0.,0.,1.,1.;", "00000000", 5}}, KX_ERR_IGES_COPIOUS_106_FORM},
@@ -1931,6 +1962,9 @@ TEST_F(IgesEntities, SurfaceEntitiesInErrorAreReportedWithTheirCodes) {
         {{surf, {143, "143,1,1,0;", "00000000", 1}}, KX_ERR_IGES_BOUNDED_SURFACE_143_FORM},
         {{surf, {143, "143,2,1,0;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_TYPE},
         {{line, {143, "143,1,1,0;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE},
+        // A plane has no parameters: it bounds only by model-space curves (type 0).
+        {{{108, "108,0.,0.,1.,0.,0,0.,0.,0.,0.;"}, {143, "143,1,1,0;"}},
+         KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE},
         {{surf, line, {143, "143,1,1,1,3;"}}, KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BOUNDARY},
         {{surf, {144, "144,1,0,0,0;", "00000000", 1}}, KX_ERR_IGES_TRIMMED_SURFACE_144_FORM},
         {{line, {144, "144,1,0,0,0;"}}, KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_SURFACE},

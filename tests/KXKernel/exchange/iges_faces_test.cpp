@@ -122,26 +122,45 @@ protected:
 
 // Half a cylinder of radius 2 and height 3 about z, bounded by two half
 // circles and two lines; the circles either as half arcs or as whole
-// circles cut at the vertices.
+// circles cut at the vertices, those at the circles' start (the half
+// y >= 0) or a quarter turn on (the half x <= 0, cut at both ends). A
+// vertex tuple in the loop bounds nothing.
 TEST_F(IgesFaces, AFaceOnACylinderLiesOnItAndHasItsArea) {
-    const std::vector<double> vx = {2, 0, 0, -2, 0, 0, 2, 0, 3, -2, 0, 3};
-    for (bool whole : {false, true}) {
-        SCOPED_TRACE(whole ? "whole circles" : "half arcs");
+    for (int variant : {0, 1, 2, 3}) {
+        const bool whole = variant == 1 || variant == 2, turned = variant == 2, tuple = variant == 3;
+        SCOPED_TRACE(tuple    ? "half arcs and a vertex tuple"
+                     : !whole ? "half arcs"
+                     : turned ? "whole circles cut off their start"
+                              : "whole circles");
         fresh();
         errors.clear();
+        const std::vector<double> vx = turned ? std::vector<double>{0, 2, 0, 0, -2, 0, 0, 2, 3, 0, -2, 3}
+                                              : std::vector<double>{2, 0, 0, -2, 0, 0, 2, 0, 3, -2, 0, 3};
         const std::string bottom = whole ? "0.,0.,0.,2.,0.,2.,0." : "0.,0.,0.,2.,0.,-2.,0.";
         const std::string top = whole ? "3.,0.,0.,2.,0.,2.,0." : "3.,0.,0.,2.,0.,-2.,0.";
-        const std::vector<Edge> edges = {{100, bottom, 0, 1, 2, 1},
-                                         {110, "-2.,0.,0.,-2.,0.,3.", 0, 2, 4, 1},
-                                         {100, top, 0, 3, 4, 0},
-                                         {110, "2.,0.,0.,2.,0.,3.", 0, 1, 3, 0}};
-        ASSERT_EQ(read(faceFile(192, 0, "LOC,AX,2.", vx, edges)), 0);
+        const std::vector<Edge> edges = {
+            {100, bottom, 0, 1, 2, 1},
+            {110, turned ? "0.,-2.,0.,0.,-2.,3." : "-2.,0.,0.,-2.,0.,3.", 0, 2, 4, 1},
+            {100, top, 0, 3, 4, 0},
+            {110, turned ? "0.,2.,0.,0.,2.,3." : "2.,0.,0.,2.,0.,3.", 0, 1, 3, 0}};
+        std::vector<IgesEnt> ents = faceFile(192, 0, "LOC,AX,2.", vx, edges);
+        if (tuple) {
+            // The loop's fifth member: vertex 1 of the vertex list (DE 13).
+            std::string &loop = ents[4].params;
+            loop.replace(0, 5, "508,5");
+            loop.insert(loop.size() - 1, ",1,13,1,1,0");
+        }
+        ASSERT_EQ(read(ents), 0);
         EXPECT_TRUE(errors.empty()) << errors[0];
         kx_OBJ f = theFace();
         ASSERT_NE(f, nullptr);
         double worst = 0;
         const double area = check(
-            f, [](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - 2) + std::max(-p[1], 0.0); },
+            f,
+            [turned](const double *p) {
+                return std::fabs(std::hypot(p[0], p[1]) - 2) +
+                       (turned ? std::max(p[0], 0.0) : std::max(-p[1], 0.0));
+            },
             &worst);
         EXPECT_LT(worst, 1e-9 * 3);
         EXPECT_NEAR(area, M_PI * 2 * 3, 1e-7 * area);

@@ -95,6 +95,12 @@ TEST_F(ObjFiles, FormsOtherToolsWrite) {
     ASSERT_EQ(kx_ImportOBJ(model, tmp.write("q.obj", text).c_str(), nullptr, 0, 0), 0);
     ASSERT_EQ(meshesOf(model).size(), 1u);
     EXPECT_EQ(triangles(meshesOf(model)[0]), (std::vector<int>{1, 2, 3, 1, 3, 4, 2, 1, 5}));
+    // Indices with a plus sign.
+    ASSERT_EQ(kx_ImportOBJ(model, tmp.write("p.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf +1 +2 +3\n").c_str(),
+                           nullptr, 0, 0),
+              0);
+    ASSERT_EQ(meshesOf(model).size(), 2u);
+    EXPECT_EQ(triangles(meshesOf(model)[1]), (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(ObjFiles, RefusedFilesMakeNothing) {

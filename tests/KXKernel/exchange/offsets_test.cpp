@@ -723,21 +723,26 @@ TEST_F(OffsetsTest, StationWireframeDrawsEachSectionWithItsOwnPen) {
 // A coordinate too large for a point-file line of 127 characters: the
 // station file is refused, not written with lines a reader would cut.
 TEST_F(OffsetsTest, StationWireframeRefusesLinesPointReadersWouldCut) {
-    const std::string points = scratchPath("huge.3da");
-    writeText(points, "0 1 0 0\n2 1 1e120 0\n2 1 1e120 1\n");
-    kx_OBJ wf = build(model, "WH", "WireFrame", {kx_DEFAULTOBJECT});
-    ASSERT_EQ(kx_SetObjectStr(wf, 0, points.c_str()), 0);
-    kx_InvalidateObjectAndDependencies(wf);
-    ASSERT_EQ(dtest::tableError(wf), 0);
-    FILE *f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    Sdai ends;
-    EXPECT_EQ(kx_WFObjectToFlotanWF(wf, f, &ends.a), KX_ERR_OUT_OF_RANGE);
-    std::rewind(f);
-    char line[512];
-    while (std::fgets(line, sizeof line, f))
-        EXPECT_LE(std::strlen(line), 128u) << line;
-    std::fclose(f);
+    // 1e101 prints as 102 digits: its line is 129 characters with its line
+    // end, one more than the readers take.
+    for (const char *big : {"1e120", "1e101"}) {
+        SCOPED_TRACE(big);
+        const std::string points = scratchPath("huge.3da");
+        writeText(points, std::string("0 1 0 0\n2 1 ") + big + " 0\n2 1 " + big + " 1\n");
+        kx_OBJ wf = build(model, (std::string("WH") + big).c_str(), "WireFrame", {kx_DEFAULTOBJECT});
+        ASSERT_EQ(kx_SetObjectStr(wf, 0, points.c_str()), 0);
+        kx_InvalidateObjectAndDependencies(wf);
+        ASSERT_EQ(dtest::tableError(wf), 0);
+        FILE *f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        Sdai ends;
+        EXPECT_EQ(kx_WFObjectToFlotanWF(wf, f, &ends.a), KX_ERR_OUT_OF_RANGE);
+        std::rewind(f);
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            EXPECT_LE(std::strlen(line), 128u) << line;
+        std::fclose(f);
+    }
 }
 
 TEST_F(OffsetsTest, PointFilesThatQualifyAsStationWireframes) {
@@ -774,6 +779,8 @@ TEST_F(OffsetsTest, OfeConversionRefusesShortStationFiles) {
     EXPECT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &eight.a, ofe.c_str()), KX_ERR_SYNTAX);
     EXPECT_EQ(readText(ofe), "<missing>");
     EXPECT_EQ(kx_FlotanWFtoOFE(scratchPath("none.3da").c_str(), &seven.a, ofe.c_str()), 1);
+    EXPECT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &seven.a, ""), 2);
+    EXPECT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &seven.a, nullptr), 2);
     EXPECT_EQ(kx_ImportOFE(model, scratchPath("none.ofe").c_str(), nullptr, nullptr, 0), 1);
 }
 
@@ -810,6 +817,15 @@ TEST_F(OffsetsTest, OfeImportMakesAVisibleCurveAStationThatTheModelFileKeeps) {
     const std::string p = scratchPath("hull.ofe");
     writeText(p, "x test\n2 0\n150 3\n0 0\n50 80\n120 100\n300 2\n0 0\n100 90\n");
     ASSERT_EQ(kx_ImportOFE(model, p.c_str(), nullptr, nullptr, 4), 0);
+    // The points in order; each station's first and last are its ends (3).
+    std::vector<int> flags;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == kx_GetTypeNo("FramePoint")) {
+            int32_t v = 0;
+            kx_GetObjectInt(o, 0, &v);
+            flags.push_back(v);
+        }
+    EXPECT_EQ(flags, (std::vector<int>{3, 1, 3, 3, 3}));
     const std::string saved = scratchPath("hull.vc2");
     ASSERT_EQ(kx_SaveModelToFile(saved.c_str(), model, 0, 0), 0);
     kx_MODEL back = nullptr;
@@ -1331,10 +1347,34 @@ TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
         // walked out and back.
         std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 2, 0, 0}, {1, 2, 2, 0},
                                    {1, 0, 2, 0}, {1, 3, 1, 0}, {1, 2.05, 1, 0}};
-        std::vector<Piece> pieces = {{0, 1, 2, 3, 0}, {4, 5}};
+        // The stub is listed after the square, before it, or before it and
+        // turned round: its end reaches the side either way.
+        for (const std::vector<Piece> &pieces0 :
+             {std::vector<Piece>{{0, 1, 2, 3, 0}, {4, 5}}, std::vector<Piece>{{4, 5}, {0, 1, 2, 3, 0}},
+              std::vector<Piece>{{5, 4}, {0, 1, 2, 3, 0}}}) {
+            std::vector<Node> ns = nodes;
+            std::vector<Piece> pieces = pieces0;
+            ASSERT_EQ(kxi::offsets::traceStationOutlines(g, ns, pieces), 1);
+            EXPECT_EQ(has(ns, pieces[0], 3, 1, 0), 1);
+            EXPECT_EQ(has(ns, pieces[0], 2.05, 1, 0), 2);
+        }
+        // Ending 0.15 short (beyond 1.2 g), it gains no junction: the
+        // square and the stub are two outlines.
+        nodes[5].y = 2.15;
+        std::vector<Piece> pieces = {{4, 5}, {0, 1, 2, 3, 0}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 2);
+        EXPECT_EQ(pieces[0].size(), 4u);
+        EXPECT_EQ(has(nodes, pieces[0], 2, 1, 0.2), 0);
+        EXPECT_EQ(pieces[1].size(), 2u);
+        EXPECT_EQ(has(nodes, pieces[1], 2.15, 1, 0), 1);
+    }
+    {
+        // A lone half section: both its ends snap onto the centre plane.
+        std::vector<Node> nodes = {{1, 0.05, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 0.04, 1, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2, 3}};
         ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
-        EXPECT_EQ(has(nodes, pieces[0], 3, 1, 0), 1);
-        EXPECT_EQ(has(nodes, pieces[0], 2.05, 1, 0), 2);
+        EXPECT_GE(has(nodes, pieces[0], 0, 0, 0), 1);
+        EXPECT_GE(has(nodes, pieces[0], 0, 1, 0), 1);
     }
     {
         // A point and its mirror image 0.06 apart stay two points.

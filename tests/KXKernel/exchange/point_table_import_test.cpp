@@ -74,6 +74,8 @@ TEST_F(PointTableImport, ThreeDAKindsAndRefusals) {
     EXPECT_EQ(kx_Import3DA(model, path.c_str(), nullptr, 3, 0), KX_TABLE_BAD_KIND);
     EXPECT_EQ(kx_Import3DA(model, path.c_str(), nullptr, -1, 0), KX_TABLE_BAD_KIND);
     EXPECT_EQ(kx_Import3DA(model, tmp.path("none.3da").c_str(), nullptr, 1, 0), 1);
+    EXPECT_EQ(kx_Import3DA(model, nullptr, nullptr, 1, 0), KX_TABLE_CANNOT_OPEN);
+    EXPECT_EQ(kx_Import3DA(nullptr, path.c_str(), nullptr, 1, 0), KX_TABLE_CANNOT_OPEN);
     const std::string mixed = tmp.write("c.3da", "0 0 0 0\n3 1 0\n");
     EXPECT_EQ(kx_Import3DA(model, mixed.c_str(), nullptr, 1, 0), 3);
     EXPECT_EQ(kx_NObjects(model), n);

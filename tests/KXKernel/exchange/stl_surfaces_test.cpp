@@ -127,7 +127,9 @@ TEST_F(StlSurfaces, ClosedBoxOfSixSurfacesBinaryAndAscii) {
         EXPECT_EQ(write(faces, path, ascii, 0, &report), 6 * 2 * 16);
         EXPECT_EQ(report.find("Free vertex"), std::string::npos) << report;
         EXPECT_NE(report.find("WRITESTL: Surface          Tol      Edge\n"), std::string::npos) << report;
-        EXPECT_NE(report.find("WRITESTL: Fixed edges = "), std::string::npos);
+        // One merged group a boundary place: 8 corners and 3 inner points
+        // on each of the 12 edges.
+        EXPECT_NE(report.find("WRITESTL: Fixed edges = 44\n"), std::string::npos) << report;
         const std::string out = refnum::commandOutput("admesh '" + path + "' 2>&1");
         EXPECT_NE(out.find(ascii ? "ASCII STL file" : "Binary STL file"), std::string::npos) << out;
         if (!ascii) expectClosed(path, 192, 1.0, 6.0);
@@ -208,6 +210,8 @@ TEST_F(StlSurfaces, HalfBoxClosesWithItsMirrorImage) {
     EXPECT_EQ(write(faces, path, 0, 1, &report), 2 * 5 * 18);
     EXPECT_EQ(report.find("Free vertex"), std::string::npos) << report;
     expectClosed(path, 180, 2.0, 10.0);
+    // Without the symmetry flag the model's images are not written.
+    EXPECT_EQ(write(faces, dir + "/own.stl", 0, 0, &report), 5 * 18);
 }
 
 TEST_F(StlSurfaces, UnmatchedDivisionsAreReportedAndTheFileIsStillWritten) {
@@ -255,6 +259,15 @@ TEST(StlSurfacesErrors, NullListOrStreamIsRefused) {
     SDAH none{0, nullptr};
     EXPECT_EQ(kx_WriteSTL(&none, nullptr, nullptr, 0, 0), -1);
     EXPECT_EQ(kx_WriteSTL(nullptr, stdout, nullptr, 0, 0), -1);
+    // An empty list is no error: an ASCII solid of no facets.
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kx_WriteSTL(&none, f, nullptr, 1, 0), 0);
+    std::rewind(f);
+    char text[256] = {0};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(text, n), std::string(KX_STL_HEADER_TEXT) + "\nendsolid\n");
 }
 
 } // namespace
