@@ -169,10 +169,15 @@ void SetFloats(CommandCall &call) {
         const int type = kx_GetObjectType(o);
         char group[64] = {0};
         int fs = 0, fr = 0;
+        // An object without reals is refused before anything changes. One
+        // whose variable list holds single reals gets fewer values by
+        // cutting the list back to its fixed reals: setting the values then
+        // lengthens it again to exactly the values given (a list that holds
+        // all the reals, as a knot list's, must not be left empty).
+        if (kx_NRealsAndRealSups(o) <= 0) return Refuse(call, 12010);
         if (n < kx_NRealsAndRealSups(o) && kx_HasVariableRealSups(type, &fs, &fr, group) &&
             std::strlen(group) == 1 && std::strchr("dtfK", group[0]))
             kx_TrimSDARSToFixed(o);
-        if (kx_NRealsAndRealSups(o) <= 0) return Refuse(call, 12010);
         for (int i = 0; i < n; ++i)
             if (kx_SetObjectRealConstant(o, i, list[i].toDouble()) == 3) return Refuse(call, 12021);
     });

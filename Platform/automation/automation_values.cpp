@@ -56,6 +56,14 @@ QVariant FromBus(const QVariant &v) {
     if (v.metaType() == QMetaType::fromType<QDBusVariant>())
         return FromBus(v.value<QDBusVariant>().variant());
     if (v.metaType() == QMetaType::fromType<QVariantList>()) return FromBus(v.toList());
+    // The bus hands an array of strings over already unpacked, as a string
+    // list: it becomes a list like every other array.
+    if (v.metaType() == QMetaType::fromType<QStringList>()) {
+        QVariantList out;
+        for (const QString &s : v.toStringList())
+            out.push_back(s);
+        return out;
+    }
     return v;
 }
 

@@ -496,6 +496,22 @@ TEST_F(ObjectsTest, GeometryEqualsTheKernelsEvaluation) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(table.values[(i - kx_LBound(t, 1)) * 3 + k].toDouble(),
                       kx::A3(t, i, t->lower[1], t->lower[2] + k));
+    // The table of a surface: dimension 2 runs over the kernel table's
+    // second index, dimension 3 over its first, so element (k, j, i) is
+    // entry [i][j][k]; nodes with i != j tell the order apart.
+    int nu = 0, nv = 0;
+    const s_Array *st = kx_GetSurfaceTable(K("hull"), &nu, &nv);
+    ASSERT_NE(st, nullptr);
+    const Arr stable = ReadArr(Get(hull, "Table"));
+    const int iLo = kx_LBound(st, 1), iHi = kx_UBound(st, 1), jLo = kx_LBound(st, 2), jHi = kx_UBound(st, 2);
+    ASSERT_NE(iHi - iLo, jHi - jLo); // the hull's two directions differ in divisions
+    ASSERT_EQ(stable.bounds, (QVariantList{1, 3, jLo, jHi, iLo, iHi}));
+    const int nj = jHi - jLo + 1;
+    for (const auto &[i, j] : {std::pair{iLo, jHi}, std::pair{iHi, jLo}, std::pair{iLo + 1, jLo + 2}})
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(stable.values[((i - iLo) * nj + (j - jLo)) * 3 + k].toDouble(),
+                      kx::A3(st, i, j, st->lower[2] + k))
+                << i << " " << j << " " << k;
     // A magnet's table: x, y, z, u, v at one node.
     const Arr magnet = ReadArr(Get(ga, "Table"));
     EXPECT_EQ(magnet.bounds, (QVariantList{1, 5, 0, 0, 0, 0}));
@@ -656,6 +672,20 @@ TEST_F(ObjectsTest, DefiningDataReadsAndReplaces) {
     EXPECT_EQ(ReadArr(Get(p, "Floats")).values, (QVariantList{0.0, 1.3, 0.15}));
     EXPECT_EQ(Try(st0, pa::CallKind::PropertyGet, "Floats", {}).Number, 12010);
     EXPECT_EQ(Try(p, pa::CallKind::PropertyPut, "Floats", {Strings({"x"})}).Number, 12032);
+    // A knot list holds all its reals in its list: fewer values shorten the
+    // list to them, more lengthen it.
+    pa::Error e;
+    const pa::Object knots =
+        objects.ObjectFrom(Call(objects, "Add",
+                                {QStringLiteral("KnotList kn\n    A:KXKListCount(1)\n    A:KXKListSize0(4) /\n"
+                                                "    { 0 0.25 0.5 1 } ;")}),
+                           e);
+    ASSERT_FALSE(knots.IsNull());
+    Put(knots, "Floats", Doubles({0.0, 0.4, 1.0}));
+    EXPECT_EQ(ReadArr(Get(knots, "Floats")).values, (QVariantList{0.0, 0.4, 1.0}));
+    EXPECT_EQ(ReadArr(Get(knots, "VariableListItems", {I2(1)})).values.size(), 3);
+    Put(knots, "Floats", Doubles({0.0, 0.1, 0.2, 0.3, 1.0}));
+    EXPECT_EQ(ReadArr(Get(knots, "Floats")).values, (QVariantList{0.0, 0.1, 0.2, 0.3, 1.0}));
 
     // Integers; strings by index; fixed integers of a surface skip its
     // divisions and orientation.
@@ -705,6 +735,17 @@ TEST_F(ObjectsTest, SelectionSetFollowsTheDocument) {
     EXPECT_EQ(selected(), (QStringList{"hull", "st0", "st1", "st2", "st3", "st4", "st5"}));
     Call(sel, "Clear");
     EXPECT_TRUE(selected().isEmpty());
+
+    // Names typed as the bus's own array of strings (what a client that
+    // types its values, python's dbus among them, sends) select as well.
+    const QVariant typed = QVariantList{QStringLiteral("BSTR"), QVariantList{1, 2}, QStringList{"keel", "nothere"}};
+    const pa::Error te = Try(sel, pa::CallKind::Method, "Append", {typed});
+    EXPECT_EQ(te.Number, 12500);
+    EXPECT_EQ(te.Description.toStdString(), "Error - nothere does not exist.");
+    EXPECT_EQ(selected(), (QStringList{"keel"}));
+    Put(sel, "SelectedObjects", QVariantList{QStringLiteral("BSTR"), QVariantList{1, 2}, QStringList{"hull", "st0"}});
+    EXPECT_EQ(selected(), (QStringList{"hull", "st0"}));
+    Call(sel, "Clear");
 }
 
 // A point the user nudges with Ctrl+Up in the program is moved live and
@@ -838,6 +879,23 @@ TEST_F(ObjectsTest, PictureOfTheFirstWireframeView) {
     EXPECT_EQ(Try(model, pa::CallKind::Method, "Picture", {5}).Number, 11000);
     const pa::Error e = Try(model, pa::CallKind::Method, "Picture", {dir.path()});
     EXPECT_EQ(e.Number, 11014);
+
+    // With a second wireframe window, turned, the picture still comes from
+    // the first one, unchanged to the pixel.
+    const QString first = dir.filePath(QStringLiteral("first.png")), second = dir.filePath(QStringLiteral("second.png"));
+    Call(model, "Picture", {first, 0});
+    const pa::Object views = Obj(model, "Views");
+    Call(views, "Open", {I2(0), I2(0), I2(0)});
+    ASSERT_EQ(Get(views, "Count").toInt(), 2);
+    // The command turns the active view: the new one, once it is active.
+    const QString second1 = Obj(views, "View", {I2(1)}).Path();
+    ASSERT_TRUE(corview_test::WaitUntil([&] { return Obj(views, "ActiveView").Path() == second1; }, 120000));
+    EXPECT_EQ(Call(app, "Command", {QStringLiteral("Spin 40")}).toInt(), 0);
+    Call(model, "Picture", {second, 0});
+    EXPECT_EQ(QImage(second), QImage(first));
+    pa::Error closed;
+    Obj(views, "View", {I2(1)}).Call(QStringLiteral("Close"), {}, closed);
+    EXPECT_FALSE(closed.IsSet());
 
     QProcess thumb;
     thumb.setProcessEnvironment(corview_test::ProgramEnvironment(dir.filePath(QStringLiteral("thumb"))));
