@@ -474,6 +474,13 @@ TEST_F(NurbFormsSurfaces, FailuresAreNotExactAndLeaveTheSurfaceAlone) {
     const int before = kx_GetObjectError(bad);
     EXPECT_EQ(kx_IsSurfNURBExact(bad, -1.0, &f.s), 0);
     EXPECT_EQ(kx_GetObjectError(bad), before);
+    // The type dispatch asked for no form, or of no surface, answers 0.
+    kx_OBJ l1 = build(model, "L1", "Line", {kx_DEFAULTOBJECT, p, q}, {8, 1});
+    kx_OBJ l2 = build(model, "L2", "Line", {kx_DEFAULTOBJECT, q, kxtest::point(model, "S", 2, 3, 5)}, {8, 1});
+    kx_OBJ one = build(model, "TS", "TranSurf", {l1, l2}, {8, 1, 8, 1, 0});
+    ASSERT_EQ(kx_SurfTypeNURBExact(one, -1.0, &f.s), 1);
+    EXPECT_EQ(kx_SurfTypeNURBExact(one, -1.0, nullptr), 0);
+    EXPECT_EQ(kx_SurfTypeNURBExact(nullptr, -1.0, &f.s), 0);
 }
 
 // A fitted surface's form is the fit its evaluation left in its cache,
