@@ -486,6 +486,7 @@ TEST_F(NurbApproxSurfaces, IsoLinesOfTheHermiteTable) {
     kx_InitializeNURBCurve(&f);
     EXPECT_EQ(kx_GetSurfUConstAsNURB(sphere, L + 5, &f), 0);
     EXPECT_EQ(kx_GetSurfVConstAsNURB(nullptr, 0, &f), 0);
+    EXPECT_EQ(kx_GetSurfUConstAsNURB(sphere, 0, nullptr), 0);
     kx_DeallocateNURBCurve(&f);
 }
 
