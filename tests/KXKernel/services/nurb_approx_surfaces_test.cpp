@@ -582,6 +582,17 @@ TEST_F(NurbApproxSurfaces, BSurfaceOfFourCornerPoints) {
             }
         kx_RedimSDAS(&rec, 0);
     }
+    {
+        // The smallest net, two by two: the bilinear patch itself.
+        SDAS rec{0, nullptr};
+        ASSERT_EQ(kx_MakeBSurface(model, c, "BM", 0, 3, 3, 2, 2, 14, 5, 3, &rec), 0);
+        std::vector<kx_OBJ> made = createAll(model, rec);
+        ASSERT_EQ(kx_ForceValidTable(made.back()), 1);
+        const std::vector<double> got = objectGrid(made.back(), 1);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[size_t(9 + k)], P[3][k], 1e-9);
+        kx_RedimSDAS(&rec, 0);
+    }
     // A corner that is no point: 2 and no records.
     kx_OBJ line = build(model, "LN", "Line", {c[0], c[1]});
     kx_OBJ bad[4] = {c[0], c[1], c[2], line};
