@@ -125,6 +125,32 @@ TEST_F(BlisterTest, RelabelActsAcrossTheStrip) {
     }
 }
 
+// A slanted first snake, (u, 0.1 + 0.2 u), and a relabel of v: the strip
+// runs between the snakes at the relabelled share t(v), lifted by the
+// type 2 profile at t(v).
+TEST_F(BlisterTest, SlantedSnakeAndARelabelledProfile) {
+    kx_OBJ slant = build(model, "SL", "LineSnake",
+                         {kx_DEFAULTOBJECT, build(model, "SL0", "AbsMagnet", {host, 0.0, 0.1}),
+                          build(model, "SL1", "AbsMagnet", {host, 1.0, 0.3})},
+                         {8, 1});
+    kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    kx::ScopedArray t(kx_ARRAY_REAL);
+    kx_Redim(&t, 1, 0, 4);
+    for (int j = 0; j <= 4; ++j)
+        kx::A1(&t, j) = j / 4.0;
+    ASSERT_EQ(kx_EvalRelabel(rl, 0, &t, nullptr), 1);
+    for (kx_OBJ r : {kx_DEFAULTOBJECT, rl}) {
+        kx_OBJ s = build(model, r == rl ? "BR" : "BP", "Blister", {r, slant, trace, apex}, {4, 1, 4, 1, 0, 2});
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                const double u = i / 4.0, v = r == rl ? kx::A1(&t, j) : j / 4.0;
+                const double across = v * 0.6 + (1 - v) * (0.1 + 0.2 * u);
+                kxtest::expectNear(node(s, i, j), {4 * u, 2 * across, 1 - (1 - v) * (1 - v)}, 1e-9,
+                                   r == rl ? "relabelled" : "plain");
+            }
+    }
+}
+
 TEST_F(BlisterTest, SnakesOnDifferentSurfacesAreAnError) {
     kx_OBJ other = plane("O", 1.0);
     kx_OBJ s = blister("D", 2, snake("S2", other, 0.6));

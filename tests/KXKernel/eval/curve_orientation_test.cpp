@@ -174,6 +174,13 @@ TEST_F(CurveOrientation, SnakesAreComparedInTheirParameterPlane) {
     kx_AppendToSDAH(&list, b);
     SDAI flags{0, nullptr};
     kx_OBJ failing = nullptr;
+    // No list: nothing to orient, no flags and no failing curve.
+    SDAI none{0, nullptr};
+    failing = reinterpret_cast<kx_OBJ>(1);
+    EXPECT_EQ(kx_OrientCurveList(nullptr, 1, &none, &failing), 1);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(failing, nullptr);
+    kx_RedimSDAI(&none, 0);
     ASSERT_EQ(kx_OrientCurveList(&list, 1, &flags, &failing), 1);
     ASSERT_EQ(flags.count, 2);
     EXPECT_EQ(flags.data[0], 0);

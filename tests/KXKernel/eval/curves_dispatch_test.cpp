@@ -256,6 +256,37 @@ TEST_F(CurveFaces, AListReadInPlaceGivesTheBitsOfItsCopy) {
     }
 }
 
+// Through a quadratic relabel t = r(u) a line from C to P2 = (2, 0, 0)
+// gives C'(t) r' and C'(t) r'' on every row of the list, the last one
+// included; orders above 2 are refused.
+TEST_F(CurveFaces, RelabelledDerivativesFollowTheChainRule) {
+    kx_OBJ r = build(model, "R", "Relabel", {0.0, 0.2, 1.0}, {2}, {3});
+    kx_OBJ line = build(model, "RLN", "Line", {r, C, P2}, {8, 1});
+    const std::vector<double> us = {0.1, 0.45, 0.8};
+    const int n = int(us.size());
+    s_Array t, d1, d2;
+    for (s_Array *a : {&t, &d1, &d2}) {
+        kx_InitializeArray(a, kx_ARRAY_REAL);
+        kx_Redim(a, 1, 0, n - 1);
+    }
+    for (int i = 0; i < n; ++i)
+        kx::A1(&t, i) = us[size_t(i)];
+    ASSERT_EQ(kx_EvalRelabel2(r, 2, &t, &d1, &d2), 1);
+    std::vector<double> out(size_t(n) * 9);
+    ASSERT_EQ(kx_EvalCurve(line, us.data(), n, 0, 2, out.data()), 1);
+    for (int i = 0; i < n; ++i) {
+        const double *row = &out[size_t(9 * i)];
+        EXPECT_NEAR(row[0], 2 * kx::A1(&t, i), 1e-12) << i;
+        EXPECT_NEAR(row[3], 2 * kx::A1(&d1, i), 1e-12) << i;
+        EXPECT_NEAR(row[6], 2 * kx::A1(&d2, i), 1e-10) << i;
+        EXPECT_GT(std::fabs(kx::A1(&d2, i)), 0.1) << i; // the relabel bends
+    }
+    std::vector<double> third(size_t(n) * 12);
+    EXPECT_EQ(kx_EvalCurve(line, us.data(), n, 0, 3, third.data()), 0);
+    for (s_Array *a : {&t, &d1, &d2})
+        kx_Redim(a, 0);
+}
+
 TEST_F(CurveFaces, ListSelectionAndFailures) {
     // A curve that fails answers 0 to every query, evaluated or not.
     kx_OBJ bad = build(model, "BAD", "Conic", {kx_DEFAULTOBJECT, C, C, P3, -180.0, 180.0}, {4, 2, 1});

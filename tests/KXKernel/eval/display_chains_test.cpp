@@ -164,6 +164,21 @@ TEST_F(DisplayChains, SnakeControlLegsAreCutIntoEightStepsOnTheHost) {
             EXPECT_NEAR(p[1], 4 * v - 2, 1e-12);
             EXPECT_NEAR(p[2], 1.0, 1e-12);
         }
+    // Two control points: one leg.
+    kx_OBJ b2 = build(model, "b2", "BSnake",
+                      {kx_DEFAULTOBJECT, mag(plane, uv[0][0], uv[0][1]), mag(plane, uv[1][0], uv[1][1])}, {16, 1, 1},
+                      {2});
+    ASSERT_EQ(kx_ForceValidTable(b2), 1) << kx_GetObjectError(b2);
+    const TableChain *leg = kx_GetObjectTableChainNode(b2, 1);
+    ASSERT_NE(leg, nullptr);
+    ASSERT_EQ(leg->rows, 9);
+    EXPECT_NEAR(leg->points[5 * 8 + 3], uv[1][0], 1e-14);
+    EXPECT_NEAR(leg->points[5 * 8 + 4], uv[1][1], 1e-14);
+    // No object, or a system object: no chain.
+    for (kx_OBJ none : {static_cast<kx_OBJ>(nullptr), kx_DEFAULTOBJECT}) {
+        EXPECT_EQ(kx_MakeCurveTableChain(none), nullptr);
+        EXPECT_EQ(kx_MakeSurfaceNetTableChain(none), nullptr);
+    }
 }
 
 TEST_F(DisplayChains, SurfaceNetHasItsRowsThenItsColumns) {

@@ -111,6 +111,13 @@ TEST_F(Graphs, PolyGraphChainsItsComponents) {
     EXPECT_EQ(lv.data[1], 2);
     kx_RedimSDAF(&br, 0);
     kx_RedimSDAI(&lv, 0);
+    // One component: its own breaks.
+    ASSERT_EQ(kx_GetGraphBreaks(poly({{c3, 0.3}}), &br, &lv), 1);
+    ASSERT_EQ(br.count, 2);
+    EXPECT_NEAR(br.data[0], 1.0 / 3, 1e-15);
+    EXPECT_NEAR(br.data[1], 2.0 / 3, 1e-15);
+    kx_RedimSDAF(&br, 0);
+    kx_RedimSDAI(&lv, 0);
 }
 
 TEST_F(Graphs, PolyGraphErrors) {

@@ -331,6 +331,7 @@ TEST_F(PlanesTest, SolidsWithoutEvaluatorsFailHonestly) {
     kx_FillParamList(0, 0.0, 1.0, &u);
     kx_Redim(&out, 4, 0, 1, 0, 1, 0, 1, 1, 3);
     EXPECT_EQ(kx_Solid(s, &u, &u, &u, &out), 0);
+    EXPECT_EQ(kx_Solid(nullptr, &u, &u, &u, &out), 0);
     kx_Redim(&u, 0);
     kx_Redim(&out, 0);
 }

@@ -79,6 +79,17 @@ TEST_F(Relabels, SplineRelabelsMapAndCheckTheirValues) {
         EXPECT_EQ(map(r, {0.5}).ok, 0);
         EXPECT_EQ(kx_GetObjectError(r), c.error);
     }
+    // A relabel picked from an object list maps as the relabel it picks.
+    kx_OBJ picked = relabel({0, 0.2, 1}, 2);
+    kx_OBJ list = build(model, "OL", "ObjectList", {picked}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 1.0});
+    ASSERT_NE(pick, nullptr);
+    const Map viaPick = map(pick, {0.5, 0.8}), direct = map(picked, {0.5, 0.8});
+    EXPECT_EQ(viaPick.ok, 1);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(viaPick.t[i], direct.t[i]) << i;
+        EXPECT_EQ(viaPick.d1[i], direct.d1[i]) << i;
+    }
     // Default object: the identity.
     const Map d = map(kx_DEFAULTOBJECT, {0.7});
     EXPECT_EQ(d.ok, 1);
@@ -113,8 +124,12 @@ TEST_F(Relabels, ExponentialRelabels) {
             EXPECT_NEAR(m.d2[1], (m.t[2] - 2 * m.t[1] + m.t[0]) / (h * h), 1e-5);
         }
     // Both sides of the threshold agree with the closed form.
-    for (double a : {0.99999e-4, 1.00001e-4, -0.5e-4})
-        EXPECT_NEAR(map(expRelabel(1, a), {0.3}).t[0], std::expm1(0.3 * a) / std::expm1(a), 1e-15);
+    for (double a : {0.99999e-4, 1.00001e-4, -0.5e-4}) {
+        const Map m = map(expRelabel(1, a), {0.3});
+        EXPECT_NEAR(m.t[0], std::expm1(0.3 * a) / std::expm1(a), 1e-15);
+        EXPECT_NEAR(m.d1[0], a * std::exp(0.3 * a) / std::expm1(a), 1e-15);
+        EXPECT_NEAR(m.d2[0], a * a * std::exp(0.3 * a) / std::expm1(a), 1e-15);
+    }
 }
 
 TEST_F(Relabels, IdentityTestAndPiecewisePolynomialForm) {

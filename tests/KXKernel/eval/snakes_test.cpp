@@ -84,6 +84,25 @@ TEST_F(Snakes, LineSnakeAndItsExactImage) {
         EXPECT_NEAR(b[4 * i + 0], 0.1 + 0.5 * (1 - kTs[i]), 1e-15);
         EXPECT_NEAR(b[4 * i + 2], -0.5, 1e-15);
     }
+    // Relabelled: the line at the relabel's t(s), the derivative times dt/ds.
+    kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    kx_OBJ sr = build(model, "SR", "LineSnake", {rl, mag(plane, 0.1, 0.2), mag(plane, 0.6, 0.9)}, {8, 1});
+    ASSERT_NE(sr, nullptr);
+    kx::ScopedArray t(kx_ARRAY_REAL), dt(kx_ARRAY_REAL);
+    kx_Redim(&t, 1, 0, int(kTs.size()) - 1);
+    kx_Redim(&dt, 1, 0, int(kTs.size()) - 1);
+    for (size_t i = 0; i < kTs.size(); ++i)
+        kx::A1(&t, int(i)) = kTs[i];
+    ASSERT_EQ(kx_EvalRelabel(rl, 1, &t, &dt), 1);
+    const std::vector<double> m = uv(sr, kTs);
+    for (size_t i = 0; i < kTs.size(); ++i) {
+        const double ti = kx::A1(&t, int(i)), di = kx::A1(&dt, int(i));
+        EXPECT_NEAR(m[4 * i + 0], 0.1 + 0.5 * ti, 1e-14) << i;
+        EXPECT_NEAR(m[4 * i + 1], 0.2 + 0.7 * ti, 1e-14) << i;
+        EXPECT_NEAR(m[4 * i + 2], 0.5 * di, 1e-13) << i;
+        EXPECT_NEAR(m[4 * i + 3], 0.7 * di, 1e-13) << i;
+    }
+    EXPECT_GT(std::fabs(kx::A1(&t, 1) - kTs[1]), 0.01); // the relabel is no identity
 }
 
 TEST_F(Snakes, SnakesOnTheSphereStayOnIt) {

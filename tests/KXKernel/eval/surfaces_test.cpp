@@ -281,7 +281,7 @@ TEST_F(Surfaces, TableInterpolationIsBilinearAndExtrapolatesFromTheEdgeCells) {
     int N = 0, M = 0;
     const s_Array *T = kx_GetSurfaceTable(s, &N, &M);
     ASSERT_NE(T, nullptr);
-    const std::vector<double> us = {-0.3, -0.05, 0.0, 0.37, 1.0, 1.1, 1.4}, vs = {-0.02, 0.61, 1.05};
+    const std::vector<double> us = {-0.3, -0.05, 0.0, 0.37, 0.97, 1.0, 1.1, 1.4}, vs = {-0.02, 0.61, 1.05};
     s_Array U, V, out;
     for (s_Array *a : {&U, &V, &out})
         kx_InitializeArray(a, 1);

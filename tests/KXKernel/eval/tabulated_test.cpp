@@ -176,6 +176,11 @@ TEST_F(Tabulated, CurveFromTheSelectedPolyline) {
     // Corners at the interior vertices: one break each, with the chord
     // directions on either side.
     EXPECT_EQ(kx_NumCurveBreaks(c, -1), 9);
+    // A read for no object or into no table is refused.
+    kx::ScopedArray rows(kx_ARRAY_REAL);
+    kx_Redim(&rows, 3, -1, 11, 0, 1, 1, 3);
+    EXPECT_EQ(kx_ReadTabulatedData(nullptr, 2, 10, 0, &rows), KX_ERR_PROGRAM_MATH);
+    EXPECT_EQ(kx_ReadTabulatedData(c, 2, 10, 0, nullptr), KX_ERR_PROGRAM_MATH);
     // Between vertices the curve is the chord.
     const double t = 0.25;
     double p[6];

@@ -1202,6 +1202,14 @@ TEST(NurbsFit, PieceFitWithZeroToleranceKeepsTheCorner) {
     nurbs_test::evalCurve(&c, 0.5, p);
     EXPECT_NEAR(p[0], 0.0, 1e-9);
     EXPECT_NEAR(p[1], 1.0, 1e-9);
+    // Refused input (no point source): the answers are cleared, not left.
+    rms = dev[0] = dev[1] = -1;
+    EXPECT_EQ(kx_SeekNUBCurveFitPieces(nullptr, &C, T.get(), 1, bp, bo, bv, 0.0, 4, 4, 14, 0, 0, nullptr, &c, &rms,
+                                       dev),
+              KX_ERR_BFITCURVE_TOO_LITTLE_DATA);
+    EXPECT_EQ(rms, 0.0);
+    EXPECT_EQ(dev[0], 0.0);
+    EXPECT_EQ(dev[1], 0.0);
     kx_DeallocateNURBCurve(&c);
 }
 

@@ -154,6 +154,26 @@ TEST(NurbsFixup, PoleEdge) {
     kx_DeallocateNURBSurface(&before);
 }
 
+TEST(NurbsFixup, PoleEdgeOfANetTwoColumnsWide) {
+    // The smallest net across the pole: the pole column and one ring.
+    NURBSurface s;
+    nurbs_test::makeSurface(
+        &s, 2, 3, 2, 4,
+        [](int i, int j) {
+            if (i == 1) return std::vector<double>{1e-9 * j, 0.0, 5.0 + 1e-9};
+            const double ang = 0.3 * (j - 1);
+            return std::vector<double>{std::cos(ang), std::sin(ang), 5.0 + 0.001 * j};
+        },
+        [](int, int) { return 1.0; });
+    kx_NURBSurfFixupEdges(&s, 10.0, 1);
+    for (int j = 1; j <= 4; ++j) {
+        EXPECT_EQ(kx::A3(&s.ctrlNet, 1, j, 1), 0.0) << j;
+        EXPECT_EQ(kx::A3(&s.ctrlNet, 1, j, 2), 0.0) << j;
+        EXPECT_EQ(kx::A3(&s.ctrlNet, 1, j, 3), 5.0 + 1e-9) << j;
+    }
+    kx_DeallocateNURBSurface(&s);
+}
+
 TEST(NurbsFixup, PlaneEdge) {
     // Edge 1 (v index 1) lies near the plane y = 0 and its cross directions
     // are within a degree of y; the other edges do not qualify.

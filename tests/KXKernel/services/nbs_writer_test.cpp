@@ -112,6 +112,24 @@ TEST_F(NbsWriter, PointRecordLayout) {
     EXPECT_EQ(w.text, "point\nAbsPoint P  0  0  0  0\n  5     1.2346   -2.0000   30.0000\n\n");
 }
 
+// A rational curve's record: knots, then weight and point per line, each
+// weight with six decimals.
+TEST_F(NbsWriter, RationalCurveRecordLayout) {
+    kx_SetModelPlaces(model, 3);
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 2, 0),
+           c = kxtest::point(model, "C", 3, 1, 1);
+    kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 1.0}, {}, {2});
+    kx_OBJ nc = build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, a, 1.0, b, 0.5, c, 1.0}, {8, 1, 2}, {3});
+    ASSERT_NE(nc, nullptr);
+    const Written w = write(nc, 0, 1e-4);
+    ASSERT_EQ(w.code, 0);
+    EXPECT_EQ(w.text, "curve\nNURBCurve NC  0  0  0  0\n 3 3   8   1  1\n\n"
+                      "0.000000\n0.000000\n0.000000\n1.000000\n1.000000\n1.000000\n\n"
+                      "1.000000    0.0000    0.0000    0.0000\n"
+                      "0.500000    1.0000    2.0000    0.0000\n"
+                      "1.000000    3.0000    1.0000    1.0000\n\n");
+}
+
 TEST_F(NbsWriter, CurvesReadBackOnTheirTables) {
     kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 2, 0),
            c = kxtest::point(model, "C", 3, 1, 1), d = kxtest::point(model, "D", 4, 3, 0);
@@ -210,9 +228,11 @@ TEST_F(NbsWriter, SurfaceWithSnakesReadBackOnItsTable) {
             name = rd.word();
             EXPECT_EQ(name, "SN");
             const int n = rd.integer(), k = rd.integer();
-            rd.integer();
-            rd.integer();
-            rd.integer();
+            const int divisions = rd.integer(), one = rd.integer(), colour = rd.integer();
+            // The counts line in its fixed columns.
+            char counts[64];
+            std::snprintf(counts, sizeof counts, "\n%2d %1d %3d %3d %2d\n", n, k, divisions, one, colour);
+            EXPECT_NE(w.text.find(std::string("SN") + counts), std::string::npos) << counts;
             Form f;
             rd.curve(&f.c, n, k, 2);
             int tn = 0;

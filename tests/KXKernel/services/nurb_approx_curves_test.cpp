@@ -92,6 +92,12 @@ TEST_F(NurbApproxCurves, ObjectsThatCannotBeApproximated) {
     EXPECT_EQ(rms, 0.0);
     EXPECT_EQ(kx_SeekNUBCurveFitX(p, 0, 1e-3, 4, 4, 20, 0, 0, nullptr, &f.c, &rms, dev), 109);
     EXPECT_EQ(kx_SeekNUBCurveFitX(bad, 0, 1e-3, 4, 4, 20, 0, 0, nullptr, &f.c, &rms, dev), 192);
+    // No object, or no form to fill: nothing is made.
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {8, 1});
+    EXPECT_EQ(kx_MakeCvSnNUBSApprox(line, 3, nullptr), 0);
+    EXPECT_EQ(kx_MakeCvSnNUBSApprox(nullptr, 3, &f.c), 0);
+    EXPECT_EQ(kx_GetCurveHermiteSplineAsNURB(line, nullptr), 0);
+    EXPECT_EQ(kx_GetCurveHermiteSplineAsNURB(nullptr, &f.c), 0);
 }
 
 TEST_F(NurbApproxCurves, ObjectFitOfACircleArc) {

@@ -521,6 +521,7 @@ TEST_F(NurbApproxSurfaces, IsoLinesOfTheHermiteTable) {
     kx_InitializeNURBCurve(&f);
     EXPECT_EQ(kx_GetSurfUConstAsNURB(sphere, L + 5, &f), 0);
     EXPECT_EQ(kx_GetSurfVConstAsNURB(nullptr, 0, &f), 0);
+    EXPECT_EQ(kx_GetSurfUConstAsNURB(sphere, 0, nullptr), 0);
     kx_DeallocateNURBCurve(&f);
 }
 
@@ -614,6 +615,17 @@ TEST_F(NurbApproxSurfaces, BSurfaceOfFourCornerPoints) {
                                 5 * std::pow(10.0, -kx_GetModelPlaces(model)));
                 }
             }
+        kx_RedimSDAS(&rec, 0);
+    }
+    {
+        // The smallest net, two by two: the bilinear patch itself.
+        SDAS rec{0, nullptr};
+        ASSERT_EQ(kx_MakeBSurface(model, c, "BM", 0, 3, 3, 2, 2, 14, 5, 3, &rec), 0);
+        std::vector<kx_OBJ> made = createAll(model, rec);
+        ASSERT_EQ(kx_ForceValidTable(made.back()), 1);
+        const std::vector<double> got = objectGrid(made.back(), 1);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[size_t(9 + k)], P[3][k], 1e-9);
         kx_RedimSDAS(&rec, 0);
     }
     // A corner that is no point: 2 and no records.

@@ -314,7 +314,8 @@ TEST_F(NurbFormsSurfaces, FlatnessOfTables) {
                  {"reversed plane", flipped, 1e-9, 1, 1, -1.0},
                  {"negative tol", plane, -1.0, 0, 1, 0},
                  {"sphere", sphere, 1e-3, 0, 0, 0},
-                 {"skew quad", kite, 1e-9, 1, 0, 1.0}};
+                 {"skew quad", kite, 1e-9, 1, 0, 1.0},
+                 {"skew quad at tol 0", kite, 0.0, 1, 0, 1.0}};
     for (const Case &c : cases) {
         double p[3] = {9, 9, 9}, n[3] = {9, 9, 9}, fr[4][3];
         ASSERT_EQ(kx_IsSurfPlanar(c.s, c.tol, p, n), c.planar) << c.what;
@@ -331,6 +332,21 @@ TEST_F(NurbFormsSurfaces, FlatnessOfTables) {
                     EXPECT_NEAR(fr[r][k], want[r][k], 1e-12) << c.what << " row " << r;
         }
     }
+    // A TranSurf of two plain lines is a parallelogram by construction,
+    // even at tol 0 where rounding in its table would decide against it;
+    // with a relabelled line its nodes are no longer spaced evenly.
+    kx_OBJ o = kxtest::point(model, "O", 1, 2, 0.5), ox = kxtest::point(model, "OX", 4, 1, 2),
+           oy = kxtest::point(model, "OY", 0, 5, 3);
+    kx_OBJ lu = build(model, "LU", "Line", {kx_DEFAULTOBJECT, o, ox}, {7, 1});
+    kx_OBJ lv = build(model, "LV", "Line", {kx_DEFAULTOBJECT, o, oy}, {9, 1});
+    kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    kx_OBJ lr = build(model, "LR", "Line", {rl, o, oy}, {9, 1});
+    kx_OBJ ts = build(model, "TS", "TranSurf", {lu, lv}, {7, 1, 9, 1, 0});
+    kx_OBJ tr = build(model, "TR", "TranSurf", {lu, lr}, {7, 1, 9, 1, 0});
+    double fr[4][3];
+    EXPECT_EQ(kx_IsSurfParallelogram(ts, 0.0, fr), 1);
+    EXPECT_EQ(fr[1][0], 3.0);
+    EXPECT_EQ(kx_IsSurfParallelogram(tr, 1e-9, fr), 0);
     // The exact form of an offset of a planar surface follows the surface's
     // normal as its evaluator does, reversed surface or not.
     int named = 0;
@@ -474,6 +490,13 @@ TEST_F(NurbFormsSurfaces, FailuresAreNotExactAndLeaveTheSurfaceAlone) {
     const int before = kx_GetObjectError(bad);
     EXPECT_EQ(kx_IsSurfNURBExact(bad, -1.0, &f.s), 0);
     EXPECT_EQ(kx_GetObjectError(bad), before);
+    // The type dispatch asked for no form, or of no surface, answers 0.
+    kx_OBJ l1 = build(model, "L1", "Line", {kx_DEFAULTOBJECT, p, q}, {8, 1});
+    kx_OBJ l2 = build(model, "L2", "Line", {kx_DEFAULTOBJECT, q, kxtest::point(model, "S", 2, 3, 5)}, {8, 1});
+    kx_OBJ one = build(model, "TS", "TranSurf", {l1, l2}, {8, 1, 8, 1, 0});
+    ASSERT_EQ(kx_SurfTypeNURBExact(one, -1.0, &f.s), 1);
+    EXPECT_EQ(kx_SurfTypeNURBExact(one, -1.0, nullptr), 0);
+    EXPECT_EQ(kx_SurfTypeNURBExact(nullptr, -1.0, &f.s), 0);
 }
 
 // A fitted surface's form is the fit its evaluation left in its cache,
