@@ -469,16 +469,16 @@ TEST_F(WirePassesTest, BezierSegmentsTakeStepsByTheirScreenSizeAndSkipTheOffscre
         int steps;
     } cases[] = {
         {{0, 0, 10, 0, 20, 0, 30, 0}, 1},   // straight
-        {{0, 0, 10, 10, 20, 10, 30, 0}, 4}, // bent 90 degrees: F = 1 / (2q), D from the length
-        {{0, 0, 10, 1, 20, 1, 30, 0}, 2},   // under 15 degrees: the largest offset from the chord
+        // Bent 90 degrees: q = 1/6, F = 3, D = q L 0.13165 with L = 10 + 20 sqrt 2,
+        // n = trunc(3 sqrt(4 D) + 0.5) = 5.
+        {{0, 0, 10, 10, 20, 10, 30, 0}, 5},
+        {{0, 0, 10, 1, 20, 1, 30, 0}, 2}, // under 15 degrees: the largest offset from the chord
+        // A quarter of a circle of radius 100 (control points at 0.5523 r):
+        // A = 90 degrees, L = 100 (2 k + sqrt 2 (1 - k)) gives n = 12.
+        {{100, 0, 100, 55.22847498, 55.22847498, 100, 0, 100}, 12},
     };
-    for (const auto &c : cases) {
-        const int n = kx_gl_BezierSteps(c.xy);
-        if (c.steps == 4)
-            EXPECT_GE(n, 4);
-        else
-            EXPECT_EQ(n, c.steps);
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(kx_gl_BezierSteps(c.xy), c.steps) << c.xy[2] << " " << c.xy[3];
     CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->MakeCurrent());
