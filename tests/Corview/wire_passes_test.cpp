@@ -49,6 +49,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -59,14 +60,17 @@ struct Written {
     int runs = 0;
     int vertices = 0;
     std::vector<int> colours;
+    std::vector<std::array<double, 3>> ends; // the last point of each run
 };
 Written g_written;
-void Collect(const double *, int index, int colour) {
+void Collect(const double *p, int index, int colour) {
     if (index == 0) {
+        g_written.ends.emplace_back();
         ++g_written.runs;
         g_written.colours.push_back(colour);
     }
     ++g_written.vertices;
+    if (!g_written.ends.empty()) g_written.ends.back() = {p[0], p[1], p[2]};
 }
 
 QColor Palette(int n) {
@@ -181,6 +185,27 @@ TEST_F(WirePassesTest, RoutinesRepeatEveryImageAndDrawTheTableLinesTheirDivision
         for (int colour : g_written.colours)
             EXPECT_EQ(colour, 10);
     }
+    // Mirrors across x and z and two extra copies about y: each image is
+    // the point mirrored, then turned in the z-x plane by m thirds of a turn
+    // (z' = z cos + x sin, x' = x cos - z sin); y never changes.
+    const int32_t aboutY[6] = {1, 1, 0, 1, 2, 2};
+    kx_gl_SetSymmetry(1);
+    g_written = {};
+    kx_gl_DrawCurve(Obj("k"), 0, 1, aboutY);
+    ASSERT_EQ(g_written.runs, 12);
+    const std::array<double, 3> p = g_written.ends[0];
+    ASSERT_GT(std::hypot(p[0], p[2]), 1e-3);
+    int run = 0;
+    for (int sx = 0; sx <= 1; ++sx)
+        for (int sz = 0; sz <= 1; ++sz)
+            for (int m = 0; m <= 2; ++m, ++run) {
+                const double x = sx ? -p[0] : p[0], z = sz ? -p[2] : p[2];
+                const double a = m * 2 * M_PI / 3;
+                const std::array<double, 3> &q = g_written.ends[size_t(run)];
+                EXPECT_NEAR(q[0], x * std::cos(a) - z * std::sin(a), 1e-12) << run;
+                EXPECT_NEAR(q[1], p[1], 1e-12) << run;
+                EXPECT_NEAR(q[2], z * std::cos(a) + x * std::sin(a), 1e-12) << run;
+            }
     kx_gl_SetSymmetry(0);
     // 4 u divisions of 5 sub-divisions: u lines at rows 0 (edge 4), 5, 10,
     // 15 and 20 (edge 2); bit 8 with bit 1 adds only edges 1 and 3.
@@ -469,16 +494,16 @@ TEST_F(WirePassesTest, BezierSegmentsTakeStepsByTheirScreenSizeAndSkipTheOffscre
         int steps;
     } cases[] = {
         {{0, 0, 10, 0, 20, 0, 30, 0}, 1},   // straight
-        {{0, 0, 10, 10, 20, 10, 30, 0}, 4}, // bent 90 degrees: F = 1 / (2q), D from the length
-        {{0, 0, 10, 1, 20, 1, 30, 0}, 2},   // under 15 degrees: the largest offset from the chord
+        // Bent 90 degrees: q = 1/6, F = 3, D = q L 0.13165 with L = 10 + 20 sqrt 2,
+        // n = trunc(3 sqrt(4 D) + 0.5) = 5.
+        {{0, 0, 10, 10, 20, 10, 30, 0}, 5},
+        {{0, 0, 10, 1, 20, 1, 30, 0}, 2}, // under 15 degrees: the largest offset from the chord
+        // A quarter of a circle of radius 100 (control points at 0.5523 r):
+        // A = 90 degrees, L = 100 (2 k + sqrt 2 (1 - k)) gives n = 12.
+        {{100, 0, 100, 55.22847498, 55.22847498, 100, 0, 100}, 12},
     };
-    for (const auto &c : cases) {
-        const int n = kx_gl_BezierSteps(c.xy);
-        if (c.steps == 4)
-            EXPECT_GE(n, 4);
-        else
-            EXPECT_EQ(n, c.steps);
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(kx_gl_BezierSteps(c.xy), c.steps) << c.xy[2] << " " << c.xy[3];
     CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->MakeCurrent());
