@@ -503,6 +503,36 @@ TEST_F(CurveRecords, ClearingKeepsOnlySyntaxErrors) {
     }
 }
 
+// A surface whose evaluation fails keeps nothing of an earlier shape: a
+// PolySurf whose second piece leaves a gap (error 386) streams the same
+// bytes before and after a spell without the gap, when its tables were
+// filled with the joined shape.
+TEST_F(CurveRecords, AFailedSurfaceKeepsNoTablesOfAnEarlierShape) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ a = sb.bsurf({{0, 0, 0}, {1, 0, 0.2}, {0, 1, 0}, {1, 1, 0.2}}, 2, 1, 1);
+    kx_OBJ b = sb.bsurf({{1.5, 0, 0.2}, {2, 0, 0.7}, {1.5, 1, 0.2}, {2, 1, 0.7}}, 2, 1, 1); // P5 to P8
+    kx_OBJ poly = kxtest::build(model, "PS", "PolySurf", {a, 0.4, b, 1.0}, {8, 1, 8, 1, 0}, {2});
+    ASSERT_NE(poly, nullptr);
+    auto moveEdge = [&](double x) {
+        for (const char *p : {"P5", "P7"}) {
+            kx_OBJ o = kx_GetObjectFromName(model, p);
+            ASSERT_EQ(kx_SetObjectReal(o, 0, x), 0);
+            kx_InvalidateObjectAndDependencies(o);
+        }
+    };
+    EXPECT_EQ(kx_ForceValidTable(poly), 0);
+    ASSERT_EQ(kx_GetObjectError(poly), KX_ERR_POLYSURF_DISCONTINUOUS);
+    const std::string failed = streamOf(model, poly);
+    moveEdge(1.0);
+    ASSERT_EQ(kx_ForceValidTable(poly), 1) << kx_GetObjectError(poly);
+    moveEdge(1.5);
+    EXPECT_EQ(kx_ForceValidTable(poly), 0);
+    ASSERT_EQ(kx_GetObjectError(poly), KX_ERR_POLYSURF_DISCONTINUOUS);
+    const std::string again = streamOf(model, poly);
+    EXPECT_EQ(again.size(), failed.size());
+    EXPECT_TRUE(again == failed);
+}
+
 // A graph's breaks: a PolyGraph has one where its pieces meet, kept only
 // strictly inside (1e-8, 0.99999999); a BGraph of degree 1 through
 // (v0, 1, 2, 4) has corners at 1/3 and 2/3 with values 1 and 2. The spread
