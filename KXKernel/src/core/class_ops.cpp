@@ -1461,20 +1461,30 @@ int surfaceEvaluate(kx_OBJ o) {
     s->owed = 0;
     s->nu = nu;
     s->nv = nv;
+    // A failed evaluation keeps no tables: what they held is neither this
+    // shape nor defined (an earlier shape's values, or memory never
+    // written), and the object's stream would carry it.
+    auto failed = [s]() {
+        for (s_Array *a : {&s->table, &s->uDer, &s->vDer, &s->uvDer})
+            releaseKeptTable(a);
+        for (s_Array *a : {&s->hermite, &s->uList, &s->vList})
+            kx_Redim(a, 0);
+        return 0;
+    };
     if (!tableStands(&s->table, -1, nu + 1, nv + 1) &&
         redimKeptTable(&s->table, {-1, nu + 1, -1, nv + 1, 1, 3})) {
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
-        return 0;
+        return failed();
     }
     for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
         if (!tableStands(d, 0, nu, nv) && reserveKeptTable(d, {0, nu, 0, nv, 1, 3})) {
             kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
-            return 0;
+            return failed();
         }
     kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL);
     if (kx_Redim(&U, 1, -1, nu + 1) != 0 || kx_Redim(&V, 1, -1, nv + 1) != 0) {
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
-        return 0;
+        return failed();
     }
     fillParamList(1, 0.0, 1.0, &U);
     fillParamList(1, 0.0, 1.0, &V);
@@ -1497,7 +1507,7 @@ int surfaceEvaluate(kx_OBJ o) {
         for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
             if (!tableStands(d, 0, nu, nv) && redimKeptTable(d, {0, nu, 0, nv, 1, 3})) {
                 kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
-                return 0;
+                return failed();
             }
         // Both Hermite paths write every node: a table of the same shape is
         // reused as it stands.
@@ -1540,7 +1550,7 @@ int surfaceEvaluate(kx_OBJ o) {
             if (ok) derivativeTables(s, nu, nv);
         }
     }
-    if (!ok) return 0;
+    if (!ok) return failed();
     return surfaceAfterTables(o, s, nu, nv, ev);
 }
 

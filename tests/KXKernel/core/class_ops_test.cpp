@@ -507,6 +507,87 @@ TEST_F(CurveRecords, NearlySmoothCornersBecomeOrder2) {
     }
 }
 
+// Clearing a curve throws away its valid flag and an evaluation error, but
+// keeps a syntax error: the codes 8 to 106 and no others.
+TEST_F(CurveRecords, ClearingKeepsOnlySyntaxErrors) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 3, 4, 5);
+    kx_OBJ l = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    for (int code : {7, 8, 50, 106, 107, 235}) {
+        ASSERT_EQ(kx_ForceValidTable(l), 1) << code;
+        kx_SetObjectError(l, code);
+        kx_InvalidateObjectAndDependencies(l);
+        EXPECT_FALSE(kx_TestObjectFlag(l, KXOF_VALID)) << code;
+        EXPECT_EQ(kx_GetObjectError(l), code >= 8 && code <= 106 ? code : 0) << code;
+        kx_SetObjectError(l, 0);
+    }
+}
+
+// A surface whose evaluation fails keeps nothing of an earlier shape: a
+// PolySurf whose second piece leaves a gap (error 386) streams the same
+// bytes before and after a spell without the gap, when its tables were
+// filled with the joined shape.
+TEST_F(CurveRecords, AFailedSurfaceKeepsNoTablesOfAnEarlierShape) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ a = sb.bsurf({{0, 0, 0}, {1, 0, 0.2}, {0, 1, 0}, {1, 1, 0.2}}, 2, 1, 1);
+    kx_OBJ b = sb.bsurf({{1.5, 0, 0.2}, {2, 0, 0.7}, {1.5, 1, 0.2}, {2, 1, 0.7}}, 2, 1, 1); // P5 to P8
+    kx_OBJ poly = kxtest::build(model, "PS", "PolySurf", {a, 0.4, b, 1.0}, {8, 1, 8, 1, 0}, {2});
+    ASSERT_NE(poly, nullptr);
+    auto moveEdge = [&](double x) {
+        for (const char *p : {"P5", "P7"}) {
+            kx_OBJ o = kx_GetObjectFromName(model, p);
+            ASSERT_EQ(kx_SetObjectReal(o, 0, x), 0);
+            kx_InvalidateObjectAndDependencies(o);
+        }
+    };
+    EXPECT_EQ(kx_ForceValidTable(poly), 0);
+    ASSERT_EQ(kx_GetObjectError(poly), KX_ERR_POLYSURF_DISCONTINUOUS);
+    const std::string failed = streamOf(model, poly);
+    moveEdge(1.0);
+    ASSERT_EQ(kx_ForceValidTable(poly), 1) << kx_GetObjectError(poly);
+    moveEdge(1.5);
+    EXPECT_EQ(kx_ForceValidTable(poly), 0);
+    ASSERT_EQ(kx_GetObjectError(poly), KX_ERR_POLYSURF_DISCONTINUOUS);
+    const std::string again = streamOf(model, poly);
+    EXPECT_EQ(again.size(), failed.size());
+    EXPECT_TRUE(again == failed);
+}
+
+// A graph's breaks: a PolyGraph has one where its pieces meet, kept only
+// strictly inside (1e-8, 0.99999999); a BGraph of degree 1 through
+// (v0, 1, 2, 4) has corners at 1/3 and 2/3 with values 1 and 2. The spread
+// of those values (1, where the spread of the parameters is 1/3 and the
+// largest value 2) sets the threshold below which a corner whose slopes
+// differ by 3 v0 counts as smooth (order 2).
+TEST(GraphBreaks, KeptInsideTheOpenIntervalAndSmoothWithinTheValueSpread) {
+    kx_SetCallbacksEnabled(1);
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    int k = 0;
+    auto bgraph = [&](std::vector<double> v) {
+        std::vector<kxtest::Arg> args(v.begin(), v.end());
+        return kxtest::build(m, ("G" + std::to_string(k++)).c_str(), "BGraph", args, {1}, {int32_t(v.size())});
+    };
+    kx_OBJ g1 = bgraph({0, 0.5}), g2 = bgraph({0.5, 2});
+    for (double s : {5e-9, 2e-8, 0.5, 0.99999998, 0.999999995}) {
+        kx_OBJ pg = kxtest::build(m, ("PG" + std::to_string(k++)).c_str(), "PolyGraph", {g1, s, g2, 1.0}, {}, {2});
+        ASSERT_EQ(kx_ForceValidTable(pg), 1) << s;
+        const bool inside = s > 1e-8 && s < 0.99999999;
+        ASSERT_EQ(kx_NumGraphBreaks(pg, -1), inside ? 1 : 0) << s;
+        if (inside) EXPECT_EQ(kx_GetGraphBreak(pg, -1, 1)->t, s);
+    }
+    for (double jump : {0.0009, 0.0011}) {
+        kx_OBJ g = bgraph({jump / 3, 1, 2, 4});
+        ASSERT_EQ(kx_ForceValidTable(g), 1);
+        ASSERT_EQ(kx_NumGraphBreaks(g, -1), 2);
+        const s_Break *first = kx_GetGraphBreak(g, -1, 1), *second = kx_GetGraphBreak(g, -1, 2);
+        EXPECT_NEAR(first->right[0] - first->left[0], jump, 1e-12);
+        EXPECT_EQ(first->order, jump < 0.001 ? 2 : 1) << jump;
+        EXPECT_EQ(second->order, 1); // slopes 3 and 6
+    }
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
 } // namespace
 
 namespace {
