@@ -163,13 +163,14 @@ TEST_F(TriMeshObjects, SphereMeshInASkewFrame) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ sph = sb.sphereOctant(R, 4);
     kx_OBJ frame =
-        build(model, "SF", "Frame3", {point(model, "FO", 1, 2, 3), point(model, "FX", 1.6, 2.8, 3), point(model, "FY", 1, 2, 4)});
+        build(model, "SF", "Frame3",
+              {point(model, "FO", 1, 2, 3), point(model, "FX", 1.6, 2.8, 3), point(model, "FY", 1, 2, 4)});
     ASSERT_EQ(kx_GetModelPlaces(model), 3);
     for (int light : {0, 1}) {
         SCOPED_TRACE(light);
         kx_OBJ mesh = nullptr;
-        ASSERT_EQ(kx_MakeTriMeshObjectFromSurface(sph, light, light ? "SL" : "SP", 3, 1, 0, 0, 0, frame, "Q", 14, 3,
-                                                  3, 0, &mesh),
+        ASSERT_EQ(kx_MakeTriMeshObjectFromSurface(sph, light, light ? "SL" : "SP", 3, 1, 0, 0, 0, frame, "Q",
+                                                  14, 3, 3, 0, &mesh),
                   0);
         ASSERT_EQ(kx_ForceValidTable(mesh), 1) << kx_GetObjectError(mesh);
         int32_t nodes = 0, tris = 0;

@@ -474,8 +474,8 @@ TEST_F(IgesImportOcct, MatrixOfASurfaceCarriesTheCurvesItIsMadeOf) {
     kxtest::IgesEnt matrix{124, tiltedMatrix()};
     matrix.whole = true;
     const double c = std::cos(20 * M_PI / 180), s = std::sin(20 * M_PI / 180);
-    const std::string arc = "100,0.5,1.,2.," + num17(1 + 2 * c) + "," + num17(2 + 2 * s) + "," + num17(1 - 2 * c) +
-                            "," + num17(2 - 2 * s) + ";";
+    const std::string arc = "100,0.5,1.,2.," + num17(1 + 2 * c) + "," + num17(2 + 2 * s) + "," +
+                            num17(1 - 2 * c) + "," + num17(2 - 2 * s) + ";";
     const struct {
         const char *what;
         std::vector<kxtest::IgesEnt> ents;
@@ -493,7 +493,8 @@ TEST_F(IgesImportOcct, MatrixOfASurfaceCarriesTheCurvesItIsMadeOf) {
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
         const std::string path =
-            dir.write("carried.igs", kxtest::igesFile(k.ents, ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,10.,,,10,0,;"));
+            dir.write("carried.igs",
+                      kxtest::igesFile(k.ents, ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,10.,,,10,0,;"));
         const Transferred t = occtTransfer(path);
         ASSERT_EQ(t.faces.size(), 1u);
         const Handle(Geom_Surface) g = BRep_Tool::Surface(t.faces[0]);
