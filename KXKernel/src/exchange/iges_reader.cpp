@@ -524,7 +524,16 @@ int Reader::makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *ou
 }
 
 int Reader::matrixOf(const Entity &e, Matrix *m, int depth) {
-    // The placement of the instance being made applies after the chain.
+    // An entity asked for while it is being translated keeps the
+    // transformation it was given then.
+    if (depth == 0)
+        for (auto it = placing_.rbegin(); it != placing_.rend(); ++it)
+            if (it->first == &e) {
+                *m = it->second;
+                return 0;
+            }
+    // The current transformation (the parent's, or the placement of the
+    // instance being made) applies after the chain.
     *m = depth == 0 ? outer_ : Matrix();
     if (e.matrix == 0) return 0;
     if (depth > 64) return KX_ERR_IGES_MATRIX_CYCLE;
@@ -1667,7 +1676,16 @@ int Reader::translate(Entity &e) {
     int r = KX_ERR_NESTING_TOO_DEEP;
     if (translateDepth_ < kMaxTranslateDepth) {
         ++translateDepth_;
-        r = translateEntity(e);
+        Matrix m;
+        r = matrixOf(e, &m, 0);
+        if (!r) {
+            const Matrix keep = outer_;
+            placing_.emplace_back(&e, m);
+            outer_ = m;
+            r = translateEntity(e);
+            outer_ = keep;
+            placing_.pop_back();
+        }
         --translateDepth_;
     }
     if (r) {

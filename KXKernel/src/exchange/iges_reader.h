@@ -292,6 +292,10 @@ private:
     // The placement of the instance being made, applied after every
     // entity's own transformation; identity outside instancing.
     Matrix outer_;
+    // The entities being translated with their composed transformations:
+    // an entity's own transformation is current while it runs, so that the
+    // children it translates are placed through it after their own.
+    std::vector<std::pair<const Entity *, Matrix>> placing_;
     // The surface that parameter-space curves lie on while the curve of a
     // curve on a surface is made (other systems do not mark such curves).
     Entity *hostOverride_ = nullptr;

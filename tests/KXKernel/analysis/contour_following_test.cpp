@@ -410,4 +410,46 @@ TEST_F(ContourFollowing, TraceFileOfTheFollower) {
     kx_SetDateTimeStamp(nullptr);
 }
 
+// A quarter of the cylinder of radius 2 cut by the slanting plane
+// z = z0 + x / 2: a quarter of an ellipse from x = 2 (u = 0) round to
+// y = 2. Nodes on the arcs between table nodes lie on the cylinder, not on
+// the chords; every node lies on the plane and its tangent runs along the
+// ellipse. With z0 = 0.5 the plane passes through the table node at the
+// middle of the side u = 0, which is the line's first node, once.
+TEST_F(ContourFollowing, SlantingPlaneCutsACylinderInAnEllipse) {
+    const double R = 2, ta = 0.5, nn = std::sqrt(1 + ta * ta);
+    kx_OBJ cyl = sb->cylinderQuarter(R, 3, 8);
+    const ImplicitSurface plane{{-ta / nn, 0, 1 / nn}, {0, 0, 0}, 0, nullptr};
+    for (int uniform : {0, 1}) {
+        Tables t;
+        ASSERT_EQ(kx_TabulateImplicitValues(cyl, &plane, uniform, t.P.get(), t.Du.get(), t.Dv.get(),
+                                            t.F.get(), nullptr),
+                  0);
+        for (double z0 : {0.5, 0.4321}) {
+            SCOPED_TRACE(z0);
+            std::vector<Line> lines;
+            std::vector<int> flags;
+            ASSERT_EQ(contour(cyl, &plane, uniform, t, z0 / nn, lines, flags), 0);
+            ASSERT_EQ(lines.size(), 1u);
+            const auto &n = lines[0].nodes;
+            ASSERT_GE(n.size(), 9u);
+            EXPECT_NEAR(n.front().xyz[0], R, 1e-12);
+            EXPECT_NEAR(n.front().xyz[1], 0, 1e-12);
+            EXPECT_NEAR(n.front().xyz[2], z0 + R * ta, 1e-12);
+            EXPECT_NEAR(n.back().xyz[0], 0, 1e-12);
+            EXPECT_NEAR(n.back().xyz[2], z0, 1e-12);
+            for (size_t k = 0; k < n.size(); ++k) {
+                EXPECT_NEAR(std::hypot(n[k].xyz[0], n[k].xyz[1]), R, 5e-5) << k;
+                EXPECT_NEAR(n[k].xyz[2] - ta * n[k].xyz[0], z0, 1e-12) << k;
+                const double ph = std::atan2(n[k].xyz[1], n[k].xyz[0]);
+                const double d[3] = {-std::sin(ph), std::cos(ph), -ta * std::sin(ph)};
+                EXPECT_NEAR((d[0] * n[k].tangent[0] + d[1] * n[k].tangent[1] + d[2] * n[k].tangent[2]) /
+                                norm3(d),
+                            1, 1e-6)
+                    << k;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -127,4 +127,74 @@ TEST_F(TriMeshObjects, SurfaceMeshInATurnedFrame) {
     EXPECT_EQ(none, nullptr);
 }
 
+// A 3 x 3 grid of points joined by its twelve sides and a diagonal in each
+// square, with one side given twice: eight triangles on the nine points.
+TEST_F(TriMeshObjects, GridOfSquaresWithDiagonals) {
+    kx_OBJ g[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            g[i][j] = point(model, ("g" + std::to_string(i) + std::to_string(j)).c_str(), i, j);
+    std::vector<kx_OBJ> ls;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) {
+            ls.push_back(line(g[i][j], g[i][j + 1]));
+            ls.push_back(line(g[j][i], g[j + 1][i]));
+        }
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            ls.push_back(line(g[i][j], g[i + 1][j + 1]));
+    ls.push_back(line(g[0][0], g[0][1]));
+    SDAH all{int32_t(ls.size()), ls.data()};
+    kx_OBJ mesh = nullptr;
+    ASSERT_EQ(kx_MakeTriMeshObjectFromLines(&all, 0, "GR", 3, 1, 0, 0, 0, nullptr, nullptr, 0, &mesh), 0);
+    int32_t count = 0;
+    kx_GetObjectVLListSize(mesh, 1, &count);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(kx_NSupports(mesh), 9);
+}
+
+// An octant of the sphere of radius 2 in a frame at (1, 2, 3) whose x axis
+// is (0.6, 0.8, 0) and whose y axis is +z, on a 3 x 3 grid: 16 grid points
+// less three at the pole, 18 triangles less three that close up there. The
+// light mesh holds the points' frame coordinates exactly; the mesh of frame
+// points writes them with the model's three decimals.
+TEST_F(TriMeshObjects, SphereMeshInASkewFrame) {
+    const double R = 2, O[3] = {1, 2, 3}, ex[3] = {0.6, 0.8, 0}, ey[3] = {0, 0, 1}, ez[3] = {0.8, -0.6, 0};
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sph = sb.sphereOctant(R, 4);
+    kx_OBJ frame =
+        build(model, "SF", "Frame3",
+              {point(model, "FO", 1, 2, 3), point(model, "FX", 1.6, 2.8, 3), point(model, "FY", 1, 2, 4)});
+    ASSERT_EQ(kx_GetModelPlaces(model), 3);
+    for (int light : {0, 1}) {
+        SCOPED_TRACE(light);
+        kx_OBJ mesh = nullptr;
+        ASSERT_EQ(kx_MakeTriMeshObjectFromSurface(sph, light, light ? "SL" : "SP", 3, 1, 0, 0, 0, frame, "Q",
+                                                  14, 3, 3, 0, &mesh),
+                  0);
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1) << kx_GetObjectError(mesh);
+        int32_t nodes = 0, tris = 0;
+        kx_GetObjectVLListSize(mesh, 0, &nodes);
+        kx_GetObjectVLListSize(mesh, 1, &tris);
+        EXPECT_EQ(nodes, 13);
+        EXPECT_EQ(tris, 15);
+        for (int i = 0; i < nodes; ++i) {
+            double L[3], P[3];
+            kx_OBJ p = nullptr;
+            if (!light) ASSERT_EQ(kx_GetObjectSup(mesh, i, &p), 0);
+            for (int k = 0; k < 3; ++k)
+                kx_GetObjectReal(light ? mesh : p, light ? 3 + 3 * i + k : k, &L[k]);
+            for (int k = 0; k < 3; ++k)
+                P[k] = O[k] + L[0] * ex[k] + L[1] * ey[k] + L[2] * ez[k];
+            EXPECT_NEAR(std::sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]), R, light ? 1e-12 : 1e-3) << i;
+            if (!light) {
+                double w[3];
+                ASSERT_EQ(kx_EvalPoint(p, w), 1);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(w[k], P[k], 1e-12);
+            }
+        }
+    }
+}
+
 } // namespace

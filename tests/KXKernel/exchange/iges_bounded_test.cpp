@@ -889,3 +889,60 @@ TEST_F(IgesBounded, ModelSpaceStripOffTheStartOrTurnedRound) {
 }
 
 } // namespace
+
+// The triangle's solid of the test above with one entity changed: a form
+// that is not the entity's (reported, the solid still made) or a pointer
+// to an entity of the wrong type (reported, nothing made above it).
+TEST_F(IgesBounded, BRepEntitiesOfWrongFormsOrPointersAreReported) {
+    auto file = [] {
+        return std::vector<IgesEnt>{
+            {186, "186,3,1,0;"},
+            {514, "514,1,5,1;", "00010000", 1},
+            {510, "510,7,1,1,13;", "00010000", 1},
+            {190, "190,9,11;", "00010000"},
+            {116, "116,0.,0.,0.;", "00010000"},
+            {123, "123,0.,0.,1.;", "00010200"},
+            {508, "508,3,0,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "00010000", 1},
+            {504, "504,3,17,19,1,19,2,21,19,2,19,3,23,19,3,19,1;", "00010000", 1},
+            {110, "110,0.,0.,0.,4.,0.,0.;", "00010000"},
+            {502, "502,3,0.,0.,0.,4.,0.,0.,0.,3.,0.;", "00010000", 1},
+            {110, "110,4.,0.,0.,0.,3.,0.;", "00010000"},
+            {110, "110,0.,3.,0.,0.,0.,0.;", "00010000"},
+        };
+    };
+    struct C {
+        int idx;
+        std::string params;
+        int form;
+        int code;
+    } cases[] = {
+        {0, "186,3,1,0;", 1, KX_ERR_IGES_SOLID_186_FORM},
+        {0, "186,5,1,0;", 0, KX_ERR_IGES_SOLID_186_BAD_OUTER_SHELL},
+        {0, "186,3,1,1,5,0;", 0, KX_ERR_IGES_SOLID_186_BAD_INNER_SHELL},
+        {1, "514,1,5,1;", 0, KX_ERR_IGES_SHELL_514_FORM},
+        {2, "510,7,1,1,13;", 0, KX_ERR_IGES_FACE_510_FORM},
+        {2, "510,9,1,1,13;", 1, KX_ERR_IGES_FACE_510_BAD_SURFACE},
+        {2, "510,7,1,1,15;", 1, KX_ERR_IGES_FACE_510_BAD_LOOP},
+        {6, "508,3,0,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", 0, KX_ERR_IGES_LOOP_508_FORM},
+        {7, "504,3,17,19,1,19,2,21,19,2,19,3,23,19,3,19,1;", 0, KX_ERR_IGES_EDGE_LIST_504_FORM},
+        {7, "504,3,9,19,1,19,2,21,19,2,19,3,23,19,3,19,1;", 1, KX_ERR_IGES_EDGE_LIST_504_BAD_CURVE},
+        {7, "504,3,17,17,1,19,2,21,19,2,19,3,23,19,3,19,1;", 1, KX_ERR_IGES_EDGE_LIST_504_BAD_START_VERTEX},
+        {7, "504,3,17,19,1,17,2,21,19,2,19,3,23,19,3,19,1;", 1, KX_ERR_IGES_EDGE_LIST_504_BAD_END_VERTEX},
+        {3, "190,9,11,11;", 2, KX_ERR_IGES_PLANE_SURFACE_190_FORM},
+    };
+    for (const C &c : cases) {
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        errors.clear();
+        auto ents = file();
+        ents[size_t(c.idx)].params = c.params;
+        ents[size_t(c.idx)].form = c.form;
+        EXPECT_EQ(read(ents), 0);
+        EXPECT_NE(std::find(errors.begin(), errors.end(), c.code), errors.end()) << c.code;
+        // Forms are warnings.
+        const bool warning = c.code == KX_ERR_IGES_SOLID_186_FORM || c.code == KX_ERR_IGES_SHELL_514_FORM ||
+                             c.code == KX_ERR_IGES_FACE_510_FORM || c.code == KX_ERR_IGES_LOOP_508_FORM ||
+                             c.code == KX_ERR_IGES_EDGE_LIST_504_FORM;
+        EXPECT_EQ(ofType(KX_TYPE_BREPSOLID).size(), warning ? 1u : 0u) << c.code;
+    }
+}

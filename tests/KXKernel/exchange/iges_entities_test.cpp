@@ -1850,8 +1850,9 @@ TEST_F(IgesEntities, CurveEntitiesInErrorAreReportedWithTheirCodes) {
     }
 }
 
-// A plane bounded by a circle of radius 2 about (1, 1) at z = 3, both under
-// a tilted matrix in an inch file: the trim lies in the tilted plane and
+// A plane bounded by a circle of radius 2 about (1, 1) at z = 3, under a
+// tilted matrix on the plane that carries its bounding curve too, in an
+// inch file: the trim lies in the tilted plane and
 // keeps the circle's area (form 1), or the patch less the circle (form -1).
 TEST_F(IgesEntities, TiltedPlaneBoundedByACircleKeepsItsArea) {
     const Tilt t;
@@ -1863,7 +1864,7 @@ TEST_F(IgesEntities, TiltedPlaneBoundedByACircleKeepsItsArea) {
         reports.items.clear();
         ASSERT_EQ(read({{124, t.entity()},
                         {108, "108,0.,0.,1.,3.,5,0.,0.,0.,0.;", "00000000", form, 1},
-                        {100, "100,3.,1.,1.,3.,1.,3.,1.;", "00010000", 0, 1}},
+                        {100, "100,3.,1.,1.,3.,1.,3.,1.;", "00010000", 0, 0}},
                        m, nullptr, kInchGlobal),
                   0);
         for (const auto &x : reports.items)
@@ -1979,6 +1980,45 @@ TEST_F(IgesEntities, SurfaceEntitiesInErrorAreReportedWithTheirCodes) {
         for (const auto &x : reports.items)
             if (x[0] != IGESMSG_GLOBAL) got += " " + std::to_string(x[0]) + ":" + std::to_string(x[1]);
         EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code)) << c.code << " got" << got;
+        kx_DestroyModel(m);
+    }
+}
+
+// A cone turned about z between two angles (radians), its matrix on the
+// surface of revolution alone in an inch file: the matrix carries the axis
+// and the generatrix, every point lies on the cone, and the turn runs from
+// the start angle to the terminate one.
+TEST_F(IgesEntities, RevolvedConePieceUnderItsOwnMatrixRunsBetweenItsAngles) {
+    const Tilt t;
+    for (const auto &a : {std::pair<double, double>{0.3, 2.0}, {-1.0, 4.0}}) {
+        SCOPED_TRACE(a.first);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        char p[120];
+        std::snprintf(p, sizeof p, "120,3,5,%.17e,%.17e;", a.first, a.second);
+        ASSERT_EQ(read({{124, t.entity()},
+                        {110, "110,0.,0.,0.,0.,0.,1.;", "00010000"},
+                        {110, "110,2.,0.,0.,1.,0.,3.;", "00010000"},
+                        {120, p, "00000000", 0, 1}},
+                       m, nullptr, kInchGlobal),
+                  0);
+        const auto revs = ofType(m, KX_TYPE_REVSURF);
+        ASSERT_EQ(revs.size(), 1u);
+        double lo = 1e9, hi = -1e9;
+        for (int i = 0; i <= 10; ++i)
+            for (int j = 0; j <= 10; ++j) {
+                const double uv[2] = {i / 10.0, j / 10.0};
+                P3 q;
+                ASSERT_TRUE(kx_SurfacePt(revs[0], uv, q.data()));
+                const P3 f = t.back(q, 25.4);
+                EXPECT_NEAR(std::hypot(f[0], f[1]), 2 - f[2] / 3, 1e-6);
+                double ang = std::atan2(f[1], f[0]);
+                while (ang < a.first - 1e-6)
+                    ang += 2 * M_PI;
+                lo = std::min(lo, ang), hi = std::max(hi, ang);
+            }
+        EXPECT_NEAR(lo, a.first, 1e-9);
+        EXPECT_NEAR(hi, a.second, 1e-9);
         kx_DestroyModel(m);
     }
 }

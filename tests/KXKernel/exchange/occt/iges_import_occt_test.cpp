@@ -8,6 +8,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -460,5 +461,78 @@ TEST_F(IgesImportOcct, TiltedArcsAndRationalCurvesInInchesMatch) {
     for (size_t i = 0; i < ours.size(); ++i) {
         SCOPED_TRACE(i);
         expectOnCurve(ours[i], t, i, 100);
+    }
+}
+
+// A surface of revolution (a cone turned from 0.3 to 2 radians) and a
+// tabulated cylinder (an arc drawn along a slanting line) whose matrix sits
+// on the surface entity alone, in inches: the matrix carries the axis, the
+// generatrix and the directrix with it. Every point of ours lies on the
+// face OpenCASCADE makes, and its corners are ours.
+TEST_F(IgesImportOcct, MatrixOfASurfaceCarriesTheCurvesItIsMadeOf) {
+    const std::string dep = "00010000";
+    kxtest::IgesEnt matrix{124, tiltedMatrix()};
+    matrix.whole = true;
+    const double c = std::cos(20 * M_PI / 180), s = std::sin(20 * M_PI / 180);
+    const std::string arc = "100,0.5,1.,2.," + num17(1 + 2 * c) + "," + num17(2 + 2 * s) + "," +
+                            num17(1 - 2 * c) + "," + num17(2 - 2 * s) + ";";
+    const struct {
+        const char *what;
+        std::vector<kxtest::IgesEnt> ents;
+    } cases[] = {
+        {"120",
+         {matrix,
+          {110, "110,0.,0.,0.,0.,0.,1.;", dep},
+          {110, "110,2.,0.,0.,1.,0.,3.;", dep},
+          {120, "120,3,5,0.3,2.;", "00000000", 0, 1}}},
+        {"122",
+         {matrix,
+          {100, arc, dep},
+          {122, "122,3," + num17(1.5 + 2 * c) + "," + num17(2.2 + 2 * s) + ",3.5;", "00000000", 0, 1}}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string path =
+            dir.write("carried.igs",
+                      kxtest::igesFile(k.ents, ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,10.,,,10,0,;"));
+        const Transferred t = occtTransfer(path);
+        ASSERT_EQ(t.faces.size(), 1u);
+        const Handle(Geom_Surface) g = BRep_Tool::Surface(t.faces[0]);
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(model, 7);
+        reports.items.clear();
+        ASSERT_EQ(read(path), 0);
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1];
+        std::vector<kx_OBJ> surfs;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) surfs.push_back(o);
+        ASSERT_EQ(surfs.size(), 1u);
+        double worst = 0;
+        for (int i = 0; i <= 10; ++i)
+            for (int j = 0; j <= 10; ++j) {
+                const double uv[2] = {i / 10.0, j / 10.0};
+                double p[3];
+                ASSERT_TRUE(kx_SurfacePt(surfs[0], uv, p));
+                GeomAPI_ProjectPointOnSurf pr(gp_Pnt(p[0], p[1], p[2]), g);
+                ASSERT_GT(pr.NbPoints(), 0);
+                worst = std::max(worst, pr.LowerDistance());
+            }
+        EXPECT_LT(worst, 1e-4);
+        // The face's corners are corners of ours.
+        Standard_Real u0, u1, v0, v1;
+        BRepTools::UVBounds(t.faces[0], u0, u1, v0, v1);
+        for (const gp_Pnt q : {g->Value(u0, v0), g->Value(u1, v0), g->Value(u0, v1), g->Value(u1, v1)}) {
+            double best = 1e9;
+            for (double a : {0.0, 1.0})
+                for (double b : {0.0, 1.0}) {
+                    const double uv[2] = {a, b};
+                    double p[3];
+                    ASSERT_TRUE(kx_SurfacePt(surfs[0], uv, p));
+                    best = std::min(best, q.Distance(gp_Pnt(p[0], p[1], p[2])));
+                }
+            EXPECT_LT(best, 1e-4);
+        }
     }
 }
