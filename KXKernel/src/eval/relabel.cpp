@@ -63,8 +63,10 @@ void expForward(int kind, double a, double u, double *t, double *d1, double *d2)
             *d1 = a * sech2 / ta;
             *d2 = -4 * a * a * sech2 * th / ta;
         } else {
-            const double y = aw * aw, D = (2 * a * a / 15) * a * a + 1;
-            *t = ((2 * y / 15 * y + 1) * w + D) / (2 * D);
+            // tanh(z)/z = 1 - z^2/3 + 2 z^4/15 - ..., for z = a w over z = a.
+            const double y = aw * aw, b = a * a;
+            const double N = (2 * y / 15 - 1.0 / 3) * y + 1, D = (2 * b / 15 - 1.0 / 3) * b + 1;
+            *t = (N * w + D) / (2 * D);
             *d1 = sech2 / D;
             *d2 = -4 * a * sech2 * th / D;
         }

@@ -259,7 +259,9 @@ int kx_SeekNUBCurveFitPieces(kx_CurvePointsFn eval, void *user, const s_Array *t
     double R, D[2];
     totals(R, D);
     if (R > tol && H0 <= nvlim) {
-        for (int C = H0; R > tol && C <= nvlim; ++C) {
+        // C is the count the joined curve will have: each round adds one,
+        // and the count limit is the largest allowed.
+        for (int C = H0; R > tol && C < nvlim; ++C) {
             size_t w = 0;
             for (size_t K = 1; K < pieces.size(); ++K)
                 if (pieces[K].rms > pieces[w].rms) w = K;

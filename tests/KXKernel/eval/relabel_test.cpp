@@ -130,6 +130,18 @@ TEST_F(Relabels, ExponentialRelabels) {
         EXPECT_NEAR(m.d1[0], a * std::exp(0.3 * a) / std::expm1(a), 1e-15);
         EXPECT_NEAR(m.d2[0], a * a * std::exp(0.3 * a) / std::expm1(a), 1e-15);
     }
+    // The hyperbolic tangent too, value and slope: its series keeps the a^2
+    // terms (without them both are off by a^2 / 3 near the threshold).
+    for (double a : {0.99e-4, 1.01e-4, -0.7e-4}) {
+        SCOPED_TRACE(a);
+        const double u = 0.1, w = 2 * u - 1;
+        const Map m = map(expRelabel(2, a), {u});
+        EXPECT_NEAR(m.t[0], 0.5 + std::tanh(a * w) / (2 * std::tanh(a)), 1e-15);
+        EXPECT_NEAR(m.d1[0], a / (std::cosh(a * w) * std::cosh(a * w) * std::tanh(a)), 1e-15);
+        double t = 0, d = 0;
+        ASSERT_EQ(kx_InverseRelabel(expRelabel(2, a), nullptr, 0.93, &t, &d), 1);
+        EXPECT_NEAR(t, 0.5 + std::atanh(0.86 * std::tanh(a)) / (2 * a), 1e-15);
+    }
 }
 
 TEST_F(Relabels, IdentityTestAndPiecewisePolynomialForm) {

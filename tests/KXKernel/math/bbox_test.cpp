@@ -292,3 +292,43 @@ TEST_F(ModelBoxes, PlanesAndFramesAreLeftOutAndTiesNameTheFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// The model's box: a hidden point counts, a line's box stops at its end
+// points (its table's rows -1 and n + 1 lie beyond them), and the symmetry
+// widens it by hand numbers: mirrors take the larger magnitude, a rotation
+// widens its two axes only from three copies on (stored count 2).
+TEST_F(ModelBoxes, HiddenObjectsCountAndSymmetryWidensByItsRule) {
+    kx_OBJ p = kxtest::point(model, "P", 1000, 200, 50), r = kxtest::point(model, "R", 4000, -300, 900);
+    kx_OBJ line = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, r}, {4, 1});
+    kx_OBJ h = kxtest::point(model, "H", 2000, -3500, 300);
+    ASSERT_TRUE(line && h);
+    ASSERT_EQ(kx_SetObjectVis(h, 0), 0);
+    ASSERT_EQ(kx_ForceValidTable(line), 1);
+    int n = 0;
+    const s_Array *T = kx_GetCurveTable(line, &n);
+    ASSERT_LT(kx::A3(T, -1, 0, 1), 1000.0);
+    ASSERT_GT(kx::A3(T, n + 1, 0, 1), 4000.0);
+    struct Case {
+        int my, mz, axis, stored;
+        double lo[3], hi[3];
+    } cases[] = {
+        {0, 0, 0, 0, {1000, -3500, 50}, {4000, 200, 900}},
+        {1, 1, 0, 0, {1000, -3500, -900}, {4000, 3500, 900}},
+        {0, 0, 3, 1, {1000, -3500, 50}, {4000, 200, 900}},
+        {0, 0, 3, 2, {-4000, -4000, 50}, {4000, 4000, 900}},
+        {0, 0, 1, 2, {1000, -3500, -3500}, {4000, 3500, 3500}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(kx_SetModelSymmetry(model, 1, 0, c.my, c.mz, c.axis, c.stored), 0);
+        BBox b;
+        ASSERT_EQ(kx_CalculateModelBBox(model, 1, &b), 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(b.min[k], c.lo[k]) << c.axis << " " << c.stored << " " << k;
+            EXPECT_EQ(b.max[k], c.hi[k]) << c.axis << " " << c.stored << " " << k;
+        }
+    }
+}
+
+} // namespace

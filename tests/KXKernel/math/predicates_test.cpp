@@ -102,6 +102,17 @@ TEST(Predicates, CollinearAndPlanarPoints) {
     EXPECT_GT(normal[2], 0.99);
     EXPECT_NEAR(offset, -0.05 * normal[2] + (0 - 0.5) * normal[0] + (0 - 0.5) * normal[1], 1e-15);
     EXPECT_EQ(kx_Are4PtsPlanar(p0, p0, p0, p0, centre, normal, nullptr), 0);
+    // A tilted, twisted quadrilateral in mm: the normal is that of the two
+    // mid-lines (numpy), not of the corner's two edges.
+    const double q0[3] = {1200, 300, 50}, q1[3] = {3400, 900, 410}, q2[3] = {1500, 2100, 900},
+                 q3[3] = {3800, 2600, 1400};
+    ASSERT_EQ(kx_Are4PtsPlanar(q0, q1, q2, q3, centre, normal, &offset), 1);
+    const double cq[3] = {2475, 1475, 690}, nq[3] = {-0.05847496101212418, -0.45534558889562826, 0.8883924096973835};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(centre[k], cq[k], 1e-12);
+        EXPECT_NEAR(normal[k], nq[k], 1e-14);
+    }
+    EXPECT_NEAR(offset, 41.015500036496064, 1e-10);
 }
 
 TEST(Intersections, LinesWithPlanesParallelogramsAndRectangles) {
@@ -117,6 +128,21 @@ TEST(Intersections, LinesWithPlanesParallelogramsAndRectangles) {
     EXPECT_NEAR(st[0], 0.5, 1e-15);
     EXPECT_NEAR(st[1], 0.5, 1e-15);
     EXPECT_NEAR(X[2], 0.0, 1e-15);
+    // A tilted, skew parallelogram in mm met outside its edges: the edge
+    // coordinates (1.3, -0.2) come back unclipped (numpy solve).
+    {
+        const double C[3] = {500, -200, 100}, e1[3] = {2500, 300, 600}, e2[3] = {1100, 1500, -300};
+        double skew[12];
+        ASSERT_EQ(kx_InitParallelogram(C, e1, e2, skew), 1);
+        EXPECT_NEAR(skew[9], -0.30409244712351474, 1e-15);
+        const double Q[3] = {-700, 900, 2500}, hit[3] = {2980, 110, 830};
+        double Dq[3];
+        for (int k = 0; k < 3; ++k) Dq[k] = 0.37 * (hit[k] - Q[k]);
+        ASSERT_EQ(kx_LineXParallelogram(Q, Dq, skew, st, X), 0);
+        EXPECT_NEAR(st[0], 1.3, 1e-12);
+        EXPECT_NEAR(st[1], -0.2, 1e-12);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(X[k], hit[k], 1e-9);
+    }
     const double Dpar[3] = {1, 0, 0};
     EXPECT_EQ(kx_LineXParallelogram(P, Dpar, rec, st, X), kx_ERR_SINGULAR_EQUATIONS);
 

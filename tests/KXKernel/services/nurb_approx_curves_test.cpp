@@ -3,6 +3,7 @@
 // the breaks of a knot vector.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -110,6 +111,62 @@ TEST_F(NurbApproxCurves, ObjectFitOfACircleArc) {
     const std::vector<double> pts = evalForm(f.c, 1000);
     for (size_t i = 0; i < pts.size(); i += 3)
         ASSERT_NEAR(std::hypot(pts[i], pts[i + 1]), 5.0, 1e-4);
+}
+
+// Piecewise object fits: a C2 cubic through uneven points fitted at order 5
+// is cut at its breaks (their order 3 is within the order's level), joined
+// with four knots at each, and the removal keeps exactly the two that its
+// second-derivative continuity needs: the cubic itself, 9 control points.
+// A polyline with two corners keeps its triple knots, its control points at
+// the thirds of each leg. A refined fit never passes the count limit.
+TEST_F(NurbApproxCurves, ObjectFitJoinsPiecesAndRemovesJoinKnots) {
+    auto bcurve = [&](const char *name, const std::vector<std::array<double, 3>> &p, int div, int deg) {
+        std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT};
+        for (size_t i = 0; i < p.size(); ++i)
+            args.emplace_back(point(model, (std::string(name) + std::to_string(i)).c_str(), p[i][0], p[i][1], p[i][2]));
+        return build(model, name, "BCurve", args, {div, 1, deg}, {int32_t(p.size())});
+    };
+    kx_OBJ cubic = bcurve("CU", {{0, 0, 0}, {1.2, 2.5, 0.3}, {3.9, 2.1, 1.4}, {4.4, -0.7, 0.2}, {7.5, 0.4, 2.2}, {8.1, 3.3, 1.0}},
+                          30, 3);
+    ASSERT_EQ(kx_ForceValidTable(cubic), 1);
+    Form f;
+    double rms = -1, dev[2];
+    ASSERT_EQ(kx_SeekNUBCurveFitX(cubic, 0, 1e-7, 5, 5, 40, 0, 0, nullptr, &f.c, &rms, dev), 0);
+    ASSERT_EQ(f.c.nv, 9);
+    const double kn[14] = {0, 0, 0, 0, 0, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3, 1, 1, 1, 1, 1};
+    for (int i = 1; i <= 14; ++i)
+        EXPECT_NEAR(kx::A1(&f.c.knots, i), kn[i - 1], 1e-12) << i;
+    const int n = 200;
+    const std::vector<double> got = evalForm(f.c, n);
+    kx::ScopedArray u(kx_ARRAY_REAL), want(kx_ARRAY_REAL);
+    kx_Redim(&u, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&u, i) = double(i) / n;
+    ASSERT_EQ(kx_CurveLevel0(cubic, &u, 0, &want), 1);
+    for (int i = 0; i <= n; ++i)
+        for (int k = 1; k <= 3; ++k)
+            ASSERT_NEAR(got[size_t(3 * i + k - 1)], kx::A2(&want, i, k), 1e-12) << i;
+
+    const std::vector<std::array<double, 3>> P = {{1000, 200, 50}, {2500, 900, 400}, {3100, 300, 1200}, {5000, 1500, 800}};
+    kx_OBJ poly = bcurve("PL", P, 8, 1);
+    ASSERT_EQ(kx_ForceValidTable(poly), 1);
+    Form g;
+    ASSERT_EQ(kx_SeekNUBCurveFitX(poly, 0, 0.01, 4, 4, 40, 0, 0, nullptr, &g.c, &rms, dev), 0);
+    ASSERT_EQ(g.c.nv, 10);
+    for (int leg = 0; leg < 3; ++leg)
+        for (int j = 0; j <= 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(kx::A2(&g.c.ctrlPts, 1 + 3 * leg + j, k + 1), P[leg][k] + j * (P[leg + 1][k] - P[leg][k]) / 3,
+                            1e-9);
+
+    kx_OBJ a = point(model, "A", 3000, 0, 100), b = point(model, "B", 600, 2800, 900),
+           c = point(model, "C", -2500, 200, 1700);
+    kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {32, 2, 1});
+    for (int limit : {4, 7}) {
+        Form h;
+        EXPECT_EQ(kx_SeekNUBCurveFitX(arc, 0, 1e-9, 4, 4, limit, 0, 0, nullptr, &h.c, &rms, dev), 246);
+        EXPECT_EQ(h.c.nv, limit);
+    }
 }
 
 TEST_F(NurbApproxCurves, HermiteSegmentsBetweenBreaks) {
