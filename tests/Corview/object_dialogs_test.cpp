@@ -29,6 +29,7 @@
 #include "support/menu_driver.h"
 #include "views/wire_view.h"
 
+#include <kxkernel/access.h>
 #include <kxkernel/array.h>
 #include <kxkernel/contours.h>
 #include <kxkernel/entity_ids.h>
@@ -315,6 +316,12 @@ TEST_F(ObjectDialogsTest, ReturnAnswersNoToManyDivisions) {
          "64 x 4 x 64 x 4 subdivisions.\nThat's a LOT of subdivisions.\nDo you really need so many?\n"
          "(Tabulation will use about 12.0 MB.)",
          {8, 2, 8, 3}},
+        // Exactly at the limit of 160000 points: asked about, not refused.
+        {"s",
+         "100 4 100 4",
+         "100 x 4 x 100 x 4 subdivisions.\nThat's a LOT of subdivisions.\nDo you really need so many?\n"
+         "(Tabulation will use about 29.3 MB.)",
+         {8, 2, 8, 3}},
     };
     // The user: the divisions typed and OK, then Return in the question.
     platform::SetMessageBoxHook({});
@@ -359,7 +366,7 @@ TEST_F(ObjectDialogsTest, ReturnAnswersNoToManyDivisions) {
         }
     }
     user.stop();
-    EXPECT_EQ(defaults, QStringList(2, QStringLiteral("&No")));
+    EXPECT_EQ(defaults, QStringList(3, QStringLiteral("&No")));
 }
 
 // Surface divisions over the limit under a multiplier: the warning, the
@@ -1617,6 +1624,76 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
     ASSERT_TRUE(doc->OnSaveDocument(saved));
     EXPECT_EQ(ReadAll(saved), before);
     EXPECT_EQ(UndoImages(doc), images);
+}
+
+// The pickers of the Formula dialog: the variables list leaves out the
+// Formula and what depends on it; a function goes in with its "("; the
+// objects list follows the argument at the caret (a point argument lists
+// points only, an any-object argument also the three system planes); Enter
+// in a list inserts its entry and leaves the dialog open.
+TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable r / 2.5 ;\nVariable len / 2 L ;\n"
+                             "AbsPoint p 12 1 / 1 2 3 ;\nAbsPoint q 12 1 / 4 5 6 ;\n"
+                             "Formula f / { r * 2 } ;\nFormula g / { f + 1 } ;\nFormula h / { r + 1 } ;\n"
+                             "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("f")};
+    const auto texts = [](QListWidget *l) {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+        return out;
+    };
+    const auto pick = [](QListWidget *l, const QString &text) {
+        const auto found = l->findItems(text, Qt::MatchExactly);
+        if (!found.isEmpty()) l->setCurrentItem(found.first());
+        return !found.isEmpty();
+    };
+    QStringList vars, pointArgs, anyArgs;
+    QString afterVar, afterFunc, afterObj;
+    bool openAfterEnter = false, listBelowButton = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CFormulaDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        QLineEdit *expr = dlg->Expression();
+        expr->setText(QStringLiteral("1 + "));
+        QPushButton *varButton = Button(dlg, QStringLiteral("Variables  Formulas"));
+        QTest::mouseClick(varButton, Qt::LeftButton);
+        listBelowButton = dlg->VariablesList()->geometry().top() ==
+                          varButton->mapTo(dlg, QPoint(0, varButton->height() + 1)).y();
+        vars = texts(dlg->VariablesList());
+        EXPECT_TRUE(pick(dlg->VariablesList(), QStringLiteral("Variable r")));
+        QTest::keyClick(dlg->VariablesList(), Qt::Key_Return);
+        afterVar = expr->text();
+        openAfterEnter = dlg->isVisible() && !dlg->VariablesList()->isVisible();
+        expr->setText(QStringLiteral("1 + r + "));
+        QTest::mouseClick(Button(dlg, QStringLiteral("Functions")), Qt::LeftButton);
+        EXPECT_TRUE(pick(dlg->FunctionsList(), QStringLiteral("XPOS")));
+        QTest::keyClick(dlg->FunctionsList(), Qt::Key_Return);
+        afterFunc = expr->text();
+        pointArgs = texts(dlg->ObjectsList());
+        QTest::mouseClick(dlg->ObjectsButton(), Qt::LeftButton);
+        EXPECT_TRUE(pick(dlg->ObjectsList(), QStringLiteral("AbsPoint q")));
+        QTest::keyClick(dlg->ObjectsList(), Qt::Key_Return);
+        afterObj = expr->text();
+        expr->setText(QStringLiteral("CLEAR(p, "));
+        anyArgs = texts(dlg->ObjectsList());
+        dlg->reject();
+    });
+    EXPECT_TRUE(listBelowButton);
+    EXPECT_EQ(vars, (QStringList{"Formula h", "Variable len", "Variable r"}));
+    EXPECT_EQ(afterVar, QStringLiteral("1 + r"));
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(afterFunc, QStringLiteral("1 + r + XPOS("));
+    EXPECT_EQ(pointArgs, (QStringList{"AbsPoint p", "AbsPoint q"}));
+    EXPECT_EQ(afterObj, QStringLiteral("1 + r + XPOS(q"));
+    QStringList planes;
+    for (kx_OBJ o : {kx_PLANEX0OBJECT, kx_PLANEY0OBJECT, kx_PLANEZ0OBJECT})
+        planes << QString::fromLatin1(kx_SystemObjectName(o));
+    QStringList expected = QStringList{"AbsPoint p", "AbsPoint q"} + planes;
+    expected.sort();
+    EXPECT_EQ(anyArgs, expected);
 }
 
 TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
@@ -3088,6 +3165,37 @@ TEST_F(ObjectDialogsTest, VariableDialogUnitsLayerAndNameControls) {
     s_UnitDimensions dims{};
     kx_GetRealUnitDimensions(rate, &dims);
     EXPECT_EQ(dims.power[0], 2);
+}
+
+// The layer box takes 0 to 255 only: the keystroke that would make 256 is
+// dropped with a beep, and the combo follows the number typed.
+TEST_F(ObjectDialogsTest, LayerBoxDropsTheDigitThatPassesTheLastLayer) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 2.5 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_SetLayerName(doc->Model(), 25, "Deck");
+    doc->Selection() = HandleList{Obj("v")};
+    std::vector<int> beeps;
+    platform::SetBeepHook([&](int kind) { beeps.push_back(kind); });
+    QString typed, shownName;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        CEditLayer *layer = dlg->Layer();
+        layer->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layer->hasFocus(); }, 30000));
+        layer->selectAll();
+        QTest::keyClicks(layer, QStringLiteral("256"));
+        typed = layer->text();
+        shownName = layer->Names()->currentText();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    platform::SetBeepHook({});
+    EXPECT_EQ(typed, QStringLiteral("25"));
+    EXPECT_EQ(shownName, QStringLiteral("Deck"));
+    EXPECT_EQ(beeps.size(), 1u);
+    EXPECT_EQ(kx_GetObjectLayer(Obj("v")), 25);
 }
 
 // The name box is checked each time the focus leaves it for another field,
