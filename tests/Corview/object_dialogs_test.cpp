@@ -1696,6 +1696,77 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
     EXPECT_EQ(anyArgs, expected);
 }
 
+// The value and limit fields are checked as the focus leaves them: the
+// message, then the focus back in the field at fault, except when the user
+// is moving into the limit the value broke; Cancel checks nothing.
+TEST_F(ObjectDialogsTest, VariableFieldsAreCheckedWhenTheFocusLeavesThem) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 5 ;\nVariable len / 2 L ;\n"
+                             "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("v")};
+    struct Step {
+        const char *value, *low, *high;
+        int from, to;         // 0 value, 1 low, 2 high, 3 Cancel
+        const char *message;  // "" for none
+        int focusAfter;       // the field holding the focus afterwards
+    };
+    const Step steps[] = {
+        {"5", "10", "", 0, 2, "Cannot set value of Variable below its lower limit.", 0},
+        {"5", "10", "", 0, 1, "Cannot set value of Variable below its lower limit.", 1},
+        {"3", "", "3", 0, 1, "", 1},
+        {"len", "", "", 0, 2, "The object chosen for the value has different units.", 0},
+        {"5", "", "abc", 2, 0,
+         "Please enter a number, select a Variable or Formula object from the list or leave blank to indicate no "
+         "limit.",
+         2},
+        {"5", "len", "", 1, 2, "The object chosen for the low limit has different units.", 1},
+        {"5", "len", "", 1, 0, "The object chosen for the low limit has different units.", 0},
+        {"x", "", "", 0, 3, "", 3},
+    };
+    QStringList told, focus;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        QWidget *cancel = Standard(dlg, QDialogButtonBox::Cancel);
+        const std::array<QWidget *, 4> fields{dlg->Value(), dlg->Low(), dlg->High(), cancel};
+        for (const Step &st : steps) {
+            // Good texts while the focus goes to the field to leave, then
+            // the texts of the step.
+            dlg->Value()->setEditText(QStringLiteral("5"));
+            dlg->Low()->setEditText(QString());
+            dlg->High()->setEditText(QString());
+            fields[size_t(st.from)]->setFocus();
+            QTest::qWaitFor([&] { return fields[size_t(st.from)]->hasFocus(); }, 30000);
+            QTest::qWait(20);
+            dlg->Value()->setEditText(QString::fromLatin1(st.value));
+            dlg->Low()->setEditText(QString::fromLatin1(st.low));
+            dlg->High()->setEditText(QString::fromLatin1(st.high));
+            messages.clear();
+            fields[size_t(st.to)]->setFocus(Qt::TabFocusReason);
+            QTest::qWait(50);
+            told << MessageTexts().join(QLatin1Char('|'));
+            int at = -1;
+            for (int i = 0; i < 4; ++i)
+                if (fields[size_t(i)]->hasFocus()) at = i;
+            focus << QString::number(at);
+        }
+        dlg->Value()->setEditText(QStringLiteral("5"));
+        dlg->Low()->setEditText(QString());
+        dlg->High()->setEditText(QString());
+        dlg->Value()->setFocus();
+        dlg->reject();
+    });
+    QStringList wantTold, wantFocus;
+    for (const Step &st : steps) {
+        wantTold << QString::fromLatin1(st.message);
+        wantFocus << QString::number(st.focusAfter);
+    }
+    EXPECT_EQ(told.join(QLatin1Char('\n')).toStdString(), wantTold.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(focus.join(QLatin1Char(' ')).toStdString(), wantFocus.join(QLatin1Char(' ')).toStdString());
+}
+
 TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
     CVzfDoc *doc = OpenModel(SmallModelText());
     ASSERT_NE(doc, nullptr);
