@@ -1767,6 +1767,40 @@ TEST_F(ObjectDialogsTest, VariableFieldsAreCheckedWhenTheFocusLeavesThem) {
     EXPECT_EQ(focus.join(QLatin1Char(' ')).toStdString(), wantFocus.join(QLatin1Char(' ')).toStdString());
 }
 
+// Apply builds a trial Formula to check the expression; the trial reports
+// nothing to the document: no read error in its history, no record error
+// left for the next command, and no object left in the model.
+TEST_F(ObjectDialogsTest, TrialFormulaOfApplyReportsNothingToTheDocument) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable r / 2.5 ;\n"
+                             "Formula f / { r * 2 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->TakeRecordError();
+    const auto count = [&] {
+        int n = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
+        return n;
+    };
+    const int before = count();
+    doc->Selection() = HandleList{Obj("f")};
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CFormulaDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        for (const char *text : {"r *", "nosuch + 1", "MIN(r)", "(r + 1", "r + 1)", "2 3"}) {
+            dlg->Expression()->setText(QString::fromLatin1(text));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Apply), Qt::LeftButton);
+        }
+        dlg->reject();
+    });
+    EXPECT_EQ(MessageTexts().size(), 6) << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(MessageTexts().value(1), QStringLiteral("Unrecognized object name in expression."));
+    EXPECT_EQ(doc->TakeRecordError(), 0);
+    EXPECT_EQ(count(), before);
+    QFile history(doc->GetHistoryFileName());
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(history.readAll().contains("Read error"));
+}
+
 TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
     CVzfDoc *doc = OpenModel(SmallModelText());
     ASSERT_NE(doc, nullptr);
