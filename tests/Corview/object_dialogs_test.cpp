@@ -1650,7 +1650,7 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
     };
     QStringList vars, pointArgs, anyArgs;
     QString afterVar, afterFunc, afterObj;
-    bool openAfterEnter = false, listBelowButton = false;
+    bool openAfterEnter = false, listBelowButton = false, noCall = false, realArg = false, secondPoint = false;
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
         auto *dlg = qobject_cast<CFormulaDlg *>(d);
         ASSERT_NE(dlg, nullptr);
@@ -1679,9 +1679,22 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
         afterObj = expr->text();
         expr->setText(QStringLiteral("CLEAR(p, "));
         anyArgs = texts(dlg->ObjectsList());
+        // A bracket that is no call, and a real argument: no objects.
+        expr->setText(QStringLiteral("(r + 1) * 2"));
+        expr->setCursorPosition(3);
+        noCall = !dlg->ObjectsButton()->isEnabled();
+        expr->setText(QStringLiteral("MIN(r, "));
+        realArg = !dlg->ObjectsButton()->isEnabled();
+        // Back inside the call, between its two point arguments.
+        expr->setText(QStringLiteral("DIST(p, q) + 1"));
+        expr->setCursorPosition(8);
+        secondPoint = dlg->ObjectsButton()->isEnabled();
         dlg->reject();
     });
     EXPECT_TRUE(listBelowButton);
+    EXPECT_TRUE(noCall);
+    EXPECT_TRUE(realArg);
+    EXPECT_TRUE(secondPoint);
     EXPECT_EQ(vars, (QStringList{"Formula h", "Variable len", "Variable r"}));
     EXPECT_EQ(afterVar, QStringLiteral("1 + r"));
     EXPECT_TRUE(openAfterEnter);
