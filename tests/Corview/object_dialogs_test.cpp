@@ -1649,7 +1649,7 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
         return !found.isEmpty();
     };
     QStringList vars, pointArgs, anyArgs;
-    QString afterVar, afterFunc, afterObj;
+    QString afterVar, afterFunc, afterObj, afterDouble;
     bool openAfterEnter = false, listBelowButton = false, noCall = false, realArg = false, secondPoint = false;
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
         auto *dlg = qobject_cast<CFormulaDlg *>(d);
@@ -1663,6 +1663,15 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
         listBelowButton = dlg->VariablesList()->geometry().top() ==
                           varButton->mapTo(dlg, QPoint(0, varButton->height() + 1)).y();
         vars = texts(dlg->VariablesList());
+        // A double click inserts its entry too.
+        QListWidget *varList = dlg->VariablesList();
+        EXPECT_TRUE(pick(varList, QStringLiteral("Variable len")));
+        const QPoint at = varList->visualItemRect(varList->currentItem()).center();
+        QTest::mouseClick(varList->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(varList->viewport(), Qt::LeftButton, {}, at);
+        afterDouble = expr->text();
+        expr->setText(QStringLiteral("1 + "));
+        QTest::mouseClick(varButton, Qt::LeftButton);
         EXPECT_TRUE(pick(dlg->VariablesList(), QStringLiteral("Variable r")));
         QTest::keyClick(dlg->VariablesList(), Qt::Key_Return);
         afterVar = expr->text();
@@ -1696,6 +1705,7 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
     EXPECT_TRUE(realArg);
     EXPECT_TRUE(secondPoint);
     EXPECT_EQ(vars, (QStringList{"Formula h", "Variable len", "Variable r"}));
+    EXPECT_EQ(afterDouble, QStringLiteral("1 + len"));
     EXPECT_EQ(afterVar, QStringLiteral("1 + r"));
     EXPECT_TRUE(openAfterEnter);
     EXPECT_EQ(afterFunc, QStringLiteral("1 + r + XPOS("));
