@@ -1085,6 +1085,7 @@ TEST_F(ObjectDialogsTest, TypeChoiceAndFileNameThroughTheirEditors) {
         "TabPoint t 12 1 / \"pts.txt\" 1 * ;\nEndModel;\n");
     ASSERT_NE(doc, nullptr);
     QStringList offered;
+    QString typeLine;
     doc->Selection() = HandleList{Obj("x")};
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
         auto *list = dlg->findChild<QListWidget *>();
@@ -1099,9 +1100,13 @@ TEST_F(ObjectDialogsTest, TypeChoiceAndFileNameThroughTheirEditors) {
             QTest::mouseClick(Standard(chooser, QDialogButtonBox::Ok), Qt::LeftButton);
         });
         QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        typeLine = list->currentItem() ? list->currentItem()->text() : QString();
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     ASSERT_EQ(offered.size(), 3) << offered.join('|').toStdString();
+    EXPECT_EQ(offered[0], QStringLiteral("1. Located by X position or offset"));
+    // The chosen value with its note: 'W' + 3 is Z.
+    EXPECT_EQ(typeLine, QStringLiteral("Type  1 to 3 = 3 (Z)"));
     int32_t type = 0;
     kx_GetObjectInt(Obj("x"), 0, &type);
     EXPECT_EQ(type, 3);
