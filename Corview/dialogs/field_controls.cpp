@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <platform/message_box.h>
@@ -136,6 +137,23 @@ CEditLayer::CEditLayer(kx_MODEL model, int layer, QWidget *parent) : QSpinBox(pa
     connect(m_names, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index >= 0) setValue(m_names->itemData(index).toInt());
     });
+}
+
+void CEditLayer::keyPressEvent(QKeyEvent *event) {
+    const QString typed = event->text();
+    if (typed.size() == 1 && typed[0].isDigit()) {
+        QLineEdit *edit = lineEdit();
+        QString candidate = edit->text();
+        if (edit->hasSelectedText())
+            candidate.replace(edit->selectionStart(), edit->selectedText().size(), typed);
+        else
+            candidate.insert(edit->cursorPosition(), typed);
+        if (candidate.toInt() > maximum()) {
+            platform::Beep(platform::MB_OK);
+            return;
+        }
+    }
+    QSpinBox::keyPressEvent(event);
 }
 
 // ------------------------------------------------------------------ units

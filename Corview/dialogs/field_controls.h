@@ -97,6 +97,10 @@ public:
     CEditLayer(kx_MODEL model, int layer, QWidget *parent = nullptr);
     CComboLayerName *Names() const { return m_names; }
 
+protected:
+    // A digit that would make the number pass 255 is dropped with a beep.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     CComboLayerName *m_names;
 };

@@ -3,12 +3,18 @@
 #include "dialogs/field_controls.h"
 #include "dialogs/units_dlg.h"
 #include "document/number_fields.h"
+#include "document/variable_edit.h"
 
 #include <kxkernel/error_codes.h>
+#include <kxkernel/formula.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTimer>
+#include <cfloat>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -99,6 +105,7 @@ void CVariableDlg::OnUnitsChanged() {
 }
 
 void CVariableDlg::reject() {
+    m_suppress = true;
     m_name->SetSuppress(true);
     QDialog::reject();
 }
@@ -112,6 +119,8 @@ QComboBox *CVariableDlg::MakeCombo(const QString &text) {
     box->model()->sort(0);
     box->setCurrentIndex(-1);
     box->setEditText(text);
+    box->installEventFilter(this);
+    box->lineEdit()->installEventFilter(this);
     // A chosen item puts its object's name, not the item text, in the edit.
     connect(box, qOverload<int>(&QComboBox::activated), box, [box](int index) {
         if (index >= 0) box->setEditText(box->itemData(index).toString());
@@ -140,4 +149,105 @@ void CVariableDlg::accept() {
         return;
     }
     QDialog::accept();
+}
+
+bool CVariableDlg::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        for (QComboBox *box : {m_value, m_low, m_high})
+            if (box && (watched == box || watched == box->lineEdit()) && reason != Qt::ActiveWindowFocusReason &&
+                reason != Qt::PopupFocusReason) {
+                LeaveField(box, QApplication::focusWidget());
+                break;
+            }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CVariableDlg::LeaveField(QComboBox *box, QWidget *to) {
+    // Only a move to another control of this dialog checks, and not one
+    // towards Cancel or within the same field.
+    if (m_suppress || m_validating || m_refocusing || m_locked->isChecked() || !to || to->window() != window()) return;
+    if (to == box || box->isAncestorOf(to)) return;
+    if (auto *button = qobject_cast<QPushButton *>(to))
+        if (button->text().remove(QLatin1Char('&')) == QLatin1String("Cancel")) return;
+    m_validating = true;
+    if (box == m_value) {
+        CheckValue(to);
+    } else {
+        double limit = 0.0;
+        ReadLimit(box, to, limit);
+    }
+    m_validating = false;
+}
+
+bool CVariableDlg::FitsUnits(kx_OBJ object) const {
+    s_UnitDimensions have{};
+    // An object whose units cannot be read is taken as it is.
+    if (!object || kx_GetRealUnitDimensions(object, &have) != 0) return true;
+    const std::array<int, 4> &p = m_units->Powers();
+    for (int i = 0; i < 4; ++i)
+        if (have.power[i] != p[size_t(i)]) return false;
+    return true;
+}
+
+void CVariableDlg::Refuse(const QString &message, QComboBox *back) {
+    platform::MessageBox(message, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+    if (!back) return;
+    // The field the focus passed through on its way back checks nothing.
+    m_refocusing = true;
+    QTimer::singleShot(0, this, [this, back] {
+        back->setFocus(Qt::OtherFocusReason);
+        m_refocusing = false;
+    });
+}
+
+bool CVariableDlg::ReadLimit(QComboBox *box, QWidget *to, double &limit) {
+    const bool low = box == m_low;
+    const QString text = box->currentText().trimmed();
+    if (text.isEmpty()) {
+        limit = low ? -DBL_MAX : DBL_MAX; // no limit
+        return true;
+    }
+    kx_OBJ object = nullptr;
+    if (!ReadVariableSource(m_variable, text, limit, object)) {
+        Refuse(QStringLiteral("Please enter a number, select a Variable or Formula object from the list or leave "
+                              "blank to indicate no limit."),
+               box);
+        return false;
+    }
+    if (!FitsUnits(object)) {
+        const bool intoValue = to && (to == m_value || m_value->isAncestorOf(to));
+        Refuse(low ? QStringLiteral("The object chosen for the low limit has different units.")
+                   : QStringLiteral("The object chosen for the high limit has different units."),
+               intoValue ? nullptr : box);
+        return false;
+    }
+    return true;
+}
+
+bool CVariableDlg::CheckValue(QWidget *to) {
+    double value = 0.0;
+    kx_OBJ object = nullptr;
+    if (!ReadVariableSource(m_variable, m_value->currentText().trimmed(), value, object)) {
+        Refuse(QStringLiteral("Please enter a number or select a Variable or Formula object from the list."), m_value);
+        return false;
+    }
+    // A limit that cannot be read has told its own message and is not
+    // compared; a value equal to a limit passes.
+    const auto into = [to](QComboBox *b) { return to && (to == b || b->isAncestorOf(to)); };
+    double low = -DBL_MAX, high = DBL_MAX;
+    if (ReadLimit(m_low, to, low) && value < low) {
+        Refuse(QStringLiteral("Cannot set value of Variable below its lower limit."), into(m_low) ? nullptr : m_value);
+        return false;
+    }
+    if (ReadLimit(m_high, to, high) && value > high) {
+        Refuse(QStringLiteral("Cannot set value of Variable above its upper limit."), into(m_high) ? nullptr : m_value);
+        return false;
+    }
+    if (!FitsUnits(object)) {
+        Refuse(QStringLiteral("The object chosen for the value has different units."), m_value);
+        return false;
+    }
+    return true;
 }

@@ -33,10 +33,21 @@ public:
     // The value and limits take the decimals of the new units.
     void OnUnitsChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void accept() override;
     void ReadBack();
     QComboBox *MakeCombo(const QString &text);
+    // The checks made when the focus leaves a field for another control of
+    // the dialog: the value against its limits and the units, a limit for
+    // itself; a refusal is told and the focus goes back.
+    void LeaveField(QComboBox *box, QWidget *to);
+    bool CheckValue(QWidget *to);
+    bool ReadLimit(QComboBox *box, QWidget *to, double &limit);
+    bool FitsUnits(kx_OBJ object) const;
+    void Refuse(const QString &message, QComboBox *back);
 
     CVzfDoc &m_doc;
     kx_OBJ m_variable;
@@ -49,4 +60,7 @@ private:
     QCheckBox *m_locked;
     QComboBox *m_value, *m_low, *m_high;
     QStringList m_items, m_names;
+    bool m_suppress = false;   // Cancel: leaving a field checks nothing
+    bool m_validating = false; // a check is running (its box moves the focus)
+    bool m_refocusing = false; // the focus is going back to a refused field
 };

@@ -138,8 +138,14 @@ QString TryFormula(kx_MODEL model, const QString &expression, const QString &uni
     f.expression = expression;
     f.units = units;
     if (const QString refusal = CheckFormulaTexts(f); !refusal.isEmpty()) return refusal;
-    kx_CallbackFn saved = kx_GetCallback(KXCB_OBJECT_ERROR);
-    kx_SetCallback(KXCB_OBJECT_ERROR, nullptr);
+    // The trial object reports nothing to the document: no read report, no
+    // error, no creation or destruction.
+    static const int kQuiet[] = {KXCB_READ_REPORT, KXCB_OBJECT_ERROR, KXCB_OBJECT_CREATED, KXCB_OBJECT_DESTROYED};
+    kx_CallbackFn saved[4];
+    for (int i = 0; i < 4; ++i) {
+        saved[i] = kx_GetCallback(kQuiet[i]);
+        kx_SetCallback(kQuiet[i], nullptr);
+    }
     SDAH placeholders{0, nullptr};
     kx_OBJ trial = kx_CreateObjectFromSyntax(model, FormulaRecord(f).constData(), &placeholders);
     QString message;
@@ -155,7 +161,7 @@ QString TryFormula(kx_MODEL model, const QString &expression, const QString &uni
         kx_ObjectDestroy(trial);
     }
     DropPlaceholders(placeholders);
-    kx_SetCallback(KXCB_OBJECT_ERROR, saved);
+    for (int i = 0; i < 4; ++i) kx_SetCallback(kQuiet[i], saved[i]);
     return message;
 }
 

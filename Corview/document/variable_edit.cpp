@@ -47,7 +47,9 @@ QString RealText(kx_OBJ v, int n, int decimals) {
 }
 
 // A text read as a number, or as the name of a listed source.
-bool ReadSource(kx_OBJ v, const QString &text, double &value, kx_OBJ &object) {
+} // namespace
+
+bool ReadVariableSource(kx_OBJ v, const QString &text, double &value, kx_OBJ &object) {
     QStringList names;
     VariableSources(v, &names);
     object = nullptr;
@@ -60,6 +62,10 @@ bool ReadSource(kx_OBJ v, const QString &text, double &value, kx_OBJ &object) {
     return ParseStrictReal(text, value);
 }
 
+namespace {
+bool ReadSource(kx_OBJ v, const QString &text, double &value, kx_OBJ &object) {
+    return ReadVariableSource(v, text, value, object);
+}
 } // namespace
 
 QStringList VariableSources(kx_OBJ variable, QStringList *names) {

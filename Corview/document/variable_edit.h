@@ -27,6 +27,9 @@ VariableFields ReadVariableFields(kx_OBJ variable);
 QStringList VariableSources(kx_OBJ variable, QStringList *names = nullptr);
 // The checks between value, limits and units; the message, empty when good.
 QString CheckVariableFields(kx_OBJ variable, const VariableFields &fields);
+// One field of a Variable: the name of an object the list offers (its
+// value and the object), or a number; false for anything else.
+bool ReadVariableSource(kx_OBJ variable, const QString &text, double &value, kx_OBJ &object);
 // Applies the changed fields; empty on success, else the message.
 QString ApplyVariableEdit(CVzfDoc &doc, kx_OBJ variable, const VariableFields &before, const VariableFields &after,
                           bool creating);

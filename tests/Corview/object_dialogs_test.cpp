@@ -29,6 +29,7 @@
 #include "support/menu_driver.h"
 #include "views/wire_view.h"
 
+#include <kxkernel/access.h>
 #include <kxkernel/array.h>
 #include <kxkernel/contours.h>
 #include <kxkernel/entity_ids.h>
@@ -315,6 +316,12 @@ TEST_F(ObjectDialogsTest, ReturnAnswersNoToManyDivisions) {
          "64 x 4 x 64 x 4 subdivisions.\nThat's a LOT of subdivisions.\nDo you really need so many?\n"
          "(Tabulation will use about 12.0 MB.)",
          {8, 2, 8, 3}},
+        // Exactly at the limit of 160000 points: asked about, not refused.
+        {"s",
+         "100 4 100 4",
+         "100 x 4 x 100 x 4 subdivisions.\nThat's a LOT of subdivisions.\nDo you really need so many?\n"
+         "(Tabulation will use about 29.3 MB.)",
+         {8, 2, 8, 3}},
     };
     // The user: the divisions typed and OK, then Return in the question.
     platform::SetMessageBoxHook({});
@@ -359,7 +366,7 @@ TEST_F(ObjectDialogsTest, ReturnAnswersNoToManyDivisions) {
         }
     }
     user.stop();
-    EXPECT_EQ(defaults, QStringList(2, QStringLiteral("&No")));
+    EXPECT_EQ(defaults, QStringList(3, QStringLiteral("&No")));
 }
 
 // Surface divisions over the limit under a multiplier: the warning, the
@@ -1078,6 +1085,7 @@ TEST_F(ObjectDialogsTest, TypeChoiceAndFileNameThroughTheirEditors) {
         "TabPoint t 12 1 / \"pts.txt\" 1 * ;\nEndModel;\n");
     ASSERT_NE(doc, nullptr);
     QStringList offered;
+    QString typeLine;
     doc->Selection() = HandleList{Obj("x")};
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
         auto *list = dlg->findChild<QListWidget *>();
@@ -1092,9 +1100,13 @@ TEST_F(ObjectDialogsTest, TypeChoiceAndFileNameThroughTheirEditors) {
             QTest::mouseClick(Standard(chooser, QDialogButtonBox::Ok), Qt::LeftButton);
         });
         QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        typeLine = list->currentItem() ? list->currentItem()->text() : QString();
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     ASSERT_EQ(offered.size(), 3) << offered.join('|').toStdString();
+    EXPECT_EQ(offered[0], QStringLiteral("1. Located by X position or offset"));
+    // The chosen value with its note: 'W' + 3 is Z.
+    EXPECT_EQ(typeLine, QStringLiteral("Type  1 to 3 = 3 (Z)"));
     int32_t type = 0;
     kx_GetObjectInt(Obj("x"), 0, &type);
     EXPECT_EQ(type, 3);
@@ -1617,6 +1629,204 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
     ASSERT_TRUE(doc->OnSaveDocument(saved));
     EXPECT_EQ(ReadAll(saved), before);
     EXPECT_EQ(UndoImages(doc), images);
+}
+
+// The pickers of the Formula dialog: the variables list leaves out the
+// Formula and what depends on it; a function goes in with its "("; the
+// objects list follows the argument at the caret (a point argument lists
+// points only, an any-object argument also the three system planes); Enter
+// in a list inserts its entry and leaves the dialog open.
+TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable r / 2.5 ;\nVariable len / 2 L ;\n"
+                             "AbsPoint p 12 1 / 1 2 3 ;\nAbsPoint q 12 1 / 4 5 6 ;\n"
+                             "Formula f / { r * 2 } ;\nFormula g / { f + 1 } ;\nFormula h / { r + 1 } ;\n"
+                             "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("f")};
+    const auto texts = [](QListWidget *l) {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+        return out;
+    };
+    const auto pick = [](QListWidget *l, const QString &text) {
+        const auto found = l->findItems(text, Qt::MatchExactly);
+        if (!found.isEmpty()) l->setCurrentItem(found.first());
+        return !found.isEmpty();
+    };
+    QStringList vars, pointArgs, anyArgs;
+    QString afterVar, afterFunc, afterObj, afterDouble;
+    bool openAfterEnter = false, listBelowButton = false, noCall = false, realArg = false, secondPoint = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CFormulaDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        QLineEdit *expr = dlg->Expression();
+        expr->setText(QStringLiteral("1 + "));
+        QPushButton *varButton = Button(dlg, QStringLiteral("Variables  Formulas"));
+        QTest::mouseClick(varButton, Qt::LeftButton);
+        listBelowButton = dlg->VariablesList()->geometry().top() ==
+                          varButton->mapTo(dlg, QPoint(0, varButton->height() + 1)).y();
+        vars = texts(dlg->VariablesList());
+        // A double click inserts its entry too.
+        QListWidget *varList = dlg->VariablesList();
+        EXPECT_TRUE(pick(varList, QStringLiteral("Variable len")));
+        const QPoint at = varList->visualItemRect(varList->currentItem()).center();
+        QTest::mouseClick(varList->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(varList->viewport(), Qt::LeftButton, {}, at);
+        afterDouble = expr->text();
+        expr->setText(QStringLiteral("1 + "));
+        QTest::mouseClick(varButton, Qt::LeftButton);
+        EXPECT_TRUE(pick(dlg->VariablesList(), QStringLiteral("Variable r")));
+        QTest::keyClick(dlg->VariablesList(), Qt::Key_Return);
+        afterVar = expr->text();
+        openAfterEnter = dlg->isVisible() && !dlg->VariablesList()->isVisible();
+        expr->setText(QStringLiteral("1 + r + "));
+        QTest::mouseClick(Button(dlg, QStringLiteral("Functions")), Qt::LeftButton);
+        EXPECT_TRUE(pick(dlg->FunctionsList(), QStringLiteral("XPOS")));
+        QTest::keyClick(dlg->FunctionsList(), Qt::Key_Return);
+        afterFunc = expr->text();
+        pointArgs = texts(dlg->ObjectsList());
+        QTest::mouseClick(dlg->ObjectsButton(), Qt::LeftButton);
+        EXPECT_TRUE(pick(dlg->ObjectsList(), QStringLiteral("AbsPoint q")));
+        QTest::keyClick(dlg->ObjectsList(), Qt::Key_Return);
+        afterObj = expr->text();
+        expr->setText(QStringLiteral("CLEAR(p, "));
+        anyArgs = texts(dlg->ObjectsList());
+        // A bracket that is no call, and a real argument: no objects.
+        expr->setText(QStringLiteral("(r + 1) * 2"));
+        expr->setCursorPosition(3);
+        noCall = !dlg->ObjectsButton()->isEnabled();
+        expr->setText(QStringLiteral("MIN(r, "));
+        realArg = !dlg->ObjectsButton()->isEnabled();
+        // Back inside the call, between its two point arguments.
+        expr->setText(QStringLiteral("DIST(p, q) + 1"));
+        expr->setCursorPosition(8);
+        secondPoint = dlg->ObjectsButton()->isEnabled();
+        dlg->reject();
+    });
+    EXPECT_TRUE(listBelowButton);
+    EXPECT_TRUE(noCall);
+    EXPECT_TRUE(realArg);
+    EXPECT_TRUE(secondPoint);
+    EXPECT_EQ(vars, (QStringList{"Formula h", "Variable len", "Variable r"}));
+    EXPECT_EQ(afterDouble, QStringLiteral("1 + len"));
+    EXPECT_EQ(afterVar, QStringLiteral("1 + r"));
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(afterFunc, QStringLiteral("1 + r + XPOS("));
+    EXPECT_EQ(pointArgs, (QStringList{"AbsPoint p", "AbsPoint q"}));
+    EXPECT_EQ(afterObj, QStringLiteral("1 + r + XPOS(q"));
+    QStringList planes;
+    for (kx_OBJ o : {kx_PLANEX0OBJECT, kx_PLANEY0OBJECT, kx_PLANEZ0OBJECT})
+        planes << QString::fromLatin1(kx_SystemObjectName(o));
+    QStringList expected = QStringList{"AbsPoint p", "AbsPoint q"} + planes;
+    expected.sort();
+    EXPECT_EQ(anyArgs, expected);
+}
+
+// The value and limit fields are checked as the focus leaves them: the
+// message, then the focus back in the field at fault, except when the user
+// is moving into the limit the value broke; Cancel checks nothing.
+TEST_F(ObjectDialogsTest, VariableFieldsAreCheckedWhenTheFocusLeavesThem) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 5 ;\nVariable len / 2 L ;\n"
+                             "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("v")};
+    struct Step {
+        const char *value, *low, *high;
+        int from, to;         // 0 value, 1 low, 2 high, 3 Cancel
+        const char *message;  // "" for none
+        int focusAfter;       // the field holding the focus afterwards
+    };
+    const Step steps[] = {
+        {"5", "10", "", 0, 2, "Cannot set value of Variable below its lower limit.", 0},
+        {"5", "10", "", 0, 1, "Cannot set value of Variable below its lower limit.", 1},
+        {"3", "", "3", 0, 1, "", 1},
+        {"len", "", "", 0, 2, "The object chosen for the value has different units.", 0},
+        {"5", "", "abc", 2, 0,
+         "Please enter a number, select a Variable or Formula object from the list or leave blank to indicate no "
+         "limit.",
+         2},
+        {"5", "len", "", 1, 2, "The object chosen for the low limit has different units.", 1},
+        {"5", "len", "", 1, 0, "The object chosen for the low limit has different units.", 0},
+        {"x", "", "", 0, 3, "", 3},
+    };
+    QStringList told, focus;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        QWidget *cancel = Standard(dlg, QDialogButtonBox::Cancel);
+        const std::array<QWidget *, 4> fields{dlg->Value(), dlg->Low(), dlg->High(), cancel};
+        for (const Step &st : steps) {
+            // Good texts while the focus goes to the field to leave, then
+            // the texts of the step.
+            dlg->Value()->setEditText(QStringLiteral("5"));
+            dlg->Low()->setEditText(QString());
+            dlg->High()->setEditText(QString());
+            fields[size_t(st.from)]->setFocus();
+            QTest::qWaitFor([&] { return fields[size_t(st.from)]->hasFocus(); }, 30000);
+            QTest::qWait(20);
+            dlg->Value()->setEditText(QString::fromLatin1(st.value));
+            dlg->Low()->setEditText(QString::fromLatin1(st.low));
+            dlg->High()->setEditText(QString::fromLatin1(st.high));
+            messages.clear();
+            fields[size_t(st.to)]->setFocus(Qt::TabFocusReason);
+            QTest::qWait(50);
+            told << MessageTexts().join(QLatin1Char('|'));
+            int at = -1;
+            for (int i = 0; i < 4; ++i)
+                if (fields[size_t(i)]->hasFocus()) at = i;
+            focus << QString::number(at);
+        }
+        dlg->Value()->setEditText(QStringLiteral("5"));
+        dlg->Low()->setEditText(QString());
+        dlg->High()->setEditText(QString());
+        dlg->Value()->setFocus();
+        dlg->reject();
+    });
+    QStringList wantTold, wantFocus;
+    for (const Step &st : steps) {
+        wantTold << QString::fromLatin1(st.message);
+        wantFocus << QString::number(st.focusAfter);
+    }
+    EXPECT_EQ(told.join(QLatin1Char('\n')).toStdString(), wantTold.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(focus.join(QLatin1Char(' ')).toStdString(), wantFocus.join(QLatin1Char(' ')).toStdString());
+}
+
+// Apply builds a trial Formula to check the expression; the trial reports
+// nothing to the document: no read error in its history, no record error
+// left for the next command, and no object left in the model.
+TEST_F(ObjectDialogsTest, TrialFormulaOfApplyReportsNothingToTheDocument) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable r / 2.5 ;\n"
+                             "Formula f / { r * 2 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->TakeRecordError();
+    const auto count = [&] {
+        int n = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
+        return n;
+    };
+    const int before = count();
+    doc->Selection() = HandleList{Obj("f")};
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CFormulaDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        for (const char *text : {"r *", "nosuch + 1", "MIN(r)", "(r + 1", "r + 1)", "2 3"}) {
+            dlg->Expression()->setText(QString::fromLatin1(text));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Apply), Qt::LeftButton);
+        }
+        dlg->reject();
+    });
+    EXPECT_EQ(MessageTexts().size(), 6) << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(MessageTexts().value(1), QStringLiteral("Unrecognized object name in expression."));
+    EXPECT_EQ(doc->TakeRecordError(), 0);
+    EXPECT_EQ(count(), before);
+    QFile history(doc->GetHistoryFileName());
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(history.readAll().contains("Read error"));
 }
 
 TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
@@ -3088,6 +3298,37 @@ TEST_F(ObjectDialogsTest, VariableDialogUnitsLayerAndNameControls) {
     s_UnitDimensions dims{};
     kx_GetRealUnitDimensions(rate, &dims);
     EXPECT_EQ(dims.power[0], 2);
+}
+
+// The layer box takes 0 to 255 only: the keystroke that would make 256 is
+// dropped with a beep, and the combo follows the number typed.
+TEST_F(ObjectDialogsTest, LayerBoxDropsTheDigitThatPassesTheLastLayer) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 2.5 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_SetLayerName(doc->Model(), 25, "Deck");
+    doc->Selection() = HandleList{Obj("v")};
+    std::vector<int> beeps;
+    platform::SetBeepHook([&](int kind) { beeps.push_back(kind); });
+    QString typed, shownName;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        CEditLayer *layer = dlg->Layer();
+        layer->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layer->hasFocus(); }, 30000));
+        layer->selectAll();
+        QTest::keyClicks(layer, QStringLiteral("256"));
+        typed = layer->text();
+        shownName = layer->Names()->currentText();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    platform::SetBeepHook({});
+    EXPECT_EQ(typed, QStringLiteral("25"));
+    EXPECT_EQ(shownName, QStringLiteral("Deck"));
+    EXPECT_EQ(beeps.size(), 1u);
+    EXPECT_EQ(kx_GetObjectLayer(Obj("v")), 25);
 }
 
 // The name box is checked each time the focus leaves it for another field,

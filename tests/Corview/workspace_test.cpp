@@ -1070,6 +1070,8 @@ TEST_F(WorkspaceTest, LayerMovesAndInsertsAreStagedUntilOk) {
     kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "d"), 5);
     for (int l : {6, 7, 8, 9})
         kx_SetLayerName(doc->Model(), l, QStringLiteral("n%1").arg(l).toLatin1().constData());
+    // The current layer is among those the insert moves up: it moves too.
+    doc->SetCurrentLayer(7);
     const QByteArray before = SavedText(doc);
     const bool undoBefore = doc->CanUndo();
 
@@ -1097,6 +1099,7 @@ TEST_F(WorkspaceTest, LayerMovesAndInsertsAreStagedUntilOk) {
         EXPECT_EQ(dlg->List()->item(10)->text(), QStringLiteral("   10  n9"));
         // Layer 7 took the (empty) name of layer 3 and then moved up to 8.
         EXPECT_EQ(dlg->List()->item(8)->text(), QStringLiteral(" * 8   "));
+        EXPECT_EQ(dlg->CurrentEdit()->text(), QStringLiteral("8"));
     };
     Choose(QStringLiteral("Settings/Layers"), [&](QDialog *d) {
         stage(d);
@@ -1114,6 +1117,7 @@ TEST_F(WorkspaceTest, LayerMovesAndInsertsAreStagedUntilOk) {
     });
     EXPECT_EQ(kx_GetObjectLayer(kx_GetObjectFromName(doc->Model(), "c")), 8);
     EXPECT_EQ(kx_GetObjectLayer(kx_GetObjectFromName(doc->Model(), "d")), 6);
+    EXPECT_EQ(doc->CurrentLayer(), 8);
     char name[32] = {0};
     kx_GetLayerName(doc->Model(), 10, name);
     EXPECT_STREQ(name, "n9");
