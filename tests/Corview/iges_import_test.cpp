@@ -184,6 +184,40 @@ TEST_F(IgesImport, StopLeavesTheModelAsItWas) {
     EXPECT_TRUE(ReadAll(r.logPath).contains("stopped by the user"));
 }
 
+// Stop asks first; answered No, the read goes on to its end and is kept.
+TEST_F(IgesImport, StopAnsweredNoLetsTheReadGoOn) {
+    const QString file = PatchFile(40, 50);
+    const int objects = CountObjects(doc->Model());
+    CProgressDlg progress(QStringLiteral("Import IGES File"));
+    qint64 now = 0;
+    progress.m_clock = [&now] { return ++now; };
+    ASSERT_TRUE(progress.CreateModeless(nullptr));
+    answer = platform::IDNO;
+    bool clicked = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!clicked && progress.LineText().startsWith(QStringLiteral("Creating element number "))) {
+            clicked = true;
+            QTest::mouseClick(progress.StopButton(), Qt::LeftButton);
+        }
+    });
+    timer.start();
+    const IgesImportResult r = RunIgesImport(*doc, file, int(kIgesSurfaceTypes), 0, &progress, true);
+    timer.stop();
+    progress.DestroyWindow();
+    ASSERT_TRUE(clicked) << "the read ended before Stop";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Are you sure you want to stop ?"));
+    EXPECT_EQ(progress.m_stopRequest, 0);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_TRUE(r.kept);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_GE(r.made, 40 * 50);
+    EXPECT_EQ(CountObjects(doc->Model()), objects + r.made);
+    EXPECT_TRUE(History().contains("IGES Import of file: " + file.toLocal8Bit()));
+}
+
 TEST_F(IgesImport, FullReadIsOneChange) {
     const QString file = PatchFile(4, 5);
     const int objects = CountObjects(doc->Model());
