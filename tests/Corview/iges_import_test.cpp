@@ -114,6 +114,17 @@ TEST_F(IgesImport, OptionsDialogBoxesAndButtons) {
     EXPECT_EQ(curves.size(), 11);
     for (const char *t : {"116 - Point", "141 - Boundary", "142 - Curve On Parametric Surface"})
         EXPECT_TRUE(curves.contains(QString::fromLatin1(t))) << t;
+    // Select Surfaces adds the nine surface types to what is ticked.
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("Select Surfaces")), Qt::LeftButton);
+    QStringList surfaces = checked();
+    for (const QString &c : curves)
+        surfaces.removeOne(c);
+    EXPECT_EQ(surfaces, (QStringList{"108 - Plane", "114 - Parametric Spline Surface", "118 - Ruled Surface",
+                                     "120 - Surface Of Revolution", "122 - Tabulated Cylinder",
+                                     "128 - Rational B-Spline Surface", "140 - Offset Surface",
+                                     "143 - Bounded Surface", "144 - Trimmed Surface"}));
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("Clear All")), Qt::LeftButton);
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("Select Curves")), Qt::LeftButton);
     // A click on a box changes its bit; OK keeps the mask in the profile.
     QTest::mouseClick(dlg.TypeBox(13), Qt::LeftButton);
     EXPECT_EQ(dlg.m_typesMask, int(kIgesCurveTypes) | (1 << 13));
