@@ -103,13 +103,25 @@ void CExportNBSDlg::OnInitDialog() {
 }
 
 void CExportNBSDlg::OnOK() {
-    // The quick check sees the first 7 characters, as typed.
-    if (std::atof(m_toleranceEdit->text().left(7).toLatin1().constData()) < 0) {
+    const auto refuse = [this] {
         platform::MessageBox(QStringLiteral("Tolerance must be greater than or equal to zero."), {},
                              platform::MB_ICONWARNING, this);
+    };
+    // The quick check sees the first 7 characters, as typed.
+    if (std::atof(m_toleranceEdit->text().left(7).toLatin1().constData()) < 0) {
+        refuse();
         return;
     }
-    CExportOptionsDlg::OnOK();
+    if (!DoDataExchange(true)) return;
+    // The value read from the whole text is held to the same rule: a sign
+    // past the seventh character (after blanks, say) reaches no writer.
+    if (m_toleranceValue < 0) {
+        refuse();
+        m_toleranceEdit->setFocus();
+        m_toleranceEdit->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 CExport3dDXFDlg::CExport3dDXFDlg(kx_MODEL model, QWidget *parent)

@@ -61,9 +61,10 @@ bool StrictReal(const QString &text, double *value) {
     return ok;
 }
 
-bool AskLayer(int &layer) {
+// The layer prompt, which offers the model's named layers.
+bool AskLayer(kx_MODEL model, int &layer) {
     const CIntegerRangeCheck check(ctInclusive, 0, ctInclusive, 255);
-    return PromptForInteger(layer, &check, "Layer");
+    return PromptForLayer(model, layer, &check, "Layer");
 }
 
 } // namespace
@@ -80,8 +81,8 @@ QString DxfLayerText(kx_MODEL model, int layer) {
     return QStringLiteral("%1. %2").arg(layer).arg(QString::fromLatin1(name));
 }
 
-bool (*&CImportDXFDlg::LayerPrompt())(int &layer) {
-    static bool (*prompt)(int &) = AskLayer;
+bool (*&CImportDXFDlg::LayerPrompt())(kx_MODEL model, int &layer) {
+    static bool (*prompt)(kx_MODEL, int &) = AskLayer;
     return prompt;
 }
 
@@ -176,7 +177,7 @@ void CImportDXFDlg::ToControls() {
 
 void CImportDXFDlg::OnLayer() {
     int layer = m_layer.section(QLatin1Char('.'), 0, 0).trimmed().toInt();
-    if (!LayerPrompt()(layer)) return;
+    if (!LayerPrompt()(m_model, layer)) return;
     m_layer = DxfLayerText(m_model, layer);
     m_layerEdit->setText(m_layer);
 }

@@ -52,10 +52,11 @@ public:
     // Puts the fields into the controls and fills the insert-frame list.
     void showEvent(QShowEvent *event) override;
     void accept() override;
-    // The Layer button: asks for a layer number 0 to 255.
+    // The Layer button: asks for a layer number 0 to 255 with the layer
+    // prompt (which lists the named layers).
     void OnLayer();
     // The prompt of the Layer button (tests replace it): true with a number.
-    static bool (*&LayerPrompt())(int &layer);
+    static bool (*&LayerPrompt())(kx_MODEL model, int &layer);
 
     QComboBox *FrameList() const { return m_frames; }
     QCheckBox *KindBox(int bit) const { return m_kinds[bit]; }

@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <set>
 #include <functional>
 #include <sstream>
 
@@ -470,6 +471,47 @@ TEST_F(AnalysisReportsTest, ComputedReportsFollowTheModelAndHydrostaticsGoWithTh
     EXPECT_FALSE(OffsetsStateOf(doc).hydrostaticsDepends);
     EXPECT_FALSE(HydrostaticsAvailable(doc));
     EXPECT_TRUE(weight && mass);
+}
+
+// Which updates write a computed report anew, and which close a plain text
+// view (a history): hint by hint from 0 to 22.
+TEST(ReportViewHints, ComputedReportsRewriteAndPlainViewsGoStale) {
+    // Each view deletes its file when it goes: every view gets its own.
+    const QString file = QDir::temp().filePath(QStringLiteral("report_view_hints.txt"));
+    auto writeFile = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write("text\n") == 5;
+    };
+    QStringList boxes;
+    platform::SetMessageBoxHook([&boxes](const platform::MessageRecord &r) {
+        boxes << r.text;
+        return platform::IDOK;
+    });
+    const std::set<int> rewrite = {0, 3, 4, 5, 11, 12, 14, 15, 17, 18, 19, 20};
+    const std::set<int> harmless = {1, 2, 6, 7, 8, 9, 14, 17, 18, 19, 20};
+    for (int hint = 0; hint <= 22; ++hint) {
+        int written = 0;
+        ASSERT_TRUE(writeFile());
+        CFixedEditView computed(file, QStringLiteral("Mass Properties"), [&written](CVzfDoc *, const QString &) {
+            ++written;
+            return true;
+        });
+        computed.OnUpdate(nullptr, hint, nullptr);
+        EXPECT_EQ(written, rewrite.count(hint) ? 1 : 0) << hint;
+        EXPECT_FALSE(computed.Stale()) << hint;
+        ASSERT_TRUE(writeFile());
+        CFixedEditView plain(file, QStringLiteral("History"));
+        plain.OnUpdate(nullptr, hint, nullptr);
+        EXPECT_EQ(plain.Stale(), harmless.count(hint) == 0) << hint;
+        // A stale view ignores every later update.
+        if (plain.Stale()) {
+            plain.OnUpdate(nullptr, 1, nullptr);
+            EXPECT_TRUE(plain.Stale());
+        }
+    }
+    platform::SetMessageBoxHook({});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    QFile::remove(file);
 }
 
 TEST_F(AnalysisReportsTest, WeightScheduleDialogChecksTheLayerList) {

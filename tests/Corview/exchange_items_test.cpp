@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "dialogs/export_options_dlg.h"
 #include "dialogs/import_dxf_dlg.h"
+#include "dialogs/range_prompts.h"
 #include "document/vzf_doc.h"
 
 #include "support/fixture.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -171,6 +173,36 @@ TEST_F(ExchangeItemsTest, RulingFileThroughTheOptionsDialog) {
     EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("No qualified surfaces selected; not saving file.")});
 }
 
+// The Layer button of the DXF options asks with the layer prompt, which
+// offers the model's named layers; the chosen layer shows with its name.
+TEST_F(ExchangeItemsTest, DxfLayerButtonOffersTheNamedLayers) {
+    kx_MODEL model = doc->Model();
+    ASSERT_EQ(kx_SetLayerName(model, 5, "Frames"), 1);
+    CImportDXFDlg dlg(model, frame);
+    dlg.m_layer = DxfLayerText(model, 0);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
+    QString asked, offered;
+    QTimer::singleShot(0, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        asked = d ? QString::fromLatin1(d->metaObject()->className()) : QString();
+        auto *layers = qobject_cast<CLayerInputDlg *>(d);
+        if (!layers) {
+            if (auto *other = qobject_cast<QDialog *>(d)) other->reject();
+            return;
+        }
+        QTest::mouseClick(layers->NamedLayersButton(), Qt::LeftButton);
+        for (int i = 0; i < layers->NamedLayers()->count(); ++i)
+            offered += layers->NamedLayers()->item(i)->text() + QLatin1Char('|');
+        layers->NumberEdit()->setText(QStringLiteral("5"));
+        QTest::keyClick(layers->NumberEdit(), Qt::Key_Return);
+    });
+    QTest::mouseClick(dlg.LayerButton(), Qt::LeftButton);
+    EXPECT_EQ(asked, QStringLiteral("CLayerInputDlg"));
+    EXPECT_TRUE(offered.contains(QStringLiteral("5 Frames"))) << offered.toStdString();
+    EXPECT_EQ(dlg.LayerEdit()->text(), QStringLiteral("5. Frames"));
+}
+
 TEST_F(ExchangeItemsTest, DxfImportThroughItsDialog) {
     // A DXF of the keel and chine written by the kernel's list writer.
     kx_MODEL model = doc->Model();
@@ -198,7 +230,7 @@ TEST_F(ExchangeItemsTest, DxfImportThroughItsDialog) {
     char full[512] = "";
     kx_GetObjectFullName(point, full);
     const auto prompt = CImportDXFDlg::LayerPrompt();
-    CImportDXFDlg::LayerPrompt() = [](int &layer) {
+    CImportDXFDlg::LayerPrompt() = [](kx_MODEL, int &layer) {
         layer = 7;
         return true;
     };

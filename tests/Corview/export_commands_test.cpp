@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
@@ -336,16 +338,67 @@ TEST_F(ExportCommandsTest, NbsToleranceBelowZeroKeepsTheDialogOpen) {
     CExportNBSDlg d;
     d.m_tolerance = QStringLiteral("0.001");
     d.OnInitDialog();
-    d.m_toleranceEdit->setText(QStringLiteral("-1"));
-    d.OnOK();
-    EXPECT_EQ(d.result(), 0);
-    EXPECT_EQ(MessageTexts(),
-              QStringList{QStringLiteral("Tolerance must be greater than or equal to zero.")});
+    // The first seven characters hold the sign, or the value read from the
+    // whole text is negative (a sign after blanks, a long number).
+    for (const char *text : {"-1", "       -1", "          -1e-9"}) {
+        messages.clear();
+        d.m_toleranceEdit->setText(QString::fromLatin1(text));
+        d.OnOK();
+        EXPECT_EQ(d.result(), 0) << text;
+        EXPECT_EQ(MessageTexts(),
+                  QStringList{QStringLiteral("Tolerance must be greater than or equal to zero.")})
+            << text;
+    }
     d.m_toleranceEdit->setText(QStringLiteral("0"));
     d.OnOK();
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
     EXPECT_EQ(d.m_toleranceValue, 0.0);
     EXPECT_FALSE(d.m_allTrianglesBox->isEnabled());
+}
+
+// After an IGES export the warning lists each surface whose approximation
+// missed the tolerance, by type, name and achieved tolerance; a surface
+// whose achieved tolerance equals the tolerance is within it.
+TEST_F(ExportCommandsTest, IgesWarningListsOnlySurfacesPastTheTolerance) {
+    QByteArray model = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    const double z[3][3] = {{0, 0.6, 0.1}, {0.8, 1.9, 0.7}, {0.2, 0.9, 0.3}};
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            model += QStringLiteral("AbsPoint p%1%2 12 1 / %3 %4 %5 ;\n")
+                         .arg(b).arg(a).arg(5 * b).arg(2 * a + 0.3 * b).arg(z[a][b]).toLatin1();
+    model += "BSurf s0 1 1 8x4 8x4 0 / 2 2 3 { p00 p10 p20 p01 p11 p21 p02 p12 p22 } ;\n"
+             "OffsetSurf s 1 3 8x4 8x4 0 / s0 { 0.1 0.2 0.3 0.4 } ;\nEndModel;\n";
+    doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.igs"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    QString label;
+    QStringList shown;
+    OkNextDialog([](QDialog *d) { static_cast<CExportNBSDlg *>(d)->m_toleranceEdit->setText(QStringLiteral("1e-12")); });
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *w = qobject_cast<CIGESExportError *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) return;
+        label = w->m_label->text();
+        for (int i = 0; i < w->m_list->count(); ++i)
+            shown << w->m_list->item(i)->text();
+        w->accept();
+    });
+    poll.start();
+    ASSERT_EQ(OnFileExport3D(*doc, kExportIGES, nullptr), 0);
+    poll.stop();
+    kx_OBJ s = kx_GetObjectFromName(doc->Model(), "s");
+    const NURBSRepSurface *rep = kx_GetSurfNURBSRep(s);
+    ASSERT_TRUE(rep && rep->valid);
+    const double achieved = std::hypot(rep->rmsNormal, rep->rmsTangential);
+    ASSERT_GT(achieved, 1e-12);
+    EXPECT_EQ(label, QStringLiteral("The following surfaces have failed the input tolerance 1e-12.  You should "
+                                    "check the surface appearance in the progam that will use this IGES file."));
+    const QString line = QString::asprintf("OffsetSurf s achieved tolerance of %g", achieved);
+    EXPECT_EQ(shown, QStringList{line});
+    EXPECT_EQ(CIGESExportError::ToleranceLines({s}, achieved / 2), QStringList{line});
+    EXPECT_TRUE(CIGESExportError::ToleranceLines({s}, achieved).isEmpty());
 }
 
 // File/Export 3D/DXF writes the release and curve form the document keeps

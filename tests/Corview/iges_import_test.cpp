@@ -114,6 +114,17 @@ TEST_F(IgesImport, OptionsDialogBoxesAndButtons) {
     EXPECT_EQ(curves.size(), 11);
     for (const char *t : {"116 - Point", "141 - Boundary", "142 - Curve On Parametric Surface"})
         EXPECT_TRUE(curves.contains(QString::fromLatin1(t))) << t;
+    // Select Surfaces adds the nine surface types to what is ticked.
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("Select Surfaces")), Qt::LeftButton);
+    QStringList surfaces = checked();
+    for (const QString &c : curves)
+        surfaces.removeOne(c);
+    EXPECT_EQ(surfaces, (QStringList{"108 - Plane", "114 - Parametric Spline Surface", "118 - Ruled Surface",
+                                     "120 - Surface Of Revolution", "122 - Tabulated Cylinder",
+                                     "128 - Rational B-Spline Surface", "140 - Offset Surface",
+                                     "143 - Bounded Surface", "144 - Trimmed Surface"}));
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("Clear All")), Qt::LeftButton);
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("Select Curves")), Qt::LeftButton);
     // A click on a box changes its bit; OK keeps the mask in the profile.
     QTest::mouseClick(dlg.TypeBox(13), Qt::LeftButton);
     EXPECT_EQ(dlg.m_typesMask, int(kIgesCurveTypes) | (1 << 13));
@@ -182,6 +193,40 @@ TEST_F(IgesImport, StopLeavesTheModelAsItWas) {
     EXPECT_EQ(History(), history);
     EXPECT_TRUE(kx_GetLayerState(doc->Model(), 254));
     EXPECT_TRUE(ReadAll(r.logPath).contains("stopped by the user"));
+}
+
+// Stop asks first; answered No, the read goes on to its end and is kept.
+TEST_F(IgesImport, StopAnsweredNoLetsTheReadGoOn) {
+    const QString file = PatchFile(40, 50);
+    const int objects = CountObjects(doc->Model());
+    CProgressDlg progress(QStringLiteral("Import IGES File"));
+    qint64 now = 0;
+    progress.m_clock = [&now] { return ++now; };
+    ASSERT_TRUE(progress.CreateModeless(nullptr));
+    answer = platform::IDNO;
+    bool clicked = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!clicked && progress.LineText().startsWith(QStringLiteral("Creating element number "))) {
+            clicked = true;
+            QTest::mouseClick(progress.StopButton(), Qt::LeftButton);
+        }
+    });
+    timer.start();
+    const IgesImportResult r = RunIgesImport(*doc, file, int(kIgesSurfaceTypes), 0, &progress, true);
+    timer.stop();
+    progress.DestroyWindow();
+    ASSERT_TRUE(clicked) << "the read ended before Stop";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Are you sure you want to stop ?"));
+    EXPECT_EQ(progress.m_stopRequest, 0);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_TRUE(r.kept);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_GE(r.made, 40 * 50);
+    EXPECT_EQ(CountObjects(doc->Model()), objects + r.made);
+    EXPECT_TRUE(History().contains("IGES Import of file: " + file.toLocal8Bit()));
 }
 
 TEST_F(IgesImport, FullReadIsOneChange) {

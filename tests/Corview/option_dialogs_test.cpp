@@ -137,19 +137,27 @@ TEST_F(OptionDialogsTest, FreezeSurfaceDialog) {
     ASSERT_NE(Obj("fs"), nullptr);
     doc->Selection() = HandleList{Obj("fs")};
     const int before = kx_NObjects(doc->Model());
-    QString title, root;
-    bool surfaceDialog = false;
+    QString title, root, first;
+    bool surfaceDialog = false, lofts = false;
     Choose(QStringLiteral("Tools/Special/Freeze Fit"), [&](QDialog *dlg) {
         auto *freeze = qobject_cast<CFreezeSurfDlg *>(dlg);
         surfaceDialog = freeze != nullptr;
         title = dlg->windowTitle();
-        if (freeze) root = freeze->RootName()->text();
+        if (freeze) {
+            root = freeze->RootName()->text();
+            // A BFitSurf is frozen into a BSurf; its knots are uniform both
+            // ways, so both lofts are offered.
+            first = freeze->Result(0)->text();
+            lofts = freeze->Result(1)->isEnabled() && freeze->Result(2)->isEnabled();
+        }
         Shoot(dlg, "freeze_surface_dialog.png");
         Press(dlg, QDialogButtonBox::Cancel);
     });
     EXPECT_TRUE(surfaceDialog);
     EXPECT_EQ(title, QStringLiteral("Freeze BFitSurf fs"));
     EXPECT_FALSE(root.isEmpty());
+    EXPECT_EQ(first, QStringLiteral("BSurf, based on AbsPoints"));
+    EXPECT_TRUE(lofts);
     EXPECT_EQ(kx_NObjects(doc->Model()), before);
 }
 

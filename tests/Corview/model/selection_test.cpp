@@ -214,6 +214,18 @@ TEST_F(SelectionTest, DragSetOfACurveTakesItsUnlockedPoints) {
     EXPECT_NE(std::find(deps.begin(), deps.end(), O("r")), deps.end());
 }
 
+// A selected surface brings in the curves it is made on, and so their
+// unlocked points; the surface and the curves are not dragged themselves.
+TEST_F(SelectionTest, DragSetOfASurfaceTakesThePointsOfItsCurves) {
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "RuledSurf rs 1 1 8x2 8x2 0 / * k ln ;", nullptr), nullptr);
+    kx_SetObjectLocked(O("d"), 1);
+    HandleList moved, deps;
+    CollectDragSet(L({"rs"}), moved, deps);
+    EXPECT_EQ(moved, L({"a", "b", "c"}));
+    EXPECT_EQ(std::find(moved.begin(), moved.end(), O("k")), moved.end());
+    EXPECT_NE(std::find(deps.begin(), deps.end(), O("rs")), deps.end());
+}
+
 // What the edit's callback received: the result and the picked supports.
 std::vector<std::pair<int, HandleList>> g_calls;
 void Callback(CVzfDoc *, kx_OBJ, int result, kx_OBJ, int, int, HandleList *picked, const double *) {
