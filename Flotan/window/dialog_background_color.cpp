@@ -111,14 +111,14 @@ bool ChooseGraphBackground(QWidget *parent, int16_t &index) {
     // that a window closed (and deleted) takes neither the chooser nor the
     // swatch chosen last along.
     // Moving it between windows loses its focus, and each move would hand
-    // the focus (and with it Enter) to the next button in the chain: the
-    // control that had the focus when it was last put away takes it back.
-    static QPointer<QWidget> lastFocus;
+    // the focus (and with it Enter) to the next button in the chain: every
+    // opening starts with the focus on the swatch pressed, so that Enter
+    // means Ok as at the first opening.
     QWidget *owner = parent ? parent->window() : nullptr;
     if (d.parentWidget() != owner) d.setParent(owner, d.windowFlags());
-    if (lastFocus && lastFocus->window() == &d) lastFocus->setFocus();
+    for (QToolButton *b : d.SSRibbon1)
+        if (b->isChecked()) b->setFocus();
     d.exec();
-    lastFocus = d.focusWidget();
     if (d.parentWidget()) d.setParent(nullptr, d.windowFlags());
     if (d.OkTag != "Ok") return false;
     index = d.ChosenIndex();
