@@ -928,3 +928,32 @@ TEST_F(WireViewTest, TiltedCirclePicturePlacedByTheCameraClosedForm) {
         EXPECT_EQ(lit, 36) << (ortho ? "orthographic" : "perspective");
     }
 }
+
+// Zoom All (F9) on a box of no size (one visible point, the rest hidden)
+// widens it by an eighth of the model size on every side: the fit is that
+// of the cube of side model size / 4 about the point.
+TEST_F(WireViewTest, ZoomAllWidensALonePointByAnEighthOfTheModelSize) {
+    const QByteArray model = "Vesmar 1.34 \nUnits: mm kg\nBeginModel;\n"
+                             "AbsPoint a 12 1 / 1000 2000 300 ;\nAbsPoint b 12 -1 / 9000 0 0 ;\n"
+                             "AbsPoint c 12 -1 / 0 3000 0 ;\nAbsPoint d 12 -1 / 0 0 2000 ;\n"
+                             "BCurve k 10 -1 8x2 / * 3\n    { b c d } ;\nEndModel;\n";
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", model);
+    ASSERT_NE(view, nullptr);
+    const double size = kx_GetModelSize(doc->Model());
+    ASSERT_GT(size, 0);
+    for (int ortho : {1, 0}) {
+        view->Cam().ortho = ortho;
+        view->Cam().lat = 20;
+        view->Cam().lon = -35;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F9);
+        ASSERT_TRUE(WaitDrawn(view));
+        const double r = view->Cam().radius;
+        EXPECT_DOUBLE_EQ(view->Cam().target[0], 1000);
+        EXPECT_DOUBLE_EQ(view->Cam().target[1], 2000);
+        EXPECT_DOUBLE_EQ(view->Cam().target[2], 300);
+        const double s = size * 0.125, lo[3] = {1000 - s, 2000 - s, 300 - s}, hi[3] = {1000 + s, 2000 + s, 300 + s};
+        view->ZoomToBox(hi, lo);
+        EXPECT_NEAR(r, view->Cam().radius, 1e-9 * r) << ortho;
+    }
+}
