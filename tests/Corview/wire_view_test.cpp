@@ -957,3 +957,41 @@ TEST_F(WireViewTest, ZoomAllWidensALonePointByAnEighthOfTheModelSize) {
         EXPECT_NEAR(r, view->Cam().radius, 1e-9 * r) << ortho;
     }
 }
+
+// A model that is one straight line along x, opened in the home view that
+// looks along x (no view stored): the line is seen end-on, a single point
+// in the picture at any radius. The fit still gives a usable camera: in
+// front of the line and far enough away that the side view (y, which keeps
+// the radius) shows the whole line across a good part of the picture. The
+// same in orthographic, where the radius sets the picture's size.
+TEST_F(WireViewTest, ALineSeenEndOnFitsAUsableCamera) {
+    const QByteArray model = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint q0 12 1 / 0 0 0 ;\n"
+                             "AbsPoint q1 12 1 / 10 0 0 ;\nLine ln 10 1 10x1 / * q0 q1 ;\nEndModel;\n";
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", model);
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    for (int ortho : {0, 1}) {
+        QTest::keyClick(view, Qt::Key_X, Qt::ShiftModifier); // along +x, as the home view
+        ASSERT_TRUE(WaitDrawn(view));
+        view->Cam().ortho = ortho;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F9);
+        ASSERT_TRUE(WaitDrawn(view));
+        const double r = view->Cam().radius;
+        EXPECT_GT(r, 5) << ortho << ": the eye is in front of the line's near end";
+        QTest::keyClick(view, Qt::Key_Y);
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->Cam().radius, r);
+        view->ComputeMatrices();
+        const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+        double wa[3], wb[3];
+        ASSERT_TRUE(view->Project(a, wa));
+        ASSERT_TRUE(view->Project(b, wb));
+        const double w = view->PictureSize().width();
+        for (const double *p : {wa, wb}) {
+            EXPECT_GE(p[0], 0) << ortho;
+            EXPECT_LE(p[0], w) << ortho;
+        }
+        EXPECT_GT(std::fabs(wb[0] - wa[0]), 0.1 * w) << ortho;
+    }
+}
