@@ -213,7 +213,11 @@ void CVZGLView::ZoomAll() {
     // The symmetry images count only where this view shows them.
     if (!ModelBox(mn, mx, m_symmetryImages != 0)) return;
     ComputeSceneSize();
-    const double s = m_sceneSize * 0.125;
+    // A box of no size (a lone point) is widened by an eighth of the model's
+    // size, hidden objects included; the scene size stands in only when the
+    // model has no size at all.
+    const double modelSize = GetDocument() && GetDocument()->Model() ? kx_GetModelSize(GetDocument()->Model()) : 0;
+    const double s = (modelSize > 0 ? modelSize : m_sceneSize) * 0.125;
     if (mn[0] == mx[0] && mn[1] == mx[1] && mn[2] == mx[2] && s > 0)
         for (int k = 0; k < 3; ++k) {
             mn[k] -= s;

@@ -280,6 +280,45 @@ void CPolarGLView::ZoomToBox(const double *a, const double *b) {
         m_sceneSize = 10;
         m_cam.radius = 10;
     } else {
+        // A box seen edge-on or end-on (a straight line along the viewing
+        // direction) projects to a point at every radius, so every trial
+        // would fit and the radius shrink to nothing. Such a box, found at
+        // the radius of the scene's size, is fitted as the cube of its
+        // largest side about its centre instead.
+        m_cam.radius = m_sceneSize;
+        ComputeMatrices();
+        double extent = 0, largest = 0, centre[2] = {m_viewport[2] / 2.0, m_viewport[3] / 2.0};
+        for (int k = 0; k < 3; ++k)
+            largest = std::max(largest, std::fabs(a[k] - b[k]));
+        for (int k = 0; k < 8; ++k) {
+            const double p[3] = {(k & 1) ? a[0] : b[0], (k & 2) ? a[1] : b[1], (k & 4) ? a[2] : b[2]};
+            double w[3];
+            if (Project(p, w))
+                extent = std::max({extent, std::fabs(w[0] - centre[0]), std::fabs(w[1] - centre[1])});
+        }
+        if (extent < 1 && largest > 0) {
+            double ca[3], cb[3];
+            for (int k = 0; k < 3; ++k) {
+                const double c = (a[k] + b[k]) / 2;
+                ca[k] = c + largest / 2;
+                cb[k] = c - largest / 2;
+            }
+            FitRadius(ca, cb);
+        } else {
+            FitRadius(a, b);
+        }
+    }
+    m_refitCount = 2;
+    for (int i = 0; i < 3; ++i) {
+        m_fitMax[i] = a[i];
+        m_fitMin[i] = b[i];
+    }
+}
+
+// Bisects the radius at which the box's corners fill 0.47 of the picture's
+// width or height about its centre, every corner in front of the eye.
+void CPolarGLView::FitRadius(const double *a, const double *b) {
+    {
         double lo = 0, hi = 1;
         for (int trial = 0; trial < 51; ++trial) {
             const double l = (lo + hi) / 2;
@@ -290,8 +329,11 @@ void CPolarGLView::ZoomToBox(const double *a, const double *b) {
             bool inside = true;
             for (int k = 0; k < 8; ++k) {
                 const double p[3] = {(k & 1) ? a[0] : b[0], (k & 2) ? a[1] : b[1], (k & 4) ? a[2] : b[2]};
-                double w[3];
-                if (!Project(p, w)) {
+                double w[3], e[4];
+                // A corner at or behind the eye is not in the picture, even
+                // where the perspective division sends it to the middle.
+                Apply(m_modelView, p, e);
+                if ((!m_cam.ortho && !(e[2] < 0)) || !Project(p, w)) {
                     inside = false;
                     break;
                 }
@@ -307,11 +349,6 @@ void CPolarGLView::ZoomToBox(const double *a, const double *b) {
                 lo = l;
             if ((hi - lo) / hi < 0.0001) break;
         }
-    }
-    m_refitCount = 2;
-    for (int i = 0; i < 3; ++i) {
-        m_fitMax[i] = a[i];
-        m_fitMin[i] = b[i];
     }
 }
 

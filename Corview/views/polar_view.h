@@ -67,6 +67,7 @@ public:
 protected:
     void InitViewport() override;
     void SetProjection();
+    void FitRadius(const double *a, const double *b);
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;

@@ -1181,3 +1181,50 @@ TEST_F(ShadedViewsTest, CurvatureOfACylinderReadFromIges) {
     }
     EXPECT_GE(checked, 1);
 }
+
+// A cylinder of radius 2 about z in colour 4 (red 0.67, no green or blue),
+// seen from +y orthographic, lit by light latitude 0 and longitude 0: light
+// 0 from -x (diffuse 1), light 1 from +x (diffuse 0.7), the light model's
+// ambient 0.2. The specular part adds alike to every channel, so red minus
+// green across the middle row is the closed form 255 x 0.67 x (0.2 +
+// max(n.l0, 0) + 0.7 max(n.l1, 0)) with n.l0 = s / R at the screen offset s
+// (screen right is -x), wherever nothing saturates.
+TEST_F(ShadedViewsTest, CylinderShadingFollowsTheTwoLightsAndTheAmbient) {
+    Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+         "AbsPoint z0 1 -1 / 0 0 -1 ;\nAbsPoint z1 1 -1 / 0 0 1 ;\nLine ax 1 -1 10x1 / * z0 z1 ;\n"
+         "AbsPoint c0 1 -1 / 2 0 -2 ;\nAbsPoint c1 1 -1 / 2 0 2 ;\nLine cl 1 -1 8x4 / * c0 c1 ;\n"
+         "RevSurf cyl 4 1 8x4 32x4 0 / * cl ax 0 360 ;\nEndModel;\n");
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    RenderOptions o = view->Options();
+    o.lightLat = 0;
+    o.lightLon = 0;
+    o.monochrome = 0;
+    o.background[0] = o.background[1] = o.background[2] = 0;
+    view->SetOptions(o);
+    Camera &cam = view->Cam();
+    cam.lat = 0;
+    cam.lon = 90;
+    cam.roll = 0;
+    cam.ortho = 1;
+    cam.radius = 12;
+    for (double &t : cam.target)
+        t = 0;
+    view->RefreshView();
+    WaitIdle();
+    ASSERT_TRUE(view->IsComplete());
+    const QImage img = view->grabFramebuffer();
+    Keep(img, "lit_cylinder");
+    const double perUnit = img.height() / 2.0 / (cam.radius * 12 / cam.lens), cx = img.width() / 2.0;
+    const int row = img.height() / 2;
+    int compared = 0;
+    for (int x = int(cx - 1.95 * perUnit); x <= int(cx + 1.95 * perUnit); x += 4) {
+        const double s = (x + 0.5 - cx) / perUnit / 2;
+        const QColor c = img.pixelColor(x, row);
+        if (c.green() >= 25 || c.red() >= 250) continue; // a highlight or a saturated red
+        const double expected = 255 * 0.67 * (0.2 + std::max(s, 0.0) + 0.7 * std::max(-s, 0.0));
+        EXPECT_NEAR(c.red() - c.green(), expected, 3) << "s = " << s;
+        ++compared;
+    }
+    EXPECT_GT(compared, 30);
+}

@@ -2518,3 +2518,51 @@ TEST_F(WirePassesTest, NormalArrowOfATiltedSphereRunsAlongItsRadius) {
     }
     EXPECT_EQ(outside, 1);
 }
+
+// The porcupine of a circle seen slanted: on the screen an ellipse of axes
+// a and b = a sin 30, whose curvature runs from b / a^2 at the ends of its
+// minor axis to a / b^2 at the ends of its major axis. The quills, scale
+// 0.8, are 80 pixels long at the major axis and 80 (b / a)^3 = 10 at the
+// minor one, each across the curve.
+TEST_F(WirePassesTest, PorcupineQuillsOfASlantedCircleFollowItsEllipsesCurvature) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", kCircleModel);
+    ASSERT_NE(view, nullptr);
+    Camera &cam = view->Cam();
+    cam.ortho = 1;
+    cam.lat = 30;
+    cam.lon = 0;
+    cam.roll = 0;
+    cam.radius = 9;
+    for (double &t : cam.target)
+        t = 0;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    view->ShowProfile(Obj("circ"), nullptr, 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitDrawn(view));
+    view->m_porcupineScale = 0.8;
+    view->m_quillCount = 100;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    img.save(Path(QStringLiteral("porcupine_ellipse.png")));
+    // Quill pixels in a run from the curve along a unit screen direction.
+    auto run = [&](const double *p, double ux, double uy) {
+        double w[3];
+        EXPECT_TRUE(view->Project(p, w));
+        int longest = 0;
+        for (int sign : {1, -1}) {
+            int last = 0;
+            for (int s = 3; s <= 120; ++s) {
+                const QPoint q = ToImage(view, img, w[0] + sign * s * ux, w[1] + sign * s * uy);
+                if (CountColour(img, QRect(q.x() - 1, q.y() - 1, 3, 3), Palette(7)) > 0) last = s;
+            }
+            longest = std::max(longest, last);
+        }
+        return longest;
+    };
+    // Lat 30, lon 0: model y runs across the screen, model x up it.
+    const double major[3] = {0, 2, 0}, minor[3] = {2, 0, 0};
+    EXPECT_NEAR(run(major, 1, 0), 80, 2);
+    EXPECT_NEAR(run(minor, 0, 1), 10, 2);
+}

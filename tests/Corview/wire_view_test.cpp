@@ -863,3 +863,135 @@ TEST_F(WireViewTest, EmptyModelHasTheDefaultCamera) {
         EXPECT_EQ(view->SceneSize(), 10) << k;
     }
 }
+
+// The picture of a tilted circle seen by a camera along no axis, with a
+// roll and a lens of its own, lies where the camera's closed form puts it:
+// the eye at the radius from the target towards (-cos lat cos lon,
+// cos lat sin lon, sin lat), z up before the roll, the picture's half
+// height radius x 12 / lens at the target. Compared without the view's own
+// projection, in perspective and orthographic.
+TEST_F(WireViewTest, TiltedCirclePicturePlacedByTheCameraClosedForm) {
+    const double c40 = std::cos(40 * M_PI / 180), s40 = std::sin(40 * M_PI / 180);
+    const QByteArray model = QString::asprintf("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                                               "AbsPoint p1 12 1 / 5 1 0.5 ;\nAbsPoint cc 12 1 / 2 1 0.5 ;\n"
+                                               "AbsPoint p3 12 1 / 2 %.12f %.12f ;\n"
+                                               "Arc circ 10 1 128x1 / * 3 p1 cc p3 ;\nEndModel;\n",
+                                               1 + c40, 0.5 + s40)
+                                 .toLatin1();
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", model);
+    ASSERT_NE(view, nullptr);
+    CommandInterpreter interp;
+    interp.SetCommandPath(dir.path());
+    ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("SetOrtho off"), true), 0);
+    ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("SetLatLonRad 23 -57 14"), true), 0);
+    ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("SetLook 1.5 0.7 0.2"), true), 0);
+    view->Cam().lens = 28;
+    view->setFocus();
+    for (int i = 0; i < 3; ++i) // roll 30 in three steps of the keypad's plus
+        QTest::keyClick(view, Qt::Key_Plus, Qt::KeypadModifier);
+    ASSERT_TRUE(WaitDrawn(view));
+    ASSERT_DOUBLE_EQ(view->Cam().roll, 30);
+    for (int ortho : {0, 1}) {
+        if (ortho) {
+            QTest::keyClick(view, Qt::Key_O);
+            ASSERT_TRUE(WaitDrawn(view));
+        }
+        const Camera &cam = view->Cam();
+        const QImage img = view->grabFramebuffer();
+        const double w = img.width(), h = img.height();
+        const double la = cam.lat * M_PI / 180, lo = cam.lon * M_PI / 180, ro = cam.roll * M_PI / 180;
+        const double d[3] = {-std::cos(la) * std::cos(lo), std::cos(la) * std::sin(lo), std::sin(la)};
+        // Picture axes before the roll: up is z made square to d, right = up x d.
+        double up[3] = {-d[2] * d[0], -d[2] * d[1], 1 - d[2] * d[2]};
+        const double n = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+        for (double &u : up)
+            u /= n;
+        const double right[3] = {up[1] * d[2] - up[2] * d[1], up[2] * d[0] - up[0] * d[2],
+                                 up[0] * d[1] - up[1] * d[0]};
+        int lit = 0;
+        for (int k = 0; k < 36; ++k) {
+            const double t = k * M_PI / 18;
+            const double p[3] = {2 + 3 * std::cos(t), 1 + 3 * std::sin(t) * c40, 0.5 + 3 * std::sin(t) * s40};
+            double q[3], x0 = 0, y0 = 0, depth = cam.radius;
+            for (int i = 0; i < 3; ++i)
+                q[i] = p[i] - cam.target[i];
+            for (int i = 0; i < 3; ++i) {
+                x0 += q[i] * right[i];
+                y0 += q[i] * up[i];
+                depth -= q[i] * d[i];
+            }
+            const double xe = std::cos(ro) * x0 + std::sin(ro) * y0, ye = -std::sin(ro) * x0 + std::cos(ro) * y0;
+            const double half = (ortho ? cam.radius : depth) * 12 / cam.lens; // half height at that depth
+            const double px = w / 2 + xe / half * h / 2, py = h / 2 + ye / half * h / 2;
+            lit += NearColour(img, int(std::lround(px)), int(std::lround(h - 1 - py)), Palette(10), 2);
+        }
+        EXPECT_EQ(lit, 36) << (ortho ? "orthographic" : "perspective");
+    }
+}
+
+// Zoom All (F9) on a box of no size (one visible point, the rest hidden)
+// widens it by an eighth of the model size on every side: the fit is that
+// of the cube of side model size / 4 about the point.
+TEST_F(WireViewTest, ZoomAllWidensALonePointByAnEighthOfTheModelSize) {
+    const QByteArray model = "Vesmar 1.34 \nUnits: mm kg\nBeginModel;\n"
+                             "AbsPoint a 12 1 / 1000 2000 300 ;\nAbsPoint b 12 -1 / 9000 0 0 ;\n"
+                             "AbsPoint c 12 -1 / 0 3000 0 ;\nAbsPoint d 12 -1 / 0 0 2000 ;\n"
+                             "BCurve k 10 -1 8x2 / * 3\n    { b c d } ;\nEndModel;\n";
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", model);
+    ASSERT_NE(view, nullptr);
+    const double size = kx_GetModelSize(doc->Model());
+    ASSERT_GT(size, 0);
+    for (int ortho : {1, 0}) {
+        view->Cam().ortho = ortho;
+        view->Cam().lat = 20;
+        view->Cam().lon = -35;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F9);
+        ASSERT_TRUE(WaitDrawn(view));
+        const double r = view->Cam().radius;
+        EXPECT_DOUBLE_EQ(view->Cam().target[0], 1000);
+        EXPECT_DOUBLE_EQ(view->Cam().target[1], 2000);
+        EXPECT_DOUBLE_EQ(view->Cam().target[2], 300);
+        const double s = size * 0.125, lo[3] = {1000 - s, 2000 - s, 300 - s}, hi[3] = {1000 + s, 2000 + s, 300 + s};
+        view->ZoomToBox(hi, lo);
+        EXPECT_NEAR(r, view->Cam().radius, 1e-9 * r) << ortho;
+    }
+}
+
+// A model that is one straight line along x, opened in the home view that
+// looks along x (no view stored): the line is seen end-on, a single point
+// in the picture at any radius. The fit still gives a usable camera: in
+// front of the line and far enough away that the side view (y, which keeps
+// the radius) shows the whole line across a good part of the picture. The
+// same in orthographic, where the radius sets the picture's size.
+TEST_F(WireViewTest, ALineSeenEndOnFitsAUsableCamera) {
+    const QByteArray model = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint q0 12 1 / 0 0 0 ;\n"
+                             "AbsPoint q1 12 1 / 10 0 0 ;\nLine ln 10 1 10x1 / * q0 q1 ;\nEndModel;\n";
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", model);
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    for (int ortho : {0, 1}) {
+        QTest::keyClick(view, Qt::Key_X, Qt::ShiftModifier); // along +x, as the home view
+        ASSERT_TRUE(WaitDrawn(view));
+        view->Cam().ortho = ortho;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F9);
+        ASSERT_TRUE(WaitDrawn(view));
+        const double r = view->Cam().radius;
+        EXPECT_GT(r, 5) << ortho << ": the eye is in front of the line's near end";
+        QTest::keyClick(view, Qt::Key_Y);
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->Cam().radius, r);
+        view->ComputeMatrices();
+        const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+        double wa[3], wb[3];
+        ASSERT_TRUE(view->Project(a, wa));
+        ASSERT_TRUE(view->Project(b, wb));
+        const double w = view->PictureSize().width();
+        for (const double *p : {wa, wb}) {
+            EXPECT_GE(p[0], 0) << ortho;
+            EXPECT_LE(p[0], w) << ortho;
+        }
+        EXPECT_GT(std::fabs(wb[0] - wa[0]), 0.1 * w) << ortho;
+    }
+}
