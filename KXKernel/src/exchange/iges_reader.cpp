@@ -915,6 +915,13 @@ int Reader::ruledSurface(Entity &e) {
         return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_RULED_118_BAD_RAIL : r;
     if (const int r = curveOf(e, 1, &b))
         return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_RULED_118_BAD_RAIL : r;
+    // Along the rails the first division pair of the rail with more
+    // divisions (the first rail when they have as many).
+    int32_t da[4] = {0, 0, 0, 0}, db[4] = {0, 0, 0, 0};
+    int na = 0, nb = 0;
+    kx_GetObjectDivisions(a, da, &na);
+    kx_GetObjectDivisions(b, db, &nb);
+    const std::string along = divisionPair(db[0] > da[0] ? b : a);
     if (dir != 0 && dir != 1) report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_DIRECTION_FLAG, e.sequence, e.type);
     if (dev > 1) report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_DEVELOPABLE_FLAG, e.sequence, e.type);
     // A reversed second rail: the curve's NURB form read backwards, made a
@@ -933,10 +940,10 @@ int Reader::ruledSurface(Entity &e) {
         b = rv;
     }
     kx_OBJ o = nullptr;
-    const int r =
-        create(std::string(dev == 0 ? "RuledSurf " : "DevSurf ") + name("Ds") + " 1 3 8x4 8x4 0 / " +
-                   (dev == 0 ? "* " : "") + kx_GetObjectName(a) + " " + kx_GetObjectName(b) + " ;",
-               &o);
+    const int r = create(std::string(dev == 0 ? "RuledSurf " : "DevSurf ") + name("Ds") + " 1 3 " + along +
+                             " 8x4 0 / " + (dev == 0 ? "* " : "") + kx_GetObjectName(a) + " " +
+                             kx_GetObjectName(b) + " ;",
+                         &o);
     if (o) e.results.push_back(o);
     return r;
 }

@@ -356,7 +356,7 @@ TEST_F(IgesSurfaces, SurfaceEntitiesOfOtherSystemsBecomeTheirSurfaces) {
 // generatrix is; a tabulated cylinder along its line and its directrix as
 // they are: a straight line in one span, 1x1, a polyline of two spans 2x1
 // (8x4 would be the default of a curved direction).
-TEST_F(IgesSurfaces, RevolvedAndTabulatedSurfacesTakeTheirCurvesDivisions) {
+TEST_F(IgesSurfaces, RevolvedTabulatedAndRuledSurfacesTakeTheirCurvesDivisions) {
     using kxtest::IgesEnt;
     const std::string sub = "00010000";
     struct Case {
@@ -377,6 +377,12 @@ TEST_F(IgesSurfaces, RevolvedAndTabulatedSurfacesTakeTheirCurvesDivisions) {
           {122, "122,1,0.,0.,2.;"}},
          KX_TYPE_TRANSURF,
          {1, 1, 2, 1}},
+        {"ruled surface from a line to a polyline: the polyline's divisions",
+         {{110, "110,0.,1.,0.,2.,1.,1.;", sub},
+          {126, "126,2,1,0,0,1,0,0.,0.,1.,2.,2.,1.,1.,1.,0.,0.,0.,1.,0.,0.,2.,0.,0.,0.,2.,0.,0.,1.;", sub},
+          {118, "118,1,3,0,0;"}},
+         KX_TYPE_RULEDSURF,
+         {2, 1, 8, 4}},
     };
     for (const Case &c : cases) {
         kx_MODEL m = kx_CreateModel("Vesmar", nullptr);

@@ -536,3 +536,167 @@ TEST_F(IgesImportOcct, MatrixOfASurfaceCarriesTheCurvesItIsMadeOf) {
         }
     }
 }
+
+// Bicubic patches over uneven breakpoints (u 0, 1, 3; v -1, 2) of
+// x = u, y = v, z = u^3 / 10 + u v^2 / 5 - v^3 / 20 + 1, in an inch file:
+// under the turned and moved matrix every point is 25.4 (R e + T); without
+// it OpenCASCADE's surface is ours. (Its reader applies a 114's matrix
+// twice, so it cannot judge the matrix here.)
+TEST_F(IgesImportOcct, SplineSurfaceInInchesUnderAMatrixIsItsPolynomials) {
+    const std::vector<double> tu = {0, 1, 3}, tv = {-1, 2};
+    double c[4][4] = {}; // c[a][b] of u^a v^b
+    c[3][0] = 0.1, c[1][2] = 0.2, c[0][3] = -0.05, c[0][0] = 1;
+    auto binom = [](int n, int k) {
+        return n == 3 && (k == 1 || k == 2) ? 3.0 : n == 2 && k == 1 ? 2.0 : 1.0;
+    };
+    std::string p = "114,3,1,2,1";
+    for (double x : tu)
+        p += "," + num17(x);
+    for (double x : tv)
+        p += "," + num17(x);
+    // Patch (i, j) in its own s = u - TU(i), t = v - TV(j); letter L
+    // multiplies s^(L % 4) t^(L / 4).
+    for (size_t i = 0; i < tu.size(); ++i)
+        for (size_t j = 0; j < tv.size(); ++j) {
+            const double U = tu[i], V = tv[j];
+            double x[16] = {}, y[16] = {}, z[16] = {};
+            x[0] = U, x[1] = 1;
+            y[0] = V, y[4] = 1;
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b)
+                    for (int k = 0; k <= a; ++k)
+                        for (int l = 0; l <= b; ++l)
+                            z[4 * l + k] +=
+                                c[a][b] * binom(a, k) * binom(b, l) * std::pow(U, a - k) * std::pow(V, b - l);
+            for (const double *w : {x, y, z})
+                for (int q = 0; q < 16; ++q)
+                    p += "," + num17(w[q]);
+        }
+    p += ";";
+    const double a = 30 * M_PI / 180, b = 40 * M_PI / 180;
+    const double R[3][3] = {{std::cos(b), -std::sin(b) * std::cos(a), std::sin(b) * std::sin(a)},
+                            {std::sin(b), std::cos(b) * std::cos(a), -std::cos(b) * std::sin(a)},
+                            {0, std::sin(a), std::cos(a)}};
+    const double T[3] = {3, -2, 5};
+    for (const bool turned : {true, false}) {
+        SCOPED_TRACE(turned ? "under the matrix" : "without a matrix");
+        kxtest::IgesEnt matrix{124, tiltedMatrix()};
+        matrix.whole = true;
+        kxtest::IgesEnt sf{114, p, "00000000", 0, turned ? 1 : 0};
+        sf.whole = true;
+        const std::string path = dir.write(
+            "spline.igs",
+            kxtest::igesFile({matrix, sf}, ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,10.,,,10,0,;"));
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(model, 7);
+        reports.items.clear();
+        ASSERT_EQ(read(path), 0);
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1];
+        const auto s = kxtest::objectsOfClass(model, KX_CLASS_SURFACE);
+        ASSERT_EQ(s.size(), 1u);
+        double worst = 0;
+        for (double ua : {0.0, 0.2, 1.0 / 3, 0.5, 0.9, 1.0})
+            for (double vb : {0.0, 0.3, 0.7, 1.0}) {
+                const double uv[2] = {ua, vb}, u = 3 * ua, v = -1 + 3 * vb;
+                const double e[3] = {u, v, 0.1 * u * u * u + 0.2 * u * v * v - 0.05 * v * v * v + 1};
+                double q[3];
+                ASSERT_TRUE(kx_SurfacePt(s[0], uv, q));
+                for (int i = 0; i < 3; ++i) {
+                    const double w = turned ? R[i][0] * e[0] + R[i][1] * e[1] + R[i][2] * e[2] + T[i] : e[i];
+                    worst = std::max(worst, std::fabs(q[i] - 25.4 * w));
+                }
+            }
+        EXPECT_LT(worst, 1e-9);
+        if (turned) continue;
+        const Transferred t = occtTransfer(path);
+        ASSERT_EQ(t.faces.size(), 1u);
+        const Handle(Geom_Surface) g = BRep_Tool::Surface(t.faces[0]);
+        Standard_Real u0, u1, v0, v1;
+        BRepTools::UVBounds(t.faces[0], u0, u1, v0, v1);
+        for (int i = 0; i <= 6; ++i)
+            for (int j = 0; j <= 6; ++j) {
+                const double uv[2] = {i / 6.0, j / 6.0};
+                double q[3];
+                ASSERT_TRUE(kx_SurfacePt(s[0], uv, q));
+                const gp_Pnt o = g->Value(u0 + (u1 - u0) * uv[0], v0 + (v1 - v0) * uv[1]);
+                EXPECT_LT(o.Distance(gp_Pnt(q[0], q[1], q[2])), 1e-9) << uv[0] << " " << uv[1];
+            }
+    }
+}
+
+// A bounded surface on a parabolic cylinder z = x^2 / 8 (x 0..4, y 0..2,
+// quadratic in u): the boundary x 1..3, y 0.5..1.5 given by its model-space
+// curves alone (TYPE 0: parabola arcs and lines, one arc written
+// backwards) or with the parameter-space rectangle as well (TYPE 1, every
+// preference), has the area of the closed form and of OpenCASCADE's face.
+TEST_F(IgesImportOcct, BoundedSurfaceOnACurvedBaseHasItsArea) {
+    const std::string dep = "00010000", uvDep = "00010500";
+    const std::string base = "128,2,1,2,1,0,0,1,0,0,0.,0.,0.,1.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,1.,1.,"
+                             "0.,0.,0.,2.,0.,0.,4.,0.,2.,0.,2.,0.,2.,2.,0.,4.,2.,2.,0.,1.,0.,1.;";
+    auto line = [](double x0, double y0, double z0, double x1, double y1, double z1) {
+        return "110," + num17(x0) + "," + num17(y0) + "," + num17(z0) + "," + num17(x1) + "," + num17(y1) +
+               "," + num17(z1) + ";";
+    };
+    // x 1..3 at height y: the quadratic Bezier (1, y, 1/8) (2, y, 3/8) (3, y, 9/8).
+    auto arc = [](double y, bool back) {
+        const double x0 = back ? 3 : 1, x2 = back ? 1 : 3, z0 = back ? 1.125 : 0.125,
+                     z2 = back ? 0.125 : 1.125;
+        return "126,2,2,1,0,1,0,0.,0.,0.,1.,1.,1.,1.,1.,1.," + num17(x0) + "," + num17(y) + "," + num17(z0) +
+               ",2.," + num17(y) + ",0.375," + num17(x2) + "," + num17(y) + "," + num17(z2) +
+               ",0.,1.,0.,0.,0.;";
+    };
+    // The integral of sqrt(1 + (x / 4)^2) over x 1..3, times the height 1.
+    auto F = [](double x) { return 2 * (x / 4 * std::sqrt(1 + x * x / 16) + std::asinh(x / 4)); };
+    const double exact = F(3) - F(1);
+    for (int type : {0, 1})
+        for (int pref : {0, 1, 2, 3}) {
+            if (type == 0 && pref) continue;
+            SCOPED_TRACE("type " + std::to_string(type) + " preference " + std::to_string(pref));
+            std::vector<kxtest::IgesEnt> ents = {
+                {143, "143," + std::to_string(type) + ",3,1,5;"},
+                {128, base, dep},
+                {141,
+                 "141," + std::to_string(type) + "," + std::to_string(pref) + ",3,1,7,1," +
+                     (type ? "1,17;" : "0;"),
+                 dep},
+                {102, "102,4,9,11,13,15;", dep},
+                {126, arc(0.5, false), dep},
+                {110, line(3, 0.5, 1.125, 3, 1.5, 1.125), dep},
+                {126, arc(1.5, true), dep},
+                {110, line(1, 1.5, 0.125, 1, 0.5, 0.125), dep},
+            };
+            if (type)
+                ents.insert(ents.end(), {{102, "102,4,19,21,23,25;", uvDep},
+                                         {110, line(0.25, 0.25, 0, 0.75, 0.25, 0), uvDep},
+                                         {110, line(0.75, 0.25, 0, 0.75, 0.75, 0), uvDep},
+                                         {110, line(0.75, 0.75, 0, 0.25, 0.75, 0), uvDep},
+                                         {110, line(0.25, 0.75, 0, 0.25, 0.25, 0), uvDep}});
+            for (auto &e : ents)
+                e.whole = true;
+            const std::string path = dir.write(
+                "bounded.igs", kxtest::igesFile(ents, "1H,,1H;" + std::string(11, ',') + "1.,2,2HMM;"));
+            const Transferred t = occtTransfer(path);
+            ASSERT_EQ(t.faces.size(), 1u);
+            GProp_GProps g;
+            BRepGProp::SurfaceProperties(t.faces[0], g);
+            EXPECT_NEAR(g.Mass(), exact, 1e-6 * exact);
+            kx_DestroyModel(model);
+            model = kx_CreateModel("Vesmar", nullptr);
+            kx_SetModelUnits(model, 7);
+            reports.items.clear();
+            ASSERT_EQ(read(path), 0);
+            for (const auto &r : reports.items)
+                EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1];
+            std::vector<kx_OBJ> trims;
+            for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+                if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+            ASSERT_EQ(trims.size(), 1u);
+            EXPECT_EQ(kx_GetObjectError(trims[0]), 0);
+            // The loop's box in (u, v) to the digits; the region inside
+            // it to the accuracy of the triangulation.
+            EXPECT_NEAR(boxArea(trims[0]), exact, 1e-6 * exact);
+            EXPECT_NEAR(kxtest::trimmedArea(trims[0]), exact, 2e-4 * exact);
+        }
+}
