@@ -200,8 +200,13 @@ CCorviewApp::~CCorviewApp() {
 }
 
 void CCorviewApp::ReadSettings() {
-    ReadProgramSettings(*m_profile, m_settings,
-                        [](const QString &text, int icon) { MessageBox(text, QString(), icon); });
+    // A command-file run shows no box: the warnings head its report.
+    ReadProgramSettings(*m_profile, m_settings, [this](const QString &text, int icon) {
+        if (m_settingsNotes)
+            *m_settingsNotes << text;
+        else
+            MessageBox(text, QString(), icon);
+    });
     SetDefaultSelectionFilter(m_settings.filters);
     SyncDocSettings();
 }
@@ -264,7 +269,9 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
         m_kernelStarted = true;
         return false;
     }
+    m_settingsNotes = IsCommandFileRun(arguments) ? &m_startNotes : nullptr;
     InitCore();
+    m_settingsNotes = nullptr;
     CreateMainFrame();
     // A bar whose button list cannot be read leaves the program without
     // its main window.

@@ -225,6 +225,8 @@ private:
     QStringList m_staleMarkers;
     // Warnings of the start-up for the report of a command-file run.
     QStringList m_startNotes;
+    // Where start-up's settings warnings go instead of a box (a command-file run).
+    QStringList *m_settingsNotes = nullptr;
     // The program's exit status: that of a command-file run, or of a quiet
     // start that could not run.
     int m_exitStatus = 0;

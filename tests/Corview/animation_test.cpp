@@ -90,6 +90,9 @@ TEST(AnimationRecord, FormatParseAndParameterAlongTheHost) {
     EXPECT_NEAR(AnimatedParameter(0.75, 4, 2), 0.25, 1e-12);
     // Period 0 keeps the object still.
     EXPECT_EQ(AnimatedParameter(0.3, 0, 17), 0.3);
+    // A still object's phase is brought into [0, 1) as a moving one's is.
+    EXPECT_DOUBLE_EQ(AnimatedParameter(1.25, 0, 17), 0.25);
+    EXPECT_DOUBLE_EQ(AnimatedParameter(-0.25, 0, 3), 0.75);
     EXPECT_EQ(CAnimateDlg::DuplicateList({"B1", "R2", "B1", "R2", ""}), QStringLiteral("B1   R2"));
     EXPECT_EQ(CAnimateDlg::DuplicateList({"", "", "B1", "", ""}), QString());
 }

@@ -270,6 +270,24 @@ TEST(CommandFileProgram, WarningsOfACrashAndOfAutosaveFilesAreReportLines) {
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.AS0"))));
 }
 
+// A settings file the start-up must correct warns in the report, never in
+// a box the run would wait on.
+TEST(CommandFileProgram, WarningsOfTheSettingsFileAreReportLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("config/Vesmar/Vezrawin.ini")),
+               "[Settings]\nDegreeIncrement=abc\n[Filters]\nVisible=no\nHidden=No\n");
+    const QString report = RunJob(dir, "SetDivMult 2\n");
+    EXPECT_TRUE(report.contains(QStringLiteral(
+        "\nCommand file: job.txt\n"
+        "   Note: Could not parse DegreeIncrement in Application Settings (.INI) file.\n"
+        "      Using default (10.0 degrees).\n"
+        "   Note: INI File set neither visible nor hidden filters; no objects can be selected until "
+        "filters are manually changed.\n"
+        "SetDivMult 2\n   Error 2: No open model.\n")))
+        << report.toStdString();
+}
+
 TEST(CommandFileProgram, AFailedOpenIsAFailedLine) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

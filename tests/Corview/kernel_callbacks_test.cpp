@@ -47,10 +47,16 @@ TEST_F(KernelCallbacksTest, ReadReportOfAnObjectBecomesAHistoryLine) {
     rep.model = doc.Model();
     rep.error = 16;
     kx_InvokeCallback(KXCB_READ_REPORT, &rep);
+    // The reader names the object first and its type second; the line
+    // gives the type first.
+    rep.text1 = "Stem";
+    rep.text2 = "CCurve";
+    kx_InvokeCallback(KXCB_READ_REPORT, &rep);
     // The untitled model's history reaches its file with the first save.
     ASSERT_TRUE(doc.DoSave(Path(QStringLiteral("rep.vz2")), true));
     const QString text = QString::fromLatin1(ReadAll(Path(QStringLiteral("rep.HST"))));
     EXPECT_TRUE(text.contains(QLatin1String(" Read error 109 NULL NULL\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String(" Read error 109 CCurve Stem\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String(" new model rep\n")));
     doc.DeleteContents();
     QDir::setCurrent(cwd);

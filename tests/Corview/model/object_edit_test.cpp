@@ -45,6 +45,13 @@ TEST(FieldTemplates, EveryTypeHasATemplateWithKnownKinds) {
     for (int type : {0, -1, 194}) EXPECT_EQ(GetTypeDefaultsStringId(type), 0);
     EXPECT_EQ(GetTypeDefaultsStringId(KX_TYPE_ABSPOINT), 40002);
     EXPECT_EQ(GetTypeDefaultsStringId(KX_TYPE_LSOBJECT), 40325);
+    // The identifiers do not follow the type numbers: rows from the middle
+    // of the table, each against its stored identifier.
+    for (const auto &[type, id] : std::vector<std::pair<int, int>>{
+             {3, 40246}, {7, 40248}, {8, 40294}, {11, 40267}, {14, 40268}, {15, 40271}, {17, 40004}})
+        EXPECT_EQ(GetTypeDefaultsStringId(type), id) << type;
+    // A template is kept as stored, its stray ";" too.
+    EXPECT_STREQ(FieldTemplateText(44), "c;Curve;\ni;Max-degree -1 to --;1\n;i;Index;1\n");
     EXPECT_TRUE(TemplateLines(KX_TYPE_FORMULA).empty());
     // A stray ";" before a line reads like the line without it.
     const auto copyMagnet = TemplateLines(KX_TYPE_COPYMAGNET);
