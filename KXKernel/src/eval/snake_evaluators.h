@@ -21,6 +21,9 @@ void registerSnakeEvaluator(int type, RegisteredSnakeFn f);
 // error nothing is appended and its code is returned.
 int appendSampledSnakeBreak(kx_OBJ o, double t, int order, double h,
                             const std::function<int(const s_Array *, s_Array *)> &eval);
+// The (u, v) B-spline of a TabSnake: its file's rows placed on the surface
+// as control points, order the degree + 1. Returns 0 or an error code.
+int tabSnakeForm(kx_OBJ o, NURBCurve *f);
 } // namespace kxi
 
 #endif

@@ -83,7 +83,8 @@ int tabCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     return 1;
 }
 
-int tabSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+// The placed B-spline of a TabSnake and its host.
+int tabSnakeSpline(kx_OBJ o, kx_OBJ *host, NURBCurve *f) {
     kx_OBJ target = supportOf(o, 1);
     if (!target || target == kx_INVALIDOBJECT) return kx_ReportSupportError(o, target);
     double anchor[2] = {0.5, 0.5};
@@ -105,18 +106,25 @@ int tabSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
     if (const int rc = readDimensionlessReal(o, 1, &a)) return rc;
     const double ca = std::cos(a * kx_PI / 180), sa = std::sin(a * kx_PI / 180);
     // Placed as a CopySnake places its base: about (0.5, 0.5) to the anchor.
-    Curve cv;
     const int k = std::clamp(orderOf(o, 3), 1, n + 1);
-    kx_InitNURBCurve(&cv.c, k, n + 1, 2);
-    kx_KNOTS(k, n + 1, &cv.c.knots);
+    kx_DeallocateNURBCurve(f);
+    kx_InitNURBCurve(f, k, n + 1, 2);
+    kx_KNOTS(k, n + 1, &f->knots);
     for (int i = 0; i <= n; ++i) {
         const double du = kx::A3(&data, i, 0, 1) - 0.5, dv = kx::A3(&data, i, 0, 2) - 0.5;
-        kx::A2(&cv.c.ctrlPts, i + 1, 1) = anchor[0] + s * (du * ca + dv * sa);
-        kx::A2(&cv.c.ctrlPts, i + 1, 2) = anchor[1] + s * (dv * ca - du * sa);
-        kx::A1(&cv.c.weights, i + 1) = 1.0;
+        kx::A2(&f->ctrlPts, i + 1, 1) = anchor[0] + s * (du * ca + dv * sa);
+        kx::A2(&f->ctrlPts, i + 1, 2) = anchor[1] + s * (dv * ca - du * sa);
+        kx::A1(&f->weights, i + 1) = 1.0;
     }
-    cv.c.unif_wts = 1;
-    cv.c.unif_knots = 1;
+    f->unif_wts = 1;
+    f->unif_knots = 1;
+    return 0;
+}
+
+int tabSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+    Curve cv;
+    if (const int rc = tabSnakeSpline(o, host, &cv.c)) return rc;
+    const int k = cv.c.order;
     Spline sp;
     if (kx_NURBCurveToPPSpline(&cv.c, &sp.s) != 0 || !kx_PPSplineEval(&sp.s, params, nd, out))
         return KX_ERR_PROGRAM_MATH;
@@ -196,5 +204,7 @@ void installTabulatedEvaluators() {
     registerSnakeEvaluator(KX_TYPE_TABSNAKE, tabSnake);
     registerSurfaceEvaluator(KX_TYPE_TABSURF, kx_EvalTabSurf);
 }
+
+int tabSnakeForm(kx_OBJ o, NURBCurve *f) { return tabSnakeSpline(o, nullptr, f); }
 
 } // namespace kxi

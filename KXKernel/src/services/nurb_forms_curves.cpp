@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "eval/eval_toolkit.h"
+#include "eval/snake_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
@@ -142,6 +143,16 @@ int bsplineTypeNURB(kx_OBJ o, NURBCurve *f) {
     return 1;
 }
 
+// The blend (1 - t) d0 + t d1 is carried exactly by the control points
+// only where the weights are all equal (the Greville abscissae reproduce
+// t) or where both ends move alike (a translation).
+bool blendIsExact(const NURBCurve *f, const double *d0, const double *d1) {
+    if (weightsEqual(f)) return true;
+    for (int c = 0; c < f->dim; ++c)
+        if (std::fabs(d1[c] - d0[c]) > 1e-12 * (1 + std::fabs(d0[c]) + std::fabs(d1[c]))) return false;
+    return true;
+}
+
 // Moves every control point of f by the blend (1 - g) d0 + g d1 of the two
 // end displacements at its Greville abscissa g.
 void blendEnds(NURBCurve *f, const double *d0, const double *d1) {
@@ -191,6 +202,7 @@ int relCurveForm(kx_OBJ o, double tol, NURBCurve *f) {
         d0[c] = a[c] - kx::A2(&f->ctrlPts, 1, c + 1);
         d1[c] = b[c] - kx::A2(&f->ctrlPts, f->nv, c + 1);
     }
+    if (!blendIsExact(f, d0, d1)) return 0;
     blendEnds(f, d0, d1);
     return 1;
 }
@@ -463,6 +475,7 @@ int snakeForm(kx_OBJ o, double tol, NURBCurve *f) {
         if (!kx_EvalMagnet(support(o, 2), &host, a) || !kx_EvalMagnet(support(o, 3), &host, b)) return 0;
         const double d0[2] = {a[0] - kx::A2(&f->ctrlPts, 1, 1), a[1] - kx::A2(&f->ctrlPts, 1, 2)};
         const double d1[2] = {b[0] - kx::A2(&f->ctrlPts, f->nv, 1), b[1] - kx::A2(&f->ctrlPts, f->nv, 2)};
+        if (!blendIsExact(f, d0, d1)) return 0;
         blendEnds(f, d0, d1);
         return 1;
     }
@@ -494,25 +507,12 @@ int snakeForm(kx_OBJ o, double tol, NURBCurve *f) {
     }
     case KX_TYPE_PROJSNAKE:
         return projectionOnParallelogramForm(o, tol, f);
-    case KX_TYPE_TABSNAKE: {
+    case KX_TYPE_TABSNAKE:
+        // The B-spline the snake evaluates: the file's rows, placed on the
+        // surface, are its control points (for degree 1 these are also the
+        // table rows at the divisions).
         if (underEvaluation(o) || !kx_ForceValidTable(o)) return 0;
-        int32_t dv[4] = {0, 0, 0, 0};
-        int cnt = 4;
-        if (!kx_GetObjectDivisions(o, dv, &cnt) || cnt < 2 || dv[0] < 1) return 0;
-        int n = 0;
-        const s_Array *T = kx_GetSnakeTable(o, &n);
-        if (!T || int64_t(dv[0]) * dv[1] > n) return 0;
-        int k = orderOf(o, 3);
-        if (k > dv[0] + 1) k = dv[0] + 1;
-        if (k < 1) k = 1;
-        kx_DeallocateNURBCurve(f);
-        kx_InitNURBCurve(f, k, dv[0] + 1, 2);
-        for (int i = 0; i <= dv[0]; ++i)
-            for (int c = 1; c <= 2; ++c)
-                kx::A2(&f->ctrlPts, i + 1, c) = kx::A3(T, i * dv[1], 0, c);
-        f->unif_wts = f->unif_knots = 1;
-        return 1;
-    }
+        return kxi::tabSnakeForm(o, f) == 0 ? 1 : 0;
     default:
         return 0;
     }

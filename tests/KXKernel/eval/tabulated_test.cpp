@@ -343,6 +343,27 @@ TEST_F(Tabulated, SnakeOfUVPointsOnItsSurface) {
             for (int c = 0; c < 2; ++c)
                 EXPECT_NEAR(kx::A2(&f.c.ctrlPts, i + 1, c + 1), want[i][c], 1e-12);
     }
+    // Of degree 3 the file's rows are the B-spline's control points, not
+    // points of the snake's table.
+    kx_OBJ cubic = create("TabSnake sc 1 1 3x2 / * \"" + path + "\" 1 3 PL 1.0 0.0 ;");
+    ASSERT_EQ(kx_ForceValidTable(cubic), 1) << kx_GetObjectError(cubic);
+    kxtest::CurveForm cf;
+    ASSERT_EQ(kx_IsSnakeNURBExact(cubic, -1.0, &cf.c), 1);
+    ASSERT_EQ(cf.c.order, 4);
+    ASSERT_EQ(cf.c.nv, 4);
+    for (int i = 0; i <= 3; ++i)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(kx::A2(&cf.c.ctrlPts, i + 1, c + 1), want[i][c], 1e-12);
+    // The Bezier's midpoint (P0 + 3 P1 + 3 P2 + P3) / 8, by the snake itself.
+    kx::ScopedArray at(kx_ARRAY_REAL), uv(kx_ARRAY_REAL);
+    kx_Redim(&at, 1, 0, 0);
+    kx::A1(&at, 0) = 0.5;
+    kx_Redim(&uv, 3, 0, 0, 0, 0, 1, 2);
+    kx_OBJ onto = nullptr;
+    ASSERT_EQ(kx_Snake(cubic, &at, 0, 0, &onto, &uv), 1);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR(kx::A3(&uv, 0, 0, c + 1),
+                    (want[0][c] + 3 * want[1][c] + 3 * want[2][c] + want[3][c]) / 8, 1e-12);
     // Rotated a quarter turn and halved about the centre.
     kx_OBJ rot = create("TabSnake sr 1 1 3x1 / * \"" + path + "\" 1 1 PL 0.5 90.0 ;");
     ASSERT_EQ(kx_ForceValidTable(rot), 1) << kx_GetObjectError(rot);

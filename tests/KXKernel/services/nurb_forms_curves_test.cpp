@@ -276,6 +276,73 @@ TEST_F(NurbFormsCurves, SnakesInSpaceOnFlatSurfacesOrStraightTables) {
     expectCurveMatches(ruling, c.c, "straight snake");
 }
 
+// A relative curve adds (1 - t) D0 + t D1 to its base. On a rational base
+// the control points moved by the Greville blend give a different curve, so
+// such a curve has no exact form unless both ends move alike. The fixture is
+// a tilted quarter circle of radius 1500 with weights (1, sqrt(1/2), 1).
+TEST_F(NurbFormsCurves, RelativeCurvesOnRationalBasesBlendLinearlyInT) {
+    const double R = 1500, h = std::sqrt(0.5);
+    const double c0[3] = {1000, 200, 50}, e1[3] = {0.6, 0, 0.8}, e2[3] = {0, 1, 0};
+    double cp[3][3];
+    for (int k = 0; k < 3; ++k) {
+        cp[0][k] = c0[k] + R * e1[k];
+        cp[1][k] = c0[k] + R * (e1[k] + e2[k]);
+        cp[2][k] = c0[k] + R * e2[k];
+    }
+    // The arc by its rational Bernstein form.
+    auto arc = [&](double t, int k) {
+        const double b0 = (1 - t) * (1 - t), b1 = 2 * t * (1 - t) * h, b2 = t * t;
+        return (b0 * cp[0][k] + b1 * cp[1][k] + b2 * cp[2][k]) / (b0 + b1 + b2);
+    };
+    kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 1.0}, {}, {2});
+    kx_OBJ a0 = kxtest::point(model, "A0", cp[0][0], cp[0][1], cp[0][2]);
+    kx_OBJ a1 = kxtest::point(model, "A1", cp[1][0], cp[1][1], cp[1][2]);
+    kx_OBJ a2 = kxtest::point(model, "A2", cp[2][0], cp[2][1], cp[2][2]);
+    kx_OBJ base =
+        build(model, "ARC", "NURBCurve", {kx_DEFAULTOBJECT, kl, a0, 1.0, a1, h, a2, 1.0}, {16, 1, 2}, {3});
+    kx_OBJ e0 = kxtest::point(model, "E0", 450, -300, 150),
+           e1p = kxtest::point(model, "E1", 1350, 1050, -600);
+    const double D0[3] = {450 - cp[0][0], -300 - cp[0][1], 150 - cp[0][2]};
+    const double D1[3] = {1350 - cp[2][0], 1050 - cp[2][1], -600 - cp[2][2]};
+    kx_OBJ moved =
+        build(model, "RC", "RelCurve", {kx_DEFAULTOBJECT, base, e0, e1p, kx_DEFAULTOBJECT}, {16, 1});
+    ASSERT_EQ(kx_ForceValidTable(moved), 1) << kx_GetObjectError(moved);
+    Form f;
+    EXPECT_EQ(kx_IsCurveNURBExact(moved, -1.0, &f.c), 0);
+    // Its points stay those of the blend.
+    for (int i = 0; i <= 8; ++i) {
+        const double t = i / 8.0;
+        double p[3];
+        ASSERT_EQ(kx_CurvePt(moved, t, p), 1);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[k], arc(t, k) + (1 - t) * D0[k] + t * D1[k], 1e-6) << "t = " << t;
+    }
+    // Both ends moved by the same vector: the arc translated, exactly.
+    kx_OBJ s0 = kxtest::point(model, "S0", cp[0][0] + 10, cp[0][1] + 20, cp[0][2] + 30);
+    kx_OBJ s1 = kxtest::point(model, "S1", cp[2][0] + 10, cp[2][1] + 20, cp[2][2] + 30);
+    kx_OBJ shifted =
+        build(model, "RS", "RelCurve", {kx_DEFAULTOBJECT, base, s0, s1, kx_DEFAULTOBJECT}, {16, 1});
+    ASSERT_EQ(kx_ForceValidTable(shifted), 1);
+    Form g;
+    ASSERT_EQ(kx_IsCurveNURBExact(shifted, -1.0, &g.c), 1);
+    const std::vector<double> ts = params(16), pts = evalForm(g.c, ts);
+    const double shift[3] = {10, 20, 30};
+    for (size_t i = 0; i < ts.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pts[3 * i + size_t(k)], arc(ts[i], k) + shift[k], 1e-9);
+    // The same on a rational snake in (u, v).
+    kx_OBJ cyl = sb->cylinderQuarter(1500, 3000);
+    kx_OBJ ku = build(model, "KU", "KnotList", {0.0, 0.4, 1.0}, {}, {3});
+    kx_OBJ ns = snake("NURBSnake",
+                      {ku, mag(cyl, 0.1, 0.1), 1.0, mag(cyl, 0.4, 0.3), 1.5, mag(cyl, 0.5, 0.7), 0.7,
+                       mag(cyl, 0.9, 0.5), 1.0},
+                      {16, 1, 2}, {4});
+    kx_OBJ rs = snake("RelSnake", {ns, mag(cyl, 0.2, 0.2), mag(cyl, 0.9, 0.8), kx_DEFAULTOBJECT}, {16, 1});
+    ASSERT_EQ(kx_ForceValidTable(rs), 1) << kx_GetObjectError(rs);
+    Form uv;
+    EXPECT_EQ(kx_IsSnakeNURBExact(rs, -1.0, &uv.c), 0);
+}
+
 TEST_F(NurbFormsCurves, WeightsEqualWithinTinyAreNonRational) {
     kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 0.25, 0.5, 1.0}, {}, {4});
     struct Case {
