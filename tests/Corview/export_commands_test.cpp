@@ -25,6 +25,8 @@
 #include <QListWidget>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTimer>
 #include <QtEndian>
@@ -315,6 +317,80 @@ TEST_F(ExportCommandsTest, StlReportSaysInWordsThatTheHullIsOpen) {
               report.contains(QLatin1String("the hull in the file is open")))
         << report.left(400).toStdString();
     EXPECT_EQ(shown.left(40), report.left(40));
+}
+
+// Facets with an edge no other facet shares, as admesh counts them in the
+// file; -1 when admesh could not read it.
+int AdmeshDisconnectedFacets(const QString &stl) {
+    QProcess p;
+    p.start(QStringLiteral("admesh"), {stl});
+    if (!p.waitForFinished(60000)) return -1;
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Total disconnected facets\\s*:\\s*(\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Two separate curved surfaces exported in either save mode: the file is
+// open along every edge, and the report's first words say so, with the
+// writer's count of free points; admesh reading the file agrees.
+TEST_F(ExportCommandsTest, StlReportOfTwoSeparateSurfacesSaysOpenInBothModes) {
+    doc = Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+               "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 4 0 0 ;\nAbsPoint c 1 1 / 0 3 0 ;\n"
+               "AbsPoint d 1 1 / 4 3 2 ;\nBSurf s 1 1 8x1 6x1 0 / 1 1 2 { a b c d } ;\n"
+               "AbsPoint e 1 1 / 10 0 0 ;\nAbsPoint f 1 1 / 14 0 1 ;\nAbsPoint g 1 1 / 10 3 0 ;\n"
+               "AbsPoint h 1 1 / 14 3 -1 ;\nBSurf t 1 1 8x1 6x1 0 / 1 1 2 { e f g h } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("two.stl"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            if (auto *t = d->findChild<QPlainTextEdit *>()) {
+                shown = t->toPlainText();
+                d->accept();
+            }
+    });
+    poll.start(20);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "s"));
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "t"));
+    // Fast, then Accurate (switched to with its confirmation, or already
+    // kept by the one before that stayed in it), then Fast again; each with
+    // and without staying in the mode, in either file type and scope.
+    for (const bool accurate : {false, true, false})
+        for (int variant = 0; variant < 8; ++variant) {
+            // The scope is kept for the run: the last export takes all visible.
+            const bool stay = variant & 1, binary = variant & 2, selection = !(variant & 4);
+            SCOPED_TRACE(std::string(accurate ? "Accurate" : "Fast") + (stay ? ", stay" : "") +
+                         (binary ? ", binary" : "") + (selection ? ", selection" : ""));
+            QFile::remove(target);
+            QFile::remove(dir.filePath(QStringLiteral("%STL-rpt.txt")));
+            shown.clear();
+            OkNextDialog([&](QDialog *d) {
+                auto *stl = qobject_cast<CSTLOptionsDlg *>(d);
+                ASSERT_NE(stl, nullptr);
+                (accurate ? stl->m_accurate : stl->m_fast)->click();
+                stl->m_stayBox->setChecked(stay);
+                (binary ? stl->m_binary : stl->m_ascii)->click();
+                (selection ? stl->m_selectionOnly : stl->m_allVisible)->click();
+            });
+            EXPECT_EQ(OnFileExport3D(*doc, kExportSTL, nullptr), 0);
+            // Each 8 x 6 grid has 2 (8 + 6) boundary sides on 26 facets
+            // (two corner facets hold two each); each has 2 (8 + 6) - 4
+            // boundary points once its corners are counted once.
+            EXPECT_EQ(AdmeshDisconnectedFacets(target), 52);
+            const QString report = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("%STL-rpt.txt"))));
+            EXPECT_TRUE(report.startsWith(QStringLiteral("The STL file two.stl was written, but 48 points")))
+                << report.left(300).toStdString();
+            EXPECT_TRUE(report.contains(QLatin1String("the hull in the file is open")));
+            EXPECT_TRUE(report.contains(QLatin1String("\nWRITESTL: 48 free vertices."))) << report.toStdString();
+            EXPECT_EQ(shown.left(60), report.left(60));
+        }
+    QDir::setCurrent(before);
+    poll.stop();
 }
 
 TEST_F(ExportCommandsTest, NothingVisibleSaysSoWithoutASavePrompt) {
