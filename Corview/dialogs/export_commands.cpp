@@ -133,8 +133,9 @@ void PrefaceStlReport(const QString &report, const QString &stlFile) {
                    "edges and divisions, or repair the file. The points are listed below.\n\n")
                    .arg(QFileInfo(stlFile).fileName(), m.captured(1));
     } else {
-        text = QStringLiteral("The STL file %1 was written; every edge of its surfaces meets a "
-                              "neighbouring surface.\n\n")
+        text = QStringLiteral("The STL file %1 was written; every point on the edges of its surfaces "
+                              "meets a point of a neighbouring surface (the points are compared, not "
+                              "the facets between them).\n\n")
                    .arg(QFileInfo(stlFile).fileName());
     }
     const QByteArray all = text.toUtf8() + lines;
