@@ -789,3 +789,25 @@ TEST_F(ExportWritersTest, VrmlConversionOfAHandWrittenPatFile) {
 }
 
 } // namespace
+// The ruling export of three surfaces: a twisted ruled surface z = xy
+// (Gaussian curvature -1/(1+x^2+y^2)^2, so -1 at its corner (0,0)) is
+// written with the developability warning; a quarter cylinder (curvature 0)
+// is written quietly; a whole sphere is no ruled surface, though its
+// parallels end where they start.
+TEST_F(ExportWritersTest, RulingExportWarnsOfTwistAndRefusesASphere) {
+    CVzfDoc *d = Open("BeginModel;\n"
+                      "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 0 1 0 ;\n"
+                      "AbsPoint e 1 1 / 1 1 1 ;\nLine l1 1 1 4x1 / * a b ;\nLine l2 1 1 4x1 / * c e ;\n"
+                      "RuledSurf hyp 1 1 8x1 8x1 0 / * l1 l2 ;\n"
+                      "AbsPoint g0 1 1 / 5 0 0 ;\nAbsPoint g1 1 1 / 5 0 4 ;\nLine gen 1 1 4x1 / * g0 g1 ;\n"
+                      "AbsPoint a0 1 1 / 0 0 0 ;\nAbsPoint a1 1 1 / 0 0 1 ;\nLine ax 1 1 1x1 / * a0 a1 ;\n"
+                      "RevSurf cyl 7 1 8x1 12x1 1 / * gen ax 0 90 ;\n" +
+                      QByteArray(kSphere).mid(QByteArray("BeginModel;\n").size()));
+    ASSERT_NE(d, nullptr);
+    host.told.clear();
+    ASSERT_EQ(DocExport::ExportRUL(*d, Path("x.rul"), 0, 0), DocExport::kExportOk);
+    EXPECT_EQ(host.told, QStringList({QStringLiteral("RuledSurf hyp\nMax. Gaussian curvature -1 \n WARNING: Surface "
+                                                     "is not developable."),
+                                      QStringLiteral("RevSurf ball does not qualify as a ruled surface.")}));
+    EXPECT_TRUE(QFile::exists(Path("x.rul")));
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kxkernel/solvers.h"
 #include "kxkernel/vecmath.h"
@@ -53,6 +54,24 @@ int kx_IsLine(const s_Array *t, double tol) {
     }
     if (allSame) return 1;
     rowPoint(t, hi, pn);
+    // A table that ends where it starts (a closed loop) would make every
+    // chord from the start and on to the end parallel: measure against the
+    // point farthest from the start instead.
+    bool closed = true;
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(pn[k] - p0[k]) > kx_NONDIM_TOL) closed = false;
+    if (closed) {
+        double best = -1;
+        for (int i = lo + 1; i < hi; ++i) {
+            rowPoint(t, i, p);
+            double d[3];
+            kx_MakeVector3(p0, p, d);
+            if (dot3(d, d) > best) {
+                best = dot3(d, d);
+                std::memcpy(pn, p, sizeof pn);
+            }
+        }
+    }
     for (int i = lo + 1; i <= hi - 1; ++i) {
         rowPoint(t, i, p);
         double u[3], v[3], lu, lv, c[3];

@@ -40,6 +40,15 @@ TEST(Predicates, IsLineAndUniformLine) {
     EXPECT_EQ(kx_IsLine(t.p(), 0.0), 1); // a point counts as a line
     table(t, {{0, 0, 0}, {4, 0, 0}});
     EXPECT_EQ(kx_IsLine(t.p(), 0.0), 1);
+    // A closed loop ends where it starts: every chord from the start and
+    // back to it is parallel, yet a circle is no line. Out and back along
+    // one line still is one.
+    Pts loop;
+    for (int i = 0; i <= 24; ++i) loop.push_back({0.2 * std::cos(i * M_PI / 12), 0.2 * std::sin(i * M_PI / 12), 1.0});
+    table(t, loop);
+    EXPECT_EQ(kx_IsLine(t.p(), 0.001), 0);
+    table(t, {{0, 0, 0}, {1, 2, 3}, {2, 4, 6}, {1, 2, 3}, {0, 0, 0}});
+    EXPECT_EQ(kx_IsLine(t.p(), 1e-9), 1);
 }
 
 TEST(Predicates, IsCurvePlanar) {
