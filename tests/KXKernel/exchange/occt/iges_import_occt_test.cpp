@@ -162,6 +162,15 @@ protected:
         opt.report = &rep;
         return kx_ReadIges(path.c_str(), model, &opt);
     }
+    // Reads a file into a fresh millimetre model, with no report of the
+    // earlier reads left over.
+    int readAfresh(const std::string &path) {
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(model, 7);
+        reports.items.clear();
+        return read(path);
+    }
     std::string write(const std::vector<TopoDS_Shape> &shapes, const char *file) {
         IGESControl_Writer writer("MM", 0);
         for (const auto &s : shapes)
@@ -386,11 +395,7 @@ TEST_F(IgesImportOcct, BoundedSurfacesOnPartTurnsMatchTheFaces) {
             ASSERT_EQ(t.faces.size(), 1u) << what;
             GProp_GProps g;
             BRepGProp::SurfaceProperties(t.faces[0], g);
-            kx_DestroyModel(model);
-            model = kx_CreateModel("Vesmar", nullptr);
-            kx_SetModelUnits(model, 7);
-            reports.items.clear();
-            ASSERT_EQ(read(path), 0) << what;
+            ASSERT_EQ(readAfresh(path), 0) << what;
             std::vector<kx_OBJ> trims;
             for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
                 if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
@@ -498,11 +503,7 @@ TEST_F(IgesImportOcct, MatrixOfASurfaceCarriesTheCurvesItIsMadeOf) {
         const Transferred t = occtTransfer(path);
         ASSERT_EQ(t.faces.size(), 1u);
         const Handle(Geom_Surface) g = BRep_Tool::Surface(t.faces[0]);
-        kx_DestroyModel(model);
-        model = kx_CreateModel("Vesmar", nullptr);
-        kx_SetModelUnits(model, 7);
-        reports.items.clear();
-        ASSERT_EQ(read(path), 0);
+        ASSERT_EQ(readAfresh(path), 0);
         for (const auto &r : reports.items)
             EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1];
         std::vector<kx_OBJ> surfs;
@@ -587,11 +588,7 @@ TEST_F(IgesImportOcct, SplineSurfaceInInchesUnderAMatrixIsItsPolynomials) {
         const std::string path = dir.write(
             "spline.igs",
             kxtest::igesFile({matrix, sf}, ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,10.,,,10,0,;"));
-        kx_DestroyModel(model);
-        model = kx_CreateModel("Vesmar", nullptr);
-        kx_SetModelUnits(model, 7);
-        reports.items.clear();
-        ASSERT_EQ(read(path), 0);
+        ASSERT_EQ(readAfresh(path), 0);
         for (const auto &r : reports.items)
             EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1];
         const auto s = kxtest::objectsOfClass(model, KX_CLASS_SURFACE);
@@ -682,11 +679,7 @@ TEST_F(IgesImportOcct, BoundedSurfaceOnACurvedBaseHasItsArea) {
             GProp_GProps g;
             BRepGProp::SurfaceProperties(t.faces[0], g);
             EXPECT_NEAR(g.Mass(), exact, 1e-6 * exact);
-            kx_DestroyModel(model);
-            model = kx_CreateModel("Vesmar", nullptr);
-            kx_SetModelUnits(model, 7);
-            reports.items.clear();
-            ASSERT_EQ(read(path), 0);
+            ASSERT_EQ(readAfresh(path), 0);
             for (const auto &r : reports.items)
                 EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1];
             std::vector<kx_OBJ> trims;
