@@ -85,31 +85,7 @@ TEST_F(IgesBounded, SplineSurfacePatchesBecomeAnExactBSplineSurface) {
     const std::vector<double> tu = {0, 1, 3}, tv = {-1, 2};
     double c[4][4] = {}; // c[a][b] of u^a v^b
     c[3][0] = 1, c[1][2] = 1, c[0][3] = -2, c[0][0] = 1;
-    auto binom = [](int n, int k) {
-        return n == 3 && (k == 1 || k == 2) ? 3.0 : n == 2 && k == 1 ? 2.0 : 1.0;
-    };
-    std::string p = "114,3,1,2,1";
-    for (double x : tu)
-        p += "," + num(x);
-    for (double x : tv)
-        p += "," + num(x);
-    for (size_t i = 0; i < tu.size(); ++i)
-        for (size_t j = 0; j < tv.size(); ++j) {
-            const double U = tu[i], V = tv[j];
-            double x[16] = {}, y[16] = {}, z[16] = {};
-            x[0] = U, x[1] = 1; // letters A and B: 1 and s
-            y[0] = V, y[4] = 1; // letters A and E: 1 and t
-            for (int a = 0; a < 4; ++a)
-                for (int b = 0; b < 4; ++b)
-                    for (int k = 0; k <= a; ++k)
-                        for (int l = 0; l <= b; ++l)
-                            z[4 * l + k] +=
-                                c[a][b] * binom(a, k) * binom(b, l) * std::pow(U, a - k) * std::pow(V, b - l);
-            for (const double *w : {x, y, z})
-                for (int q = 0; q < 16; ++q)
-                    p += "," + num(w[q]);
-        }
-    p += ";";
+    const std::string p = kxtest::cubicSplineSurface114(tu, tv, c);
     ASSERT_EQ(read({{114, p}}), 0);
     const auto s = kxtest::objectsOfClass(model, KX_CLASS_SURFACE);
     ASSERT_EQ(s.size(), 1u) << (errors.empty() ? 0 : errors[0]);

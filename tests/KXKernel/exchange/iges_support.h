@@ -114,6 +114,47 @@ inline std::string igesLine(const std::string &data, char letter, int seq, size_
 }
 
 // A whole IGES file of the entities, cut into columns as the format wants.
+// A real in an IGES parameter line: all 17 digits, and a point where
+// the number has neither point nor exponent.
+inline std::string igesReal(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    std::string s = b;
+    if (s.find_first_of(".e") == std::string::npos) s += ".";
+    return s;
+}
+
+// The parameter line of a parametric spline surface (114, cubic, Cartesian)
+// of x = u, y = v, z = sum c[a][b] u^a v^b over the breakpoints tu and tv:
+// each patch carries its coefficients of s^k t^l with s = u - U, t = v - V
+// (letter L multiplies s^(L % 4) t^(L / 4)).
+inline std::string cubicSplineSurface114(const std::vector<double> &tu, const std::vector<double> &tv,
+                                         const double (&c)[4][4]) {
+    auto binom = [](int n, int k) { return n == 3 && (k == 1 || k == 2) ? 3.0 : n == 2 && k == 1 ? 2.0 : 1.0; };
+    std::string p = "114,3,1," + std::to_string(tu.size() - 1) + "," + std::to_string(tv.size() - 1);
+    for (double x : tu)
+        p += "," + igesReal(x);
+    for (double x : tv)
+        p += "," + igesReal(x);
+    for (size_t i = 0; i < tu.size(); ++i)
+        for (size_t j = 0; j < tv.size(); ++j) {
+            const double U = tu[i], V = tv[j];
+            double x[16] = {}, y[16] = {}, z[16] = {};
+            x[0] = U, x[1] = 1; // letters A and B: 1 and s
+            y[0] = V, y[4] = 1; // letters A and E: 1 and t
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b)
+                    for (int k = 0; k <= a; ++k)
+                        for (int l = 0; l <= b; ++l)
+                            z[4 * l + k] +=
+                                c[a][b] * binom(a, k) * binom(b, l) * std::pow(U, a - k) * std::pow(V, b - l);
+            for (const double *w : {x, y, z})
+                for (int q = 0; q < 16; ++q)
+                    p += "," + igesReal(w[q]);
+        }
+    return p + ";";
+}
+
 inline std::string igesFile(const std::vector<IgesEnt> &ents, const std::string &global = ",,;") {
     std::string S = igesLine("test", 'S', 1), G, D, P;
     int g = 0;

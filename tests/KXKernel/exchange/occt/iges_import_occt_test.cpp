@@ -547,33 +547,7 @@ TEST_F(IgesImportOcct, SplineSurfaceInInchesUnderAMatrixIsItsPolynomials) {
     const std::vector<double> tu = {0, 1, 3}, tv = {-1, 2};
     double c[4][4] = {}; // c[a][b] of u^a v^b
     c[3][0] = 0.1, c[1][2] = 0.2, c[0][3] = -0.05, c[0][0] = 1;
-    auto binom = [](int n, int k) {
-        return n == 3 && (k == 1 || k == 2) ? 3.0 : n == 2 && k == 1 ? 2.0 : 1.0;
-    };
-    std::string p = "114,3,1,2,1";
-    for (double x : tu)
-        p += "," + num17(x);
-    for (double x : tv)
-        p += "," + num17(x);
-    // Patch (i, j) in its own s = u - TU(i), t = v - TV(j); letter L
-    // multiplies s^(L % 4) t^(L / 4).
-    for (size_t i = 0; i < tu.size(); ++i)
-        for (size_t j = 0; j < tv.size(); ++j) {
-            const double U = tu[i], V = tv[j];
-            double x[16] = {}, y[16] = {}, z[16] = {};
-            x[0] = U, x[1] = 1;
-            y[0] = V, y[4] = 1;
-            for (int a = 0; a < 4; ++a)
-                for (int b = 0; b < 4; ++b)
-                    for (int k = 0; k <= a; ++k)
-                        for (int l = 0; l <= b; ++l)
-                            z[4 * l + k] +=
-                                c[a][b] * binom(a, k) * binom(b, l) * std::pow(U, a - k) * std::pow(V, b - l);
-            for (const double *w : {x, y, z})
-                for (int q = 0; q < 16; ++q)
-                    p += "," + num17(w[q]);
-        }
-    p += ";";
+    const std::string p = kxtest::cubicSplineSurface114(tu, tv, c);
     const double a = 30 * M_PI / 180, b = 40 * M_PI / 180;
     const double R[3][3] = {{std::cos(b), -std::sin(b) * std::cos(a), std::sin(b) * std::sin(a)},
                             {std::sin(b), std::cos(b) * std::cos(a), -std::cos(b) * std::sin(a)},
