@@ -672,3 +672,42 @@ TEST_F(FittedTest, OpenWarnsOfDecreasingRelabelsAndUnstableSnakes) {
         QStringLiteral("2 warning conditions were detected during File/Open.")))
         << messages.back().text.toStdString();
 }
+
+namespace {
+
+// BCurve Fit of a rational quarter circle of radius 2000 mm in a plane
+// tilted 30 degrees: its table points are unevenly spaced along the arc, so
+// parameters by point number instead of by chord length move the control
+// points by some 30 mm. The expected control points come from an outside
+// least-squares solution (scipy's B-spline basis on the densified table,
+// end points held), to the model's three decimal places.
+TEST_F(FittedTest, BCurveFitOfAnUnevenTiltedArcMatchesALeastSquaresSolution) {
+    ASSERT_NE(Open("Vesmar 1.34 \nUnits: mm kg\nBeginModel;\n"
+                   "AbsPoint a 1 1 / 2000 0 0 ;\nAbsPoint b 1 1 / 2000 1732.0508075688772 1000 ;\n"
+                   "AbsPoint c 1 1 / 0 1732.0508075688772 1000 ;\nKnotList k / { 0 1 } ;\n"
+                   "NURBCurve nc 11 1 8x4 / * 2 k { a 1 b 0.70710678118654757 c 1 } ;\nEndModel;\n"),
+              nullptr);
+    Select({"nc"});
+    Answer<CBCurveFitDlg>([](CBCurveFitDlg &d) {
+        d.Name()->setText(QStringLiteral("fit"));
+        d.Count()->setText(QStringLiteral("6"));
+        d.Type()->setText(QStringLiteral("3"));
+        d.accept();
+    });
+    Run(kCmdBCurveFit);
+    const double expected[6][3] = {{2000, 0, 0},
+                                   {2000.49468037, 302.1969269, 174.4734771},
+                                   {1813.05868023, 906.66826262, 523.46516549},
+                                   {1046.93033097, 1570.15487563, 906.52934011},
+                                   {348.94695419, 1732.47921334, 1000.24734019},
+                                   {0, 1732.05080757, 1000}};
+    for (int i = 0; i < 6; ++i) {
+        kx_OBJ p = Obj(QStringLiteral("fit%1").arg(i + 1).toLatin1().constData());
+        ASSERT_NE(p, nullptr) << i;
+        double x[3];
+        ASSERT_TRUE(kx_EvalPoint(p, x));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(x[c], expected[i][c], 6e-4) << i << " " << c;
+    }
+}
+
+} // namespace

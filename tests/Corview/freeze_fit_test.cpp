@@ -151,6 +151,16 @@ TEST_F(FreezeFitTest, DialogShowsTheFitAndRefusedNamesComeBack) {
     EXPECT_TRUE(doc->IsModified());
 }
 
+// The length rule is a limit, not a bound to stay below: a 15-character
+// root with 6 control points (one digit) makes names of 16 and is taken.
+TEST_F(FreezeFitTest, ARootNameOfSixteenWithItsDigitsIsTaken) {
+    Select("F");
+    Answer({"ABCDEFGHIJKLMNO"}, 1);
+    Run();
+    EXPECT_TRUE(MessageTexts().isEmpty());
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "ABCDEFGHIJKLMNO6"), nullptr);
+}
+
 TEST_F(FreezeFitTest, CancelLeavesTheModel) {
     Select("F");
     const QByteArray before = SavedText();
