@@ -248,6 +248,14 @@ TEST_F(DragSolverTest, FramePointWithAFixedCoordinateMovesOnlyItsFreeReals) {
     EXPECT_DOUBLE_EQ(s.reals[0], 1);
     EXPECT_DOUBLE_EQ(s.reals[1], 2);
     EXPECT_NEAR(s.reals[2], 1.6, 0.01);
+    // A drag in depth goes from a location straight to the reals: the
+    // fixed z keeps the real it is given, the free ones take the location's.
+    const double deep[3] = {3.25, -0.5, 4};
+    double reals[3] = {0, 0, 0.75}, loc[3];
+    ASSERT_EQ(PointRealsFromLocation(o, deep, reals, loc), 1);
+    EXPECT_NEAR(reals[0], 3.25, 1e-12);
+    EXPECT_NEAR(reals[1], -0.5, 1e-12);
+    EXPECT_DOUBLE_EQ(reals[2], 0.75);
 }
 
 // An XYZMagnet (integer 1: coordinates along the frame's axes 2 and 3) on
