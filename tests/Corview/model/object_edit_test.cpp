@@ -529,10 +529,13 @@ TEST_F(ObjectEditTest, EditLevels) {
     // Properties: the same object under a new name, dependents untouched.
     ui.steps.push_back([](kx_OBJ w, int) {
         ObjectEditor::SetObjectNick(w, QStringLiteral("a2"));
+        kx_SetObjectRemark(w, "moved aft");
         return Ok(kPropertiesChanged);
     });
     EXPECT_EQ(doc->Editor().EditObject(a, false), kEditOk);
     EXPECT_EQ(Obj("a2"), a);
+    ASSERT_NE(kx_GetObjectRemark(a), nullptr);
+    EXPECT_STREQ(kx_GetObjectRemark(a), "moved aft");
     EXPECT_EQ(doc->LastEdited(), a);
     EXPECT_EQ(UndoImages(), images + 1);
     // Definition: the copy takes the object's place, name and dependents.
@@ -624,6 +627,11 @@ TEST_F(ObjectEditTest, NotInteractiveTakesTheEditAsItStands) {
     kx_OBJ p = doc->Editor().CreateObject(KX_TYPE_ABSPOINT);
     EXPECT_NE(p, nullptr);
     EXPECT_EQ(ui.calls, 0);
+    // A multiple edit run without a window changes nothing.
+    Select({"a", "b"});
+    ui.multiLayer = 7;
+    EXPECT_EQ(doc->Editor().EditAttributes(), kEditOk);
+    for (const char *n : {"a", "b"}) EXPECT_NE(kx_GetObjectLayer(Obj(n)), 7);
 }
 
 TEST_F(ObjectEditTest, MultipleEditSetsTheLayerOfEach) {
