@@ -965,6 +965,24 @@ TEST_F(FormulaEditTest, AGoodEditReplacesTheFormulaForItsDependents) {
     EXPECT_FALSE(ExpressionErrorText(2, QString()).isEmpty());
 }
 
+// The limits of the Formula fields are inclusive: 40 characters of user
+// data and layers 0 to 255.
+TEST_F(FormulaEditTest, FieldLimitsTakeTheirLastAllowedValue) {
+    const FormulaFields base = ReadFormulaFields(Obj("f"));
+    const QString tooLong = QStringLiteral("User data is too long (40 character limit).");
+    const QString badLayer = QStringLiteral("Please enter an integer between 0 and 255.");
+    struct Case {
+        int userChars, layer;
+        QString want;
+    } cases[] = {{40, 0, QString()}, {41, 0, tooLong}, {0, 255, QString()}, {0, 256, badLayer}, {0, -1, badLayer}};
+    for (const Case &c : cases) {
+        FormulaFields f = base;
+        f.userData = QString(c.userChars, QLatin1Char('u'));
+        f.layer = c.layer;
+        EXPECT_EQ(CheckFormulaTexts(f), c.want) << c.userChars << " " << c.layer;
+    }
+}
+
 TEST_F(FormulaEditTest, VariableFieldsAreCheckedAgainstEachOtherAndTheUnits) {
     ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Variable w / 1.5 ;", nullptr), nullptr);
     kx_OBJ w = Obj("w");
