@@ -1008,6 +1008,8 @@ TEST_F(FormulaEditTest, VariableFieldsAreCheckedAgainstEachOtherAndTheUnits) {
                              "blank to indicate no limit."},
         {"x1", "", "", "", "Please enter a number or select a Variable or Formula object from the list."},
         {"1", "len", "", "", "The object chosen for the low limit has different units."},
+        {"1", "", "", "L^200", "The units L^200 are not unit dimensions."},
+        {"1", "", "", "L^99999999999", "The units L^99999999999 are not unit dimensions."}, // no int
     };
     for (const Case &c : cases) {
         VariableFields f = base;
