@@ -78,9 +78,11 @@ CSpinButtons::CSpinButtons(QLineEdit *buddy, QWidget *parent) : QWidget(parent),
     m_down = new QToolButton;
     m_up->setArrowType(Qt::UpArrow);
     m_down->setArrowType(Qt::DownArrow);
+    // The arrows are for the mouse: Tab goes from one edit to the next.
     for (QToolButton *b : {m_up, m_down}) {
         b->setAutoRepeat(true);
         b->setFixedSize(16, 11);
+        b->setFocusPolicy(Qt::NoFocus);
     }
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);

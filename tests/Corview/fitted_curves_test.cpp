@@ -505,6 +505,38 @@ TEST_F(FittedTest, BCurveFitRefitTakesNoName) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Tab walks name, count and type of both curve dialogs: the spin arrows
+// beside the count and the type are for the mouse and take no focus.
+TEST_F(FittedTest, CurveDialogsTabFromNameToCountToType) {
+    ASSERT_NE(Open(CurvesText()), nullptr);
+    auto walk = [](QDialog &dlg, QLineEdit *name, QLineEdit *count, QLineEdit *type) {
+        QTimer::singleShot(0, [&] {
+            name->setFocus();
+            QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(dlg.focusWidget(), count);
+            QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(dlg.focusWidget(), type);
+            QTest::keyClick(dlg.focusWidget(), Qt::Key_Backtab);
+            EXPECT_EQ(dlg.focusWidget(), count);
+            dlg.reject();
+        });
+        dlg.exec();
+    };
+    CBCurveFitDlg fit;
+    fit.m_hModel = doc->Model();
+    fit.m_strName = QStringLiteral("F");
+    fit.m_nCount = 6;
+    fit.m_nType = 3;
+    walk(fit, fit.Name(), fit.Count(), fit.Type());
+    CAutoCurveDlg autoCurve;
+    autoCurve.m_hModel = doc->Model();
+    autoCurve.m_strName = QStringLiteral("G");
+    autoCurve.m_nCount = 4;
+    autoCurve.m_nType = 3;
+    autoCurve.m_nKind = 0;
+    walk(autoCurve, autoCurve.Name(), autoCurve.Count(), autoCurve.Type());
+}
+
 // BCurve Fit of a WireFrame: one BCurve through each wire's points (two
 // wires on a circle of radius 2 and on a straight line), the dialog asking
 // no name, one history line naming the wireframe, one undo step.
