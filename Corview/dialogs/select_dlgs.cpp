@@ -66,6 +66,10 @@ CSelectByNameDlg::CSelectByNameDlg(CVzfDoc *doc, QWidget *parent) : QDialog(pare
     m_namesBox->setObjectName(QStringLiteral("Names"));
     m_namesBox->setEditable(true);
     m_namesBox->setInsertPolicy(QComboBox::NoInsert);
+    // Names are taken as typed: a remembered text never completes them
+    // ("a" with "a*" remembered would otherwise select every name that
+    // starts with a).
+    m_namesBox->setCompleter(nullptr);
     m_namesBox->setMinimumWidth(300);
     layout->addWidget(m_namesBox);
     m_options = OptionButtons(this, layout);

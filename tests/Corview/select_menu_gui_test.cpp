@@ -285,6 +285,21 @@ TEST_F(SelectMenuGuiTest, ByNameDialogDefaultsChecksAndWildcards) {
     });
     EXPECT_EQ(Names(), QStringList{"off5"});
     EXPECT_TRUE(doc->SelectNameIgnoreLayers());
+    // A name typed whole is taken as typed: the remembered "a?" and "a*"
+    // do not complete it.
+    Run(33135, [&](QDialog *dlg) {
+        auto *d = qobject_cast<CSelectByNameDlg *>(dlg);
+        d->IgnoreLayersBox()->setChecked(false);
+        d->NamesBox()->lineEdit()->selectAll();
+        QTest::keyClick(d->NamesBox()->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(d->NamesBox()->lineEdit(), QStringLiteral("a"));
+        QTest::keyClick(d->NamesBox()->lineEdit(), Qt::Key_Return);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Return did not take the name typed";
+            QTest::mouseClick(Cancel(d), Qt::LeftButton);
+        }
+    });
+    EXPECT_EQ(Names(), QStringList{"a"});
 }
 
 TEST_F(SelectMenuGuiTest, ByNameInASupportPickCannotIgnoreFilters) {
