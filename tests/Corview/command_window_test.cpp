@@ -780,3 +780,59 @@ TEST_F(CommandWindowTest, MeasurementsShowTheirNumbersInTheBox) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers the Stop dialog of the running command once it is up: Esc on its
+// button, or a click on it.
+void StopWhenUp(bool byKey, int waited = 0) {
+    QTimer::singleShot(20, [=] {
+        CStopDlg *dlg = CStopDlg::Current();
+        if (!dlg || !dlg->isVisible()) {
+            if (waited < 3000)
+                StopWhenUp(byKey, waited + 1);
+            else
+                ADD_FAILURE() << "the Stop dialog did not come up";
+            return;
+        }
+        if (byKey)
+            QTest::keyClick(dlg->Button(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(dlg->Button(), Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+// A long line typed in the Command window runs under a Stop dialog; Esc on
+// it, like a click, ends the line at once, the window does not open again
+// (the line succeeded) and Window/Command is available afterwards. A silent
+// line shows no box, and Silent is not kept for the next opening.
+TEST_F(CommandWindowTest, LongLineFromTheCommandWindowStopsByKeyAndByClick) {
+    Open();
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ASSERT_NE(item, nullptr);
+    const auto silentBox = [](CCommandDlg *dlg) { return dlg->findChild<QCheckBox *>(QStringLiteral("silent")); };
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Esc" : "click, silent");
+        messages.clear();
+        AnswerCommandWindow(
+            QStringLiteral("InfiniteLoop 10"), [&](CCommandDlg *dlg) { silentBox(dlg)->setChecked(!byKey); },
+            [=] { StopWhenUp(byKey); });
+        item->trigger();
+        EXPECT_EQ(CStopDlg::Current(), nullptr);
+        frame->UpdateCommandUINow();
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_EQ(app->m_settings.recentCommands.value(0), QStringLiteral("InfiniteLoop 10"));
+        if (byKey) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Stopped after"))) << messages[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+    }
+    bool silentOffered = true;
+    AnswerCommandWindow(QString(), [&](CCommandDlg *dlg) { silentOffered = silentBox(dlg)->isChecked(); });
+    item->trigger();
+    EXPECT_FALSE(silentOffered);
+}
