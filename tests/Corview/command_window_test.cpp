@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/menu_utils.h"
 #include "dialogs/command_dlgs.h"
+#include "document/render_colors.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "views/curvature_view.h"
@@ -780,3 +781,103 @@ TEST_F(CommandWindowTest, MeasurementsShowTheirNumbersInTheBox) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers the Stop dialog of the running command once it is up: Esc on its
+// button, or a click on it.
+void StopWhenUp(bool byKey, int waited = 0) {
+    QTimer::singleShot(20, [=] {
+        CStopDlg *dlg = CStopDlg::Current();
+        if (!dlg || !dlg->isVisible()) {
+            if (waited < 3000)
+                StopWhenUp(byKey, waited + 1);
+            else
+                ADD_FAILURE() << "the Stop dialog did not come up";
+            return;
+        }
+        if (byKey)
+            QTest::keyClick(dlg->Button(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(dlg->Button(), Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+// A long line typed in the Command window runs under a Stop dialog; Esc on
+// it, like a click, ends the line at once, the window does not open again
+// (the line succeeded) and Window/Command is available afterwards. A silent
+// line shows no box, and Silent is not kept for the next opening.
+TEST_F(CommandWindowTest, LongLineFromTheCommandWindowStopsByKeyAndByClick) {
+    Open();
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ASSERT_NE(item, nullptr);
+    const auto silentBox = [](CCommandDlg *dlg) { return dlg->findChild<QCheckBox *>(QStringLiteral("silent")); };
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Esc" : "click, silent");
+        messages.clear();
+        AnswerCommandWindow(
+            QStringLiteral("InfiniteLoop 10"), [&](CCommandDlg *dlg) { silentBox(dlg)->setChecked(!byKey); },
+            [=] { StopWhenUp(byKey); });
+        item->trigger();
+        EXPECT_EQ(CStopDlg::Current(), nullptr);
+        frame->UpdateCommandUINow();
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_EQ(app->m_settings.recentCommands.value(0), QStringLiteral("InfiniteLoop 10"));
+        if (byKey) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Stopped after"))) << messages[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+    }
+    bool silentOffered = true;
+    AnswerCommandWindow(QString(), [&](CCommandDlg *dlg) { silentOffered = silentBox(dlg)->isChecked(); });
+    item->trigger();
+    EXPECT_FALSE(silentOffered);
+}
+
+// A colour file named in the Command window colours its surface while the
+// table fits the divisions: a doubled division multiplier typed next makes
+// it no longer fit, and putting the multiplier back makes it fit again. The
+// report names the count of surfaces read.
+TEST_F(CommandWindowTest, RenderColoursNamedInTheCommandWindowFitWhileTheDivisionsStay) {
+    StartApp();
+    frame = app->CreateMainFrame();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("rs.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nDivMult: 1\nBeginModel;\n"
+                               "AbsPoint a 1 -1 / 0 0 0 ;\nAbsPoint b 1 -1 / 10 0 0 ;\n"
+                               "AbsPoint c 1 -1 / 0 5 0 ;\nAbsPoint d 1 -1 / 10 5 0 ;\n"
+                               "Line l1 1 -1 4x2 / * a b ;\nLine l2 1 -1 4x2 / * c d ;\n"
+                               "RuledSurf rs 5 1 4x2 2x2 0 / * l1 l2 ;\nEndModel;\n"));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    // A curve block passed over, then an all-green table of 8 by 4 intervals.
+    QByteArray colours = "l1\n0 2 2\n";
+    for (int k = 0; k < 9; ++k)
+        colours += "0 0 1 2 3\n";
+    colours += "rs\n0 8 4\n";
+    for (int k = 0; k < 45; ++k)
+        colours += "0 0 0 255 0\n";
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("green.TXT")), colours));
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ASSERT_NE(item, nullptr);
+    AnswerCommandWindow(QStringLiteral("RenderColors ") + Path(QStringLiteral("green")));
+    item->trigger();
+    QString shown;
+    for (const auto &m : messages)
+        shown += m.text + QLatin1Char('|');
+    EXPECT_TRUE(shown.contains(QStringLiteral("Render colors were read for 1 surface."))) << shown.toStdString();
+    EXPECT_EQ(GetRenderColors(doc, kx_GetObjectFromName(doc->Model(), "rs")), 1);
+    messages.clear();
+    AnswerCommandWindow(QStringLiteral("SetDivMult 2"));
+    item->trigger();
+    EXPECT_EQ(GetRenderColors(doc, kx_GetObjectFromName(doc->Model(), "rs")), 0);
+    AnswerCommandWindow(QStringLiteral("SetDivMult 1"));
+    item->trigger();
+    EXPECT_EQ(GetRenderColors(doc, kx_GetObjectFromName(doc->Model(), "rs")), 1);
+}

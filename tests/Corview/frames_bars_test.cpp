@@ -1091,3 +1091,19 @@ TEST_F(FramesBarsTest, FloatingBarsKeptOffTheScreenComeBackOntoIt) {
             << bar->objectName().toStdString() << " at " << bar->x() << "," << bar->y();
     }
 }
+
+// View/Status Bar hides the status bar, and it stays hidden at the next
+// start; shown again, it stays shown.
+TEST_F(FramesBarsTest, StatusBarStaysAsItWasLeft) {
+    StartFrame();
+    ASSERT_TRUE(frame->statusBar()->isVisible());
+    Choose(QStringLiteral("View/Status Bar"));
+    EXPECT_FALSE(frame->statusBar()->isVisible());
+    Restart();
+    EXPECT_FALSE(frame->statusBar()->isVisible());
+    frame->UpdateCommandUINow();
+    EXPECT_FALSE(Item(QStringLiteral("View/Status Bar"))->isChecked());
+    Choose(QStringLiteral("View/Status Bar"));
+    Restart();
+    EXPECT_TRUE(frame->statusBar()->isVisible());
+}

@@ -1572,6 +1572,8 @@ TEST_F(WorkspaceTest, ButtonListsFromTheProfile) {
     } cases[] = {
         {"1,2,,3", {1, 2, 3}, {}},
         {"1,x,2", {1, 0, 2}, {}},
+        // A piece counts by its leading number.
+        {"7abc,22 -1", {7, 22}, {QStringLiteral("Index out of range in Application Settings (.INI) File\nIgnoring entry.")}},
         {"1 67 2", {1, 67, 2}, {}},
         // 257 characters: cut to 255 ("1," 127 times and "1"), and told.
         {"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,"
