@@ -201,8 +201,10 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
         if (o->sups.items[i].kind == KXRS_LITERAL && !std::isfinite(o->sups.items[i].value.real)) ok = false;
     if (ok && kx_InsertInHashTable(model->names, o) != 0) ok = false;
     if (!ok) {
-        // The list sizes array is the object's own once the record exists.
+        // The list sizes array is the object's own once the record exists;
+        // the remark stays the caller's, as when no record could be made.
         std::free(listSizes);
+        o->remark = nullptr;
         kxi::freeObject(o);
         kxi::undoRestore(model, wasSuspended);
         return nullptr;

@@ -678,11 +678,10 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
                                     rec.locked, keep ? &mt.ints : &noInts, keep ? &mt.sups : &noSups,
                                     keep ? &mt.strs : &noStrs, nullptr, sizes);
     if (!o) {
-        // Refused before allocation: the arrays stay with the matcher.
-        if (!kx_IsSupportedType(type)) {
-            std::free(remark);
-            std::free(sizes);
-        }
+        // The remark stays ours whenever no object was made; refused before
+        // allocation, the list sizes stay ours too.
+        std::free(remark);
+        if (!kx_IsSupportedType(type)) std::free(sizes);
         return nullptr;
     }
     if (known && type == KX_TYPE_FORMULA && !rec.code.empty() && !rec.syntax && !rec.codeBroken)

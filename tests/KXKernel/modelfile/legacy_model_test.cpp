@@ -425,6 +425,12 @@ TEST_F(LegacyTest, SeedModels) {
     EXPECT_EQ(kx_ReadRep(&m, (seeds + "legacy_truncated.VZF").c_str(), &lines, nullptr), 21);
     ASSERT_NE(m, nullptr);
     EXPECT_NE(kx_GetObjectFromName(m, "p"), nullptr);
+    // A record the kernel refuses to make (its type name runs over two
+    // lines of digits) is left out once: its remark is freed by the reader
+    // alone (the fuzz pass found it freed twice).
+    m = nullptr;
+    kx_ReadRep(&m, (seeds + "older_text_record_not_made.vz2").c_str(), &lines, nullptr);
+    EXPECT_NE(m, nullptr);
 }
 
 // A NUL byte in a Rem line, a record or a comment line after the model is
