@@ -46,6 +46,17 @@ protected:
         return d;
     }
     // Presses OK on the next modal dialog, after an optional change.
+    // Accepts the report dialog whenever one shows, keeping its text.
+    static void TakeReportText(QTimer &poll, QString &shown) {
+        QObject::connect(&poll, &QTimer::timeout, [&shown] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                if (auto *t = d->findChild<QPlainTextEdit *>()) {
+                    shown = t->toPlainText();
+                    d->accept();
+                }
+        });
+        poll.start(20);
+    }
     void OkNextDialog(std::function<void(QDialog *)> change = {}) {
         QTimer::singleShot(0, [change] {
             if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
@@ -295,14 +306,7 @@ TEST_F(ExportCommandsTest, StlReportSaysInWordsThatTheHullIsOpen) {
     OkNextDialog();
     // The report dialog comes after the save: its text is taken as shown.
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            if (auto *t = d->findChild<QPlainTextEdit *>()) {
-                shown = t->toPlainText();
-                d->accept();
-            }
-    });
-    poll.start(20);
+    TakeReportText(poll, shown);
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     EXPECT_EQ(OnFileExport3D(*doc, kExportSTL, nullptr), 0);
@@ -345,14 +349,7 @@ TEST_F(ExportCommandsTest, StlReportOfTwoSeparateSurfacesSaysOpenInBothModes) {
     platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
     QString shown;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            if (auto *t = d->findChild<QPlainTextEdit *>()) {
-                shown = t->toPlainText();
-                d->accept();
-            }
-    });
-    poll.start(20);
+    TakeReportText(poll, shown);
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "s"));
