@@ -69,7 +69,12 @@ void CColorPickDlg::paintEvent(QPaintEvent *) {
         const QRect r = SwatchRect(m_color);
         QPen pen(Qt::black, 1, Qt::DotLine);
         p.setPen(pen);
-        p.drawRect(QRect(QPoint(r.left() - 2, r.top() - 2), QPoint(r.right() + 2, r.bottom() + 2)));
+        // Two pixels clear of the swatch on every side. Lines, not a
+        // stroked rectangle: a stroked QRect reaches one pixel beyond its
+        // right() and bottom().
+        const int left = r.left() - 2, top = r.top() - 2, right = r.right() + 2, bottom = r.bottom() + 2;
+        const QPoint corners[5] = {{left, top}, {left, bottom}, {right, bottom}, {right, top}, {left, top}};
+        p.drawPolyline(corners, 5);
     }
 }
 

@@ -172,6 +172,13 @@ WriteOutcome ExportPanelFile(CVzfDoc *doc, const QString &path, int scope, bool 
         r.error = QStringLiteral("a write failed");
         return r;
     }
+    if (elements == 0) {
+        // Surfaces that give no panel (all of zero area, or in error): no
+        // file, as the File menu's export answers.
+        r.code = kExportNothingSelected;
+        r.error = QStringLiteral("The objects gave no panels to write.");
+        return r;
+    }
     Finish(out, path, r);
     return r;
 }

@@ -112,19 +112,22 @@ int Export3DA(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
 void WritePOVScene(CVzfDoc &doc, kx_MODEL model, const QString &title, FILE *file, int option, int scope,
                    const double *location, const double *target) {
     const int P = kx_GetModelPlaces(model);
-    char number[32];
-    std::snprintf(number, sizeof number, " %%%d.%df", P + 5, P);
-    const std::string vec = std::string("<") + number + "," + number + "," + number + ">";
+    const std::string vec = PovVectorFormat(P);
     auto vector = [&](double x, double y, double z) { std::fprintf(file, vec.c_str(), x, y, z); };
+    // The camera's own vectors are no lengths of the model: at fewer than
+    // three places "up" would read 0.4 (a stretched picture) and, with none,
+    // "right" and "up" would read 0 (no picture at all).
+    const std::string unit = PovVectorFormat(std::max(P, 3));
+    auto unitVector = [&](double x, double y, double z) { std::fprintf(file, unit.c_str(), x, y, z); };
     char stamp[32];
     kx_DateTime(sizeof stamp, stamp);
     std::fprintf(file, "// %s  %s\n", title.toLocal8Bit().constData(), stamp);
     std::fputs("camera {\n right ", file);
-    vector(0.5, 0, 0);
+    unitVector(0.5, 0, 0);
     std::fputs("\n up ", file);
-    vector(0, 0.375, 0);
+    unitVector(0, 0.375, 0);
     std::fputs("\n direction ", file);
-    vector(0, 0, 1);
+    unitVector(0, 0, 1);
     // The camera stands where the view's does: its points, like every
     // point of the scene, in the order x, z, y (the model's z up).
     std::fputs("\n location ", file);

@@ -62,14 +62,21 @@ void Transform(const Image &im, int axis, int copies, const double *p, double *q
 
 } // namespace
 
+std::string PovVectorFormat(int places) {
+    char number[32];
+    std::snprintf(number, sizeof number, " %%%d.%df", places + 5, places);
+    return std::string("<") + number + "," + number + "," + number + ">";
+}
+
 void kx_gl_WritePOVObject(FILE *file, kx_MODEL model, kx_OBJ surface, int includeSymmetry) {
     if (!file || !surface) return;
     float rgb[3] = {0, 0, 0};
     kx_gl_PaletteColor(kx_GetObjectColor(surface) & 15, &rgb[0], &rgb[1], &rgb[2]);
     const int P = kx_GetModelPlaces(model);
-    char number[32];
-    std::snprintf(number, sizeof number, " %%%d.%df", P + 5, P);
-    const std::string vec = std::string("<") + number + "," + number + "," + number + ">";
+    const std::string vec = PovVectorFormat(P);
+    // Unit normals at no fewer than three places, whatever the model's:
+    // at one place they are off by several percent and the shading shows it.
+    const std::string unit = PovVectorFormat(std::max(P, 3));
     int32_t orient = 0;
     kx_GetObjectOrient(surface, &orient);
 
@@ -127,7 +134,7 @@ void kx_gl_WritePOVObject(FILE *file, kx_MODEL model, kx_OBJ surface, int includ
                 std::fputs("      ", file);
                 std::fprintf(file, vec.c_str(), p[0], p[2], p[1]);
                 std::fputs(", ", file);
-                std::fprintf(file, vec.c_str(), n[0], n[2], n[1]);
+                std::fprintf(file, unit.c_str(), n[0], n[2], n[1]);
                 std::fputs(k < 2 ? ",\n" : " }\n", file);
             }
         }

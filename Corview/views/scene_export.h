@@ -6,11 +6,16 @@
 #include <kxkernel/kxbase.h>
 
 #include <cstdio>
+#include <string>
 
 // Appends the surface's object blocks to a POV-Ray scene, one block per
 // symmetry image when includeSymmetry is set; nothing for an object whose
 // triangles cannot be had. The number format follows the model's places.
 void kx_gl_WritePOVObject(FILE *file, kx_MODEL model, kx_OBJ surface, int includeSymmetry);
+
+// A scene vector's printf format: "<" and three numbers " %W.Pf" with
+// W = places + 5, separated by commas, and ">".
+std::string PovVectorFormat(int places);
 
 // Codes of the VRML conversion.
 constexpr int kVRMLOk = 0;

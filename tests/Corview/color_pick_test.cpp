@@ -89,6 +89,57 @@ TEST_F(ColourPicker, PressOffTheSwatchChoosesNothingAndRestoresItsLabel) {
     EXPECT_EQ(framedNew, framedOld);
 }
 
+// The label follows the pointer while the button is held: back with its
+// colour off the pressed swatch, merged again on it, and a release there
+// after the round trip chooses the swatch.
+TEST_F(ColourPicker, PressedLabelFollowsThePointerOffAndBackOn) {
+    int off = -1, on = -1;
+    EXPECT_EQ(Run(3,
+                  [&](CColorPickDlg &dlg) {
+                      const QPoint five = CColorPickDlg::SwatchRect(5).center();
+                      QTest::mousePress(&dlg, Qt::LeftButton, {}, five);
+                      QTest::mouseMove(&dlg, CColorPickDlg::SwatchRect(10).center());
+                      off = LabelPixels(Shot(dlg, "colour_pick_moved_off.png"), 5);
+                      QTest::mouseMove(&dlg, five + QPoint(2, 1));
+                      on = LabelPixels(Shot(dlg, "colour_pick_moved_back.png"), 5);
+                      QTest::mouseRelease(&dlg, Qt::LeftButton, {}, five + QPoint(2, 1));
+                      EXPECT_EQ(dlg.CodeEdit()->text(), QStringLiteral("5"));
+                      QTest::mouseClick(Ok(dlg), Qt::LeftButton);
+                  }),
+              QDialog::Accepted);
+    EXPECT_GT(off, 0);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(chosen, 5);
+}
+
+// The dotted frame runs two pixels clear of the chosen swatch on all four
+// sides, and no further out on its right and bottom.
+TEST_F(ColourPicker, FrameRunsTwoPixelsOutsideEverySide) {
+    QImage img;
+    Run(6, [&](CColorPickDlg &dlg) { img = Shot(dlg, "colour_pick_frame.png"); });
+    ASSERT_FALSE(img.isNull());
+    const QRect r = CColorPickDlg::SwatchRect(6);
+    auto column = [&](int x) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            n += qGray(img.pixel(x, y)) < 40;
+        return n;
+    };
+    auto row = [&](int y) {
+        int n = 0;
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(img.pixel(x, y)) < 40;
+        return n;
+    };
+    EXPECT_GT(column(r.left() - 2), 0);
+    EXPECT_GT(column(r.right() + 2), 0);
+    EXPECT_GT(row(r.top() - 2), 0);
+    EXPECT_GT(row(r.bottom() + 2), 0);
+    EXPECT_EQ(column(r.right() + 3), 0);
+    EXPECT_EQ(row(r.bottom() + 3), 0);
+    EXPECT_EQ(column(r.left() - 1) + column(r.right() + 1) + row(r.top() - 1) + row(r.bottom() + 1), 0);
+}
+
 TEST_F(ColourPicker, ClickMovesTheFrameAndDoubleClickChoosesAndCloses) {
     int oldFrame = -1, newFrame = -1;
     EXPECT_EQ(Run(3,

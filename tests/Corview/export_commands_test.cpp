@@ -504,6 +504,75 @@ TEST_F(ExportCommandsTest, DxfExportWritesTheDocumentsReleaseAndCurveForm) {
     }
 }
 
+// The DXF of a curved surface off the origin, read back by ezdxf in both
+// releases: every vertex of its polylines lies on the cylinder (radius 5
+// about the vertical line through (1, 2)), in metres and in millimetres.
+TEST_F(ExportCommandsTest, DxfExportPutsTheSurfacePointsWhereTheModelHasThem) {
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+    const struct {
+        const char *units;
+        double s;
+    } models[] = {{"m kg", 1}, {"mm g", 1000}};
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.units);
+        auto n = [&](double v) { return QByteArray::number(v * m.s, 'g', 12); };
+        const QByteArray text = "Vesmar 1.34 \nUnits: " + QByteArray(m.units) + "\nPlaces: 3\nBeginModel;\n"
+                                "AbsPoint a0 1 1 / " + n(1) + ' ' + n(2) + ' ' + n(-1) + " ;\n"
+                                "AbsPoint a1 1 1 / " + n(1) + ' ' + n(2) + ' ' + n(4) + " ;\n"
+                                "AbsPoint g0 1 1 / " + n(6) + ' ' + n(2) + ' ' + n(-1) + " ;\n"
+                                "AbsPoint g1 1 1 / " + n(6) + ' ' + n(2) + ' ' + n(3) + " ;\n"
+                                "Line ax 1 1 1x1 / * a0 a1 ;\nLine g 1 1 1x1 / * g0 g1 ;\n"
+                                "RevSurf cyl 5 1 4x1 6x1 0 / * g ax 20 130 ;\nEndModel;\n";
+        doc = Open(text);
+        ASSERT_NE(doc, nullptr);
+        // Only the surface: the lines and points are hidden.
+        for (const char *name : {"a0", "a1", "g0", "g1", "ax", "g"})
+            kx_SetObjectVis(kx_GetObjectFromName(doc->Model(), name), 0);
+        const QString target = Path(QStringLiteral("cyl.dxf"));
+        platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+        for (int kind : {0, 3}) {
+            SCOPED_TRACE(kind);
+            verbc::DxfOptionsOf(doc).kind = kind;
+            verbc::DxfOptionsOf(doc).splines = 0;
+            QFile::remove(target);
+            OkNextDialog();
+            ASSERT_EQ(OnFileExport3D(*doc, kExportDXF3D, nullptr), 0);
+            QProcess py;
+            py.start("/usr/bin/python3",
+                     {"-c",
+                      "import sys, ezdxf\n"
+                      "for e in ezdxf.readfile(sys.argv[1]).modelspace():\n"
+                      "    if e.dxftype() == 'POLYLINE':\n"
+                      "        for v in e.vertices:\n"
+                      "            if not v.is_face_record: print('%.9g %.9g %.9g' % tuple(v.dxf.location))\n"
+                      "    elif e.dxftype() != 'SEQEND': print('other', e.dxftype())\n",
+                      target});
+            ASSERT_TRUE(py.waitForFinished(60000));
+            EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+            const QStringList points = QString::fromLatin1(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            ASSERT_FALSE(points.isEmpty());
+            double zmin = 1e9, zmax = -1e9;
+            for (const QString &line : points) {
+                const QStringList v = line.split(' ');
+                ASSERT_EQ(v.size(), 3) << line.toStdString();
+                const double x = v[0].toDouble() / m.s, y = v[1].toDouble() / m.s, z = v[2].toDouble() / m.s;
+                EXPECT_NEAR(std::hypot(x - 1, y - 2), 5, 1e-5) << line.toStdString();
+                const double angle = std::atan2(y - 2, x - 1) * 180 / M_PI;
+                EXPECT_TRUE(std::abs(angle) >= 20 - 1e-4 && std::abs(angle) <= 130 + 1e-4) << line.toStdString();
+                zmin = std::min(zmin, z);
+                zmax = std::max(zmax, z);
+            }
+            EXPECT_NEAR(zmin, -1, 1e-6);
+            EXPECT_NEAR(zmax, 3, 1e-6);
+        }
+        doc->OnCloseDocument();
+        delete doc;
+        doc = nullptr;
+        app->ExitInstance();
+        app.reset();
+    }
+}
+
 TEST_F(ExportCommandsTest, DxfDialogDisablesTheKindsTheModelLacks) {
     doc = Open(SmallModelText());
     ASSERT_NE(doc, nullptr);

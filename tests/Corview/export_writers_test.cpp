@@ -488,6 +488,43 @@ TEST_F(ExportWritersTest, PovrayCameraStandsWhereTheViewsCameraStands) {
     EXPECT_NEAR((y0 + y1 + 1) / 2.0, H / 2.0 - 0.1 / 0.375 * H, 1.5);
 }
 
+// A model kept at fewer than three places still gets the camera's own
+// vectors as they are (0.375 read as 0.4 stretches the picture, and 0.5 and
+// 0.375 read as 0 leave no picture at all): a sphere of radius 1000 mm seen
+// from 10 000 mm renders as a round disc of the radius the camera gives.
+TEST_F(ExportWritersTest, PovraySceneKeepsItsCameraAtFewPlaces) {
+    if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+    for (int places : {0, 1}) {
+        SCOPED_TRACE(places);
+        const QString model = Path(QStringLiteral("few%1.vz2").arg(places));
+        ASSERT_TRUE(WriteText(model, "Vesmar 1.34 \nUnits: mm g\nPlaces: " + QByteArray::number(places) +
+                                         "\nBeginModel;\n"
+                                         "AbsPoint n 1 1 / 0 0 1000 ;\nAbsPoint e 1 1 / 1000 0 0 ;\n"
+                                         "AbsPoint s 1 1 / 0 0 -1000 ;\n"
+                                         "Arc half 1 1 16x1 / * 1 n e s ;\nLine ax 1 1 1x1 / * s n ;\n"
+                                         "RevSurf ball 7 1 16x1 24x1 1 / * half ax 0 360 ;\nEndModel;\n"));
+        CVzfDoc *d = tmpl.OpenDocumentFile(model);
+        ASSERT_NE(d, nullptr);
+        docs.push_back(d);
+        const QString scene = Path(QStringLiteral("few%1.pov").arg(places));
+        const double loc[3] = {0, -10000, 0}, at[3] = {0, 0, 0};
+        ASSERT_EQ(DocExport::WritePOVFile(*d, scene, "TESTING", 0, 0, loc, at), DocExport::kExportOk);
+        const QByteArray text = ReadBytes(scene);
+        EXPECT_TRUE(text.contains(" up <    0.000,    0.375,    0.000>")) << text.left(300).constData();
+        const int W = 200, H = 150;
+        const QImage img = Render(scene, Path(QStringLiteral("few%1.png").arg(places)), W, H);
+        ASSERT_FALSE(img.isNull());
+        const double want = std::tan(std::asin(0.1)) / 0.25 * W / 2;
+        int across = 0, down = 0;
+        for (int x = 0; x < W; ++x)
+            across += qGray(img.pixel(x, H / 2)) > 10;
+        for (int y = 0; y < H; ++y)
+            down += qGray(img.pixel(W / 2, y)) > 10;
+        EXPECT_NEAR(across / 2.0, want, 1.5);
+        EXPECT_NEAR(down / 2.0, want, 1.5);
+    }
+}
+
 // A sphere of radius 2000 about (3000, -2000, 5000) in millimetres, its
 // axis tilted in the x-z plane, and its mirror image about y = 0: every
 // vertex of the scene, read back with its exchanged y and z, lies on the

@@ -4,6 +4,8 @@
 // readers where one is installed (OpenCASCADE for STEP, admesh for STL).
 #include "support/verb_call_c.h"
 
+#include "document/export_writers.h"
+
 #ifdef VERBS_C_HAVE_OCCT
 #include "support/occt_read_c.h"
 #endif
@@ -12,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
@@ -285,6 +291,201 @@ TEST_F(ExportVerbsTest, ObjWritesTheFirstSelectedSurfaceWithItsMesh)
     const QByteArray text = f.readAll();
     EXPECT_GT(text.count("\nv "), 10);
     EXPECT_GT(text.count("\nf "), 10);
+}
+
+// Patches of two cylinders (radius 2 and 3) about a tilted axis, turned
+// from 20 to 130 degrees, and the ruled solid between them: curved, off the
+// origin and with no symmetry, in the units and places given (lengths
+// scaled by s).
+struct TiltedShell {
+    double a[3] = {1, 2, 0.5}, b[3] = {2, 2.5, 5.5}, d[3] = {}, e[3] = {}, length = 0;
+    TiltedShell()
+    {
+        for (int k = 0; k < 3; ++k)
+            d[k] = b[k] - a[k];
+        length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (double &v : d)
+            v /= length;
+        // e = d x z, a unit vector square to the axis.
+        const double n = std::hypot(d[1], d[0]);
+        e[0] = d[1] / n;
+        e[1] = -d[0] / n;
+    }
+    QByteArray Text(double s, const char *units, int places) const
+    {
+        auto p = [&](const char *name, const double *o, double r) {
+            return QByteArray("AbsPoint ") + name + " 1 1 / " + QByteArray::number(s * (o[0] + r * e[0]), 'g', 12) +
+                   ' ' + QByteArray::number(s * (o[1] + r * e[1]), 'g', 12) + ' ' +
+                   QByteArray::number(s * (o[2] + r * e[2]), 'g', 12) + " ;\n";
+        };
+        return QByteArray("Vesmar 1.34 \nUnits: ") + units + "\nPlaces: " + QByteArray::number(places) +
+               "\nBeginModel;\n" + p("a0", a, 0) + p("a1", b, 0) + p("i0", a, 2) + p("i1", b, 2) + p("o0", a, 3) +
+               p("o1", b, 3) +
+               "Line ax 1 1 1x1 / * a0 a1 ;\nLine ig 1 1 1x1 / * i0 i1 ;\nLine og 1 1 1x1 / * o0 o1 ;\n"
+               "RevSurf cin 5 1 6x1 4x1 1 / * ig ax 20 130 ;\nRevSurf cout 3 1 6x1 4x1 1 / * og ax 20 130 ;\n"
+               "RuledSolid sh 6 1 6x1 4x1 2x1 0 / * cin cout ;\nEndModel;\n";
+    }
+    // Distance of a point (in model units, lengths scaled by s) from the axis.
+    double Radius(const double *p, double s) const
+    {
+        double q[3], t = 0;
+        for (int k = 0; k < 3; ++k) {
+            q[k] = p[k] / s - a[k];
+            t += q[k] * d[k];
+        }
+        double r2 = 0;
+        for (int k = 0; k < 3; ++k)
+            r2 += (q[k] - t * d[k]) * (q[k] - t * d[k]);
+        return std::sqrt(r2);
+    }
+};
+
+QByteArray WithoutStamps(QByteArray text)
+{
+    static const QRegularExpression stamp(QStringLiteral("\\d\\d-[A-Z][a-z]{2}-\\d{4}|\\d\\d:\\d\\d:\\d\\d"));
+    return QString::fromLatin1(text).replace(stamp, QString()).toLatin1();
+}
+
+QList<QByteArray> LinesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+}
+
+// Six-tetrahedron volume of a hexahedron with its corners in binary order.
+double BrickVolume(const std::array<std::array<double, 3>, 8> &c)
+{
+    static const int tets[6][2] = {{1, 3}, {3, 2}, {2, 6}, {6, 4}, {4, 5}, {5, 1}};
+    double v = 0;
+    for (const auto &t : tets) {
+        double p[3], q[3], r[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = c[t[0]][k] - c[0][k];
+            q[k] = c[t[1]][k] - c[0][k];
+            r[k] = c[7][k] - c[0][k];
+        }
+        v += (p[0] * (q[1] * r[2] - q[2] * r[1]) - p[1] * (q[0] * r[2] - q[2] * r[0]) +
+              p[2] * (q[0] * r[1] - q[1] * r[0])) /
+             6;
+    }
+    return v;
+}
+
+// The panel, grid and Gambit verbs write the file the document's own
+// writers write for the same objects (the File menu's road), in metres and
+// in millimetres; the points lie on the cylinders and the bricks fill the
+// shell between them.
+TEST_F(ExportVerbsTest, PanelGridAndGambitFilesAreTheDocumentWritersFiles)
+{
+    const TiltedShell shell;
+    const struct {
+        const char *file, *units;
+        double scale;
+        int places;
+    } models[] = {{"shell_m.vz2", "m kg", 1, 3}, {"shell_mm.vz2", "mm g", 1000, 1}};
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.units);
+        OpenText(m.file, shell.Text(m.scale, m.units, m.places).constData());
+        double neuTol = 0;
+        const struct {
+            int verb;
+            const char *name, *ext;
+            std::function<int(const QString &)> write;
+        } roads[] = {
+            {kUTP, "File.Export3D.UTP", "UTP", [&](const QString &p) { return DocExport::ExportUTP(*doc, p, 0); }},
+            {kGRA, "File.Export3D.GRA", "GRA", [&](const QString &p) { return DocExport::ExportGRA(*doc, p, 0, 0, 1); }},
+            {kPNL, "File.Export3D.PNL", "PNL",
+             [&](const QString &p) {
+                 return DocExport::ExportPNL(*doc, p, 0, 0, 0, kx_GetModelSize(model) * double(0.0005f));
+             }},
+            {kNTL, "File.Export3D.NTL", "NTL",
+             [&](const QString &p) {
+                 return DocExport::ExportNTL(*doc, p, 0, 0, 0, kx_GetModelSize(model) * double(0.0005f));
+             }},
+            {kNEU, "File.Export.NEU", "NEU", [&](const QString &p) { return DocExport::ExportNEU(*doc, p, 0, 0, 3, &neuTol); }},
+        };
+        for (const auto &road : roads) {
+            const QString verbFile = Path((QByteArray("v.") + road.ext).constData());
+            const QString docFile = Path((QByteArray("d.") + road.ext).constData());
+            const VerbRun r = Run(road.verb, road.name, QString::fromLatin1(road.name) + QStringLiteral(" v"));
+            EXPECT_TRUE(r.message.startsWith(QStringLiteral("File saved:"))) << r.message.toStdString();
+            ASSERT_EQ(road.write(docFile), DocExport::kExportOk) << road.ext;
+            QFile a(verbFile), b(docFile);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            EXPECT_EQ(WithoutStamps(a.readAll()), WithoutStamps(b.readAll())) << road.ext;
+        }
+        // Every Patran node (" %15.7E" three times) lies on one of the
+        // cylinders; the UTP vertices, at three decimals, within their rounding.
+        const QList<QByteArray> ntl = LinesOf(Path("v.NTL"));
+        int nodes = 0;
+        for (int i = 0; i + 1 < ntl.size(); ++i) {
+            if (!ntl[i].startsWith(" 1 ")) continue;
+            double p[3];
+            ASSERT_EQ(std::sscanf(ntl[i + 1].constData(), "%lf %lf %lf", p, p + 1, p + 2), 3);
+            const double r = shell.Radius(p, m.scale);
+            EXPECT_NEAR(r, r < 2.5 ? 2.0 : 3.0, 1e-6) << ntl[i + 1].constData();
+            ++nodes;
+        }
+        EXPECT_EQ(nodes, 2 * 7 * 5);
+        const QList<QByteArray> utp = LinesOf(Path("v.UTP"));
+        int vertices = 0;
+        for (const QByteArray &line : utp) {
+            double p[3];
+            char rest = 0;
+            if (line.count('.') != 3 || std::sscanf(line.constData(), "%lf %lf %lf%c", p, p + 1, p + 2, &rest) != 3)
+                continue;
+            const double r = shell.Radius(p, m.scale);
+            EXPECT_NEAR(r, r < 2.5 ? 2.0 : 3.0, 0.0009 / m.scale) << line.constData();
+            ++vertices;
+        }
+        EXPECT_EQ(vertices, 2 * 7 * 5);
+        // The Gambit bricks, read back: each of positive volume, together the
+        // shell of four flat-sided segments, 4 x (3^2 - 2^2)/2 x sin(27.5 deg) x L.
+        const QList<QByteArray> neu = LinesOf(Path("v.NEU"));
+        std::map<int, std::array<double, 3>> at;
+        double volume = 0;
+        int bricks = 0;
+        for (int i = 0; i < neu.size(); ++i) {
+            int id = 0;
+            double x, y, z;
+            if (neu[i].size() == 10 + 3 * 20 && std::sscanf(neu[i].constData(), "%d %lf %lf %lf", &id, &x, &y, &z) == 4)
+                at[id] = {x / m.scale, y / m.scale, z / m.scale};
+            int cell, type, count, c[8];
+            if (std::sscanf(neu[i].constData(), "%d %d %d %d %d %d %d %d %d %d", &cell, &type, &count, c, c + 1,
+                            c + 2, c + 3, c + 4, c + 5, c + 6) == 10 &&
+                type == 4 && count == 8 && i + 1 < neu.size()) {
+                ASSERT_TRUE(neu[i + 1].startsWith(QByteArray(15, ' ')));
+                c[7] = neu[i + 1].trimmed().toInt();
+                std::array<std::array<double, 3>, 8> corners;
+                for (int k = 0; k < 8; ++k)
+                    corners[k] = at.at(c[k]);
+                const double v = BrickVolume(corners);
+                EXPECT_GT(v, 0) << "cell " << cell;
+                volume += v;
+                ++bricks;
+            }
+        }
+        EXPECT_EQ(bricks, 6 * 4 * 2);
+        EXPECT_NEAR(volume, 4 * 2.5 * std::sin(27.5 * M_PI / 180) * shell.length, 1e-6);
+    }
+}
+
+// Surfaces that give no panel (here of zero area): the panel verbs save no
+// file and say so, as the document's writers answer.
+TEST_F(ExportVerbsTest, PanelVerbsSaveNoFileWhenNoSurfaceGivesAPanel)
+{
+    OpenText("flat.vz2", "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+                         "AbsPoint a0 1 1 / 1 2 3 ;\nAbsPoint a1 1 1 / 1 2 3 ;\nLine g 1 1 1x1 / * a0 a1 ;\n"
+                         "Line ax 1 1 1x1 / * a0 a1 ;\n"
+                         "RevSurf nil 5 1 6x1 4x1 1 / * g ax 20 130 ;\nEndModel;\n");
+    for (const auto &[verb, name, ext] : {std::tuple{kPNL, "File.Export3D.PNL", "PNL"},
+                                          std::tuple{kNTL, "File.Export3D.NTL", "NTL"}}) {
+        const VerbRun r = Run(verb, name, QString::fromLatin1(name) + QStringLiteral(" none"));
+        EXPECT_EQ(r.message, QStringLiteral("Writer error 52; no file was saved.\nThe objects gave no panels to write."));
+        EXPECT_FALSE(QFileInfo::exists(Path((QByteArray("none.") + ext).constData()))) << ext;
+    }
+    EXPECT_EQ(DocExport::ExportPNL(*doc, Path("doc.PNL"), 0, 0, 0, 0.001), DocExport::kExportNothingSelected);
+    EXPECT_FALSE(QFileInfo::exists(Path("doc.PNL")));
 }
 
 TEST_F(ExportVerbsTest, UtpSaysWhatItWroteOrWhyNot)
