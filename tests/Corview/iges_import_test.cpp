@@ -318,19 +318,34 @@ TEST_F(IgesImport, RefusalsNameTheErrorNumberUsersSee) {
     struct Case {
         const char *name;
         QByteArray text;
+        bool fatal; // a box for the line, else a log line for the entity
     } cases[] = {
         // A point whose parameters end before its z.
-        {"entity.igs", QByteArray(good).replace("116,1.,2.,3.,0;", "116,1.,2.;     ")},
+        {"entity.igs", QByteArray(good).replace("116,1.,2.,3.,0;", "116,1.,2.;     "), false},
         // A line longer than the 80 columns of a line.
-        {"line.igs", QByteArray(good).insert(good.indexOf("G0000001"), "?")},
+        {"line.igs", QByteArray(good).insert(good.indexOf("G0000001"), "?"), true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         const QString file = Path(QString::fromLatin1(c.name));
         ASSERT_TRUE(WriteAll(file, c.text));
         messages.clear();
         const IgesImportResult r = RunIgesImport(*doc, file, -1, 0, nullptr, true);
         const QByteArray log = ReadAll(r.logPath);
         const QString shown = MessageTexts().join(QLatin1Char('\n'));
+        if (c.fatal) {
+            // The box as users see it, down to the number of the long line
+            // and that line quoted.
+            const int lineNo = int(c.text.left(c.text.indexOf("G0000001")).count('\n')) + 1;
+            const QString longLine = QString::fromLatin1(c.text.split('\n').value(lineNo - 1));
+            const QRegularExpression box(QStringLiteral("\\n\\nError number \\d+:\\n[^\\n]+\\n\\nLine %1:\\n \"%2\"$")
+                                             .arg(lineNo)
+                                             .arg(QRegularExpression::escape(longLine)));
+            EXPECT_TRUE(box.match(shown).hasMatch()) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(log.contains("\n* Error ") && log.contains(", entity type 116 at sequence 1P:\n\t"))
+                << log.constData();
+        }
         if (shown.contains(QLatin1String("Error number ")))
             EXPECT_TRUE(agrees(shown, QStringLiteral("Error number "), QStringLiteral(":\n")))
                 << shown.toStdString();
