@@ -27,8 +27,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QProcess>
 #include <QTimer>
 
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -201,6 +203,102 @@ TEST_F(ExchangeItemsTest, DxfLayerButtonOffersTheNamedLayers) {
     EXPECT_EQ(asked, QStringLiteral("CLayerInputDlg"));
     EXPECT_TRUE(offered.contains(QStringLiteral("5 Frames"))) << offered.toStdString();
     EXPECT_EQ(dlg.LayerEdit()->text(), QStringLiteral("5. Frames"));
+}
+
+// A drawing written by another program (ezdxf, release 2000, with its
+// handles, classes and objects sections) comes in through the dialog at the
+// scale asked for: its point, line, arc and 3-D polyline, every evaluated
+// point 2.5 times where the drawing has it.
+TEST_F(ExchangeItemsTest, DxfImportOfAForeignDrawingAtItsScale) {
+    const QString dxf = Path(QStringLiteral("foreign.dxf"));
+    const int rc = QProcess::execute("/usr/bin/python3",
+                                     {"-c",
+                                      "import sys, ezdxf\n"
+                                      "doc = ezdxf.new('R2000'); msp = doc.modelspace()\n"
+                                      "msp.add_point((1.5, -2.25, 3.125))\n"
+                                      "msp.add_line((0.5, 1, 2), (4, -3, 7.25))\n"
+                                      "msp.add_arc((1, 2, 0), 3, 30, 120)\n"
+                                      "msp.add_polyline3d([(0, 0, 0), (1, 2, 0.5), (3, 2.5, 1.5), (4, 1, 3)])\n"
+                                      "doc.saveas(sys.argv[1])\n",
+                                      dxf});
+    if (rc != 0) GTEST_SKIP() << "no ezdxf";
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return dxf; });
+    doc->ClearSelection();
+    kx_MODEL model = doc->Model();
+    const int before = kx_NObjects(model);
+    Choose(QStringLiteral("File/Import"), QStringLiteral("DXF"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CImportDXFDlg *>(d);
+        if (!dlg) return false;
+        dlg->ScaleEdit()->setText(QStringLiteral("2.5"));
+        return true;
+    });
+    // The curves come with points at their ends and vertices.
+    std::vector<kx_OBJ> made;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        made.push_back(o);
+    ASSERT_GT(int(made.size()), before);
+    made.erase(made.begin(), made.begin() + before);
+    // Distance of p from the segment a-b.
+    auto fromSegment = [](const double *p, const double *a, const double *b) {
+        double ab[3], ap[3], t = 0, l2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            ab[k] = b[k] - a[k];
+            ap[k] = p[k] - a[k];
+            t += ab[k] * ap[k];
+            l2 += ab[k] * ab[k];
+        }
+        t = std::clamp(t / l2, 0.0, 1.0);
+        return std::hypot(ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]);
+    };
+    const double line[2][3] = {{1.25, 2.5, 5}, {10, -7.5, 18.125}};
+    const double poly[4][3] = {{0, 0, 0}, {2.5, 5, 1.25}, {7.5, 6.25, 3.75}, {10, 2.5, 7.5}};
+    int points = 0, lines = 0, arcs = 0, polylines = 0;
+    for (kx_OBJ o : made) {
+        SCOPED_TRACE(kx_GetObjectName(o));
+        if (kx_GetObjectClass(o) == KX_CLASS_POINT) {
+            double p[3];
+            ASSERT_TRUE(kx_EvalPoint(o, p));
+            points += std::hypot(p[0] - 3.75, p[1] + 5.625, p[2] - 7.8125) < 1e-9;
+            // Any other point is an end or a vertex of a curve, or the arc's centre.
+            double d = std::min({fromSegment(p, line[0], line[1]),
+                                 std::fabs(std::hypot(p[0] - 2.5, p[1] - 5) - 7.5) + std::fabs(p[2]),
+                                 std::hypot(p[0] - 2.5, p[1] - 5, p[2])});
+            for (int k = 0; k < 3; ++k)
+                d = std::min(d, fromSegment(p, poly[k], poly[k + 1]));
+            EXPECT_TRUE(d < 1e-6 || std::hypot(p[0] - 3.75, p[1] + 5.625, p[2] - 7.8125) < 1e-9)
+                << p[0] << " " << p[1] << " " << p[2];
+            continue;
+        }
+        ASSERT_EQ(kx_GetObjectClass(o), KX_CLASS_CURVE);
+        double ends[2][3];
+        ASSERT_TRUE(kx_CurvePt(o, 0, ends[0]) && kx_CurvePt(o, 1, ends[1]));
+        const bool isArc = std::fabs(ends[0][2]) < 1e-9 && std::fabs(std::hypot(ends[0][0] - 2.5, ends[0][1] - 5) - 7.5) < 1e-6;
+        const bool isLine = fromSegment(ends[0], line[0], line[1]) < 1e-9 && fromSegment(ends[1], line[0], line[1]) < 1e-9;
+        arcs += isArc;
+        lines += isLine;
+        polylines += !isArc && !isLine;
+        for (int i = 0; i <= 16; ++i) {
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(o, i / 16.0, p));
+            if (isArc) {
+                EXPECT_NEAR(std::hypot(p[0] - 2.5, p[1] - 5), 7.5, 1e-6);
+                EXPECT_NEAR(p[2], 0, 1e-9);
+                const double angle = std::atan2(p[1] - 5, p[0] - 2.5) * 180 / M_PI;
+                EXPECT_TRUE(angle > 30 - 1e-4 && angle < 120 + 1e-4) << angle;
+            } else if (isLine) {
+                EXPECT_LT(fromSegment(p, line[0], line[1]), 1e-9);
+            } else {
+                double d = 1e9;
+                for (int k = 0; k < 3; ++k)
+                    d = std::min(d, fromSegment(p, poly[k], poly[k + 1]));
+                EXPECT_LT(d, 1e-9) << p[0] << " " << p[1] << " " << p[2];
+            }
+        }
+    }
+    EXPECT_EQ(points, 1);
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(arcs, 1);
+    EXPECT_EQ(polylines, 1);
 }
 
 TEST_F(ExchangeItemsTest, DxfImportThroughItsDialog) {
