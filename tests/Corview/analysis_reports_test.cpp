@@ -1201,3 +1201,65 @@ TEST_F(ReportVerbsTest, BevelsAndClearanceWriteTheirReports) {
 }
 
 } // namespace
+
+// Each scope of the Weight Schedule dialog, chosen by its radio button and
+// run from the Tools menu, weighs its own objects: P (2 kg) on layer 0, Q
+// (5 kg) on 1, R (7 kg) on 2, which is off, and the curved BCurve BC (3 kg/m)
+// on 3. The curve's length is that of its 32-chord polygon, 12.42126 m
+// (numpy, as the weight schedule measures a curve), so it weighs 37.2638 kg.
+// The open report is closed between runs, as the command brings an open one
+// forward without asking again.
+TEST_F(AnalysisReportsTest, WeightScheduleRadiosWeighTheirScopes) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("ws.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\n"
+                               "Layers: B0000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000\n"
+                               "BeginModel;\nAbsPoint P 1 1 W:2 / 1 2 3 ;\nAbsPoint Q 1 1 L:1 W:5 / 4 -1 0.5 ;\n"
+                               "AbsPoint R 1 1 L:2 W:7 / 0 5 2 ;\nAbsPoint S 1 1 L:3 / 6 4 -1 ;\n"
+                               "AbsPoint T 1 1 L:3 / 8 1 0.25 ;\nBCurve BC 1 1 6x2 L:3 W:3 / * 3 { P Q R S T } ;\n"
+                               "EndModel;\n"));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    const double curve = 37.2638, curveX = 3.99854277 * curve;
+    struct Case {
+        int radio;
+        const char *layers;
+        int current;
+        const char *select;
+        const char *shown;
+        double weight, momentX;
+    } cases[] = {{4, "", 0, "", "Selected objects (0)", 14 + curve, 2 + 20 + curveX},
+                 {2, "", 0, "", "Selected objects (0)", 7 + curve, 2 + 20 + curveX},
+                 {1, "", 3, "", "Selected objects (0)", curve, curveX},
+                 {3, "1-2", 0, "", "Selected objects (0)", 12, 20},
+                 {0, "", 0, "Q BC S", "Selected objects (3)", 5 + curve, 20 + curveX}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.radio);
+        for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+            if (qobject_cast<CFixedEditView *>(w->widget())) w->close();
+        QApplication::processEvents();
+        doc->SetCurrentLayer(c.current);
+        doc->ClearSelection();
+        std::istringstream in(c.select);
+        for (std::string w; in >> w;)
+            doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), w.c_str()));
+        QString shown;
+        RunWithDialog<CWtScheduleDlg>(frame, 32938, [&](CWtScheduleDlg *dlg) {
+            if (c.radio == 0) dlg->OnStoreSelectionSet();
+            shown = dlg->m_radio[0]->text();
+            dlg->m_radio[c.radio]->setChecked(true);
+            dlg->m_layersEdit->setText(QLatin1String(c.layers));
+            dlg->accept();
+        });
+        EXPECT_EQ(shown, QLatin1String(c.shown));
+        ASSERT_NE(ActiveText(frame), nullptr);
+        const AnalysisState &st = AnalysisStateOf(doc);
+        EXPECT_EQ(st.weightOptions.scope, c.radio);
+        EXPECT_NEAR(st.cg[0], c.weight, 1e-3);
+        EXPECT_NEAR(st.cg[1], c.momentX, 1e-3);
+    }
+}

@@ -11,6 +11,7 @@
 #include "support/fixture.h"
 
 #include <kxkernel/curves.h>
+#include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
@@ -161,6 +162,21 @@ TEST_F(FreezeFitTest, ARootNameOfSixteenWithItsDigitsIsTaken) {
     EXPECT_NE(kx_GetObjectFromName(doc->Model(), "ABCDEFGHIJKLMNO6"), nullptr);
 }
 
+// The digits counted are those of the number of control points, not of the
+// highest index: ten points numbered from 0 end at 9, one digit, yet a
+// 15-character root is refused (15 + 2 > 16) and a 14-character one taken.
+TEST_F(FreezeFitTest, TheDigitsOfTenPointsCountTwoFromIndexZero) {
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "BFitCurve F10 1 1 16x1 / * 3 10 0 Cub ;", nullptr), nullptr);
+    Select("F10");
+    ASSERT_TRUE(CanFreezeFit(*doc));
+    Answer({"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMN"}, 0);
+    Run();
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("The proposed name 'ABCDEFGHIJKLMNO' is too long.")});
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "ABCDEFGHIJKLMNO"), nullptr);
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "ABCDEFGHIJKLMN9"), nullptr);
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "ABCDEFGHIJKLMN"), nullptr);
+}
+
 TEST_F(FreezeFitTest, CancelLeavesTheModel) {
     Select("F");
     const QByteArray before = SavedText();
@@ -206,4 +222,71 @@ TEST_F(FreezeFitTest, ARefusedFreezeSaysWhyAndChangesNothing) {
               "it) are not all free.\nRun Freeze Fit again with another root name.\nNothing was changed.");
     EXPECT_EQ(SavedText(), before);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A surface's root takes the digits of both counts and a separator: with
+// 5 x 10 points (numbered from 0, so the names end at 4_9) 13 characters are
+// too long (13 + 1 + 2 + 1 = 17) and 12 are taken. A remembered loft whose
+// master curves would cross the non-uniform knots falls back to the surface
+// on new points, and that loft is not offered.
+TEST_F(FreezeFitTest, SurfaceRootsCountBothDigitsAndLoftsFollowTheKnots) {
+    kx_MODEL model = doc->Model();
+    for (const char *text :
+         {"AbsPoint a 12 1 / 0 0 0 ;", "AbsPoint b 12 1 / 10 0 0 ;", "AbsPoint c 12 1 / 10 4 0 ;",
+          "AbsPoint d 12 1 / 0 4 2 ;", "BSurf s 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;",
+          "KnotList kn / { 0 0.2 1 } ;", "KnotList kn10 / { 0 0.05 0.1 0.2 0.4 0.6 0.8 1 } ;",
+          "NUBFitSurf nv 1 1 8x2 8x2 0 / 3 *UNIFORM 5 3 kn10 10 0. s ;",
+          "NUBFitSurf nu 1 1 8x2 8x2 0 / 3 kn 5 3 *UNIFORM 4 0. s ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, text, nullptr), nullptr) << text;
+    struct Seen {
+        int checked = -1;
+        bool loftU = false, loftV = false;
+    };
+    std::vector<Seen> seen;
+    std::deque<std::function<void(CFreezeSurfDlg &)>> surfaceAnswers;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<CFreezeSurfDlg *>(QApplication::activeModalWidget());
+        if (!d || d->property("answered").toBool() || surfaceAnswers.empty()) return;
+        d->setProperty("answered", true);
+        Seen s;
+        for (int i = 0; i < 3; ++i)
+            if (d->Result(i)->isChecked()) s.checked = i;
+        s.loftU = d->Result(1)->isEnabled();
+        s.loftV = d->Result(2)->isEnabled();
+        seen.push_back(s);
+        auto answer = std::move(surfaceAnswers.front());
+        surfaceAnswers.pop_front();
+        answer(*d);
+    });
+    poll.start(5);
+    auto name = [](const char *root, int kind) {
+        return [root, kind](CFreezeSurfDlg &d) {
+            d.RootName()->setText(QLatin1String(root));
+            d.Result(kind)->setChecked(true);
+            d.accept();
+        };
+    };
+    doc->SetFreezeChoices(0, 0, 1);
+    Select("nv");
+    surfaceAnswers = {name("ABCDEFGHIJKLM", 2), name("ABCDEFGHIJKL", 2)};
+    Run();
+    EXPECT_TRUE(surfaceAnswers.empty());
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("The proposed name 'ABCDEFGHIJKLM' is too long.")});
+    EXPECT_NE(kx_GetObjectFromName(model, "ABCDEFGHIJKL4_9"), nullptr);
+    EXPECT_EQ(kx_GetObjectType(kx_GetObjectFromName(model, "ABCDEFGHIJKL")), kx_GetTypeNo("BLoftSurf"));
+    EXPECT_EQ(doc->FreezeKind(), 2);
+
+    Select("nu");
+    surfaceAnswers = {[](CFreezeSurfDlg &d) { d.reject(); }};
+    Run();
+    ASSERT_EQ(seen.size(), 3u);
+    // nv (v not uniform): remembered 1 became 0, the loft along u is off.
+    EXPECT_EQ(seen[0].checked, 0);
+    EXPECT_FALSE(seen[0].loftU);
+    EXPECT_TRUE(seen[0].loftV);
+    // nu (u not uniform): remembered 2 became 0, the loft along v is off.
+    EXPECT_EQ(seen[2].checked, 0);
+    EXPECT_TRUE(seen[2].loftU);
+    EXPECT_FALSE(seen[2].loftV);
 }

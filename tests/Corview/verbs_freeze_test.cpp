@@ -4,6 +4,7 @@
 #include "support/verb_fixture_b.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -182,6 +183,78 @@ TEST_F(FreezeVerbs, NewKnotsShowsTheKnotsPlacedForTheFitsForm)
     }
 }
 
+// The knots shown against de Boor's NEWNOT worked here from the fit's B-spline
+// form alone: the jump of the (k-1)th derivative at each break (its size as a
+// vector), the piecewise constant density (jump_i + jump_i+1)^(1/k) and the
+// knots that cut its integral into equal parts. The fit follows a circular arc
+// through three tilted points, so every break has its own jump.
+TEST_F(FreezeVerbs, NewKnotsAreThoseOfNewnotOnTheFitsBreaks)
+{
+    Close();
+    Open("AbsPoint P 12 1 / 1 2 3 ;\nAbsPoint Q 12 1 / 4 -1 0.5 ;\nAbsPoint R 12 1 / 0 5 2 ;\n"
+         "Arc A 10 1 10x1 / * 1 P Q R ;\nBFitCurve FA 1 1 16x1 / * 3 8 0 A ;\n");
+    ASSERT_NE(kx_ForceValidTable(O("FA")), 0) << kx_GetObjectError(O("A")) << " " << kx_GetObjectError(O("FA"));
+    const NURBCurve &c = kx_GetCurveNURBSRep(O("FA"))->nurb;
+    const int k = c.order, n = c.nv;
+    ASSERT_EQ(k, 4);
+    ASSERT_EQ(n, 8);
+    // Derivative control points, order by order; the last row holds the
+    // constant (k-1)th derivative of each piece.
+    std::vector<std::array<double, 3>> d(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 3; ++j)
+            d[size_t(i)][size_t(j)] = kx::A2(&c.ctrlPts, i + 1, j + 1);
+    auto t = [&](int i) { return kx::A1(&c.knots, i + 1); }; // 0-based
+    for (int r = 1; r < k; ++r) {
+        for (int i = 0; i + r < n; ++i)
+            for (int j = 0; j < 3; ++j)
+                d[size_t(i)][size_t(j)] =
+                    (k - r) * (d[size_t(i) + 1][size_t(j)] - d[size_t(i)][size_t(j)]) / (t(i + k) - t(i + r));
+    }
+    const int pieces = n - k + 1;
+    std::vector<double> br;
+    for (int i = k - 1; i <= n; ++i)
+        br.push_back(t(i));
+    auto jump = [&](int i) { // between pieces i-1 and i (0-based), over the two pieces' span
+        double s = 0;
+        for (int j = 0; j < 3; ++j)
+            s += std::pow(d[size_t(i)][size_t(j)] - d[size_t(i) - 1][size_t(j)], 2);
+        return std::sqrt(s) / (br[size_t(i) + 1] - br[size_t(i) - 1]);
+    };
+    std::vector<double> dens(static_cast<size_t>(pieces)), at(static_cast<size_t>(pieces) + 1, 0.0);
+    double prev = jump(1);
+    for (int i = 1; i < pieces; ++i) {
+        const double now = jump(i);
+        dens[size_t(i) - 1] = std::pow(prev + now, 1.0 / k);
+        prev = now;
+    }
+    dens[size_t(pieces) - 1] = std::pow(2 * prev, 1.0 / k);
+    for (int i = 0; i < pieces; ++i)
+        at[size_t(i) + 1] = at[size_t(i)] + dens[size_t(i)] * (br[size_t(i) + 1] - br[size_t(i)]);
+    for (int spans : {5, 3, 8}) {
+        SCOPED_TRACE(spans);
+        std::vector<double> want(size_t(k - 1), 0.0);
+        want.push_back(0.0);
+        for (int i = 1; i < spans; ++i) {
+            const double target = at.back() * i / spans;
+            int p = 0;
+            while (at[size_t(p) + 1] < target)
+                ++p;
+            want.push_back(br[size_t(p)] + (target - at[size_t(p)]) / dens[size_t(p)]);
+        }
+        want.insert(want.end(), size_t(k), 1.0);
+        Select("FA");
+        Run(FreezeKnotVerbs(), 119, spans == 5 ? "~NewKnots" : "~NewKnots " + std::to_string(spans));
+        std::istringstream in(Reported());
+        std::vector<double> shown;
+        for (double v; in >> v;)
+            shown.push_back(v);
+        ASSERT_EQ(shown.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(shown[i], want[i], 5.1e-5) << i;
+    }
+}
+
 // Knots that need a change, on quadratic NURBCurves: four equal interior
 // knots are one too many, so the last moves one step (10^-places) towards
 // the widest gap; a knot off the sixth decimal is rounded to it. Each
@@ -284,6 +357,72 @@ TEST_F(FreezeVerbs, AFitKeepsItsOwnFormWhateverFitsIt)
         EXPECT_EQ(interp.LastOutcome().failure.toStdString(), "");
         EXPECT_GT(Count(), before + 5);
         EXPECT_NE(kx_GetObjectFromName(model, "V1"), nullptr);
+    }
+}
+
+
+// Each fitted object frozen into plain ones: the new curve or surface traces
+// the fit to the rounding of its new points to the model's three places, in
+// every result form. A NUBFitCurve and the NUBFitSurfs keep their own knots
+// (knot lists made for the frozen forms); the loft with master curves along v
+// runs its u along the fit's v. A loft needs uniform knots across its master
+// curves, and is refused otherwise.
+TEST_F(FreezeVerbs, FrozenFitsTraceTheirFits)
+{
+    Close();
+    Open("AbsPoint P 12 1 / 1 2 3 ;\nAbsPoint Q 12 1 / 4 -1 0.5 ;\nAbsPoint R 12 1 / 0 5 2 ;\n"
+         "AbsPoint S 12 1 / 6 4 -1 ;\nAbsPoint T 12 1 / 8 1 0.25 ;\nArc A 10 1 10x1 / * 1 P Q R ;\n"
+         "BCurve BC 10 1 8x4 / * 3 { P Q R S T } ;\nBFitCurve F 1 1 16x1 / * 3 8 0 A ;\n"
+         "KnotList kn / { 0 0.2 1 } ;\nKnotList kn3 / { 0 0.15 0.5 1 } ;\n"
+         "NUBFitCurve NF 1 1 16x1 / * 3 kn3 6 0 A ;\n"
+         "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 3 0 1 ;\nAbsPoint c 12 1 / 5 0 -1 ;\n"
+         "AbsPoint d 12 1 / 7 0 2 ;\nAbsPoint e 12 1 / 9 0 0 ;\nAbsPoint f 12 1 / 10 0 1 ;\n"
+         "AbsPoint g 12 1 / 12 0 0 ;\nBCurve k 10 1 8x2 / * 3 { a b c d e f g } ;\n"
+         "AbsPoint p 12 1 / 0 5 0 ;\nAbsPoint q 12 1 / 12 6 3 ;\nLine m 10 1 8x2 / * p q ;\n"
+         "RuledSurf r 6 1 16x2 16x2 0 / * k m ;\nBFitSurf fb 1 1 16x2 16x2 0 / 3 5 3 4 0. r ;\n"
+         "NUBFitSurf nv 1 1 8x2 8x2 0 / 3 *UNIFORM 5 3 kn 5 0. r ;\n"
+         "NUBFitSurf nu 1 1 8x2 8x2 0 / 3 kn 5 3 *UNIFORM 4 0. r ;\n");
+    struct Case {
+        const char *fit, *line, *frozen, *type;
+        bool swapped;
+    } cases[] = {{"F", "BFreeze CF", "CF", "BCurve", false},     {"NF", "BFreeze CN", "CN", "NURBCurve", false},
+                 {"fb", "BFreeze B0 0", "B0", "BSurf", false},   {"fb", "BFreeze B1 1", "B1", "BLoftSurf", false},
+                 {"fb", "BFreeze B2 2", "B2", "BLoftSurf", true}, {"nv", "BFreeze V0 0", "V0", "NURBSurf", false},
+                 {"nv", "BFreeze V2 2", "V2", "BLoftSurf", true}, {"nu", "BFreeze U0 0", "U0", "NURBSurf", false},
+                 {"nu", "BFreeze U1 1", "U1", "BLoftSurf", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Select(c.fit);
+        Run(FreezeKnotVerbs(), 67, c.line);
+        EXPECT_EQ(Reported(), "<none>");
+        kx_OBJ fit = O(c.fit), frozen = kx_GetObjectFromName(model, c.frozen);
+        ASSERT_NE(frozen, nullptr);
+        EXPECT_STREQ(kx_GetTypeName(kx_GetObjectType(frozen)), c.type);
+        EXPECT_EQ(kx_GetObjectError(frozen), 0);
+        double worst = 0;
+        for (int i = 0; i <= 20; ++i)
+            for (int j = 0; j <= (kx_GetObjectClass(fit) == KX_CLASS_SURFACE ? 20 : 0); ++j) {
+                double a[3], b[3];
+                if (kx_GetObjectClass(fit) == KX_CLASS_SURFACE) {
+                    const double uv[2] = {i / 20.0, j / 20.0}, vu[2] = {uv[1], uv[0]};
+                    ASSERT_TRUE(kx_SurfacePt(fit, uv, a));
+                    ASSERT_TRUE(kx_SurfacePt(frozen, c.swapped ? vu : uv, b));
+                } else {
+                    ASSERT_TRUE(kx_CurvePt(fit, i / 20.0, a));
+                    ASSERT_TRUE(kx_CurvePt(frozen, i / 20.0, b));
+                }
+                for (int x = 0; x < 3; ++x)
+                    worst = std::max(worst, std::fabs(a[x] - b[x]));
+            }
+        EXPECT_LT(worst, 5.1e-4);
+    }
+    for (const char *fit : {"nv", "nu"}) {
+        SCOPED_TRACE(fit);
+        Select(fit);
+        Run(FreezeKnotVerbs(), 67, fit[1] == 'v' ? "BFreeze W 1" : "BFreeze W 2");
+        EXPECT_EQ(Reported(), fit[1] == 'v' ? "Command: BFreeze W 1\nSurface is nonuniform in v direction."
+                                            : "Command: BFreeze W 2\nSurface is nonuniform in u direction.");
+        EXPECT_EQ(kx_GetObjectFromName(model, "W"), nullptr);
     }
 }
 
