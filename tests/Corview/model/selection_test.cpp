@@ -323,6 +323,25 @@ TEST_F(SelectionTest, DependentsOfTheEditedObjectAreExcluded) {
     doc->OnCancelSupportsSet();
 }
 
+// The copy an edit works on is in the model under a temporary name, after
+// every other object: it may not become a support of the pick, not even of
+// itself through Select/All or Select by Layer.
+TEST_F(SelectionTest, TheEditsWorkingCopyIsNoSupport) {
+    kx_OBJ copy = kx_CopyObject(O("r"), "wr");
+    ASSERT_NE(copy, nullptr);
+    HandleList one;
+    doc->PushSupportRequest(Callback, O("r"), copy, 0, 'p', 0, 0, &one, nullptr, QStringLiteral("Point"));
+    EXPECT_TRUE(doc->IsIllegalSupportPick(copy));
+    EXPECT_FALSE(doc->IsIllegalSupportPick(O("L9")));
+    doc->OnSelectAll();
+    EXPECT_EQ(one, L({"L9"})); // the last point that may serve
+    doc->ApplySelectByLayer(QStringLiteral("0"), 0, false);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NE(one[0], copy);
+    doc->OnCancelSupportsSet();
+    kx_ObjectDestroy(copy);
+}
+
 // The kernel destroys a replaced object without a destroyed event, after
 // telling the document of the replacement: the last picked object and the
 // supports a pending pick may not take follow the replacing object.
