@@ -58,13 +58,19 @@ public:
         if (CSupPickDlg *dlg = Dialog(doc)) dlg->Fill(lines, okEnabled);
     }
     void Show(CVzfDoc &doc, bool show) override {
-        if (CSupPickDlg *dlg = Dialog(doc)) {
-            if (show) {
-                dlg->show();
-                dlg->raise();
-            } else {
-                dlg->hide();
-            }
+        auto it = m_dialogs.find(&doc);
+        if (it == m_dialogs.end() || !it->second.dialog) return;
+        CSupPickDlg *dlg = it->second.dialog;
+        if (show) {
+            dlg->show();
+            dlg->raise();
+            it->second.hiddenForView = false;
+        } else {
+            dlg->hide();
+            // Hidden while the selection-set view is active (a pick started
+            // there, or a window put back there after an inner pick): it
+            // shows once another view is.
+            it->second.hiddenForView = SelectionSetViewActive(doc);
         }
     }
     bool Visible(const CVzfDoc &doc) const override {

@@ -90,10 +90,12 @@ QStringList WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &
                                 .arg(kx_GetErrorNumber(e)) +
                             GetKernelErrorText(e);
     }
+    // The values as the object now holds them: a row that names a Variable
+    // or Formula counts with that object's value.
     SDAF reals{0, nullptr};
-    for (const RealRow &r : rows) {
+    for (int i = 0; i < count; ++i) {
         double v = 0.0;
-        ParseStrictReal(r.text, v);
+        if (kx_GetObjectReal(object, first + i, &v) != 0) ParseStrictReal(rows[size_t(i)].text, v);
         kx_AppendToSDAF(&reals, v);
     }
     const int e = kx_QualifyFloats(type, &reals);

@@ -464,7 +464,12 @@ int CVzfDoc::IsIllegalSupportPick(kx_OBJ object) const {
     const char sc = SubClassOf(object);
     if (!std::strchr(accepted, sc) || sc == 0) return 1;
     if (IsExcludedSupport(object)) return 1;
-    return object == m_callbackChain->object ? 1 : 0;
+    if (object == m_callbackChain->object) return 1;
+    // The copies that waiting edits work on are no supports: one picked for
+    // itself would make the edited object its own support.
+    for (const SupportRequest *r = m_callbackChain; r; r = r->next)
+        if (object == r->working) return 1;
+    return 0;
 }
 
 void CVzfDoc::UpdateExcludedSupports() {

@@ -89,7 +89,11 @@ TEST_F(ReplaceDialog, OfferedForTwoReplaceableObjects) {
     const struct {
         std::initializer_list<const char *> names;
         bool enabled;
-    } cases[] = {{{"a"}, false}, {{"a", "b"}, true}, {{"b", "a"}, true}, {{"a", "b", "c"}, false}, {{"a", "a"}, false}};
+    } cases[] = {{{"a"}, false},      {{"a", "b"}, true},       {{"b", "a"}, true},
+                 {{"a", "b", "c"}, false}, {{"a", "a"}, false},
+                 // A line may stand in for nothing that uses the point, but the
+                 // unused line may give way to the point: either order offers it.
+                 {{"c", "l1"}, true},      {{"l1", "c"}, true},     {{"l1", "l2"}, true}};
     for (const auto &c : cases) {
         Select(c.names);
         EXPECT_EQ(CanEditReplace(*doc), c.enabled) << *c.names.begin() << " " << c.names.size();

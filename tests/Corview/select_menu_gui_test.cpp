@@ -13,6 +13,7 @@
 #include "document/object_edit.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
+#include "views/selection_set_view.h"
 #include "views/wire_view.h"
 
 #include "support/fixture.h"
@@ -555,6 +556,34 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
     QCoreApplication::processEvents();
     EXPECT_EQ(result, 2);
     EXPECT_FALSE(doc->IsSupportPickPending());
+}
+
+// A pick asked for while the selection-set view is active starts with its
+// window hidden (the view has its own buttons); the window shows once
+// another view of the model is active, and hides again on going back.
+TEST_F(SelectMenuGuiTest, PickWindowStartedInTheSelectionSetViewShowsInAnotherView) {
+    ASSERT_NE(Open(), nullptr);
+    QMdiSubWindow *wire = frame->MdiArea()->currentSubWindow();
+    ASSERT_NE(wire, nullptr);
+    CSelectionSetView *set = OpenSelectionSetView(frame, doc);
+    ASSERT_NE(set, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->MdiArea()->currentSubWindow()->widget(), set);
+    HandleList picked;
+    doc->PushSupportRequest([](CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) {}, O("k"),
+                            O("k"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Control points"));
+    auto *dlg = frame->findChild<CSupListDlg *>();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_FALSE(dlg->isVisible());
+    frame->MdiArea()->setActiveSubWindow(wire);
+    QCoreApplication::processEvents();
+    frame->UpdateCommandUINow();
+    EXPECT_TRUE(dlg->isVisible());
+    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(set->parentWidget()));
+    QCoreApplication::processEvents();
+    frame->UpdateCommandUINow();
+    EXPECT_FALSE(dlg->isVisible());
+    doc->OnCancelSupportsSet();
 }
 
 TEST_F(SelectMenuGuiTest, PickWindowResumesTheEditThatAskedForASupport) {

@@ -1434,6 +1434,29 @@ TEST_F(WorkspaceTest, SelectionSetViewEditsTheOrderOfTheSet) {
     Shoot(frame, "selection_set_view.png");
 }
 
+// An object being destroyed takes only its own lines with it: the view does
+// not read the set again, which still holds the object at that moment.
+TEST_F(WorkspaceTest, SelectionSetViewDropsTheLinesOfAnObjectBeingDestroyed) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    Choose(QStringLiteral("View/Selection Set"));
+    auto *view = ViewOf<CSelectionSetView>(doc);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ b = kx_GetObjectFromName(doc->Model(), "b");
+    ASSERT_NE(b, nullptr);
+    doc->Selection() = HandleList{kx_GetObjectFromName(doc->Model(), "a"), b};
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    ASSERT_EQ(view->SelectedList()->count(), 2);
+    const int available = view->AvailableList()->count();
+    view->OnUpdate(nullptr, HINT_OBJECT_DESTROYED, b);
+    ASSERT_EQ(view->SelectedList()->count(), 1);
+    EXPECT_EQ(view->SelectedList()->item(0)->text(), QStringLiteral("AbsPoint a"));
+    EXPECT_EQ(view->AvailableList()->count(), available - 1);
+    EXPECT_TRUE(view->AvailableList()->findItems(QStringLiteral("AbsPoint b"), Qt::MatchExactly).isEmpty());
+    // The captions wait for the next refill.
+    EXPECT_EQ(view->SelectedCaption()->text(), QStringLiteral("Selected objects (2)"));
+}
+
 // Objects created while the Selection Set window is open join the end of
 // its available list: the rows shown keep their places (and the rows chosen
 // stay chosen), so nothing moves under the mouse.

@@ -8,6 +8,7 @@
 #include "document/error_texts.h"
 #include "document/field_templates.h"
 #include "document/object_edit.h"
+#include "document/object_reals.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/dependency.h>
@@ -644,6 +645,85 @@ TEST_F(ObjectEditTest, MultipleEditSetsTheLayerOfEach) {
     EXPECT_EQ(UndoImages(), images + 1);
     // Only the first two changed: the line's last entry keeps its comma.
     EXPECT_EQ(LastHistoryLine(), QStringLiteral("Multiple edit; changing: AbsPoint a, AbsPoint b,"));
+}
+
+// The history line of a multiple edit breaks before an entry that would
+// take it past 72 characters, counting 10 for the line's time stamp and 9
+// after each break; an entry ending exactly at 72 stays on its line.
+TEST_F(ObjectEditTest, MultipleEditHistoryLineWrapsAt72) {
+    for (const char *s : {"AbsPoint e 12 1 / 1 0 0 ;", "AbsPoint f 12 1 / 2 0 0 ;", "AbsPoint g 12 1 / 3 0 0 ;",
+                          "AbsPoint hhhhh 12 1 / 4 0 0 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), s, nullptr), nullptr) << s;
+    Select({"a", "b", "c", "d", "e", "f", "g", "hhhhh"});
+    ui.multiLayer = 7;
+    EXPECT_EQ(doc->Editor().EditAttributes(), kEditOk);
+    QFile f(history);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    const QString expected = QStringLiteral("Multiple edit; changing: AbsPoint a, AbsPoint b, AbsPoint c,\n"
+                                            "         AbsPoint d, AbsPoint e, AbsPoint f, AbsPoint g, AbsPoint hhhhh\n");
+    EXPECT_TRUE(text.endsWith(expected)) << text.toStdString();
+}
+
+// An object read with a name already in use keeps its record as its remark
+// and error 10. Renamed to a free name, it loses the error and keeps the
+// remark that the record carried in double quotes, or none.
+TEST_F(ObjectEditTest, ANameInUseIsMendedByRenaming) {
+    const QString path = dir.filePath(QStringLiteral("twice.vz2"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+            "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint a 12 1 \"keel end\" / 5 5 5 ;\nAbsPoint a 12 1 / 6 6 6 ;\n"
+            "EndModel;\n");
+    f.close();
+    CVzfDoc *twice = tmpl.OpenDocumentFile(path);
+    ASSERT_NE(twice, nullptr);
+    std::vector<kx_OBJ> taken;
+    for (kx_OBJ o = kx_GetModelFirstObj(twice->Model()); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectError(o) == KX_ERR_NAME_IN_USE) taken.push_back(o);
+    ASSERT_EQ(taken.size(), 2u);
+    const struct {
+        const char *name;
+        const char *remark;
+    } renames[] = {{"keel", "keel end"}, {"stem", ""}};
+    for (size_t i = 0; i < taken.size(); ++i) {
+        ui.steps.push_back([&, i](kx_OBJ w, int) {
+            ObjectEditor::SetObjectNick(w, QString::fromLatin1(renames[i].name));
+            return Ok(kPropertiesChanged);
+        });
+        EXPECT_EQ(twice->Editor().EditObject(taken[i], false), kEditOk);
+        kx_OBJ o = kx_GetObjectFromName(twice->Model(), renames[i].name);
+        ASSERT_NE(o, nullptr) << renames[i].name;
+        EXPECT_EQ(kx_GetObjectError(o), 0) << renames[i].name;
+        const char *remark = kx_GetObjectRemark(o);
+        EXPECT_EQ(QString::fromLatin1(remark ? remark : ""), QString::fromLatin1(renames[i].remark));
+    }
+    twice->OnCloseDocument();
+    delete twice;
+}
+
+// A row of a real table may name a Variable: the check of the values takes
+// the Variable's value, not zero.
+TEST_F(ObjectEditTest, RealTableChecksTheValuesOfNamedRows) {
+    for (const char *s : {"Variable half / 0.5 ;", "Variable late / 2.5 ;", "KnotList kl / { 0 1 2 3 } ;",
+                          "KnotList k2 / { 0 1 2 3 } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), s, nullptr), nullptr) << s;
+    const auto rows = [](std::initializer_list<const char *> texts) {
+        std::vector<RealRow> out;
+        for (const char *t : texts) out.push_back({QString::fromLatin1(t), QString::fromLatin1(t).at(0).isDigit()});
+        return out;
+    };
+    EXPECT_TRUE(WriteRealRows(Obj("kl"), 0, rows({"0", "1", "late", "3"}), true).isEmpty());
+    double v = 0.0;
+    ASSERT_EQ(kx_GetObjectReal(Obj("kl"), 2, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 2.5);
+    // Decreasing knots warn, once, with the count of rows.
+    const QStringList warnings = WriteRealRows(Obj("k2"), 0, rows({"0", "half", "late", "1"}), true);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(
+        QStringLiteral("WARNING: One or more of the 4 value(s) you have specified\nwill cause geometry error %1:\n")
+            .arg(kx_GetErrorNumber(KX_ERR_KNOTS_DECREASING))))
+        << warnings[0].toStdString();
 }
 
 // ---------------------------------------------------------------- show, hide, delete

@@ -100,6 +100,39 @@ TEST_F(SelectionTest, FilterWordDecidesByClassVisibilityLayerAndInversion) {
     EXPECT_EQ(doc->PassesFilters(comment, 1), 0);
 }
 
+// A snake is of the curve class in the kernel but has a filter bit of its
+// own: the curves bit does not take it and the snakes bit takes nothing else
+// of the curve class. Its magnets are points.
+TEST_F(SelectionTest, ASnakeIsJudgedByTheSnakesBit) {
+    for (const char *s : {"RuledSurf rs 1 1 8x2 8x2 0 / * k ln ;", "AbsMagnet m1 1 1 / rs 0.2 0.3 ;",
+                          "AbsMagnet m2 1 1 / rs 0.8 0.7 ;", "LineSnake sn 1 1 8x1 / * m1 m2 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, s, nullptr), nullptr) << s;
+    ASSERT_EQ(kx_GetObjectError(O("sn")), 0);
+    const uint32_t vis = FILTER_VISIBLE | FILTER_HIDDEN;
+    const struct {
+        uint32_t word;
+        const char *name;
+        int passes;
+    } cases[] = {
+        {FILTER_CURVES | vis, "sn", 0},
+        {FILTER_CURVES | vis, "k", 1},
+        {FILTER_SNAKES | vis, "sn", 1},
+        {FILTER_SNAKES | vis, "k", 0},
+        {FILTER_POINTS | vis, "sn", 0},
+        {FILTER_POINTS | vis, "m1", 1},
+        {FILTER_SURFACES | vis, "rs", 1},
+        {(FILTER_ALL_CLASSES & ~uint32_t(FILTER_SNAKES)) | vis | FILTER_INVERT, "sn", 1},
+        {(FILTER_ALL_CLASSES & ~uint32_t(FILTER_SNAKES)) | vis | FILTER_INVERT, "k", 0},
+    };
+    for (const auto &c : cases) {
+        doc->SetCurrentFilterWord(c.word);
+        EXPECT_EQ(doc->PassesFilters(O(c.name), 1), c.passes) << c.name << " " << std::hex << c.word;
+    }
+    doc->SetCurrentFilterWord(FILTER_SNAKES | vis);
+    doc->OnSelectAll();
+    EXPECT_EQ(doc->Selection(), L({"sn"}));
+}
+
 // An LSObject (an item of an object list) is taken whatever the filter
 // word says: with every class off, only hidden objects allowed, the current
 // layer asked for elsewhere, or the word inverted. Select/All then takes it
@@ -290,6 +323,25 @@ TEST_F(SelectionTest, DependentsOfTheEditedObjectAreExcluded) {
     doc->OnCancelSupportsSet();
 }
 
+// The copy an edit works on is in the model under a temporary name, after
+// every other object: it may not become a support of the pick, not even of
+// itself through Select/All or Select by Layer.
+TEST_F(SelectionTest, TheEditsWorkingCopyIsNoSupport) {
+    kx_OBJ copy = kx_CopyObject(O("r"), "wr");
+    ASSERT_NE(copy, nullptr);
+    HandleList one;
+    doc->PushSupportRequest(Callback, O("r"), copy, 0, 'p', 0, 0, &one, nullptr, QStringLiteral("Point"));
+    EXPECT_TRUE(doc->IsIllegalSupportPick(copy));
+    EXPECT_FALSE(doc->IsIllegalSupportPick(O("L9")));
+    doc->OnSelectAll();
+    EXPECT_EQ(one, L({"L9"})); // the last point that may serve
+    doc->ApplySelectByLayer(QStringLiteral("0"), 0, false);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NE(one[0], copy);
+    doc->OnCancelSupportsSet();
+    kx_ObjectDestroy(copy);
+}
+
 // The kernel destroys a replaced object without a destroyed event, after
 // telling the document of the replacement: the last picked object and the
 // supports a pending pick may not take follow the replacing object.
@@ -329,6 +381,46 @@ TEST_F(SelectionTest, SelectByNameAndLayer) {
     EXPECT_EQ(doc->FindObjectsByWildcard(QStringLiteral("?"), 0, 0, found), 7);
 }
 
+// Ignore filters takes the named objects and the objects of the layers
+// whatever the class filters say; without it they are skipped silently.
+TEST_F(SelectionTest, IgnoreFiltersOverridesTheClassFilters) {
+    doc->SetCurrentFilterWord((FILTER_ALL_CLASSES & ~uint32_t(FILTER_POINTS)) | FILTER_VISIBLE | FILTER_HIDDEN);
+    doc->ApplySelectByName(QStringLiteral("a k L*"), 0, false, false);
+    EXPECT_EQ(doc->Selection(), L({"k"}));
+    doc->ApplySelectByName(QStringLiteral("a k L*"), 0, true, false);
+    EXPECT_EQ(doc->Selection(), L({"a", "k", "L3", "L9"}));
+    doc->ApplySelectByLayer(QStringLiteral("3 9"), 0, false);
+    EXPECT_TRUE(doc->Selection().empty());
+    doc->ApplySelectByLayer(QStringLiteral("3 9"), 0, true);
+    EXPECT_EQ(doc->Selection(), L({"L3", "L9"}));
+    EXPECT_TRUE(doc->SelectLayerIgnoreFilters());
+}
+
+// In a support pick, a layer that gives no candidate beeps: a replacing
+// selection puts the picks back, a removal that empties the set leaves the
+// invalid object in it.
+TEST_F(SelectionTest, SelectByLayerInASupportPickThatEndsEmpty) {
+    HandleList picked;
+    doc->PushSupportRequest(Callback, O("k"), O("k"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    ASSERT_EQ(doc->SelectObject(O("b"), 0), 1);
+    ASSERT_EQ(doc->SelectObject(O("L3"), 0), 1);
+    int beeps = host.beeps;
+    doc->ApplySelectByLayer(QStringLiteral("7"), 0, true);
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(picked, L({"b", "L3"}));
+    beeps = host.beeps;
+    doc->ApplySelectByLayer(QStringLiteral("9"), 1, false);
+    EXPECT_EQ(host.beeps, beeps);
+    EXPECT_EQ(picked, L({"b", "L3", "L9"}));
+    doc->ApplySelectByLayer(QStringLiteral("0 3 9"), 2, false);
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(picked, HandleList{kx_INVALIDOBJECT});
+    // The placeholder goes at the next pick.
+    EXPECT_EQ(doc->SelectObject(O("c"), 0), 1);
+    EXPECT_EQ(picked, L({"c"}));
+    doc->OnCancelSupportsSet();
+}
+
 TEST_F(SelectionTest, LockedPointsStopATransformUnlessTheUserGoesOn) {
     kx_SetObjectLocked(O("b"), 1);
     kx_SetObjectLocked(O("r"), 1);
@@ -342,6 +434,15 @@ TEST_F(SelectionTest, LockedPointsStopATransformUnlessTheUserGoesOn) {
     EXPECT_TRUE(host.told.last().endsWith(QStringLiteral("AbsPoint b\nRelPoint r")));
     host.answers = {kAnswerOk};
     EXPECT_EQ(doc->CheckLockedObjects(32979, 1), 0);
+    // A locked curve is not a point: no transform kind lists it.
+    kx_SetObjectLocked(O("b"), 0);
+    kx_SetObjectLocked(O("r"), 0);
+    kx_SetObjectLocked(O("k"), 1);
+    doc->AppendToSelection(O("k"));
+    const int asked = int(host.told.size());
+    for (int command = 32979; command <= 32984; ++command)
+        EXPECT_EQ(doc->CheckLockedObjects(command, 1), 0) << command;
+    EXPECT_EQ(int(host.told.size()), asked);
 }
 
 TEST_F(SelectionTest, NudgeStepReadChangesNothing) {
