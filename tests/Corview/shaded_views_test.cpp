@@ -1532,3 +1532,45 @@ TEST_F(ShadedViewsTest, SnakesAreLiftedOverTheirSurfaceAndCurvesAreNot) {
     EXPECT_EQ(snakeShown, samples);
     EXPECT_EQ(curveShown, 0);
 }
+
+// The render view's answers to the document's news: selection, error and
+// reload bookkeeping leave the picture; fast mode stops the copies to the
+// window and gives RenderBltGranularity back; a model change places the
+// (local) lights again for the new scene size and starts the picture again.
+TEST_F(ShadedViewsTest, RenderViewNewsTable) {
+    Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+         "AbsPoint a0 1 -1 / -2 -2 0 ;\nAbsPoint a1 1 -1 / 2 -2 0 ;\nAbsPoint a2 1 -1 / -2 2 0 ;\n"
+         "AbsPoint a3 1 -1 / 2 2 0 ;\nBSurf flat 4 1 4x2 4x2 0 / 1 1 2 { a0 a1 a2 a3 } ;\nEndModel;\n",
+         QStringLiteral("[Display]\nWireframeAxes=no\nLocalLights=yes\nRenderBltGranularity=3\n"));
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    WaitIdle();
+    EXPECT_EQ(view->BlitInterval(), 3);
+    struct Case {
+        int hint;
+        bool restarts;
+        int blitAfter;
+    };
+    const Case cases[] = {{1, false, 3},  {2, false, 3},  {7, false, 3},  {9, false, 3},  {17, false, 3},
+                          {18, false, 3}, {21, false, 0}, {22, false, 3}, {21, false, 0}, {HINT_SETTINGS, false, 3},
+                          {HINT_LAYERS, true, 3}};
+    for (const Case &c : cases) {
+        WaitIdle();
+        ASSERT_TRUE(view->IsComplete());
+        doc->RefreshAllViews(nullptr, c.hint, nullptr);
+        EXPECT_EQ(view->IsComplete(), !c.restarts) << "hint " << c.hint;
+        EXPECT_EQ(view->BlitInterval(), c.blitAfter) << "hint " << c.hint;
+    }
+    WaitIdle();
+    double p[3];
+    kx_Polar2Cartesian(view->Options().lightLat, view->Options().lightLon, 1, p);
+    EXPECT_NEAR(view->LightPosition(0)[2], 1.2 * std::sqrt(32.0) * p[2], 1e-5);
+    // The corner a3 rises by 4: the box's diagonal is sqrt(48) now.
+    ASSERT_EQ(kx_SetObjectReal(Obj("a3"), 2, 4.0), 0);
+    kx_InvalidateAllObjects(doc->Model());
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_FALSE(view->IsComplete());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(view->LightPosition(0)[k], 1.2 * std::sqrt(48.0) * p[k], 1e-5) << k;
+    WaitIdle();
+}
