@@ -43,6 +43,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -1573,4 +1574,31 @@ TEST_F(ShadedViewsTest, RenderViewNewsTable) {
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(view->LightPosition(0)[k], 1.2 * std::sqrt(48.0) * p[k], 1e-5) << k;
     WaitIdle();
+}
+
+// Rotational symmetry "rz3": three copies turned by 120 degrees about z. A
+// sphere zone centred at (0, 5, 0) shows at (+-4.33, -2.5, 0) too, seen from
+// above; turned about another axis the copies would stand elsewhere.
+TEST_F(ShadedViewsTest, RotatedCopiesTurnAboutTheirAxis) {
+    Open(ShapesModel("Symmetry: rz3\n", 5));
+    for (const char *name : {"cyl", "flat"})
+        kx_SetObjectVis(Obj(name), -1);
+    const int32_t *sym = kx_GetModelSymmetry(doc->Model());
+    ASSERT_EQ(sym[4], 3);
+    ASSERT_EQ(sym[5], 2);
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    const QImage img = LookFromAbove(view, 30, [this] { WaitIdle(); });
+    Keep(img, "rotated_copies");
+    const QColor bg(view->Options().background[0], view->Options().background[1], view->Options().background[2]);
+    const double h = 5 * std::sqrt(3.0) / 2;
+    // Each zone seen from above is a ring of radii 1 to 2 about its centre.
+    for (const auto &c : {std::array<double, 2>{0, 5}, {h, -2.5}, {-h, -2.5}}) {
+        const double on[3] = {c[0] + 1.5, c[1], 0}, middle[3] = {c[0], c[1], 0};
+        EXPECT_NE(PixelAt(view, img, on), bg) << c[0] << " " << c[1];
+        EXPECT_EQ(PixelAt(view, img, middle), bg) << c[0] << " " << c[1];
+    }
+    // Where a turn about x or y would have put copies: nothing.
+    for (const auto &c : {std::array<double, 2>{0, -2.5}, {1.5, 0}})
+        EXPECT_EQ(PixelAt(view, img, std::array<double, 3>{c[0], c[1], 0}.data()), bg) << c[0] << " " << c[1];
 }
