@@ -23,9 +23,11 @@
 #include "support/fixture.h"
 #include "support/menu_driver.h"
 
+#include <kxkernel/array.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/points.h>
 #include <kxkernel/surfaces.h>
 #include <kxkernel/vecmath.h>
 
@@ -41,7 +43,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -1227,4 +1231,374 @@ TEST_F(ShadedViewsTest, CylinderShadingFollowsTheTwoLightsAndTheAmbient) {
         ++compared;
     }
     EXPECT_GT(compared, 30);
+}
+
+namespace {
+
+// A curved, uneven bicubic patch (a graph over the x-y plane, so that no
+// part of it hides another seen from above): 4 x 4 control points.
+QByteArray PatchModel(const char *extraHeader = "", const char *extraObjects = "") {
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\n";
+    t += extraHeader;
+    t += "BeginModel;\n";
+    QByteArray net;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const double x = 3.0 * i + 0.4 * j - 4.5, y = 2.5 * j - 0.3 * i * i - 3.0,
+                         z = 0.6 * std::sin(1.3 * i + 0.7 * j) + 0.2 * i;
+            const QByteArray name = "g" + QByteArray::number(i) + QByteArray::number(j);
+            t += "AbsPoint " + name + " 1 -1 / " + QByteArray::number(x, 'g', 17) + " " +
+                 QByteArray::number(y, 'g', 17) + " " + QByteArray::number(z, 'g', 17) + " ;\n";
+            net += " " + name;
+        }
+    t += "BSurf bs 4 1 4x2 4x2 0 / 3 3 4 {" + net + " } ;\n";
+    t += extraObjects;
+    t += "EndModel;\n";
+    return t;
+}
+
+// Looks at the model from straight above, orthographic, and draws the
+// picture to its end.
+QImage LookFromAbove(CRenderView *view, double radius, std::function<void()> waitIdle) {
+    Camera &cam = view->Cam();
+    cam.lat = 90;
+    cam.lon = 90;
+    cam.roll = 0;
+    cam.ortho = 1;
+    for (double &t : cam.target)
+        t = 0;
+    cam.radius = radius;
+    view->RefreshView();
+    waitIdle();
+    EXPECT_TRUE(view->IsComplete());
+    return view->grabFramebuffer();
+}
+
+// The picture's pixel under a model point.
+QColor PixelAt(CRenderView *view, const QImage &img, const double *q) {
+    double w[3];
+    EXPECT_TRUE(view->Project(q, w));
+    const double sx = double(img.width()) / view->PictureSize().width();
+    return img.pixelColor(int(w[0] * sx), int(img.height() - 1 - w[1] * sx));
+}
+
+} // namespace
+
+// A render colour table given per point (first index 0) paints every point
+// of the surface's table in its own colour, blended between points: on a
+// curved, uneven patch red follows the u index and green the v index, so a
+// table read transposed or shifted by one point shows in the picture.
+TEST_F(ShadedViewsTest, RenderColoursGivenPerPointLandOnTheirTablePoints) {
+    Open(PatchModel());
+    kx_OBJ bs = Obj("bs");
+    ASSERT_NE(bs, nullptr);
+    QByteArray file = "bs\n0 8 8\n";
+    auto expected = [](int i, int j) { return QColor(int(255 * i / 8.0 + 0.5), int(255 * j / 8.0 + 0.5), 100); };
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+            const QColor c = expected(i, j);
+            file += "0 0 " + QByteArray::number(c.red()) + " " + QByteArray::number(c.green()) + " 100\n";
+        }
+    const QString path = Path(QStringLiteral("per_point.txt"));
+    ASSERT_TRUE(WriteAll(path, file));
+    ASSERT_EQ(ReadRenderColors(doc, path), 1);
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    const QImage img = LookFromAbove(view, 22, [this] { WaitIdle(); });
+    Keep(img, "render_colours_per_point");
+    kx::ScopedArray points, normals;
+    int nu = 0, nv = 0;
+    ASSERT_TRUE(kx_TabulateNormals(bs, 0, &nu, &nv, &points.a, &normals.a));
+    ASSERT_EQ(nu, 8);
+    ASSERT_EQ(nv, 8);
+    int compared = 0;
+    for (int i = 1; i < 8; ++i)
+        for (int j = 1; j < 8; ++j) {
+            const double q[3] = {kx::A3(&points.a, i, j, 1), kx::A3(&points.a, i, j, 2), kx::A3(&points.a, i, j, 3)};
+            const QColor got = PixelAt(view, img, q), want = expected(i, j);
+            EXPECT_NEAR(got.red(), want.red(), 6) << i << " " << j;
+            EXPECT_NEAR(got.green(), want.green(), 6) << i << " " << j;
+            EXPECT_NEAR(got.blue(), 100, 2) << i << " " << j;
+            ++compared;
+        }
+    EXPECT_EQ(compared, 49);
+}
+
+// A half cylinder mirrored in y, seen from -x with the light from -x: the
+// mirrored half is lit as the half it mirrors, both by the closed form of
+// the two lights (ambient 0.2, light 0 diffuse n.l with the outward
+// normal). Turned inwards, the mirrored side's normals would take light 1
+// (0.7) instead of light 0.
+TEST_F(ShadedViewsTest, MirroredHalfIsLitWithItsNormalsPointingOutwards) {
+    Open("Vesmar 1.34 \nUnits: m kg\nSymmetry:  y\nBeginModel;\n"
+         "AbsPoint z0 1 -1 / 0 0 -1 ;\nAbsPoint z1 1 -1 / 0 0 1 ;\nLine ax 1 -1 10x1 / * z0 z1 ;\n"
+         "AbsPoint c0 1 -1 / 2 0 -2 ;\nAbsPoint c1 1 -1 / 2 0 2 ;\nLine cl 1 -1 8x4 / * c0 c1 ;\n"
+         "RevSurf half 4 1 8x4 32x4 0 / * cl ax 0 180 ;\nEndModel;\n");
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    RenderOptions o = view->Options();
+    o.lightLat = 0;
+    o.lightLon = 0;
+    o.monochrome = 0;
+    o.background[0] = o.background[1] = o.background[2] = 0;
+    view->SetOptions(o);
+    Camera &cam = view->Cam();
+    cam.lat = 0;
+    cam.lon = 0;
+    cam.roll = 0;
+    cam.ortho = 1;
+    cam.radius = 12;
+    for (double &t : cam.target)
+        t = 0;
+    view->RefreshView();
+    WaitIdle();
+    ASSERT_TRUE(view->IsComplete());
+    const QImage img = view->grabFramebuffer();
+    Keep(img, "mirrored_half_cylinder");
+    int compared[2] = {0, 0};
+    for (int deg = -80; deg <= 80; deg += 4) {
+        const double phi = deg * M_PI / 180;
+        // The side the camera sees: x < 0, the outward normal (x, y, 0) / 2.
+        const double q[3] = {-kR * std::cos(phi), kR * std::sin(phi), 0};
+        const QColor c = PixelAt(view, img, q);
+        if (c.green() >= 25 || c.red() >= 250) continue; // a highlight or a saturated red
+        const double expected = 255 * 0.67 * (0.2 + std::cos(phi));
+        EXPECT_NEAR(c.red() - c.green(), expected, 4) << "at " << deg << " degrees";
+        ++compared[deg < 0 ? 0 : 1];
+    }
+    EXPECT_GT(compared[0], 10);
+    EXPECT_GT(compared[1], 10);
+}
+
+// Transparency: each surface is blended over what is drawn before it with
+// alpha 1 - transparency, in model order and without the depth test, so
+// the lower patch drawn last lies over the upper one. Transparency 0 with
+// the option on blends nothing.
+TEST_F(ShadedViewsTest, TransparentSurfacesBlendInModelOrder) {
+    Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+         "AbsPoint a0 1 -1 / -3 -2 1 ;\nAbsPoint a1 1 -1 / 1 -2 1 ;\nAbsPoint a2 1 -1 / -3 2 1 ;\n"
+         "AbsPoint a3 1 -1 / 1 2 1 ;\nBSurf upper 4 1 4x2 4x2 0 / 1 1 2 { a0 a1 a2 a3 } ;\n"
+         "AbsPoint b0 1 -1 / -1 -1 0 ;\nAbsPoint b1 1 -1 / 3 -1 0 ;\nAbsPoint b2 1 -1 / -1 3 0 ;\n"
+         "AbsPoint b3 1 -1 / 3 3 0 ;\nBSurf lower 1 1 4x2 4x2 0 / 1 1 2 { b0 b1 b2 b3 } ;\nEndModel;\n");
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    RenderOptions o = view->Options();
+    o.lightLat = 60;
+    o.lightLon = 30;
+    o.transparent = 1;
+    o.background[0] = 0;
+    o.background[1] = 100;
+    o.background[2] = 0;
+    view->SetOptions(o);
+    auto picture = [&](float transparency, int upperVis, int lowerVis) {
+        SetRenderTransparency(transparency);
+        kx_SetObjectVis(Obj("upper"), upperVis);
+        kx_SetObjectVis(Obj("lower"), lowerVis);
+        return LookFromAbove(view, 15, [this] { WaitIdle(); });
+    };
+    const QImage opaque = picture(0, 1, 1), upper = picture(0, 1, -1), lower = picture(0, -1, 1);
+    const QImage blended = picture(0.4f, 1, 1);
+    SetRenderTransparency(0);
+    Keep(blended, "transparent_patches");
+    const QColor bg(0, 100, 0);
+    const double a = 0.6;
+    auto mix = [](double a, double top, double under) { return a * top + (1 - a) * under; };
+    int inOverlap = 0, onOne = 0;
+    for (int xi = -14; xi <= 14; ++xi)
+        for (int yi = -4; yi <= 9; ++yi) {
+            if (std::abs(xi) == 5) continue; // on an edge of a patch
+            const double x = 0.2 * xi, y = 0.2 * yi;
+            const bool onUpper = x < 1, onLower = x > -1;
+            const double q[3] = {x, y, 0.5};
+            const QColor u = PixelAt(view, upper, q), l = PixelAt(view, lower, q), got = PixelAt(view, blended, q),
+                         op = PixelAt(view, opaque, q);
+            for (int k = 0; k < 3; ++k) {
+                auto ch = [k](QColor c) { return k == 0 ? c.red() : k == 1 ? c.green() : c.blue(); };
+                double want;
+                if (onUpper && onLower) {
+                    want = mix(a, ch(l), mix(a, ch(u), ch(bg)));
+                    // Opaque, the upper patch hides the lower one.
+                    EXPECT_EQ(ch(op), ch(u)) << x << " " << y;
+                } else if (onUpper) {
+                    want = mix(a, ch(u), ch(bg));
+                } else {
+                    want = mix(a, ch(l), ch(bg));
+                }
+                EXPECT_NEAR(ch(got), want, 3) << "channel " << k << " at " << x << " " << y;
+            }
+            (onUpper && onLower ? inOverlap : onOne) += 1;
+        }
+    EXPECT_GT(inOverlap, 50);
+    EXPECT_GT(onOne, 50);
+}
+
+// LocalLights: the two lights stand at +-1.2 scene sizes along the light
+// direction, so the diffuse light on a flat patch changes across it with
+// the direction to light 0 (directional lights light it evenly).
+TEST_F(ShadedViewsTest, LocalLightsStandAtTheirPlacesNearTheModel) {
+    Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+         "AbsPoint a0 1 -1 / -2 -2 0 ;\nAbsPoint a1 1 -1 / 2 -2 0 ;\nAbsPoint a2 1 -1 / -2 2 0 ;\n"
+         "AbsPoint a3 1 -1 / 2 2 0 ;\nBSurf flat 4 1 4x2 4x2 0 / 1 1 2 { a0 a1 a2 a3 } ;\nEndModel;\n",
+         QStringLiteral("[Display]\nWireframeAxes=no\nLocalLights=yes\n"));
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    RenderOptions o = view->Options();
+    o.lightLat = 45;
+    o.lightLon = 0;
+    o.background[0] = o.background[1] = o.background[2] = 0;
+    view->SetOptions(o);
+    const QImage img = LookFromAbove(view, 12, [this] { WaitIdle(); });
+    Keep(img, "local_lights");
+    const double s = view->SceneSize();
+    EXPECT_NEAR(s, std::sqrt(32.0), 1e-9);
+    double p[3];
+    kx_Polar2Cartesian(45, 0, 1, p);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(view->LightPosition(0)[k], 1.2 * s * p[k], 1e-5);
+        EXPECT_NEAR(view->LightPosition(1)[k], -1.2 * s * p[k], 1e-5);
+    }
+    EXPECT_EQ(view->LightPosition(0)[3], 1.0f);
+    int compared = 0;
+    double lowest = 1, highest = 0;
+    for (int xi = -9; xi <= 9; ++xi)
+        for (int yi = -9; yi <= 9; yi += 3) {
+            const double q[3] = {0.2 * xi, 0.2 * yi, 0};
+            const QColor c = PixelAt(view, img, q);
+            if (c.green() >= 25 || c.red() >= 250) continue; // a highlight or a saturated red
+            // The flat patch's normal is +z; light 1 lies below it.
+            double l[3], len = 0;
+            for (int k = 0; k < 3; ++k) {
+                l[k] = 1.2 * s * p[k] - q[k];
+                len += l[k] * l[k];
+            }
+            const double lz = l[2] / std::sqrt(len);
+            lowest = std::min(lowest, lz);
+            highest = std::max(highest, lz);
+            EXPECT_NEAR(c.red() - c.green(), 255 * 0.67 * (0.2 + lz), 4) << q[0] << " " << q[1];
+            ++compared;
+        }
+    EXPECT_GT(compared, 60);
+    EXPECT_GT(highest - lowest, 0.1); // the fixture tells local from directional
+}
+
+// Snakes are drawn lifted towards the camera by 0.0025 model sizes, curves
+// are not: in a trough whose facets stand above its true surface by less
+// than the lift, a snake along the bottom shows along its whole length
+// while a curve lying at the bottom is hidden by the facets.
+TEST_F(ShadedViewsTest, SnakesAreLiftedOverTheirSurfaceAndCurvesAreNot) {
+    Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+         "AbsPoint x0 1 -1 / -20 0 0 ;\nAbsPoint x1 1 -1 / 20 0 0 ;\nLine ax 1 -1 1x1 / * x0 x1 ;\n"
+         "AbsPoint t0 1 -1 / -20 0 -2 ;\nAbsPoint t1 1 -1 / 20 0 -2 ;\nLine tl 1 -1 1x1 / * t0 t1 ;\n"
+         "RevSurf trough 4 1 1x1 9x1 0 / * tl ax -60 60 ;\n"
+         "AbsMagnet m0 1 -1 / trough 0.1 0.5 ;\nAbsMagnet m1 1 -1 / trough 0.45 0.5 ;\n"
+         "LineSnake sn 10 1 8x1 / * m0 m1 ;\n"
+         "AbsPoint l0 1 -1 / 2 0 -2 ;\nAbsPoint l1 1 -1 / 16 0 -2 ;\nLine ln 9 1 8x1 / * l0 l1 ;\nEndModel;\n");
+    kx_OBJ trough = Obj("trough");
+    ASSERT_NE(trough, nullptr);
+    ASSERT_TRUE(kx_ForceValidTable(trough));
+    // The bottom of the trough is the middle of a facet of 120 / 9 degrees,
+    // whose chord stands 2 (1 - cos(60 / 9 deg)) above it.
+    double bottom[3] = {0, 0, 0};
+    ASSERT_EQ(kx_EvalPoint(Obj("m0"), bottom), 1);
+    EXPECT_NEAR(bottom[2], -2, 1e-3);
+    const double sagitta = 2 * (1 - std::cos(60.0 / 9 * M_PI / 180)), lift = 0.0025 * kx_GetModelSize(doc->Model());
+    ASSERT_LT(sagitta, 0.8 * lift);
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    RenderOptions o = view->Options();
+    o.showSnakes = 1;
+    o.showCurves = 1;
+    o.background[0] = o.background[1] = o.background[2] = 0;
+    view->SetOptions(o);
+    const QImage img = LookFromAbove(view, 60, [this] { WaitIdle(); });
+    Keep(img, "snake_lift");
+    // Colour 10 is pure green, colour 9 (84, 84, 255).
+    auto near = [&](double x, QColor want) {
+        const double q[3] = {x, 0, -2};
+        double w[3];
+        EXPECT_TRUE(view->Project(q, w));
+        const double sx = double(img.width()) / view->PictureSize().width();
+        const int px = int(w[0] * sx), py = int(img.height() - 1 - w[1] * sx);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.pixelColor(px + dx, py + dy) == want) return true;
+        return false;
+    };
+    int snakeShown = 0, curveShown = 0, samples = 0;
+    for (int k = 0; k <= 20; ++k) {
+        ++samples;
+        snakeShown += near(-14 + 0.6 * k, QColor(0, 255, 0));
+        curveShown += near(3 + 0.6 * k, QColor(84, 84, 255));
+    }
+    EXPECT_EQ(snakeShown, samples);
+    EXPECT_EQ(curveShown, 0);
+}
+
+// The render view's answers to the document's news: selection, error and
+// reload bookkeeping leave the picture; fast mode stops the copies to the
+// window and gives RenderBltGranularity back; a model change places the
+// (local) lights again for the new scene size and starts the picture again.
+TEST_F(ShadedViewsTest, RenderViewNewsTable) {
+    Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+         "AbsPoint a0 1 -1 / -2 -2 0 ;\nAbsPoint a1 1 -1 / 2 -2 0 ;\nAbsPoint a2 1 -1 / -2 2 0 ;\n"
+         "AbsPoint a3 1 -1 / 2 2 0 ;\nBSurf flat 4 1 4x2 4x2 0 / 1 1 2 { a0 a1 a2 a3 } ;\nEndModel;\n",
+         QStringLiteral("[Display]\nWireframeAxes=no\nLocalLights=yes\nRenderBltGranularity=3\n"));
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    WaitIdle();
+    EXPECT_EQ(view->BlitInterval(), 3);
+    struct Case {
+        int hint;
+        bool restarts;
+        int blitAfter;
+    };
+    const Case cases[] = {{1, false, 3},  {2, false, 3},  {7, false, 3},  {9, false, 3},  {17, false, 3},
+                          {18, false, 3}, {21, false, 0}, {22, false, 3}, {21, false, 0}, {HINT_SETTINGS, false, 3},
+                          {HINT_LAYERS, true, 3}};
+    for (const Case &c : cases) {
+        WaitIdle();
+        ASSERT_TRUE(view->IsComplete());
+        doc->RefreshAllViews(nullptr, c.hint, nullptr);
+        EXPECT_EQ(view->IsComplete(), !c.restarts) << "hint " << c.hint;
+        EXPECT_EQ(view->BlitInterval(), c.blitAfter) << "hint " << c.hint;
+    }
+    WaitIdle();
+    double p[3];
+    kx_Polar2Cartesian(view->Options().lightLat, view->Options().lightLon, 1, p);
+    EXPECT_NEAR(view->LightPosition(0)[2], 1.2 * std::sqrt(32.0) * p[2], 1e-5);
+    // The corner a3 rises by 4: the box's diagonal is sqrt(48) now.
+    ASSERT_EQ(kx_SetObjectReal(Obj("a3"), 2, 4.0), 0);
+    kx_InvalidateAllObjects(doc->Model());
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_FALSE(view->IsComplete());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(view->LightPosition(0)[k], 1.2 * std::sqrt(48.0) * p[k], 1e-5) << k;
+    WaitIdle();
+}
+
+// Rotational symmetry "rz3": three copies turned by 120 degrees about z. A
+// sphere zone centred at (0, 5, 0) shows at (+-4.33, -2.5, 0) too, seen from
+// above; turned about another axis the copies would stand elsewhere.
+TEST_F(ShadedViewsTest, RotatedCopiesTurnAboutTheirAxis) {
+    Open(ShapesModel("Symmetry: rz3\n", 5));
+    for (const char *name : {"cyl", "flat"})
+        kx_SetObjectVis(Obj(name), -1);
+    const int32_t *sym = kx_GetModelSymmetry(doc->Model());
+    ASSERT_EQ(sym[4], 3);
+    ASSERT_EQ(sym[5], 2);
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    const QImage img = LookFromAbove(view, 30, [this] { WaitIdle(); });
+    Keep(img, "rotated_copies");
+    const QColor bg(view->Options().background[0], view->Options().background[1], view->Options().background[2]);
+    const double h = 5 * std::sqrt(3.0) / 2;
+    // Each zone seen from above is a ring of radii 1 to 2 about its centre.
+    for (const auto &c : {std::array<double, 2>{0, 5}, {h, -2.5}, {-h, -2.5}}) {
+        const double on[3] = {c[0] + 1.5, c[1], 0}, middle[3] = {c[0], c[1], 0};
+        EXPECT_NE(PixelAt(view, img, on), bg) << c[0] << " " << c[1];
+        EXPECT_EQ(PixelAt(view, img, middle), bg) << c[0] << " " << c[1];
+    }
+    // Where a turn about x or y would have put copies: nothing.
+    for (const auto &c : {std::array<double, 2>{0, -2.5}, {1.5, 0}})
+        EXPECT_EQ(PixelAt(view, img, std::array<double, 3>{c[0], c[1], 0}.data()), bg) << c[0] << " " << c[1];
 }

@@ -2566,3 +2566,47 @@ TEST_F(WirePassesTest, PorcupineQuillsOfASlantedCircleFollowItsEllipsesCurvature
     EXPECT_NEAR(run(major, 1, 0), 80, 2);
     EXPECT_NEAR(run(minor, 0, 1), 10, 2);
 }
+
+// The view's answers to the document's news: selection, error, offsets and
+// layer-list news leave the picture standing; fast mode turns the copies
+// to the window off and back to WFRepaint; settings news takes WFRepaint
+// again; a model change starts the picture again; the orientation object
+// goes with its object.
+TEST_F(WirePassesTest, NewsThatLeavesThePictureAndNewsThatRestartsIt) {
+    CWireView *view = Open(QStringLiteral("[Display]\nWireframeAxes=no\nWFRepaint=7\n"), kCircleModel);
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    EXPECT_EQ(view->BlitInterval(), 7);
+    struct Case {
+        int hint;
+        bool restarts;
+        int blitAfter;
+    };
+    const Case cases[] = {{7, false, 7}, {8, false, 7},  {9, false, 7},  {15, false, 7},
+                          {21, false, 0}, {22, false, 7}, {3, true, 7}, {11, true, 7}};
+    for (const Case &c : cases) {
+        ASSERT_TRUE(WaitDrawn(view));
+        doc->RefreshAllViews(nullptr, c.hint, nullptr);
+        EXPECT_EQ(view->IsComplete(), !c.restarts) << "hint " << c.hint;
+        EXPECT_EQ(view->BlitInterval(), c.blitAfter) << "hint " << c.hint;
+    }
+    // Fast mode on, then settings news: the interval is WFRepaint again.
+    ASSERT_TRUE(WaitDrawn(view));
+    doc->RefreshAllViews(nullptr, 21, nullptr);
+    doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+    EXPECT_EQ(view->BlitInterval(), 7);
+    // The orientation object leaves with its object, without a restart.
+    ASSERT_TRUE(WaitDrawn(view));
+    view->SetOrientationObject(Obj("circ"));
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(view->OrientationShown());
+    doc->RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, Obj("circ"));
+    EXPECT_FALSE(view->OrientationShown());
+    EXPECT_TRUE(view->IsComplete());
+    // After a reload (undo, redo) no object is the orientation object.
+    view->SetOrientationObject(Obj("circ"));
+    ASSERT_TRUE(WaitDrawn(view));
+    doc->RefreshAllViews(nullptr, HINT_RELOADED, nullptr);
+    EXPECT_FALSE(view->OrientationShown());
+    EXPECT_FALSE(view->IsComplete());
+}
