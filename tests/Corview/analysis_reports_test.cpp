@@ -473,6 +473,30 @@ TEST_F(AnalysisReportsTest, ComputedReportsFollowTheModelAndHydrostaticsGoWithTh
     EXPECT_TRUE(weight && mass);
 }
 
+// The update that says an offsets view closed ends the hydrostatics report
+// even while another offsets view still gives the model its stations: the
+// report's numbers came from the stations of the view that went. Other
+// updates that leave the stations alone keep it.
+TEST_F(AnalysisReportsTest, HydrostaticsReportGoesWhenAnOffsetsViewClosesEvenWithOffsetsLeft) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(OpenOffsets(frame), nullptr);
+    RunWithDialog<CFlotanOptDlg>(frame, 32939, [](CFlotanOptDlg *dlg) {
+        dlg->m_sinkEdit->setText(QStringLiteral("1"));
+        dlg->accept();
+    });
+    QPointer<CFixedEditView> hydro = ActiveText(frame);
+    ASSERT_TRUE(hydro);
+    ASSERT_TRUE(HydrostaticsAvailable(doc));
+    doc->RefreshAllViews(nullptr, 1, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hydro);
+    EXPECT_FALSE(hydro->Stale());
+    doc->RefreshAllViews(nullptr, HINT_OFFSETS_CLOSED, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hydro.isNull(); }, 120000));
+    EXPECT_TRUE(HydrostaticsAvailable(doc));
+}
+
 // Which updates write a computed report anew, and which close a plain text
 // view (a history): hint by hint from 0 to 22.
 TEST(ReportViewHints, ComputedReportsRewriteAndPlainViewsGoStale) {

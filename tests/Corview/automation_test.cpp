@@ -16,11 +16,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace pa = platform::automation;
 
@@ -394,6 +396,86 @@ TEST_F(AutomationTest, ExportMembersWriteTheirFiles) {
              dxf});
         EXPECT_EQ(rc, 0);
     }
+}
+
+// The plex file of the selected surfaces, read back: a flat 2 m by 1 m
+// plate in the plane z = 0 has its nodes at (2u, v) lifted by half the
+// thickness, links as long as the straight line between their nodes, and
+// the five values of the call in its parameter line unchanged. A curve in
+// the selection is left out; a surface that fails leaves an older file of
+// the name as it was.
+TEST_F(AutomationTest, PlexFileOfTheSelectedSurfacesReadsBack) {
+    const QString platePath = dir.filePath(QStringLiteral("plate.vz2"));
+    QFile f(platePath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 2 0 0 ;\n"
+            "AbsPoint c 1 1 / 0 1 0 ;\nAbsPoint d 1 1 / 2 1 0 ;\nLine l1 1 1 4x1 / * a b ;\n"
+            "Line l2 1 1 4x1 / * c d ;\nRuledSurf plate 1 1 4x1 2x1 0 / * l1 l2 ;\nEndModel;\n");
+    f.close();
+    const pa::Object plate = Obj(Obj(app, QStringLiteral("Models")), QStringLiteral("OpenX"), {platePath});
+    ASSERT_FALSE(plate.IsNull());
+    pa::Error e;
+    Obj(plate, QStringLiteral("SelectionSet"))
+        .Call(QStringLiteral("Append"),
+              {QVariant(QVariantList{QStringLiteral("BSTR"), QVariantList{1, 2},
+                                     QVariant(QVariantList{QStringLiteral("plate"), QStringLiteral("l1")})})},
+              e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    auto plex = [&](const QString &path, qint16 style) {
+        plate.Call(QStringLiteral("ExportPLXFile"),
+                   {path, 2.0, 30.0, 0.02, QVariant::fromValue<qint16>(1), QVariant::fromValue<qint16>(style)}, e);
+    };
+    const QString path = dir.filePath(QStringLiteral("plate.plx"));
+    plex(path, 0);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromLatin1(in.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 8);
+    EXPECT_EQ(lines[1].toStdString(), "model: plate.vz2");
+    EXPECT_EQ(lines[3].toStdString(), "1  surface(s)");
+    EXPECT_EQ(lines[4].toStdString(), "surface: plate");
+    EXPECT_EQ(lines[5].simplified().toStdString(),
+              "nu=4 nv=2 E= 2.000 CONSTRAINT= 1 STYLE= 0 THETA= 30.000 THICKNESS= 0.0200 ORIENTATION= 0");
+    const int nodes = lines[6].section(QLatin1Char(' '), 0, 0).toInt();
+    ASSERT_EQ(nodes, 15);
+    std::vector<std::array<double, 3>> xyz(size_t(nodes) + 1);
+    for (int n = 1; n <= nodes; ++n) {
+        const QStringList w = lines[6 + n].simplified().split(QLatin1Char(' '));
+        ASSERT_GE(w.size(), 7) << lines[6 + n].toStdString();
+        const double u = w[1].toDouble(), v = w[2].toDouble();
+        xyz[size_t(n)] = {w[3].toDouble(), w[4].toDouble(), w[5].toDouble()};
+        EXPECT_NEAR(xyz[size_t(n)][0], 2 * u, 1e-3) << n;
+        EXPECT_NEAR(xyz[size_t(n)][1], v, 1e-3) << n;
+        EXPECT_NEAR(std::fabs(xyz[size_t(n)][2]), 0.01, 1e-4) << n;
+        EXPECT_EQ(w[6].toDouble(), 0.0) << n; // a plane has no Gaussian curvature
+    }
+    const int linksAt = 7 + nodes;
+    const int links = lines[linksAt].section(QLatin1Char(' '), 0, 0).toInt();
+    ASSERT_EQ(links, 30);
+    for (int l = 1; l <= links; ++l) {
+        const QStringList w = lines[linksAt + l].simplified().split(QLatin1Char(' '));
+        ASSERT_GE(w.size(), 4);
+        const auto &a = xyz[size_t(w[1].toInt())], &b = xyz[size_t(w[2].toInt())];
+        EXPECT_NEAR(w[3].toDouble(), std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 1e-3) << l;
+    }
+
+    // A style the writer does not know: 11012, and the file written before
+    // stays whole.
+    in.close();
+    const QByteArray before = [&] {
+        QFile r(path);
+        return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
+    }();
+    plex(path, 9);
+    EXPECT_EQ(e.Number, 11012);
+    EXPECT_EQ(e.Description, QStringLiteral("Error occurred while saving plex file %1. File not saved.").arg(path));
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), before);
+    plex(dir.filePath(QStringLiteral("none.plx")), 9);
+    EXPECT_EQ(e.Number, 11012);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.plx"))));
 }
 
 // The file name of an export member is a string: a number is refused

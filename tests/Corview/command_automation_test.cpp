@@ -161,6 +161,31 @@ TEST_F(CommandAutomationTest, CloseXFalseWithAnEmptyNameClosesWithoutSaving) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("boat.SAV"))));
 }
 
+// CloseX(True, name) saves the changed model under the name first, then
+// closes it; the file it came from stays as it was. A name that cannot be
+// written is the caller's error and the model stays open.
+TEST_F(CommandAutomationTest, CloseXTrueWithANameSavesThereThenCloses) {
+    pa::Error e;
+    const QByteArray before = ReadAll(dir.filePath(QStringLiteral("boat.vz2")));
+    EXPECT_EQ(Command(QStringLiteral("SetDivMult 2")).toInt(), 0);
+    const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const pa::Object models = app.ObjectFrom(app.Get(QStringLiteral("Models"), e), e);
+    const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/copy.vz2"));
+    model.Call(QStringLiteral("CloseX"), {true, nowhere}, e);
+    EXPECT_EQ(e.Number, 11001);
+    EXPECT_TRUE(e.Description.startsWith(QStringLiteral("Error occurred trying to save file as ") + nowhere))
+        << e.Description.toStdString();
+    EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 1);
+
+    const QString copy = dir.filePath(QStringLiteral("copy.vz2"));
+    model.Call(QStringLiteral("CloseX"), {true, copy}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 0);
+    EXPECT_TRUE(ReadAll(copy).contains("\nDivMult: 2\n")) << ReadAll(copy).left(400).constData();
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("boat.vz2"))), before);
+}
+
 TEST_F(CommandAutomationTest, BCurveFitFitsControlPointsToPoints) {
     // Eleven points evenly spaced on the line z = x / 2, x = 0..10: a cubic
     // with four control points holds them exactly, its control points

@@ -456,6 +456,35 @@ TEST_F(ObjectsTest, WrappersHeldThroughUndoAnswerAnError) {
     EXPECT_EQ(Get(Named("seam"), "Color").toInt(), kx_GetObjectColor(K("seam")));
 }
 
+// A change of an object's data is one step for Undo while the model
+// registers changes, and none when it does not: two registered moves of a
+// point and one unregistered, then Ctrl+Z, give the point of the first move
+// (the second one's step is where the unregistered move is folded in).
+TEST_F(ObjectsTest, ObjectChangesAreUndoStepsOnlyWhileRegistered) {
+    auto y = [&] { return ReadArr(Get(Named("s2p1"), "Floats")).values.value(1).toDouble(); };
+    EXPECT_EQ(y(), 1.5);
+    ASSERT_TRUE(Get(model, "RegisterChanges").toBool());
+    Put(Named("s2p1"), "Floats", Doubles({8.0, 1.7, 0.15}));
+    Put(Named("s2p1"), "Floats", Doubles({8.0, 1.9, 0.15}));
+    Put(model, "RegisterChanges", false);
+    Put(Named("s2p1"), "Floats", Doubles({8.0, 2.1, 0.15}));
+    Put(model, "RegisterChanges", true);
+    EXPECT_EQ(y(), 2.1);
+    QString window;
+    for (const auto &w : TopWindows(program.processId()))
+        if (w.second == QLatin1String("Vesmar")) window = w.first;
+    ASSERT_FALSE(window.isEmpty()) << TopWindowTitles(program.processId()).join(u',').toStdString();
+    PressCtrl(window, "z");
+    ASSERT_TRUE(corview_test::WaitUntil(
+        [&] {
+            pa::Error e;
+            objects.Get(QStringLiteral("KXObject"), {QStringLiteral("s2p1")}, e);
+            return !e.IsSet() && y() != 2.1;
+        },
+        60000));
+    EXPECT_EQ(y(), 1.7);
+}
+
 // Geometry against the kernel's own evaluation of the same objects.
 TEST_F(ObjectsTest, GeometryEqualsTheKernelsEvaluation) {
     const pa::Object st0 = Named("st0"), hull = Named("hull"), cl = Named("cl"), ga = Named("ga");

@@ -240,6 +240,12 @@ TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
     const double volume = results[6].toDouble();
     EXPECT_GT(volume, 10.0);
     EXPECT_NEAR(same.hull.Volume, volume, 1e-4 * volume);
+    // Activate brings the model's first window forward, not the one that
+    // was active last: the wireframe before the offsets view.
+    model.Call(QStringLiteral("Activate"), {}, e);
+    ASSERT_FALSE(e.IsSet());
+    EXPECT_EQ(Get(Obj(views, QStringLiteral("ActiveView")), QStringLiteral("Type")).toInt(), 0);
+    EXPECT_EQ(Get(views, QStringLiteral("Count")).toInt(), 2);
     offsets.Call(QStringLiteral("Close"), {}, e);
     ASSERT_FALSE(e.IsSet());
     ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 120000));

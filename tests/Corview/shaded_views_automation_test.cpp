@@ -87,13 +87,23 @@ TEST_F(ShadedViewsAutomationTest, OpenMakesRenderAndCurvatureViewsOfTheirTypes) 
     Call(views, "Open", {I2(3)});
     EXPECT_EQ(Get(views, "Count").toInt(), 4);
 
-    // Type 6 opens the dependency view of the one selected object.
+    // Type 6 opens the dependency view of the one selected object; none
+    // or two selected are refused.
     Call(sel, "Clear");
-    Call(sel, "Append", Names(QStringLiteral("keel")));
     pa::Error dep;
+    views.Call(QStringLiteral("Open"), {I2(6)}, dep);
+    EXPECT_EQ(dep.Number, 13002);
+    EXPECT_EQ(dep.Description.toStdString(), "One object must be selected to open the Dependency view");
+    Call(sel, "Append", Names(QStringLiteral("keel")));
+    Call(sel, "Append", Names(QStringLiteral("chine")));
+    views.Call(QStringLiteral("Open"), {I2(6)}, dep);
+    EXPECT_EQ(dep.Number, 13002);
+    EXPECT_EQ(Get(views, "Count").toInt(), 4);
+    Call(sel, "Remove", {QStringLiteral("chine")});
     views.Call(QStringLiteral("Open"), {I2(6)}, dep);
     EXPECT_EQ(dep.Number, 0) << dep.Text().toStdString();
     EXPECT_TRUE(corview_test::WaitUntil([&] { return Get(views, "Count").toInt() == 5; }, 120000));
+    EXPECT_EQ(TypeOfView(views, 4), 6);
 
     // Closing the render view takes it out of the collection.
     Call(Obj(views, "View", {I2(1)}), "Close");

@@ -1346,8 +1346,21 @@ TEST_F(WorkspaceTest, ReportViewShowsSavesAndClosesWhenStale) {
     // Save As Text: a copy, then a copy that cannot be made says so.
     const QString copy = Path(QStringLiteral("copy.txt"));
     platform::SetFileDialogHook([copy](const QString &, const QString &) { return copy; });
+    messages.clear();
     Choose(QStringLiteral("File/Save As Text"));
     EXPECT_EQ(ReadAll(copy), QByteArray("line one\nline two\n"));
+    // The copy is told with SaveDialogs on (the default) and made silently
+    // with it off.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("File saved: ") + copy);
+    const QString quiet = Path(QStringLiteral("quiet.txt"));
+    platform::SetFileDialogHook([quiet](const QString &, const QString &) { return quiet; });
+    doc->Env().settings.saveDialogs = false;
+    messages.clear();
+    Choose(QStringLiteral("File/Save As Text"));
+    doc->Env().settings.saveDialogs = true;
+    EXPECT_EQ(ReadAll(quiet), QByteArray("line one\nline two\n"));
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
     platform::SetFileDialogHook([this](const QString &, const QString &) { return Path(QStringLiteral("nowhere/x.txt")); });
     messages.clear();
     EXPECT_FALSE(view->OnSaveAsText());
