@@ -216,6 +216,22 @@ TEST_F(ComponentIo, SaveRefusesObjectsInError) {
     EXPECT_EQ(host.told[0], QStringLiteral("Can't save component;\n 1 selected object is in error:\n    Line ab\n"));
 }
 
+// With nothing selected there is no component: no file is asked for or
+// written.
+TEST_F(ComponentIo, SaveWithoutASelectionAsksNothing) {
+    CVzfDoc *d = OpenText("none.vz2", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\nEndModel;\n");
+    ASSERT_NE(d, nullptr);
+    d->ClearSelection();
+    EXPECT_FALSE(d->CanSaveComponent());
+    host.told.clear();
+    const QString path = dir.filePath(QStringLiteral("none.VC2"));
+    host.chosen = QStringList{path};
+    d->OnComponentSave();
+    EXPECT_EQ(host.chosen, QStringList{path});
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(host.told.isEmpty());
+}
+
 // Past ten objects in error the message names the first ten and counts the
 // rest.
 TEST_F(ComponentIo, SaveNamesTenObjectsInErrorAndCountsTheRest) {
