@@ -278,6 +278,20 @@ TEST_F(AnalysisReportsTest, HydrostaticsWaitsForOffsetsAfterTheViewCloses) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_FALSE(HydrostaticsAvailable(doc));
+    // A station file named without a view (as the automation's offsets are)
+    // does not bring back the stations of the view that closed.
+    {
+        OffsetsState &st = OffsetsStateOf(doc);
+        ASSERT_FALSE(st.stationEnds.empty());
+        const QString keptName = st.fileName;
+        const bool keptChosen = st.chosen;
+        st.fileName = Path(QStringLiteral("stations.3DA"));
+        ASSERT_TRUE(WriteAll(st.fileName, "0 0 0\n"));
+        st.chosen = true;
+        EXPECT_FALSE(HydrostaticsAvailable(doc));
+        st.fileName = keptName;
+        st.chosen = keptChosen;
+    }
     bool asked = false;
     messages.clear();
     RunWithDialog<CFlotanOptDlg>(frame, 32939, [&asked](CFlotanOptDlg *dlg) {

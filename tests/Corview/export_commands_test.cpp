@@ -132,6 +132,32 @@ TEST_F(ExportCommandsTest, IgesExportWritesTheStartSectionAndWarnsOfNoMissedTole
     EXPECT_TRUE(parameters.contains("406,1,4Hhull")) << parameters.left(400).constData();
 }
 
+// With "Include symmetry images" checked the IGES file also holds the
+// mirror image of each object: more entities than the file without them.
+TEST_F(ExportCommandsTest, IgesExportWithSymmetryImagesWritesTheMirrorImages) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    auto entities = [&](const char *name, bool images) {
+        const QString target = Path(QLatin1String(name));
+        platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+        OkNextDialog([images](QDialog *d) {
+            for (QCheckBox *box : d->findChildren<QCheckBox *>())
+                if (box->text() == QStringLiteral("Include symmetry images")) {
+                    EXPECT_TRUE(box->isEnabled());
+                    box->setChecked(images);
+                }
+        });
+        EXPECT_EQ(OnFileExport3D(*doc, kExportIGES, nullptr), 0);
+        int directory = 0;
+        for (const QByteArray &line : ReadAll(target).split('\n'))
+            directory += line.size() >= 73 && line[72] == 'D';
+        return directory / 2;
+    };
+    const int plain = entities("plain.igs", false), mirrored = entities("mirrored.igs", true);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(mirrored, plain);
+}
+
 // A point near the largest double: the options dialog still takes OK as a
 // user presses it (its tolerance text reads as a number), and the export is
 // refused with the writer's reason, with no save prompt and no file.
@@ -657,7 +683,7 @@ TEST_F(ExportCommandsTest, PlaceholderOfAnEmptiedPickIsNoObjectToExport) {
     doc->OnCancelSupportsSet();
 }
 
-// File/Export 3D/NBS of a model with two trimmed surfaces: the user is told
+// File/Export 3D/NBS of a model with three trimmed surfaces: the user is told
 // once that trimmed surfaces are not written, and the file holds the rest.
 // File/Export 3D/Ruled: a twisted patch is written with the warning that it
 // is not developable; a developable surface is written without one.
@@ -670,7 +696,8 @@ TEST_F(ExportCommandsTest, NbsAndRulingExportsWarnOnceAndWriteTheRest) {
                "LineSnake e1 1 1 8x1 / * m1 m2 ;\nLineSnake e2 1 1 8x1 / * m2 m3 ;\n"
                "LineSnake e3 1 1 8x1 / * m3 m4 ;\nLineSnake e4 1 1 8x1 / * m4 m1 ;\n"
                "TrimSurf t1 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\n"
-               "TrimSurf t2 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\nEndModel;\n");
+               "TrimSurf t2 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\n"
+               "TrimSurf t3 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\nEndModel;\n");
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(kx_GetObjectType(kx_GetObjectFromName(doc->Model(), "t2")), KX_TYPE_TRIMSURF);
     const QString nbs = Path(QStringLiteral("trim.nbs"));
@@ -686,6 +713,7 @@ TEST_F(ExportCommandsTest, NbsAndRulingExportsWarnOnceAndWriteTheRest) {
     EXPECT_TRUE(written.contains("bs")) << written.left(400).constData();
     EXPECT_FALSE(written.contains("t1"));
     EXPECT_FALSE(written.contains("t2"));
+    EXPECT_FALSE(written.contains("t3"));
     doc->OnCloseDocument();
     delete doc;
     doc = nullptr;

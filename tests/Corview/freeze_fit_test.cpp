@@ -190,6 +190,41 @@ TEST_F(FreezeFitTest, CancelLeavesTheModel) {
     EXPECT_FALSE(doc->IsModified());
 }
 
+// A surface's names carry both indices and the separator between them: a
+// root of 14 characters with one-digit indices makes names of 17 and is
+// refused as too long; one of 13 makes names of 16 and is taken.
+TEST_F(FreezeFitTest, ASurfaceRootNameCountsBothIndicesAndTheSeparator) {
+    kx_MODEL model = doc->Model();
+    for (const char *text :
+         {"AbsPoint a 12 1 / 0 0 0 ;", "AbsPoint b 12 1 / 10 0 0 ;", "AbsPoint c 12 1 / 10 4 0 ;",
+          "AbsPoint d 12 1 / 0 4 2 ;", "BSurf s 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;",
+          "BFitSurf fs 1 1 8x2 8x2 0 / 3 4 3 6 -3. s ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, text, nullptr), nullptr) << text;
+    doc->SetFreezeChoices(1, 0, 0);
+    Select("fs");
+    ASSERT_TRUE(CanFreezeFit(*doc));
+    std::deque<QString> roots{QStringLiteral("ABCDEFGHIJKLMN"), QStringLiteral("ABCDEFGHIJKLM")};
+    QTimer surfaceAnswer;
+    QObject::connect(&surfaceAnswer, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<CFreezeSurfDlg *>(QApplication::activeModalWidget());
+        if (!d || d->property("answered").toBool()) return;
+        d->setProperty("answered", true);
+        if (roots.empty()) {
+            d->reject();
+            return;
+        }
+        d->RootName()->setText(roots.front());
+        roots.pop_front();
+        d->accept();
+    });
+    surfaceAnswer.start(5);
+    Run();
+    EXPECT_TRUE(roots.empty());
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("The proposed name 'ABCDEFGHIJKLMN' is too long.")});
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_GT(doc->GetCurrentSelectionSetSize(), 1);
+}
+
 // A refusal of the freeze tool is told with its reason and what to do, and
 // the model is left as it was: here a surface lofted along u needs a curve
 // per v row, named by numbers beyond the u count, and one of them is taken.

@@ -1292,6 +1292,19 @@ TEST_F(WorkspaceTest, ErrorsViewLetsGoOfDeletedObjects) {
     EXPECT_NE(kx_GetObjectFromName(doc->Model(), "p"), nullptr);
 }
 
+// A record the reader refused because its name was taken is listed by the
+// leading words of the record, not by its stand-in.
+TEST_F(WorkspaceTest, ErrorLinesOfRefusedRecordsTakeTheRecordsWords) {
+    const QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint c 1 1 / 0 0 0 ;\n"
+                            "AbsPoint c 1 1 / 1 0 0 ;\nEndModel;\n";
+    CVzfDoc *doc = OpenModel(text, QStringLiteral("refused.vz2"));
+    ASSERT_NE(doc, nullptr);
+    QStringList lines;
+    for (const ErrorListLine &line : CollectErrorLines(doc->Model(), false)) lines << line.text;
+    EXPECT_EQ(lines, QStringList{QString::asprintf("%-11s %-16s %3i", "AbsPoint", "c",
+                                                   kx_GetErrorNumber(KX_ERR_NAME_IN_USE))});
+}
+
 TEST_F(WorkspaceTest, ErrorDetailsTemplatesInWords) {
     CVzfDoc *doc = OpenModel(BoatText());
     ASSERT_NE(doc, nullptr);
@@ -1300,6 +1313,8 @@ TEST_F(WorkspaceTest, ErrorDetailsTemplatesInWords) {
     struct Case {
         const char *details, *text;
     } cases[] = {
+        {"1 0.5", "Projection failed at t = 0.5"},
+        {"0 0.5", "0 0.5"},
         {"9 0", " The outer trim loop intersects itself."},
         {"9 2", "The 2nd inner trim loop intersects itself."},
         {"10 0 2", "The 2nd inner loop intersects the outer loop."},

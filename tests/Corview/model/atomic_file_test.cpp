@@ -17,8 +17,26 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// The error fsync answers while a test sets it; 0 passes the call on.
+int g_fsyncError = 0;
+
+} // namespace
+
+// A disk that fails to sync cannot be made in a test: fsync is answered
+// here, as the system's own while no error is set.
+extern "C" int fsync(int fd) {
+    if (g_fsyncError != 0) {
+        errno = g_fsyncError;
+        return -1;
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -103,6 +121,26 @@ TEST(AtomicFile, AFailedWriteSaysWhyAndKeepsTheOldFile) {
               0);
     EXPECT_EQ(ReadAll(path), QByteArray("old report\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+}
+
+// A sync that fails leaves no file under any of the free names (nor a
+// temporary); a file system that cannot sync at all (EINVAL) still takes the
+// write.
+TEST(AtomicFile, AFailedSyncTakesNoFreeName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList names{dir.filePath(QStringLiteral("m.SAV")), dir.filePath(QStringLiteral("m-2.SAV"))};
+    g_fsyncError = EIO;
+    const QString failed = WriteToFreeName(names, "copy\n");
+    g_fsyncError = 0;
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+
+    g_fsyncError = EINVAL;
+    const QString taken = WriteToFreeName(names, "copy\n");
+    g_fsyncError = 0;
+    EXPECT_EQ(taken, names[0]);
+    EXPECT_EQ(ReadAll(names[0]), QByteArray("copy\n"));
 }
 
 TEST(AtomicFile, LeftoversOfAKilledWriteAreRemovedByTheNext) {

@@ -216,6 +216,55 @@ TEST_F(ComponentIo, SaveRefusesObjectsInError) {
     EXPECT_EQ(host.told[0], QStringLiteral("Can't save component;\n 1 selected object is in error:\n    Line ab\n"));
 }
 
+// With nothing selected there is no component: no file is asked for or
+// written.
+TEST_F(ComponentIo, SaveWithoutASelectionAsksNothing) {
+    CVzfDoc *d = OpenText("none.vz2", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\nEndModel;\n");
+    ASSERT_NE(d, nullptr);
+    d->ClearSelection();
+    EXPECT_FALSE(d->CanSaveComponent());
+    host.told.clear();
+    const QString path = dir.filePath(QStringLiteral("none.VC2"));
+    host.chosen = QStringList{path};
+    d->OnComponentSave();
+    EXPECT_EQ(host.chosen, QStringList{path});
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(host.told.isEmpty());
+}
+
+// Past ten objects in error the message names the first ten and counts the
+// rest.
+TEST_F(ComponentIo, SaveNamesTenObjectsInErrorAndCountsTheRest) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 1; i <= 12; ++i) text += "AbsPoint p" + QByteArray::number(i) + " 1 1 / 0 0 " + QByteArray::number(i) + " ;\n";
+    text += "EndModel;\n";
+    CVzfDoc *d = OpenText("many.vz2", text);
+    ASSERT_NE(d, nullptr);
+    QString expected = QStringLiteral("Can't save component;\n 12 selected objects are in error:\n");
+    for (int i = 1; i <= 12; ++i) {
+        kx_SetObjectError(kx_GetObjectFromName(d->Model(), QByteArray("p" + QByteArray::number(i)).constData()),
+                          KX_ERR_PROGRAM_MATH);
+        if (i <= 10) expected += QStringLiteral("    AbsPoint p%1\n").arg(i);
+    }
+    expected += QStringLiteral("      and 2 more...");
+    Select(d, [](kx_OBJ) { return true; });
+    host.told.clear();
+    host.chosen << dir.filePath(QStringLiteral("many.VC2"));
+    d->OnComponentSave();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("many.VC2"))));
+    ASSERT_EQ(host.told.size(), 1);
+    EXPECT_EQ(host.told[0], expected);
+}
+
+// A row of the supports list: the number, the letter's kind and the name
+// in a column of 34, then two blanks.
+TEST(ComponentSupportLabels, NumberKindAndNameInTheirColumns) {
+    EXPECT_EQ(RequiredSupportLabel(1, 'p', QStringLiteral("a")),
+              QStringLiteral("1 point a") + QString(27, QLatin1Char(' ')) + QStringLiteral("  "));
+    EXPECT_EQ(RequiredSupportLabel(12, 'p', QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123")),
+              QStringLiteral("12 point ABCDEFGHIJKLMNOPQRSTUVWXYZ0123  "));
+}
+
 // A component that cannot be written says why: a target that cannot be
 // opened gets the read-only hint, a write that runs out of room (a full
 // disk, here a file size limit) says so; the old file stays whole either way.

@@ -317,7 +317,8 @@ TEST_F(DocumentCommands, WeightScheduleScopeOfEachSelector) {
 TEST_F(DocumentCommands, WeightScheduleLeavesTheTotalsOfItsObjects) {
     kx_MODEL m = doc->Model();
     AnalysisState &st = AnalysisStateOf(doc);
-    auto run = [&] {
+    // The report put in place under its name holds the kernel's table.
+    auto run = [&](const char *count) {
         QString name;
         const int rc = WriteWeightScheduleReport(doc, name, [](WeightScheduleOptions &o) {
             o.scope = 0;
@@ -325,12 +326,17 @@ TEST_F(DocumentCommands, WeightScheduleLeavesTheTotalsOfItsObjects) {
             return true;
         });
         EXPECT_EQ(rc, 0);
-        EXPECT_TRUE(QFileInfo(name).isFile());
+        QFile report(name);
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QByteArray text = report.readAll();
+        EXPECT_TRUE(text.startsWith("Weight Schedule")) << text.left(200).constData();
+        EXPECT_TRUE(text.contains(count)) << text.left(200).constData();
+        report.close();
         QFile::remove(name);
     };
     doc->ClearSelection();
     SetWeightScheduleObjects(doc);
-    run();
+    run("\n0 selected objects\n");
     for (float v : st.cg)
         EXPECT_EQ(v, 0.0f);
 
@@ -340,7 +346,7 @@ TEST_F(DocumentCommands, WeightScheduleLeavesTheTotalsOfItsObjects) {
     doc->AppendToSelection(kx_GetObjectFromName(m, "b"));
     doc->AppendToSelection(kx_GetObjectFromName(m, "d"));
     SetWeightScheduleObjects(doc);
-    run();
+    run("\n2 selected objects\n");
     EXPECT_FLOAT_EQ(st.cg[0], 5.0f);
     EXPECT_FLOAT_EQ(st.cg[1], 20.0f);
     EXPECT_FLOAT_EQ(st.cg[2], 12.0f);

@@ -43,6 +43,9 @@ TEST(FieldTemplates, EveryTypeHasATemplateWithKnownKinds) {
         }
     }
     EXPECT_EQ(ids.size(), 193u);
+    // A letter of no kind stays unknown, so that the check above means something.
+    for (const char *letters : {"P", "(P)", "()"})
+        EXPECT_EQ(KindOfLetters(QLatin1String(letters)), FieldKind::Unknown) << letters;
     for (int type : {0, -1, 194}) EXPECT_EQ(GetTypeDefaultsStringId(type), 0);
     EXPECT_EQ(GetTypeDefaultsStringId(KX_TYPE_ABSPOINT), 40002);
     EXPECT_EQ(GetTypeDefaultsStringId(KX_TYPE_LSOBJECT), 40325);
@@ -85,6 +88,7 @@ TEST(FieldTemplates, AnnotationsAndChoices) {
         const char *text;
     } cases[] = {
         {KX_TYPE_XYZMAGNET, 1, 3, "(X, Y)"}, {KX_TYPE_XYZMAGNET, 1, 1, "(Y, Z)"},
+        {KX_TYPE_XYZMAGNET, 1, 2, "(Z, X)"},
         {KX_TYPE_XYZBEAD, 1, 2, "(Y)"},      {KX_TYPE_PROXBEAD, 2, 1, "(limited 0-1)"},
         {KX_TYPE_FILLET, 1, 2, "(G2)"},      {KX_TYPE_TMXYZRING, 1, 1, ""},
         {KX_TYPE_CONIC, 1, 9, ""},

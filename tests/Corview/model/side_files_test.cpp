@@ -522,6 +522,27 @@ int Writer(const QByteArray &line) { return line.left(line.indexOf(' ')).toInt()
 
 } // namespace
 
+// Emergency copies are named m.SAV, then m-2.SAV up to m-999.SAV; without a
+// folder none is written, not even in the current folder.
+TEST(EmergencyCopies, NamesCountToNineHundredNinetyNineAndNoFolderWritesNothing) {
+    const QStringList names = EmergencyCopyNames(QStringLiteral("/x"), QStringLiteral("m"));
+    ASSERT_EQ(names.size(), 999);
+    EXPECT_EQ(names[0], QStringLiteral("/x/m.SAV"));
+    EXPECT_EQ(names[1], QStringLiteral("/x/m-2.SAV"));
+    EXPECT_EQ(names.back(), QStringLiteral("/x/m-999.SAV"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    kx_MODEL m = ModelOfWriter(1);
+    EXPECT_TRUE(WriteEmergencyCopy(m, QString(), QStringLiteral("m")).isEmpty());
+    EXPECT_TRUE(WriteEmergencyCopy(nullptr, dir.path(), QStringLiteral("m")).isEmpty());
+    kx_DestroyModel(m);
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
 // Every name a program takes before it writes, asked the same question:
 // when writers race for it (programs ending together on one model, two
 // programs opening it at once, a report written twice at once), does each
