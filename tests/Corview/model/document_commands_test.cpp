@@ -351,6 +351,33 @@ TEST_F(DocumentCommands, WeightScheduleLeavesTheTotalsOfItsObjects) {
 // Unit conversions against the definitions of the units (1 ft = 0.3048 m,
 // 1 lb = 0.45359237 kg, 1 short ton = 2000 lb): the question's text with
 // the factors, the scaled point and the scaled unit weight.
+// Rotational symmetry read into the Model Settings options (axis x, y, z or
+// none; the number of copies) and written back: another axis and count are
+// kept; no axis leaves no copies.
+TEST_F(DocumentCommands, RotationalSymmetryReadAndWrittenBack) {
+    kx_MODEL m = doc->Model();
+    ASSERT_EQ(kx_SetModelSymmetry(m, 1, 0, 0, 0, 3, 3), 0);
+    const ModelOptions was = ReadModelOptions(m);
+    EXPECT_EQ(was.rotation, 2);
+    EXPECT_EQ(was.copies, 4);
+    ModelOptions now = was;
+    now.rotation = 1;
+    now.copies = 3;
+    host.answers.clear();
+    doc->ApplyModelSettings(was, now);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[4], 2);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[5], 2);
+    const ModelOptions none = [&] {
+        ModelOptions o = ReadModelOptions(m);
+        o.rotation = 3;
+        return o;
+    }();
+    doc->ApplyModelSettings(ReadModelOptions(m), none);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[4], 0);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[5], 0);
+    EXPECT_EQ(ReadModelOptions(m).rotation, 3);
+}
+
 TEST_F(DocumentCommands, UnitConversionsScaleByTheUnitsDefinitions) {
     const double ft = 0.3048, lb = 0.45359237;
     const struct {
