@@ -8,6 +8,7 @@
 #include "document/object_edit.h"
 #include "document/transform_commands.h"
 
+#include "document/utility_texts.h"
 #include "support/model_fixture.h"
 
 #include <kxkernel/entity_ids.h>
@@ -376,6 +377,21 @@ TEST_F(DocumentCommands, RotationalSymmetryReadAndWrittenBack) {
     EXPECT_EQ(kx_GetModelSymmetry(m)[4], 0);
     EXPECT_EQ(kx_GetModelSymmetry(m)[5], 0);
     EXPECT_EQ(ReadModelOptions(m).rotation, 3);
+}
+
+// The side files a document makes for itself (the emergency copy, the
+// kernel's temporary file) lie beside a model read from a file, and in the
+// program's private folder for a new model, never in the current folder.
+TEST_F(DocumentCommands, PrivateSideFilesOfASavedAndANewModel) {
+    EXPECT_EQ(doc->MakePrivateSiblingPath(QStringLiteral(".SAV")), dir.filePath(QStringLiteral("small.SAV")));
+    CVzfDoc *fresh = tmpl.OpenDocumentFile(QString());
+    ASSERT_NE(fresh, nullptr);
+    const QString path = fresh->MakePrivateSiblingPath(QStringLiteral(".SAV"));
+    EXPECT_FALSE(PrivateDataFolder().isEmpty());
+    EXPECT_TRUE(path.startsWith(PrivateDataFolder() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".SAV")));
+    fresh->OnCloseDocument();
+    delete fresh;
 }
 
 TEST_F(DocumentCommands, UnitConversionsScaleByTheUnitsDefinitions) {
