@@ -232,17 +232,21 @@ TEST_F(SelectionTest, DragSetOfASurfaceTakesThePointsOfItsCurves) {
 }
 
 // A surface made on another surface brings in neither that surface nor its
-// curves; a procedural curve is never gathered, nor are its supports.
+// curves; a procedural curve or snake is never gathered, nor are its
+// supports.
 TEST_F(SelectionTest, DragSetStopsAtASurfacesSurfaceAndSkipsProceduralCurves) {
     for (const char *text :
          {"RuledSurf rs 1 1 8x2 8x2 0 / * k ln ;", "OffsetSurf os 1 1 8x2 8x2 0 / rs { 0.25 } ;",
           "AbsBead Bd 1 1 / ln 0.2 ;", "RelPoint Rp 1 1 / Bd 0 0.5 0.5 ;", "BGraph G / 1 { 0 1 } ;",
-          "ProcCurve PC 1 1 8x1 / * Rp { Bd G } ;"})
+          "ProcCurve PC 1 1 8x1 / * Rp { Bd G } ;", "AbsMagnet Pm 1 1 / rs 0.3 0.3 ;",
+          "ProcSnake PS 1 1 8x1 / * Pm { * G } ;"})
         ASSERT_NE(kx_CreateObjectFromSyntax(model, text, nullptr), nullptr) << text;
     HandleList moved, deps;
     CollectDragSet(L({"os"}), moved, deps);
     EXPECT_TRUE(moved.empty());
     CollectDragSet(L({"PC"}), moved, deps);
+    EXPECT_TRUE(moved.empty());
+    CollectDragSet(L({"PS"}), moved, deps);
     EXPECT_TRUE(moved.empty());
     // The same points are gathered through a curve made on them.
     CollectDragSet(L({"rs"}), moved, deps);
