@@ -441,6 +441,9 @@ TEST(SelectionFilters, SnakesVisibilityZeroSystemObjectsAndSyntaxErrors) {
     doc->SetCurrentFilterWord(all);
     EXPECT_EQ(doc->PassesFilters(kx_DEFAULTOBJECT, 1), 0);
     EXPECT_EQ(doc->PassesFilters(kx_INVALIDOBJECT, 0), 0);
+    doc->SetCurrentFilterWord(all | FILTER_INVERT);
+    EXPECT_EQ(doc->PassesFilters(kx_DEFAULTOBJECT, 1), 0);
+    EXPECT_EQ(doc->PassesFilters(O("ln"), 1), 0);
 
     kx_SetObjectError(O("a"), KX_ERR_NAME_IN_USE);
     kx_SetObjectError(O("b"), 12);
