@@ -2,6 +2,7 @@
 // the drag set of a selection, pending support picks, Select by Name and
 // Layer, the locked-object check, the nudge step and the change texts.
 #include "document/measure_commands.h"
+#include "document/object_edit.h"
 #include "document/pick_candidates.h"
 #include "document/selection_set.h"
 
@@ -297,6 +298,25 @@ TEST_F(SelectionTest, SupportPickTakesPicksInOrderAcceptAndCancel) {
     doc->OnCancelSupportsSet();
     ASSERT_EQ(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[1].first, 2);
+}
+
+// An object made while a pick waits joins the picks only when the pick
+// would take it: a new point does, a new Variable does not.
+TEST_F(SelectionTest, AnObjectMadeDuringAPickJoinsOnlyWhenItPasses) {
+    g_calls.clear();
+    HandleList picked;
+    doc->PushSupportRequest(Callback, O("k"), O("k"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    ASSERT_TRUE(doc->IsSupportPickPending());
+    kx_OBJ v = kx_CreateObjectFromSyntax(model, "Variable nv / 0.25 ;", nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(doc->Editor().EditVariableObject(v, true), kEditOk);
+    EXPECT_TRUE(picked.empty());
+    EXPECT_FALSE(doc->IsSelected(v));
+    kx_OBJ p = kx_CreateObjectFromSyntax(model, "AbsPoint np 12 1 / 1 2 3 ;", nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(doc->Editor().EditVariableObject(p, true), kEditOk);
+    EXPECT_EQ(picked, HandleList{p});
+    doc->OnCancelSupportsSet();
 }
 
 TEST_F(SelectionTest, DependentsOfTheEditedObjectAreExcluded) {
