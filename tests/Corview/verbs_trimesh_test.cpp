@@ -134,7 +134,8 @@ TEST_F(TriMeshVerbs, MeshOfAFaceCheckedConvertedAndDumped)
 
 // A trimmed surface: its triangulation checked (no faults, the file gone)
 // and dumped: a point's u, v, place and normal (eight numbers) on the flat
-// face, inside the trimming loop; the triangles' corners among the points.
+// face, inside the trimming loop; the triangles' corners among the points,
+// counted from 1.
 TEST_F(TriMeshVerbs, TrimmedSurfaceCheckedAndDumped)
 {
     for (const char *text : {"AbsMagnet m1 1 1 / s 0.1 0.1 ;", "AbsMagnet m2 1 1 / s 0.9 0.1 ;",
@@ -174,8 +175,8 @@ TEST_F(TriMeshVerbs, TrimmedSurfaceCheckedAndDumped)
         const QList<QByteArray> f = lines[np + 2 + i].simplified().split(' ');
         ASSERT_EQ(f.size(), 4);
         for (int k = 1; k < 4; ++k) {
-            EXPECT_GE(f[k].toInt(), 0);
-            EXPECT_LT(f[k].toInt(), np);
+            EXPECT_GE(f[k].toInt(), 1);
+            EXPECT_LE(f[k].toInt(), np);
         }
     }
 }
