@@ -194,9 +194,11 @@ TEST_F(MeasureVerbs, CurvaturesOfASphereAndACylinderFromTheForms)
         Run(std::string("Select ") + c.magnet);
         const std::string text = Run("FundForms");
         EXPECT_EQ(text.rfind("Fundamental Forms for\n NURBSurf ", 0), 0u) << text;
-        // Within the differences of the surface's tables.
-        EXPECT_NEAR(After(text, " K = "), c.K, 5e-3) << text;
-        EXPECT_NEAR(std::fabs(After(text, " H = ")), c.H, 5e-3) << text;
+        // An exact surface: its first derivatives are exact and the second
+        // come from their differences, so K and H hold to the printed
+        // places (second derivatives from the tables are off by 2e-3).
+        EXPECT_NEAR(After(text, " K = "), c.K, 5e-4) << text;
+        EXPECT_NEAR(std::fabs(After(text, " H = ")), c.H, 8e-4) << text;
         // The third form c = 2H b - K g of a sphere is g / R^2.
         if (c.K > 0) {
             EXPECT_NEAR(After(text, "c11 = "), After(text, "g11 = ") * c.K, 0.02 * After(text, "c11 = ")) << text;

@@ -132,6 +132,55 @@ TEST_F(TriMeshVerbs, MeshOfAFaceCheckedConvertedAndDumped)
     EXPECT_EQ(Run("ReorderTriMesh"), "Command: ReorderTriMesh\nerr = 0");
 }
 
+// A trimmed surface: its triangulation checked (no faults, the file gone)
+// and dumped: a point's u, v, place and normal (eight numbers) on the flat
+// face, inside the trimming loop; the triangles' corners among the points,
+// counted from 1.
+TEST_F(TriMeshVerbs, TrimmedSurfaceCheckedAndDumped)
+{
+    for (const char *text : {"AbsMagnet m1 1 1 / s 0.1 0.1 ;", "AbsMagnet m2 1 1 / s 0.9 0.1 ;",
+                             "AbsMagnet m3 1 1 / s 0.9 0.9 ;", "AbsMagnet m4 1 1 / s 0.1 0.9 ;",
+                             "LineSnake e1 1 1 8x1 / * m1 m2 ;", "LineSnake e2 1 1 8x1 / * m2 m3 ;",
+                             "LineSnake e3 1 1 8x1 / * m3 m4 ;", "LineSnake e4 1 1 8x1 / * m4 m1 ;",
+                             "TrimSurf t 1 3 8x1 8x1 0 / 1 100 s { e1 e2 e3 e4 } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, text, nullptr), nullptr) << text;
+    Run("Select t");
+    EXPECT_EQ(Run("CheckTrimesh"), "Command: CheckTrimesh\n0 faults detected.");
+    EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("%ChkTrim.TXT"))));
+    const std::string text = Run("DumpTrimesh");
+    const QString dump = QDir(out).filePath(QStringLiteral("trimesh.txt"));
+    EXPECT_EQ(text, "Command: DumpTrimesh\nFile saved: " + dump.toStdString());
+    const QList<QByteArray> lines = ReadAll(dump).split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    const int np = lines[0].split(' ').front().toInt();
+    ASSERT_GT(np, 3);
+    ASSERT_GT(lines.size(), np + 1);
+    EXPECT_TRUE(lines[0].endsWith(" points"));
+    for (int i = 1; i <= np; ++i) {
+        const QList<QByteArray> f = lines[i].simplified().split(' ');
+        ASSERT_EQ(f.size(), 9) << lines[i].constData();
+        EXPECT_EQ(f[0].toInt(), i);
+        // u v, the point on the face x = 4u, y = 2v, z = 0, and its normal.
+        const double u = f[1].toDouble(), v = f[2].toDouble();
+        EXPECT_TRUE(u >= 0.1 - 1e-3 && u <= 0.9 + 1e-3 && v >= 0.1 - 1e-3 && v <= 0.9 + 1e-3) << lines[i].constData();
+        EXPECT_NEAR(f[3].toDouble(), 4 * u, 2e-3) << lines[i].constData();
+        EXPECT_NEAR(f[4].toDouble(), 2 * v, 2e-3) << lines[i].constData();
+        EXPECT_EQ(f[5].toDouble(), 0.0);
+        EXPECT_EQ(std::fabs(f[8].toDouble()), 1.0) << lines[i].constData();
+    }
+    const int nt = lines[np + 1].split(' ').front().toInt();
+    EXPECT_TRUE(lines[np + 1].endsWith(" triangles"));
+    ASSERT_GT(nt, 1);
+    for (int i = 0; i < nt; ++i) {
+        const QList<QByteArray> f = lines[np + 2 + i].simplified().split(' ');
+        ASSERT_EQ(f.size(), 4);
+        for (int k = 1; k < 4; ++k) {
+            EXPECT_GE(f[k].toInt(), 1);
+            EXPECT_LE(f[k].toInt(), np);
+        }
+    }
+}
+
 TEST_F(TriMeshVerbs, NodeParametersAndTheOlderFileRewritten)
 {
     EXPECT_EQ(Run("TestNodeParameters 2 1"),

@@ -8,6 +8,7 @@
 #include "document/object_edit.h"
 #include "document/transform_commands.h"
 
+#include "document/utility_texts.h"
 #include "support/model_fixture.h"
 
 #include <kxkernel/entity_ids.h>
@@ -357,6 +358,48 @@ TEST_F(DocumentCommands, WeightScheduleLeavesTheTotalsOfItsObjects) {
 // Unit conversions against the definitions of the units (1 ft = 0.3048 m,
 // 1 lb = 0.45359237 kg, 1 short ton = 2000 lb): the question's text with
 // the factors, the scaled point and the scaled unit weight.
+// Rotational symmetry read into the Model Settings options (axis x, y, z or
+// none; the number of copies) and written back: another axis and count are
+// kept; no axis leaves no copies.
+TEST_F(DocumentCommands, RotationalSymmetryReadAndWrittenBack) {
+    kx_MODEL m = doc->Model();
+    ASSERT_EQ(kx_SetModelSymmetry(m, 1, 0, 0, 0, 3, 3), 0);
+    const ModelOptions was = ReadModelOptions(m);
+    EXPECT_EQ(was.rotation, 2);
+    EXPECT_EQ(was.copies, 4);
+    ModelOptions now = was;
+    now.rotation = 1;
+    now.copies = 3;
+    host.answers.clear();
+    doc->ApplyModelSettings(was, now);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[4], 2);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[5], 2);
+    const ModelOptions none = [&] {
+        ModelOptions o = ReadModelOptions(m);
+        o.rotation = 3;
+        return o;
+    }();
+    doc->ApplyModelSettings(ReadModelOptions(m), none);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[4], 0);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[5], 0);
+    EXPECT_EQ(ReadModelOptions(m).rotation, 3);
+}
+
+// The side files a document makes for itself (the emergency copy, the
+// kernel's temporary file) lie beside a model read from a file, and in the
+// program's private folder for a new model, never in the current folder.
+TEST_F(DocumentCommands, PrivateSideFilesOfASavedAndANewModel) {
+    EXPECT_EQ(doc->MakePrivateSiblingPath(QStringLiteral(".SAV")), dir.filePath(QStringLiteral("small.SAV")));
+    CVzfDoc *fresh = tmpl.OpenDocumentFile(QString());
+    ASSERT_NE(fresh, nullptr);
+    const QString path = fresh->MakePrivateSiblingPath(QStringLiteral(".SAV"));
+    EXPECT_FALSE(PrivateDataFolder().isEmpty());
+    EXPECT_TRUE(path.startsWith(PrivateDataFolder() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".SAV")));
+    fresh->OnCloseDocument();
+    delete fresh;
+}
+
 TEST_F(DocumentCommands, UnitConversionsScaleByTheUnitsDefinitions) {
     const double ft = 0.3048, lb = 0.45359237;
     const struct {

@@ -480,6 +480,21 @@ TEST_F(CreationRulesTest, TheModelsOnlyObjectOfAKindFillsAnEmptySelection) {
 // prefix "S", a Variable (none before; sub-class letter f) is Sf0; after
 // the point d come Sd0
 // and Sd1; without a prefix, after hull9 comes hull10.
+// The working copy is a hidden temporary; once it has replaced the edited
+// object it is a model object like any other: drawn, saved, selectable.
+TEST_F(ObjectEditTest, AnAppliedCopyIsAModelObject) {
+    kx_OBJ edited = Obj("k");
+    kx_OBJ copy = doc->Editor().MakeWorkingCopy(edited);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(kx_GetObjectFormatted(copy));
+    kx_SetObjectColor(copy, 9);
+    doc->Editor().ApplyWorkingCopy(edited, copy, kDefinitionChanged);
+    ASSERT_EQ(edited, Obj("k"));
+    EXPECT_TRUE(kx_GetObjectFormatted(edited));
+    doc->OnSelectAll();
+    EXPECT_TRUE(doc->IsSelected(edited));
+}
+
 TEST_F(ObjectEditTest, NewNamesCountUpBehindThePrefixAndFromTheLastObject) {
     doc->Selection().clear();
     doc->Editor().SetNamePrefix(QStringLiteral("S"));

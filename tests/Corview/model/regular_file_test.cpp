@@ -62,3 +62,21 @@ TEST(RegularFile, RegularFilesReadAndAppendBlocking) {
     EXPECT_EQ(in.readAll(), QByteArray("one\ntwo\n"));
     EXPECT_FALSE(CanReadRegularFile(dir.filePath(QStringLiteral("missing"))));
 }
+
+// Files the program makes get the usual permissions: read and write for all
+// as the user's umask allows, no execute or sticky bits.
+TEST(RegularFile, NewFilesTakeTheUmasksPermissions) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const mode_t was = ::umask(022);
+    for (int road = 0; road < 2; ++road) {
+        const QString path = dir.filePath(road ? QStringLiteral("a.txt") : QStringLiteral("w.txt"));
+        const int fd = road ? OpenRegularFileForAppend(path) : OpenRegularFileForWrite(path);
+        ASSERT_GE(fd, 0) << road;
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0644)) << (road ? "append" : "write");
+        ::close(fd);
+    }
+    ::umask(was);
+}

@@ -178,6 +178,35 @@ TEST_F(RenderColorsTest, EveryBlockIsCountedAndTheFitIsAskedWhenPainting) {
     EXPECT_EQ(At(t, 2, 2, 2), 255);
 }
 
+// A colour line with fewer than three colours has the missing ones 0; a
+// block counted from 1 is followed by the next block at once.
+TEST_F(RenderColorsTest, ShortColourLinesAndBlocksFromOne) {
+    kx_OBJ deck = kx_CreateObjectFromSyntax(doc->Model(), "RuledSurf deck 5 1 4x2 2x2 0 / * l2 l1 ;", nullptr);
+    ASSERT_NE(deck, nullptr);
+    QByteArray rsBlock = Block("rs", 1, 8, 4);
+    rsBlock.replace("1  1 11 7 200\n", "1  1 11\n");
+    ASSERT_EQ(Read("one.txt", rsBlock + Block("deck", 1, 8, 4)), 2);
+    const s_Array *t = nullptr;
+    ASSERT_EQ(GetRenderColors(doc, rs, &t), 1);
+    EXPECT_EQ(At(t, 1, 1, 0), 11);
+    EXPECT_EQ(At(t, 1, 1, 1), 0);
+    EXPECT_EQ(At(t, 1, 1, 2), 0);
+    EXPECT_EQ(At(t, 1, 2, 2), 200);
+    ASSERT_EQ(GetRenderColors(doc, deck, &t), 1);
+    EXPECT_EQ(At(t, 8, 4, 0), 84);
+}
+
+// A block that asks for more colour lines than the rest of the file can
+// hold, and more than a small table, makes no table, even well into a
+// large file.
+TEST_F(RenderColorsTest, ABlockLongerThanTheRestOfALargeFileMakesNoTable) {
+    // A curve's block of 1.2 million empty colour lines (passed over), then
+    // a surface block that asks for 1.5 million lines and holds one.
+    QByteArray text = "l1\n0 1199999 0\n" + QByteArray(1200000, '\n') + "rs\n0 1499999 0\n0 0 1 2 3\n";
+    EXPECT_EQ(Read("long.txt", text), 0);
+    EXPECT_EQ(GetRenderColorCount(doc), 0);
+}
+
 // A surface's colours follow it through an edit that replaces it, and go
 // when it is deleted: a surface made later under its name has none.
 TEST_F(RenderColorsTest, ColoursFollowAnEditAndGoWithTheSurface) {

@@ -2,6 +2,7 @@
 // the drag set of a selection, pending support picks, Select by Name and
 // Layer, the locked-object check, the nudge step and the change texts.
 #include "document/measure_commands.h"
+#include "document/object_edit.h"
 #include "document/pick_candidates.h"
 #include "document/selection_set.h"
 
@@ -235,6 +236,11 @@ TEST_F(SelectionTest, RanksChooseOnePointOrSortTies) {
     EXPECT_EQ(l, L({"ln"}));
     l = L({"ol"});
     EXPECT_EQ(RankPickCandidates(l), 1);
+    // A plane ranks with the curves: a point beside it wins.
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "ZPlane zp 1 1 / 0.5 ;", nullptr), nullptr);
+    l = L({"zp", "b"});
+    EXPECT_EQ(RankPickCandidates(l), 1);
+    EXPECT_EQ(l, L({"b"}));
 }
 
 TEST_F(SelectionTest, DragSetOfACurveTakesItsUnlockedPoints) {
@@ -257,6 +263,28 @@ TEST_F(SelectionTest, DragSetOfASurfaceTakesThePointsOfItsCurves) {
     EXPECT_EQ(moved, L({"a", "b", "c"}));
     EXPECT_EQ(std::find(moved.begin(), moved.end(), O("k")), moved.end());
     EXPECT_NE(std::find(deps.begin(), deps.end(), O("rs")), deps.end());
+}
+
+// A surface made on another surface brings in neither that surface nor its
+// curves; a procedural curve or snake is never gathered, nor are its
+// supports.
+TEST_F(SelectionTest, DragSetStopsAtASurfacesSurfaceAndSkipsProceduralCurves) {
+    for (const char *text :
+         {"RuledSurf rs 1 1 8x2 8x2 0 / * k ln ;", "OffsetSurf os 1 1 8x2 8x2 0 / rs { 0.25 } ;",
+          "AbsBead Bd 1 1 / ln 0.2 ;", "RelPoint Rp 1 1 / Bd 0 0.5 0.5 ;", "BGraph G / 1 { 0 1 } ;",
+          "ProcCurve PC 1 1 8x1 / * Rp { Bd G } ;", "AbsMagnet Pm 1 1 / rs 0.3 0.3 ;",
+          "ProcSnake PS 1 1 8x1 / * Pm { * G } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, text, nullptr), nullptr) << text;
+    HandleList moved, deps;
+    CollectDragSet(L({"os"}), moved, deps);
+    EXPECT_TRUE(moved.empty());
+    CollectDragSet(L({"PC"}), moved, deps);
+    EXPECT_TRUE(moved.empty());
+    CollectDragSet(L({"PS"}), moved, deps);
+    EXPECT_TRUE(moved.empty());
+    // The same points are gathered through a curve made on them.
+    CollectDragSet(L({"rs"}), moved, deps);
+    EXPECT_EQ(moved, L({"a", "b", "c", "d"}));
 }
 
 // What the edit's callback received: the result and the picked supports.
@@ -303,6 +331,25 @@ TEST_F(SelectionTest, SupportPickTakesPicksInOrderAcceptAndCancel) {
     doc->OnCancelSupportsSet();
     ASSERT_EQ(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[1].first, 2);
+}
+
+// An object made while a pick waits joins the picks only when the pick
+// would take it: a new point does, a new Variable does not.
+TEST_F(SelectionTest, AnObjectMadeDuringAPickJoinsOnlyWhenItPasses) {
+    g_calls.clear();
+    HandleList picked;
+    doc->PushSupportRequest(Callback, O("k"), O("k"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    ASSERT_TRUE(doc->IsSupportPickPending());
+    kx_OBJ v = kx_CreateObjectFromSyntax(model, "Variable nv / 0.25 ;", nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(doc->Editor().EditVariableObject(v, true), kEditOk);
+    EXPECT_TRUE(picked.empty());
+    EXPECT_FALSE(doc->IsSelected(v));
+    kx_OBJ p = kx_CreateObjectFromSyntax(model, "AbsPoint np 12 1 / 1 2 3 ;", nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(doc->Editor().EditVariableObject(p, true), kEditOk);
+    EXPECT_EQ(picked, HandleList{p});
+    doc->OnCancelSupportsSet();
 }
 
 TEST_F(SelectionTest, DependentsOfTheEditedObjectAreExcluded) {
@@ -467,3 +514,70 @@ TEST(ChangeText, PlacesByParameterName) {
 }
 
 } // namespace
+
+// The filter bits of a snake (its own, not the curves'), of an object of
+// visibility 0 (it needs both the shown and the hidden bit) and of the
+// system objects (never); objects in a syntax error leave the selection
+// array, unless the error is only a name in use.
+TEST(SelectionFilters, SnakesVisibilityZeroSystemObjectsAndSyntaxErrors) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QuietHost host;
+    CVzfDocTemplate tmpl;
+    tmpl.Env().host = &host;
+    const QString path = dir.filePath(QStringLiteral("snake.vz2"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+            "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 1 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+            "AbsPoint d 12 1 / 0 4 2 ;\nBSurf bs 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;\n"
+            "AbsMagnet m1 1 1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 1 / bs 0.9 0.3 ;\n"
+            "LineSnake e1 1 1 8x1 / * m1 m2 ;\nLine ln 10 1 8x1 / * a b ;\n"
+            "AbsPoint z 12 0 / 1 2 3 ;\nEndModel;\n");
+    f.close();
+    CVzfDoc *doc = tmpl.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    kx_MODEL m = doc->Model();
+    auto O = [&](const char *n) { return kx_GetObjectFromName(m, n); };
+    const uint32_t all = FILTER_ALL_CLASSES | FILTER_VISIBLE | FILTER_HIDDEN;
+    const struct {
+        uint32_t word;
+        const char *name;
+        int passes;
+    } cases[] = {
+        {all, "e1", 1},
+        {all & ~uint32_t(FILTER_SNAKES), "e1", 0},
+        {all & ~uint32_t(FILTER_CURVES), "e1", 1},
+        {all & ~uint32_t(FILTER_SNAKES), "ln", 1},
+        {all & ~uint32_t(FILTER_CURVES), "ln", 0},
+        {all, "z", 1},
+        {all & ~uint32_t(FILTER_HIDDEN), "z", 0},
+        {all & ~uint32_t(FILTER_VISIBLE), "z", 0},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(O(c.name), nullptr) << c.name;
+        doc->SetCurrentFilterWord(c.word);
+        EXPECT_EQ(doc->PassesFilters(O(c.name), 1), c.passes) << c.name << " " << std::hex << c.word;
+    }
+    doc->SetCurrentFilterWord(all);
+    EXPECT_EQ(doc->PassesFilters(kx_DEFAULTOBJECT, 1), 0);
+    EXPECT_EQ(doc->PassesFilters(kx_INVALIDOBJECT, 0), 0);
+    doc->SetCurrentFilterWord(all | FILTER_INVERT);
+    EXPECT_EQ(doc->PassesFilters(kx_DEFAULTOBJECT, 1), 0);
+    EXPECT_EQ(doc->PassesFilters(O("ln"), 1), 0);
+
+    kx_SetObjectError(O("a"), KX_ERR_NAME_IN_USE);
+    kx_SetObjectError(O("b"), 12);
+    ASSERT_TRUE(kx_HasSyntaxError(O("b")));
+    doc->ClearSelection();
+    for (const char *n : {"a", "b", "c"})
+        doc->AppendToSelection(O(n));
+    HandleList out;
+    EXPECT_EQ(doc->GetSelectionArray(out, 1, 0), 2);
+    EXPECT_EQ(out, (HandleList{O("a"), O("c")}));
+    EXPECT_EQ(doc->GetSelectionArray(out, 0, 0), 3);
+    kx_SetObjectError(O("a"), 0);
+    kx_SetObjectError(O("b"), 0);
+    doc->OnCloseDocument();
+    delete doc;
+}

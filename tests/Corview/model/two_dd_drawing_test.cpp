@@ -166,6 +166,17 @@ TEST_F(TwoDDTest, ThreeViewsOfABoxHullShowItsKnownLines) {
     EXPECT_EQ(r[0].x, 14.0f);
 }
 
+// A line that bends in the profile's plane (a stem in y = 0) is drawn node
+// by node there; only lines of a constant coordinate across the view are
+// seen edge-on.
+TEST_F(TwoDDTest, AStemCurveIsDrawnNodeByNodeInProfile) {
+    const QByteArray lines = kBoxLines + " 0 0 0 1\n 7 0.5 0 0.3\n 7 1.5 0 0\n";
+    const auto profile = Segments(Drawing(lines, 3, 5.0), 'B');
+    EXPECT_TRUE(HasSegment(profile, 0, 1, -0.5f, 0.3f));
+    EXPECT_TRUE(HasSegment(profile, -0.5f, 0.3f, -1.5f, 0));
+    EXPECT_FALSE(HasSegment(profile, 0, 0, -1.5f, 1));
+}
+
 // The sheet frame and the body plan's origin of every arrangement for the
 // box hull (x 0..10, y 0..1, z 0..1: XL -0.5, XH 10.5, YL = ZL = -0.1,
 // YH = ZH = 1.1, W 1.2), from the layout table by hand; the body plan's
@@ -257,12 +268,14 @@ TEST_F(TwoDDTest, BodyPlanCutsWiresAtTheDivision) {
 }
 
 TEST_F(TwoDDTest, WaterlineDrawingNumbersLevelsFromTheLowest) {
-    const QByteArray waterlines = " 0 0 1 2\n 3 10 1 2\n 0 0 1 0.5\n 3 10 1 0.5\n 0 0 0.8 1\n 3 10 0.8 1\n";
+    // Two pieces of the waterline at z 0.5 share its level.
+    const QByteArray waterlines = " 0 0 1 2\n 3 10 1 2\n 0 0 1 0.5\n 3 10 1 0.5\n 0 0 0.8 1\n 3 10 0.8 1\n"
+                                  " 0 10 1 0.5\n 3 12 0.5 0.5\n";
     const std::vector<Record2DD> r = Drawing(waterlines, 6, 0);
     std::vector<int> levels;
     for (size_t i = 0; i + 1 < r.size(); ++i)
         if (r[i].code == '2' && r[i].x > 0) levels.push_back(int(r[i].x));
-    EXPECT_EQ(levels, (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(levels, (std::vector<int>{3, 1, 2, 1}));
     // Only the plan (and its frame) is drawn.
     for (const Record2DD &c : r)
         if (std::isalpha(c.code)) {
