@@ -47,7 +47,9 @@ QByteArray MeasureModel() {
     t += "AbsBead f1 1 1 / prof 0.2 ;\nAbsBead f2 1 1 / prof 0.9 ;\n";
     t += "AbsPoint z0 1 -1 / 0 0 -1 ;\nAbsPoint z1 1 -1 / 0 0 1 ;\nLine ax 1 -1 10x1 / * z0 z1 ;\n";
     t += "RevSurf sph 12 1 8x4 16x4 0 / * prof ax 0 360 ;\n";
-    t += "ObjectList ol / { a b } ;\nObjectList zero / { o } ;\nEndModel;\n";
+    t += "ObjectList ol / { a b } ;\nObjectList zero / { o } ;\n";
+    // Three copies of one plane meet in no single point.
+    t += "XPlane pl 1 -1 / 9 ;\nIntPoint bad 12 -1 / pl pl pl 0 0 0 ;\nEndModel;\n";
     return t;
 }
 
@@ -162,6 +164,21 @@ TEST_F(MeasureCommandsTest, ClearanceOfAPointFromASphereAndBetweenPoints) {
     EXPECT_EQ(Run(QStringLiteral("Tools/Clearance")),
               QStringLiteral("Clearance    y - l\n\nDistance %1  t=    0.000")
                   .arg(QString::asprintf("%9.*f", places, 3.0)));
+}
+
+// A point that cannot be evaluated: Distance shows no difference at all,
+// Clearance the error of each case.
+TEST_F(MeasureCommandsTest, APointInErrorMeasuresNothing) {
+    double q[3];
+    ASSERT_FALSE(kx_EvalPoint(Obj("bad"), q));
+    Select({"a", "bad"});
+    EXPECT_EQ(Run(QStringLiteral("Tools/Distance")),
+              QStringLiteral("Distance    a - bad\n dX= %1\n dY= %1\n dZ= %1\n Euc: %1").arg(F(0)));
+    Select({"bad", "l"});
+    EXPECT_EQ(Run(QStringLiteral("Tools/Clearance")), QStringLiteral("Clearance    bad - l\n\n **error"));
+    Select({"bad", "sph"});
+    EXPECT_EQ(Run(QStringLiteral("Tools/Clearance")),
+              QStringLiteral("Clearance    bad - sph\n\n **error %1").arg(int(KX_ERR_SUPPORT_IN_ERROR)));
 }
 
 // A fitted curve or surface alone: Clearance shows the residuals of its fit; a fit

@@ -466,6 +466,13 @@ TEST(OffsetsWarning, FailureTexts) {
 
 TEST(OffsetsFiles, LimitsOfTheOlderProgramsNameOnlyWhatIsExceeded) {
     EXPECT_TRUE(OffsetsLimitsText(60, 60, 2999).isEmpty());
+    // One over each limit alone is named, and only it.
+    const QString head =
+        QStringLiteral("The offsets file exceeds the OFE limits of older hydrostatics programs:\n");
+    EXPECT_EQ(OffsetsLimitsText(61, 60, 2999), head + QStringLiteral(" 61 stations (limit 60)\n"));
+    EXPECT_EQ(OffsetsLimitsText(60, 61, 2999), head + QStringLiteral(" 61 points per station (limit 60)\n"));
+    EXPECT_EQ(OffsetsLimitsText(60, 60, 3000),
+              head + QStringLiteral(" 3000 total points + stations (limit 2999)\n"));
     const QString t = OffsetsLimitsText(61, 40, 2000);
     EXPECT_TRUE(t.contains(QLatin1String(" 61 stations (limit 60)\n")));
     EXPECT_FALSE(t.contains(QLatin1String("per station")));
@@ -473,6 +480,22 @@ TEST(OffsetsFiles, LimitsOfTheOlderProgramsNameOnlyWhatIsExceeded) {
     const QString all = OffsetsLimitsText(70, 61, 3000);
     EXPECT_TRUE(all.contains(QLatin1String(" 61 points per station (limit 60)\n")));
     EXPECT_TRUE(all.contains(QLatin1String(" 3000 total points + stations (limit 2999)\n")));
+}
+
+// The gap offered is a thousandth of the model's size at twice its places;
+// a model of no places is offered a whole number (a gap of 0 there means
+// the same thousandth when the file is made).
+TEST(OffsetsFiles, OfferedGapIsAThousandthOfTheModelAtTwiceItsPlaces) {
+    struct Case {
+        double size;
+        int places;
+        const char *gap;
+    } cases[] = {
+        {250.0, 3, "0.250000"}, {1234.5, 1, "1.23"}, {250.0, 0, "0"},
+        {12345.0, 0, "12"},     {250.0, -2, "0"},    {0.0, 2, "0.0000"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OfferedOffsetsGap(c.size, c.places).toStdString(), c.gap) << c.size << " " << c.places;
 }
 
 // A table beyond the older programs' limits: the warning's count of

@@ -240,6 +240,73 @@ TEST_F(TransformDialogs, NoChangeIsToldAndStillRecorded) {
     EXPECT_EQ(SavedText(), before);
 }
 
+// A locked point in the selection is asked about: Cancel leaves the model
+// and its undo list as they were (the command is still told and recorded as
+// changing nothing); OK moves it.
+TEST_F(TransformDialogs, LockedPointIsMovedOnlyWhenTheUserAgrees) {
+    ASSERT_EQ(kx_SetObjectLocked(kx_GetObjectFromName(doc->Model(), "b"), 1), 0);
+    const QByteArray before = SavedText();
+    Select({"b"});
+    const auto shift = [this] {
+        Run<CXformShiftDlg>(kCmdTransformShift, [](CXformShiftDlg &d) {
+            Type(d, {"1", "0", "0"});
+            d.accept();
+        });
+    };
+    answer = platform::IDCANCEL;
+    shift();
+    ASSERT_EQ(Texts().size(), 2);
+    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("The following objects are locked.")));
+    EXPECT_TRUE(Texts()[0].endsWith(QStringLiteral("\nAbsPoint b"))) << Texts()[0].toStdString();
+    EXPECT_EQ(Texts()[1], kNoChange);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_EQ(SavedText(), before);
+
+    messages.clear();
+    answer = platform::IDOK;
+    shift();
+    EXPECT_EQ(Texts().size(), 1);
+    EXPECT_EQ(At("b"), (std::array<double, 3>{11, 0, 0}));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(History().filter(QStringLiteral("Edit/")),
+              (QStringList{"Edit/ Shift; Displacements:    1.000    0.000    0.000",
+                           "Edit/ Shift; Displacements:    1.000    0.000    0.000"}));
+}
+
+// A record the file could not give (kept as its text) in the selection is
+// left out of a transform of the selection: its text is saved as read,
+// and a selection of only such records changes nothing.
+TEST_F(TransformDialogs, SelectedRecordInSyntaxErrorIsLeftAsRead) {
+    doc->OnCloseDocument();
+    delete doc;
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+                               "RelPoint ra 1 1 / rb 1 0 0 ;\nRelPoint rb 1 1 / ra 1 0 0 ;\n"
+                               "AbsPoint c 1 1 / 1 2 3 ;\nEndModel;\n"));
+    doc = app->ModelTemplate()->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(kx_HasSyntaxError(kx_GetObjectFromName(doc->Model(), "ra")), 0);
+    Select({"ra", "c"});
+    Run<CXformScaleDlg>(kCmdTransformScale, [](CXformScaleDlg &d) {
+        d.SelectionOnly()->setChecked(true);
+        Type(d, {"2", "2", "2"});
+        d.accept();
+    });
+    EXPECT_EQ(At("c"), (std::array<double, 3>{2, 4, 6}));
+    const QByteArray saved = SavedText();
+    EXPECT_TRUE(saved.contains("RelPoint ra 1 1 / rb 1 0 0 ;")) << saved.constData();
+    // That record alone: nothing is transformed, and the user is told so.
+    doc->SetModifiedFlag(false);
+    Select({"ra"});
+    Run<CXformScaleDlg>(kCmdTransformScale, [](CXformScaleDlg &d) {
+        d.SelectionOnly()->setChecked(true);
+        Type(d, {"2", "2", "2"});
+        d.accept();
+    });
+    EXPECT_EQ(Texts(), QStringList{kNoChange});
+    EXPECT_FALSE(doc->IsModified());
+}
+
 // Rotate/Line turns the selection about the last selected Line; it is not
 // offered when the last selected object is not a line, and a zero-length
 // line is refused.

@@ -433,6 +433,36 @@ TEST_F(WorkspaceTest, ModelFileEditLeavesAnUntouchedTextByteForByte) {
     EXPECT_EQ(SavedText(doc), before);
 }
 
+// While an edit waits for its supports the model may not be replaced
+// under it: Edit/Model File does nothing, shows no text, and keeps every
+// object; once the pick is given up it runs again.
+void IgnorePicks(CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) {}
+
+TEST_F(WorkspaceTest, ModelFileEditWaitsForAPendingSupportPick) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ b = kx_GetObjectFromName(doc->Model(), "b");
+    HandleList picked;
+    doc->PushSupportRequest(IgnorePicks, b, b, 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    EXPECT_FALSE(doc->CanEditModelFile());
+    int shown = 0;
+    const auto edit = [&shown](ModelTextEdit &e) {
+        ++shown;
+        e.text.replace(QStringLiteral("AbsPoint b "), QStringLiteral("AbsPoint bb "));
+        return true;
+    };
+    EXPECT_EQ(doc->OnEditModelFile(edit), ModelEditResult::Failed);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "b"), b);
+    EXPECT_FALSE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+
+    doc->OnCancelSupportsSet();
+    EXPECT_TRUE(doc->CanEditModelFile());
+    EXPECT_EQ(doc->OnEditModelFile(edit), ModelEditResult::Accepted);
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "bb"), nullptr);
+}
+
 // The automation wrappers of the model's objects: a refused text then
 // Cancel leaves every wrapper answering for its object; an accepted text
 // replaces every object, and a wrapper of the old model answers for none.
