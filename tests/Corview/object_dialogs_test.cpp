@@ -688,6 +688,65 @@ TEST_F(ObjectDialogsTest, MultipleEditShowsAndSetsWhatEachMixShares) {
     platform::SetMessageBoxHook({});
 }
 
+// Three objects of mixed classes, two of them already on layer 5: the
+// layer set to 5 changes the first only, whose entry ends the history line
+// with its comma; a weight of 0.1 (kept in double precision) and a colour
+// goes to all three, in one history line naming each; one undo puts every
+// object back.
+TEST_F(ObjectDialogsTest, MultipleEditAppliesToEachObjectWithOneHistoryLine) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                  "AbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+                  "BCurve k2 10 1 10x2 / * 3\n    { d c b a } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_SetObjectLayer(Obj("k"), 5);
+    kx_SetObjectLayer(Obj("k2"), 5);
+    const auto lastLine = [doc] {
+        QFile f(doc->GetHistoryFileName());
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        return QString::fromLatin1(f.readAll().trimmed().split('\n').last()).mid(9);
+    };
+    const struct Step {
+        const char *label, *value, *shown;
+        QString history;
+    } steps[] = {
+        {"Layer", "5", "Layer = 5 ", QStringLiteral("Multiple edit; changing: AbsPoint a,")},
+        {"Weight", "0.1", "Weight = 0.1000",
+         QStringLiteral("Multiple edit; changing: AbsPoint a, BCurve k, BCurve k2")},
+        {"Color", "3", "Color = 3", QStringLiteral("Multiple edit; changing: AbsPoint a, BCurve k, BCurve k2")},
+    };
+    for (const Step &st : steps) {
+        doc->Selection() = HandleList{Obj("a"), Obj("k"), Obj("k2")};
+        QString shown;
+        QStringList opened;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            ASSERT_NE(qobject_cast<CMultipleEditDlg *>(dlg), nullptr);
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                opened << list->item(i)->text();
+            EditByLabel(dlg, QLatin1String(st.label), QLatin1String(st.value));
+            shown = list->currentItem()->text();
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, QLatin1String(st.shown)) << st.label;
+        // A mix of points and curves: no visibility or divisions line.
+        EXPECT_EQ(opened.size(), 3) << opened.join('|').toStdString();
+        EXPECT_EQ(lastLine(), st.history) << st.label;
+    }
+    for (const char *n : {"a", "k", "k2"}) {
+        EXPECT_EQ(kx_GetObjectLayer(Obj(n)), 5) << n;
+        EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj(n)), 0.1) << n;
+        EXPECT_EQ(kx_GetObjectColor(Obj(n)), 3) << n;
+    }
+    // One undo takes the colour back from all three, and nothing else.
+    doc->OnEditUndo();
+    for (const char *n : {"a", "k", "k2"}) {
+        EXPECT_NE(kx_GetObjectColor(Obj(n)), 3) << n;
+        EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj(n)), 0.1) << n;
+    }
+}
+
 // A selection with a locked object is not edited line by line until the
 // lock box clears it: the button is off, Locked unticked turns it on, and
 // OK then unlocks every object.
