@@ -14,7 +14,14 @@
 #include "document/offsets.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
+#include "views/curvature_view.h"
+#include "views/dependency_view.h"
+#include "views/error_view.h"
 #include "views/offsets_view.h"
+#include "views/render_view.h"
+#include "views/report_view.h"
+#include "views/selection_set_view.h"
+#include "views/two_dd_view.h"
 #include "views/wire_view.h"
 
 #include "no_desktop.h"
@@ -828,6 +835,77 @@ TEST_F(MainFrameTest, ViewWindowsAreTitledByTheirKind) {
         << frame->MdiArea()->activeSubWindow()->windowTitle().toStdString();
     EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first()->windowTitle(),
               QStringLiteral("Wireframe ") + title + QStringLiteral(":1"));
+}
+
+// Each kind of view chosen twice from the wireframe: the kinds that are
+// reused bring their one window to the front the second time, Dependency
+// and Surface Curvatures open another window each time, and a text report
+// shown again is the same window on the same file.
+TEST_F(MainFrameTest, AViewKindChosenAgainIsReusedOrOpenedAsItsTableSays) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    // Every dialog a view asks through is answered by OK.
+    QTimer ok;
+    ok.setInterval(10);
+    QObject::connect(&ok, &QTimer::timeout, [] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *offsets = qobject_cast<COffsetsDlg *>(w)) offsets->OnOK();
+        else if (auto *d = qobject_cast<QDialog *>(w)) QMetaObject::invokeMethod(d, "accept");
+    });
+    ok.start();
+    const auto reportFile = [this]() -> QString {
+        auto *v = Active<CFixedEditView>();
+        return v ? v->FileName() : QString();
+    };
+    const struct {
+        const char *menu, *item;
+        std::function<int()> count;
+        int added; // windows after two choices
+    } cases[] = {
+        {"View", "Wireframe", [this] { return Count<CWireView>(); }, 0},
+        {"View", "Selection Set", [this] { return Count<CSelectionSetView>(); }, 1},
+        {"View", "Dependency", [this] { return Count<CDependencyView>(); }, 2},
+        {"Tools", "Surface Curvatures",
+         [this] {
+             // The curvature view sits in a split frame with its legend.
+             int n = 0;
+             for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+                 n += w->widget() && w->widget()->findChild<CSurfaceCurvature *>() != nullptr;
+             return n;
+         },
+         2},
+        // After the curvature views: they are not taken for a render view.
+        {"View", "Render", [this] { return Count<CRenderView>(); }, 1},
+        {"View", "Errors", [this] { return Count<CErrorView>(); }, 1},
+        {"View", "Ship Lines", [this] { return Count<CShipLinesView>(); }, 1},
+        {"View", "Offsets", [this] { return Count<COffsetsView>(); }, 1},
+        {"View", "History", [this] { return Count<CFixedEditView>(); }, 1},
+        {"Tools", "Mass Properties", [this] { return Count<CFixedEditView>(); }, 1},
+    };
+    for (const auto &c : cases) {
+        const std::string what = std::string(c.menu) + "/" + c.item;
+        const int before = c.count();
+        const int windowsBefore = int(frame->MdiArea()->subWindowList().size());
+        QString shown[2];
+        for (QString &file : shown) {
+            frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
+            ASSERT_NE(Active<CWireView>(), nullptr) << what;
+            doc->ClearSelection();
+            doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "hull"));
+            Choose(QLatin1String(c.menu), QLatin1String(c.item));
+            QCoreApplication::processEvents();
+            file = reportFile();
+        }
+        EXPECT_EQ(c.count() - before, c.added) << what;
+        EXPECT_EQ(int(frame->MdiArea()->subWindowList().size()) - windowsBefore, c.added) << what;
+        // The second choice left its kind's window active.
+        if (c.added > 0)
+            EXPECT_NE(frame->MdiArea()->activeSubWindow(),
+                      frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first())
+                << what;
+        EXPECT_EQ(shown[0], shown[1]) << what;
+    }
+    ok.stop();
 }
 
 // Tools/Surface Curvatures... is offered for one surface, or a surface and
