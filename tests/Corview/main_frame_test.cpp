@@ -840,17 +840,25 @@ TEST_F(MainFrameTest, ViewWindowsAreTitledByTheirKind) {
 // Each kind of view chosen twice from the wireframe: the kinds that are
 // reused bring their one window to the front the second time, Dependency
 // and Surface Curvatures open another window each time, and a text report
-// shown again is the same window on the same file.
+// shown again is the same window on the same file. A window brought to the
+// front asks nothing again (the offsets options, the weight schedule's
+// scope).
 TEST_F(MainFrameTest, AViewKindChosenAgainIsReusedOrOpenedAsItsTableSays) {
     OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
     ASSERT_NE(doc, nullptr);
-    // Every dialog a view asks through is answered by OK.
+    // Every dialog a view asks through is answered by OK, and counted.
+    int asked = 0;
     QTimer ok;
     ok.setInterval(10);
-    QObject::connect(&ok, &QTimer::timeout, [] {
+    QObject::connect(&ok, &QTimer::timeout, [&asked] {
         QWidget *w = QApplication::activeModalWidget();
-        if (auto *offsets = qobject_cast<COffsetsDlg *>(w)) offsets->OnOK();
-        else if (auto *d = qobject_cast<QDialog *>(w)) QMetaObject::invokeMethod(d, "accept");
+        if (auto *offsets = qobject_cast<COffsetsDlg *>(w)) {
+            ++asked;
+            offsets->OnOK();
+        } else if (auto *d = qobject_cast<QDialog *>(w)) {
+            ++asked;
+            QMetaObject::invokeMethod(d, "accept");
+        }
     });
     ok.start();
     const auto reportFile = [this]() -> QString {
@@ -861,10 +869,11 @@ TEST_F(MainFrameTest, AViewKindChosenAgainIsReusedOrOpenedAsItsTableSays) {
         const char *menu, *item;
         std::function<int()> count;
         int added; // windows after two choices
+        int asked; // dialogs asked through: none again for a reused window
     } cases[] = {
-        {"View", "Wireframe", [this] { return Count<CWireView>(); }, 0},
-        {"View", "Selection Set", [this] { return Count<CSelectionSetView>(); }, 1},
-        {"View", "Dependency", [this] { return Count<CDependencyView>(); }, 2},
+        {"View", "Wireframe", [this] { return Count<CWireView>(); }, 0, 0},
+        {"View", "Selection Set", [this] { return Count<CSelectionSetView>(); }, 1, 0},
+        {"View", "Dependency", [this] { return Count<CDependencyView>(); }, 2, 0},
         {"Tools", "Surface Curvatures",
          [this] {
              // The curvature view sits in a split frame with its legend.
@@ -873,20 +882,22 @@ TEST_F(MainFrameTest, AViewKindChosenAgainIsReusedOrOpenedAsItsTableSays) {
                  n += w->widget() && w->widget()->findChild<CSurfaceCurvature *>() != nullptr;
              return n;
          },
-         2},
+         2, 2},
         // After the curvature views: they are not taken for a render view.
-        {"View", "Render", [this] { return Count<CRenderView>(); }, 1},
-        {"View", "Errors", [this] { return Count<CErrorView>(); }, 1},
-        {"View", "Ship Lines", [this] { return Count<CShipLinesView>(); }, 1},
-        {"View", "Offsets", [this] { return Count<COffsetsView>(); }, 1},
-        {"View", "History", [this] { return Count<CFixedEditView>(); }, 1},
-        {"Tools", "Mass Properties", [this] { return Count<CFixedEditView>(); }, 1},
+        {"View", "Render", [this] { return Count<CRenderView>(); }, 1, 1},
+        {"View", "Errors", [this] { return Count<CErrorView>(); }, 1, 0},
+        {"View", "Ship Lines", [this] { return Count<CShipLinesView>(); }, 1, 1},
+        {"View", "Offsets", [this] { return Count<COffsetsView>(); }, 1, 1},
+        {"View", "History", [this] { return Count<CFixedEditView>(); }, 1, 0},
+        {"Tools", "Mass Properties", [this] { return Count<CFixedEditView>(); }, 1, 0},
+        {"Tools", "Weight Schedule", [this] { return Count<CFixedEditView>(); }, 1, 1},
     };
     for (const auto &c : cases) {
         const std::string what = std::string(c.menu) + "/" + c.item;
         const int before = c.count();
         const int windowsBefore = int(frame->MdiArea()->subWindowList().size());
         QString shown[2];
+        asked = 0;
         for (QString &file : shown) {
             frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
             ASSERT_NE(Active<CWireView>(), nullptr) << what;
@@ -904,6 +915,7 @@ TEST_F(MainFrameTest, AViewKindChosenAgainIsReusedOrOpenedAsItsTableSays) {
                       frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first())
                 << what;
         EXPECT_EQ(shown[0], shown[1]) << what;
+        EXPECT_EQ(asked, c.asked) << what;
     }
     ok.stop();
 }
