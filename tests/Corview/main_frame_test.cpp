@@ -920,6 +920,36 @@ TEST_F(MainFrameTest, AViewKindChosenAgainIsReusedOrOpenedAsItsTableSays) {
     ok.stop();
 }
 
+// A model whose open reports a warning condition: Yes to viewing the
+// report shows it in front of the model's new wireframe window, not behind.
+TEST_F(MainFrameTest, TheWarningsReportAskedForIsInFrontOfTheNewModel) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    // A blend whose fourth edge stops 0.25 short of the first.
+    const QString path = Path(QStringLiteral("blend.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                               "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 1 1 0 ;\n"
+                               "AbsPoint f 1 1 / 0 1 0 ;\nAbsPoint g 1 1 / 0 0.25 0 ;\n"
+                               "Line l1 1 1 8x1 / * a b ;\nLine e2 1 1 8x1 / * b c ;\nLine e3 1 1 8x1 / * f c ;\n"
+                               "Line e4 1 1 8x1 / * f g ;\nBlendSurf BL 1 1 4x2 4x2 0 / * * { l1 e2 e3 e4 } ;\n"
+                               "EndModel;\n"));
+    answer = platform::IDYES;
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().text.startsWith(QStringLiteral("1 warning condition was detected during File/Open.")));
+    auto *report = Active<CFixedEditView>();
+    ASSERT_NE(report, nullptr) << frame->MdiArea()->activeSubWindow()->windowTitle().toStdString();
+    EXPECT_EQ(report->FileName(), Path(QStringLiteral("%vzfwarn.txt")));
+    EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::StackingOrder).last(), frame->MdiArea()->activeSubWindow());
+    EXPECT_TRUE(report->toPlainText().contains(QStringLiteral("1. BlendSurf BL has a gap of 0.250 between components 4 and 1.")));
+    EXPECT_EQ(Count<CWireView>(), 1);
+}
+
 // Tools/Surface Curvatures... is offered for one surface, or a surface and
 // an object to measure clearance to, and for nothing else; chosen without
 // such a selection (as a command) it never opens the internal-error box.
