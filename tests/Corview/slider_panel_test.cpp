@@ -858,6 +858,16 @@ TEST_F(SliderPanelTest, OwnModelInMetresAndMillimetresFollowsTheClosedForm) {
         EXPECT_DOUBLE_EQ(Real(Obj("w"), 1), 0.5 * c.scale);
         EXPECT_EQ(row->value(), position(2.0 * c.scale, 0.5 * c.scale, hi)); // 63
         EXPECT_EQ(row->History().size(), 3u);
+        // Page Up on the slider: ten steps by the new range, one history
+        // entry.
+        row->setFocus();
+        QTest::keyClick(row, Qt::Key_PageUp);
+        QCoreApplication::processEvents();
+        const double paged = fixed(0.5 * c.scale + 0.73 * (hi - 0.5 * c.scale)).toDouble(); // 2.230 m
+        EXPECT_EQ(row->value(), 73);
+        EXPECT_EQ(row->ValueBox()->text(), fixed(paged));
+        EXPECT_DOUBLE_EQ(Real(Obj("w"), 0), paged);
+        EXPECT_EQ(row->History().size(), 4u);
         QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
         EXPECT_DOUBLE_EQ(Real(Obj("w"), 0), v0);
