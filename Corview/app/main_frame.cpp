@@ -716,8 +716,7 @@ bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
     // A report the user asked to see while the model was read (the open
     // warnings) was shown before this window: it comes back in front.
     for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::CreationOrder))
-        if (w != frame && w->widget() && qobject_cast<CFixedEditView *>(w->widget()) &&
-            static_cast<CFixedEditView *>(w->widget())->GetDocument() == doc)
+        if (auto *text = qobject_cast<CFixedEditView *>(w->widget()); text && text->GetDocument() == doc)
             m_mdi->setActiveSubWindow(w);
     UpdateCommandUINow();
     // An object error while loading shows the Errors view with the model.
