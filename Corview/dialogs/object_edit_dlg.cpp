@@ -1440,7 +1440,13 @@ void CMultipleEditDlg::OnEditProperty() {
     case 1: {
         const CFloatRangeCheck any(ctInclusive, -3.4028234663852886e38, ctInclusive, 3.4028234663852886e38);
         double weight = m_weightVarious ? 0.0 : m_weight;
-        if (PromptForReal(weight, 2, &any, "Weight")) take(QString::number(weight, 'g', 17));
+        // Two decimals, or as many as the common weight needs to read back
+        // as it is: OK on the prompt as shown must not round the weight of
+        // every selected object.
+        int decimals = 2;
+        while (decimals < 17 && QString::asprintf("%.*f", decimals, weight).toDouble() != weight)
+            ++decimals;
+        if (PromptForReal(weight, decimals, &any, "Weight")) take(QString::number(weight, 'g', 17));
         return;
     }
     case 2: {

@@ -747,6 +747,51 @@ TEST_F(ObjectDialogsTest, MultipleEditAppliesToEachObjectWithOneHistoryLine) {
     }
 }
 
+// The weight prompt of several objects starts with their common weight as
+// it reads back: OK on it as shown keeps the weight (0.125 is not rounded
+// to two decimals), and a weight typed there is taken as typed.
+TEST_F(ObjectDialogsTest, MultipleEditWeightConfirmedAsShownIsKept) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                             "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        double weight;
+        const char *typed; // null: OK on the prompt as shown
+        const char *shown;
+        double kept;
+    } cases[] = {{0.125, nullptr, "0.125", 0.125},
+                 {2.5, nullptr, "2.50", 2.5},
+                 {0.1234, "0.12", "0.1234", 0.12}};
+    for (const auto &c : cases) {
+        for (const char *n : {"a", "b"})
+            kx_SetObjectUnitWt(Obj(n), c.weight);
+        doc->Selection() = HandleList{Obj("a"), Obj("b")};
+        QString shown;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QStringLiteral("Weight = "))) list->setCurrentRow(i);
+            QTimer prompt;
+            prompt.setInterval(5);
+            QObject::connect(&prompt, &QTimer::timeout, [&] {
+                auto *number = qobject_cast<CNumberInputDlg *>(QApplication::activeModalWidget());
+                if (!number) return;
+                shown = number->Edit()->text();
+                if (c.typed) number->Edit()->setText(QLatin1String(c.typed));
+                QTest::mouseClick(number->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                                  Qt::LeftButton);
+            });
+            prompt.start();
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            prompt.stop();
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, QLatin1String(c.shown)) << c.weight;
+        for (const char *n : {"a", "b"})
+            EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj(n)), c.kept) << c.weight << " " << n;
+    }
+}
+
 // A selection with a locked object is not edited line by line until the
 // lock box clears it: the button is off, Locked unticked turns it on, and
 // OK then unlocks every object.
