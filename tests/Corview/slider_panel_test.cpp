@@ -875,3 +875,35 @@ TEST_F(SliderPanelTest, OwnModelInMetresAndMillimetresFollowsTheClosedForm) {
         EXPECT_NEAR(curveY(), bezierY(v0), 1e-9 * c.scale);
     }
 }
+
+// Enter in a box the user has not typed into changes nothing, also when
+// the Variable holds more decimals than the row shows: the value, a lower
+// limit sitting on the value and the upper limit keep every digit, no
+// message is shown and no history entry is made.
+TEST_F(SliderPanelTest, EnterInAnUntouchedBoxKeepsTheFinerValues) {
+    QByteArray text = BoatWithBeam();
+    text.replace("Variable beam / 2.375 L ( 1.5, 3.5 )", "Variable beam / 2.3751 L ( 2.3751, 3.50004 )");
+    ASSERT_NE(Open(text), nullptr);
+    CParamDlg *panel = OpenPanel({"beam"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *row = panel->RowAt(0);
+    EXPECT_EQ(row->ValueBox()->text(), QStringLiteral("2.375"));
+    EXPECT_EQ(row->LowerBox()->text(), QStringLiteral("2.375"));
+    EXPECT_EQ(row->UpperBox()->text(), QStringLiteral("3.500"));
+    messages.clear();
+    for (QLineEdit *box : {row->ValueBox(), row->LowerBox(), row->UpperBox()}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.3751);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 1), 2.3751);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 2), 3.50004);
+    EXPECT_EQ(row->History(), (std::vector<double>{2.3751}));
+    EXPECT_FALSE(doc->IsModified());
+    // Typed text is still applied by Enter.
+    Type(row->ValueBox(), QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.0);
+    EXPECT_EQ(row->History(), (std::vector<double>{2.3751, 3.0}));
+}
