@@ -2668,6 +2668,54 @@ TEST_F(ObjectDialogsTest, RealGridRefusalsReopenOnTheStartingTextAndNamesFollowT
     EXPECT_EQ(knotLine(), taken);
 }
 
+// A table of reals confirmed by OK as it was shown keeps every digit of the
+// values it shows rounded (a location to the model's places, knots to six
+// decimals); a value typed there is taken as typed.
+TEST_F(ObjectDialogsTest, RealTableConfirmedAsShownKeepsTheValues) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+                             "AbsPoint a 12 1 / 1.23456 2.00049 3 ;\nKnotList kn / { 0 0.123456789 1 } ;\n"
+                             "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        const char *object, *line;
+        int row;
+        const char *typed; // null: OK on the table as shown
+        std::vector<double> kept;
+    } cases[] = {
+        {"a", "Location", 1, nullptr, {1.23456, 2.00049, 3}},
+        {"kn", "Knots (", 1, nullptr, {0, 0.123456789, 1}},
+        {"a", "Location", 1, "2.5", {1.23456, 2.5, 3}},
+    };
+    for (const auto &c : cases) {
+        doc->Selection() = HandleList{Obj(c.object)};
+        QStringList shown;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QLatin1String(c.line))) list->setCurrentRow(i);
+            QTimer::singleShot(0, [&] {
+                auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+                ASSERT_NE(table, nullptr);
+                for (int i = 0; i < table->Grid()->rowCount(); ++i)
+                    shown << table->Grid()->item(i, 0)->text();
+                if (c.typed) table->Grid()->item(c.row, 0)->setText(QLatin1String(c.typed));
+                QTest::mouseClick(table->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                                  Qt::LeftButton);
+                if (table->isVisible()) table->reject();
+            });
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+            if (dlg->isVisible()) dlg->reject();
+        });
+        ASSERT_EQ(shown.size(), int(c.kept.size())) << c.object;
+        for (size_t i = 0; i < c.kept.size(); ++i) {
+            double v = 0.0;
+            kx_GetObjectReal(Obj(c.object), int(i), &v);
+            EXPECT_DOUBLE_EQ(v, c.kept[i]) << c.object << " " << i << " shown " << shown[int(i)].toStdString();
+        }
+    }
+}
+
 TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
     CVzfDoc *doc = OpenModel(kEmptyModel);
     ASSERT_NE(doc, nullptr);
