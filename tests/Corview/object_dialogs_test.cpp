@@ -749,7 +749,9 @@ TEST_F(ObjectDialogsTest, MultipleEditAppliesToEachObjectWithOneHistoryLine) {
 
 // The weight prompt of several objects starts with their common weight as
 // it reads back: OK on it as shown keeps the weight (0.125 is not rounded
-// to two decimals), and a weight typed there is taken as typed.
+// to two decimals), and a weight typed there is taken as typed. The weight
+// prompt of one object likewise, past the model's weight places (two for
+// points).
 TEST_F(ObjectDialogsTest, MultipleEditWeightConfirmedAsShownIsKept) {
     CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                              "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nEndModel;\n");
@@ -759,13 +761,16 @@ TEST_F(ObjectDialogsTest, MultipleEditWeightConfirmedAsShownIsKept) {
         const char *typed; // null: OK on the prompt as shown
         const char *shown;
         double kept;
-    } cases[] = {{0.125, nullptr, "0.125", 0.125},
-                 {2.5, nullptr, "2.50", 2.5},
-                 {0.1234, "0.12", "0.1234", 0.12}};
+        bool one; // the one-object dialog of a, else both points
+    } cases[] = {{0.125, nullptr, "0.125", 0.125, false},
+                 {2.5, nullptr, "2.50", 2.5, false},
+                 {0.1234, "0.12", "0.1234", 0.12, false},
+                 {0.123456, nullptr, "0.123456", 0.123456, true},
+                 {2.5, nullptr, "2.50", 2.5, true}};
     for (const auto &c : cases) {
         for (const char *n : {"a", "b"})
             kx_SetObjectUnitWt(Obj(n), c.weight);
-        doc->Selection() = HandleList{Obj("a"), Obj("b")};
+        doc->Selection() = c.one ? HandleList{Obj("a")} : HandleList{Obj("a"), Obj("b")};
         QString shown;
         Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
             auto *list = dlg->findChild<QListWidget *>();
@@ -787,7 +792,7 @@ TEST_F(ObjectDialogsTest, MultipleEditWeightConfirmedAsShownIsKept) {
             QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
         });
         EXPECT_EQ(shown, QLatin1String(c.shown)) << c.weight;
-        for (const char *n : {"a", "b"})
+        for (const char *n : c.one ? std::vector<const char *>{"a"} : std::vector<const char *>{"a", "b"})
             EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj(n)), c.kept) << c.weight << " " << n;
     }
 }
