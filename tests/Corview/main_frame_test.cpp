@@ -920,6 +920,45 @@ TEST_F(MainFrameTest, AViewKindChosenAgainIsReusedOrOpenedAsItsTableSays) {
     ok.stop();
 }
 
+// A window of any kind that goes without being closed (its frame deleted,
+// as when the main frame goes with models still open) takes its view off
+// the model's list: the model never tells a view that is gone.
+TEST_F(MainFrameTest, AViewWhoseWindowIsDeletedLeavesItsModel) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    QTimer ok;
+    ok.setInterval(10);
+    QObject::connect(&ok, &QTimer::timeout, [] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *offsets = qobject_cast<COffsetsDlg *>(w)) offsets->OnOK();
+        else if (auto *d = qobject_cast<QDialog *>(w)) QMetaObject::invokeMethod(d, "accept");
+    });
+    ok.start();
+    const std::pair<const char *, const char *> kinds[] = {
+        {"View", "Dependency"}, {"View", "Selection Set"}, {"View", "Errors"},
+        {"View", "Render"},     {"View", "Ship Lines"},    {"View", "Offsets"},
+        {"View", "History"},    {"Tools", "Surface Curvatures"},
+    };
+    for (const auto &[menu, item] : kinds) {
+        const std::string what = std::string(menu) + "/" + item;
+        frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
+        doc->ClearSelection();
+        doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "hull"));
+        const size_t views = doc->Views().size();
+        Choose(QLatin1String(menu), QLatin1String(item));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(doc->Views().size(), views + 1) << what;
+        QMdiSubWindow *w = frame->MdiArea()->activeSubWindow();
+        ASSERT_NE(w, frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first()) << what;
+        delete w;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(doc->Views().size(), views) << what;
+        // The model changes: every view on its list is told.
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    }
+    ok.stop();
+}
+
 // A model whose open reports a warning condition: Yes to viewing the
 // report shows it in front of the model's new wireframe window, not behind.
 TEST_F(MainFrameTest, TheWarningsReportAskedForIsInFrontOfTheNewModel) {
