@@ -713,6 +713,11 @@ bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
     frame->show();
     view->OnInitialUpdate();
     m_mdi->setActiveSubWindow(frame);
+    // A report the user asked to see while the model was read (the open
+    // warnings) was shown before this window: it comes back in front.
+    for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (auto *text = qobject_cast<CFixedEditView *>(w->widget()); text && text->GetDocument() == doc)
+            m_mdi->setActiveSubWindow(w);
     UpdateCommandUINow();
     // An object error while loading shows the Errors view with the model.
     HookDocument(doc);

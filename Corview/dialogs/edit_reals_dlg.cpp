@@ -12,9 +12,11 @@ CEditRealsDlg::CEditRealsDlg(QWidget *parent) : QDialog(parent) {}
 int CEditRealsDlg::exec() {
     auto *form = new QFormLayout(this);
     m_edits.clear();
+    m_shown.clear();
     for (size_t i = 0; i < m_values.size(); ++i) {
         auto *edit = new QLineEdit(QString::asprintf("%.*f", m_places, m_values[i]), this);
         m_edits.push_back(edit);
+        m_shown.push_back(edit->text());
         form->addRow(int(i) < m_labels.size() ? m_labels[int(i)].trimmed() : QString(), edit);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -34,7 +36,9 @@ void CEditRealsDlg::accept() {
             m_edits[i]->setFocus();
             return;
         }
-        values[i] = v;
+        // A field left as it was shown keeps its value in full: the text
+        // shows it rounded to the places.
+        values[i] = i < m_shown.size() && m_edits[i]->text().trimmed() == m_shown[i] ? m_values[i] : v;
     }
     m_values = values;
     QDialog::accept();

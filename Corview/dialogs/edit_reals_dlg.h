@@ -23,4 +23,5 @@ public:
 private:
     void accept() override;
     std::vector<QLineEdit *> m_edits;
+    std::vector<QString> m_shown; // each field's text as first shown
 };

@@ -118,6 +118,16 @@ int Decimals(char code, int places) { return code == 'f' ? places : code == 'd' 
 // The largest weight a prompt takes either way (the largest float).
 constexpr double kMaxWeight = 3.4028234663852886e38;
 
+// The decimals a prompt shows a weight with: at least `least`, and as many
+// as the weight needs to read back as it is, so that OK on the prompt as
+// shown keeps it.
+int DecimalsToReadBack(double v, int least) {
+    int decimals = std::max(least, 0);
+    while (decimals < 17 && QString::asprintf("%.*f", decimals, v).toDouble() != v)
+        ++decimals;
+    return decimals;
+}
+
 } // namespace
 
 CGenericEditDlg::CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QWidget *parent)
@@ -1049,7 +1059,8 @@ void CGenericEditDlg::AskLayer(int row) {
 void CGenericEditDlg::AskWeight(int row) {
     const CFloatRangeCheck weights(ctInclusive, -kMaxWeight, ctInclusive, kMaxWeight);
     double v = kx_GetObjectUnitWt(m_object);
-    if (PromptForReal(v, WeightDecimals(), &weights, m_lines[size_t(row)].label.toLatin1().constData()))
+    if (PromptForReal(v, DecimalsToReadBack(v, WeightDecimals()), &weights,
+                      m_lines[size_t(row)].label.toLatin1().constData()))
         if (const QString refusal = EditLine(row, QString::number(v, 'g', 17)); !refusal.isEmpty())
             Refused(refusal);
 }
@@ -1440,7 +1451,11 @@ void CMultipleEditDlg::OnEditProperty() {
     case 1: {
         const CFloatRangeCheck any(ctInclusive, -3.4028234663852886e38, ctInclusive, 3.4028234663852886e38);
         double weight = m_weightVarious ? 0.0 : m_weight;
-        if (PromptForReal(weight, 2, &any, "Weight")) take(QString::number(weight, 'g', 17));
+        // Two decimals, or as many as the common weight needs to read back
+        // as it is: OK on the prompt as shown must not round the weight of
+        // every selected object.
+        if (PromptForReal(weight, DecimalsToReadBack(weight, 2), &any, "Weight"))
+            take(QString::number(weight, 'g', 17));
         return;
     }
     case 2: {

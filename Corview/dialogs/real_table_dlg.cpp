@@ -29,6 +29,11 @@
 
 namespace {
 
+// Item data of a row read from the object: its value in full and the text
+// first shown for it.
+constexpr int kExactRole = Qt::UserRole + 40;
+constexpr int kShownRole = Qt::UserRole + 41;
+
 // The editor of a row: a number typed, or an object chosen from the list.
 class RealCellDelegate : public QStyledItemDelegate {
 public:
@@ -120,7 +125,13 @@ CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vec
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setStyleSheet(QStringLiteral("QTableWidget { background: rgb(255, 255, 224); }"));
     for (int i = 0; i < int(rows.size()); ++i) {
-        m_grid->setItem(i, 0, new QTableWidgetItem(rows[size_t(i)].text));
+        auto *item = new QTableWidgetItem(rows[size_t(i)].text);
+        // The value in full beside the text that shows it, for Rows().
+        if (rows[size_t(i)].hasExact) {
+            item->setData(kExactRole, rows[size_t(i)].exact);
+            item->setData(kShownRole, rows[size_t(i)].text);
+        }
+        m_grid->setItem(i, 0, item);
         if (!m_numbered) m_grid->setVerticalHeaderItem(i, new QTableWidgetItem(labels.value(i)));
     }
     Renumber();
@@ -317,9 +328,15 @@ std::vector<RealRow> CEditRealDlg::Rows() const {
     std::vector<RealRow> rows;
     for (int i = 0; i < m_grid->rowCount(); ++i) {
         RealRow r;
-        r.text = m_grid->item(i, 0) ? m_grid->item(i, 0)->text().trimmed() : QString();
+        const QTableWidgetItem *item = m_grid->item(i, 0);
+        r.text = item ? item->text().trimmed() : QString();
         double v = 0.0;
         r.constant = ParseStrictReal(r.text, v);
+        // A row left as it was shown keeps the value it was read with.
+        if (item && item->data(kExactRole).isValid() && item->data(kShownRole).toString().trimmed() == r.text) {
+            r.hasExact = true;
+            r.exact = item->data(kExactRole).toDouble();
+        }
         rows.push_back(r);
     }
     return rows;

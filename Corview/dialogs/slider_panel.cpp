@@ -159,9 +159,16 @@ QWidget *CParamSlider::CreateRow(kx_OBJ variable, int rowId) {
         m_panel->MarkModelChanged();
         m_panel->RefreshIfUpdating();
     });
-    // Enter applies the box whatever its dirty flag; the panel stays.
+    // Enter applies a box the user typed into; the panel stays. An untouched
+    // box shows the Variable rounded to the row's decimals: applying that
+    // text would round the value or a limit, or refuse a value sitting on
+    // a limit, though nothing was typed.
     for (QLineEdit *box : {m_value, m_lower, m_upper})
-        connect(box, &QLineEdit::returnPressed, this, [this, box] { m_panel->ApplyBox(this, box); });
+        connect(box, &QLineEdit::returnPressed, this, [this, box] {
+            const bool typed = (box == m_value && m_valueDirty) || (box == m_lower && m_lowerDirty) ||
+                               (box == m_upper && m_upperDirty);
+            if (typed) m_panel->ApplyBox(this, box);
+        });
     connect(m_locked, &QCheckBox::clicked, this, [this](bool on) {
         OnLockClicked(on);
         m_panel->MarkModelChanged();

@@ -24,6 +24,8 @@ std::vector<RealRow> ReadRealRows(kx_OBJ object, int first, int count, int decim
         RealRow r;
         r.constant = support == nullptr;
         r.text = support ? QString::fromLatin1(kx_GetObjectName(support)) : QString::asprintf("%.*f", decimals, value);
+        r.hasExact = support == nullptr;
+        r.exact = value;
         rows.push_back(r);
     }
     return rows;
@@ -58,12 +60,27 @@ QString CheckRealRow(kx_OBJ object, const QString &text, int power, bool offersO
     return QStringLiteral("Please enter a number or select a Variable or Formula object from the list.");
 }
 
+namespace {
+
+// The number of a row: the value read from the object while its text is
+// the one shown for it (a text rounded to the decimals shown must not
+// round the value), else the text's number. False when the text is a name.
+bool RowNumber(const RealRow &r, double &v) {
+    if (r.hasExact) {
+        v = r.exact;
+        return true;
+    }
+    return ParseStrictReal(r.text, v);
+}
+
+} // namespace
+
 QStringList WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows, bool variable) {
     if (variable) kx_TrimSDARSToFixed(object);
     for (size_t i = 0; i < rows.size(); ++i) {
         const int n = first + int(i);
         double v = 0.0;
-        if (ParseStrictReal(rows[i].text, v)) {
+        if (RowNumber(rows[i], v)) {
             if (kx_SetObjectRealConstant(object, n, v) != 0) kx_SetObjectReal(object, n, v);
         } else {
             s_RealSupItem item{};
@@ -95,7 +112,7 @@ QStringList WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &
     SDAF reals{0, nullptr};
     for (int i = 0; i < count; ++i) {
         double v = 0.0;
-        if (kx_GetObjectReal(object, first + i, &v) != 0) ParseStrictReal(rows[size_t(i)].text, v);
+        if (kx_GetObjectReal(object, first + i, &v) != 0) RowNumber(rows[size_t(i)], v);
         kx_AppendToSDAF(&reals, v);
     }
     const int e = kx_QualifyFloats(type, &reals);

@@ -11,6 +11,10 @@
 struct RealRow {
     QString text;
     bool constant = true;
+    // A number read from the object: its value in full, which the text may
+    // show rounded. Written back as it is while the text is unchanged.
+    bool hasExact = false;
+    double exact = 0.0;
 };
 
 // The real-valued arguments from index `first` (to the end when count < 0),

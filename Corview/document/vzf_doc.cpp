@@ -698,6 +698,9 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                 if (chosen.isEmpty() || RefuseNameOfOpenModel(chosen)) return false;
                 SetPathName(chosen);
                 name = chosen;
+                // The undo images and history are made beside the chosen
+                // name: its lock is the one another program must meet.
+                if (ModelLock::PathFor(chosen) != ModelLock::PathFor(path)) TakeModelLock(chosen);
             } else {
                 Host().Ask(QStringLiteral("Filename %1 changed on load to %2.").arg(path, name));
             }

@@ -1,4 +1,5 @@
 #include "views/dependency_view.h"
+#include "views/report_view.h"
 
 #include "document/doc_host.h"
 #include "document/vzf_doc.h"
@@ -150,6 +151,11 @@ void CDependencyView::ShowObject() {
         kx_OBJ d = nullptr;
         if (kx_GetObjectDep(m_object, i, &d) == 0 && d) m_dependents->addItem(CVzfDoc::ObjectTypeAndName(d));
     }
+}
+
+CDependencyView::~CDependencyView() {
+    // However its window went, the view leaves its model's list.
+    if (DocumentAlive(GetDocument())) GetDocument()->RemoveView(this);
 }
 
 void CDependencyView::CloseFrame() {

@@ -18,6 +18,7 @@ class CDependencyView : public QWidget, public CDocView {
     Q_OBJECT
 public:
     explicit CDependencyView(QWidget *parent = nullptr);
+    ~CDependencyView() override;
 
     // Takes the one selected object of the document; false (after the
     // report) when the selection does not hold exactly one object.

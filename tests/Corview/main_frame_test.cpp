@@ -14,7 +14,14 @@
 #include "document/offsets.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
+#include "views/curvature_view.h"
+#include "views/dependency_view.h"
+#include "views/error_view.h"
 #include "views/offsets_view.h"
+#include "views/render_view.h"
+#include "views/report_view.h"
+#include "views/selection_set_view.h"
+#include "views/two_dd_view.h"
 #include "views/wire_view.h"
 
 #include "no_desktop.h"
@@ -828,6 +835,158 @@ TEST_F(MainFrameTest, ViewWindowsAreTitledByTheirKind) {
         << frame->MdiArea()->activeSubWindow()->windowTitle().toStdString();
     EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first()->windowTitle(),
               QStringLiteral("Wireframe ") + title + QStringLiteral(":1"));
+}
+
+// Each kind of view chosen twice from the wireframe: the kinds that are
+// reused bring their one window to the front the second time, Dependency
+// and Surface Curvatures open another window each time, and a text report
+// shown again is the same window on the same file. A window brought to the
+// front asks nothing again (the offsets options, the weight schedule's
+// scope).
+TEST_F(MainFrameTest, AViewKindChosenAgainIsReusedOrOpenedAsItsTableSays) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    // Every dialog a view asks through is answered by OK, and counted.
+    int asked = 0;
+    QTimer ok;
+    ok.setInterval(10);
+    QObject::connect(&ok, &QTimer::timeout, [&asked] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *offsets = qobject_cast<COffsetsDlg *>(w)) {
+            ++asked;
+            offsets->OnOK();
+        } else if (auto *d = qobject_cast<QDialog *>(w)) {
+            ++asked;
+            QMetaObject::invokeMethod(d, "accept");
+        }
+    });
+    ok.start();
+    const auto reportFile = [this]() -> QString {
+        auto *v = Active<CFixedEditView>();
+        return v ? v->FileName() : QString();
+    };
+    const struct {
+        const char *menu, *item;
+        std::function<int()> count;
+        int added; // windows after two choices
+        int asked; // dialogs asked through: none again for a reused window
+    } cases[] = {
+        {"View", "Wireframe", [this] { return Count<CWireView>(); }, 0, 0},
+        {"View", "Selection Set", [this] { return Count<CSelectionSetView>(); }, 1, 0},
+        {"View", "Dependency", [this] { return Count<CDependencyView>(); }, 2, 0},
+        {"Tools", "Surface Curvatures",
+         [this] {
+             // The curvature view sits in a split frame with its legend.
+             int n = 0;
+             for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+                 n += w->widget() && w->widget()->findChild<CSurfaceCurvature *>() != nullptr;
+             return n;
+         },
+         2, 2},
+        // After the curvature views: they are not taken for a render view.
+        {"View", "Render", [this] { return Count<CRenderView>(); }, 1, 1},
+        {"View", "Errors", [this] { return Count<CErrorView>(); }, 1, 0},
+        {"View", "Ship Lines", [this] { return Count<CShipLinesView>(); }, 1, 1},
+        {"View", "Offsets", [this] { return Count<COffsetsView>(); }, 1, 1},
+        {"View", "History", [this] { return Count<CFixedEditView>(); }, 1, 0},
+        {"Tools", "Mass Properties", [this] { return Count<CFixedEditView>(); }, 1, 0},
+        {"Tools", "Weight Schedule", [this] { return Count<CFixedEditView>(); }, 1, 1},
+    };
+    for (const auto &c : cases) {
+        const std::string what = std::string(c.menu) + "/" + c.item;
+        const int before = c.count();
+        const int windowsBefore = int(frame->MdiArea()->subWindowList().size());
+        QString shown[2];
+        asked = 0;
+        for (QString &file : shown) {
+            frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
+            ASSERT_NE(Active<CWireView>(), nullptr) << what;
+            doc->ClearSelection();
+            doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "hull"));
+            Choose(QLatin1String(c.menu), QLatin1String(c.item));
+            QCoreApplication::processEvents();
+            file = reportFile();
+        }
+        EXPECT_EQ(c.count() - before, c.added) << what;
+        EXPECT_EQ(int(frame->MdiArea()->subWindowList().size()) - windowsBefore, c.added) << what;
+        // The second choice left its kind's window active.
+        if (c.added > 0)
+            EXPECT_NE(frame->MdiArea()->activeSubWindow(),
+                      frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first())
+                << what;
+        EXPECT_EQ(shown[0], shown[1]) << what;
+        EXPECT_EQ(asked, c.asked) << what;
+    }
+    ok.stop();
+}
+
+// A window of any kind that goes without being closed (its frame deleted,
+// as when the main frame goes with models still open) takes its view off
+// the model's list: the model never tells a view that is gone.
+TEST_F(MainFrameTest, AViewWhoseWindowIsDeletedLeavesItsModel) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    QTimer ok;
+    ok.setInterval(10);
+    QObject::connect(&ok, &QTimer::timeout, [] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *offsets = qobject_cast<COffsetsDlg *>(w)) offsets->OnOK();
+        else if (auto *d = qobject_cast<QDialog *>(w)) QMetaObject::invokeMethod(d, "accept");
+    });
+    ok.start();
+    const std::pair<const char *, const char *> kinds[] = {
+        {"View", "Dependency"}, {"View", "Selection Set"}, {"View", "Errors"},
+        {"View", "Render"},     {"View", "Ship Lines"},    {"View", "Offsets"},
+        {"View", "History"},    {"Tools", "Surface Curvatures"},
+    };
+    for (const auto &[menu, item] : kinds) {
+        const std::string what = std::string(menu) + "/" + item;
+        frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
+        doc->ClearSelection();
+        doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "hull"));
+        const size_t views = doc->Views().size();
+        Choose(QLatin1String(menu), QLatin1String(item));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(doc->Views().size(), views + 1) << what;
+        QMdiSubWindow *w = frame->MdiArea()->activeSubWindow();
+        ASSERT_NE(w, frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first()) << what;
+        delete w;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(doc->Views().size(), views) << what;
+        // The model changes: every view on its list is told.
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    }
+    ok.stop();
+}
+
+// A model whose open reports a warning condition: Yes to viewing the
+// report shows it in front of the model's new wireframe window, not behind.
+TEST_F(MainFrameTest, TheWarningsReportAskedForIsInFrontOfTheNewModel) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    // A blend whose fourth edge stops 0.25 short of the first.
+    const QString path = Path(QStringLiteral("blend.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                               "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 1 1 0 ;\n"
+                               "AbsPoint f 1 1 / 0 1 0 ;\nAbsPoint g 1 1 / 0 0.25 0 ;\n"
+                               "Line l1 1 1 8x1 / * a b ;\nLine e2 1 1 8x1 / * b c ;\nLine e3 1 1 8x1 / * f c ;\n"
+                               "Line e4 1 1 8x1 / * f g ;\nBlendSurf BL 1 1 4x2 4x2 0 / * * { l1 e2 e3 e4 } ;\n"
+                               "EndModel;\n"));
+    answer = platform::IDYES;
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().text.startsWith(QStringLiteral("1 warning condition was detected during File/Open.")));
+    auto *report = Active<CFixedEditView>();
+    ASSERT_NE(report, nullptr) << frame->MdiArea()->activeSubWindow()->windowTitle().toStdString();
+    EXPECT_EQ(report->FileName(), Path(QStringLiteral("%vzfwarn.txt")));
+    EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::StackingOrder).last(), frame->MdiArea()->activeSubWindow());
+    EXPECT_TRUE(report->toPlainText().contains(QStringLiteral("1. BlendSurf BL has a gap of 0.250 between components 4 and 1.")));
+    EXPECT_EQ(Count<CWireView>(), 1);
 }
 
 // Tools/Surface Curvatures... is offered for one surface, or a surface and

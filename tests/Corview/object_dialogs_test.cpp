@@ -688,6 +688,115 @@ TEST_F(ObjectDialogsTest, MultipleEditShowsAndSetsWhatEachMixShares) {
     platform::SetMessageBoxHook({});
 }
 
+// Three objects of mixed classes, two of them already on layer 5: the
+// layer set to 5 changes the first only, whose entry ends the history line
+// with its comma; a weight of 0.1 (kept in double precision) and a colour
+// goes to all three, in one history line naming each; one undo puts every
+// object back.
+TEST_F(ObjectDialogsTest, MultipleEditAppliesToEachObjectWithOneHistoryLine) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                  "AbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+                  "BCurve k2 10 1 10x2 / * 3\n    { d c b a } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_SetObjectLayer(Obj("k"), 5);
+    kx_SetObjectLayer(Obj("k2"), 5);
+    const auto lastLine = [doc] {
+        QFile f(doc->GetHistoryFileName());
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        return QString::fromLatin1(f.readAll().trimmed().split('\n').last()).mid(9);
+    };
+    const struct Step {
+        const char *label, *value, *shown;
+        QString history;
+    } steps[] = {
+        {"Layer", "5", "Layer = 5 ", QStringLiteral("Multiple edit; changing: AbsPoint a,")},
+        {"Weight", "0.1", "Weight = 0.1000",
+         QStringLiteral("Multiple edit; changing: AbsPoint a, BCurve k, BCurve k2")},
+        {"Color", "3", "Color = 3", QStringLiteral("Multiple edit; changing: AbsPoint a, BCurve k, BCurve k2")},
+    };
+    for (const Step &st : steps) {
+        doc->Selection() = HandleList{Obj("a"), Obj("k"), Obj("k2")};
+        QString shown;
+        QStringList opened;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            ASSERT_NE(qobject_cast<CMultipleEditDlg *>(dlg), nullptr);
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                opened << list->item(i)->text();
+            EditByLabel(dlg, QLatin1String(st.label), QLatin1String(st.value));
+            shown = list->currentItem()->text();
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, QLatin1String(st.shown)) << st.label;
+        // A mix of points and curves: no visibility or divisions line.
+        EXPECT_EQ(opened.size(), 3) << opened.join('|').toStdString();
+        EXPECT_EQ(lastLine(), st.history) << st.label;
+    }
+    for (const char *n : {"a", "k", "k2"}) {
+        EXPECT_EQ(kx_GetObjectLayer(Obj(n)), 5) << n;
+        EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj(n)), 0.1) << n;
+        EXPECT_EQ(kx_GetObjectColor(Obj(n)), 3) << n;
+    }
+    // One undo takes the colour back from all three, and nothing else.
+    doc->OnEditUndo();
+    for (const char *n : {"a", "k", "k2"}) {
+        EXPECT_NE(kx_GetObjectColor(Obj(n)), 3) << n;
+        EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj(n)), 0.1) << n;
+    }
+}
+
+// The weight prompt of several objects starts with their common weight as
+// it reads back: OK on it as shown keeps the weight (0.125 is not rounded
+// to two decimals), and a weight typed there is taken as typed. The weight
+// prompt of one object likewise, past the model's weight places (two for
+// points).
+TEST_F(ObjectDialogsTest, MultipleEditWeightConfirmedAsShownIsKept) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                             "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        double weight;
+        const char *typed; // null: OK on the prompt as shown
+        const char *shown;
+        double kept;
+        bool one; // the one-object dialog of a, else both points
+    } cases[] = {{0.125, nullptr, "0.125", 0.125, false},
+                 {2.5, nullptr, "2.50", 2.5, false},
+                 {0.1234, "0.12", "0.1234", 0.12, false},
+                 {0.123456, nullptr, "0.123456", 0.123456, true},
+                 {2.5, nullptr, "2.50", 2.5, true}};
+    for (const auto &c : cases) {
+        for (const char *n : {"a", "b"})
+            kx_SetObjectUnitWt(Obj(n), c.weight);
+        doc->Selection() = c.one ? HandleList{Obj("a")} : HandleList{Obj("a"), Obj("b")};
+        QString shown;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QStringLiteral("Weight = "))) list->setCurrentRow(i);
+            QTimer prompt;
+            prompt.setInterval(5);
+            QObject::connect(&prompt, &QTimer::timeout, [&] {
+                auto *number = qobject_cast<CNumberInputDlg *>(QApplication::activeModalWidget());
+                if (!number) return;
+                shown = number->Edit()->text();
+                if (c.typed) number->Edit()->setText(QLatin1String(c.typed));
+                QTest::mouseClick(number->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                                  Qt::LeftButton);
+            });
+            prompt.start();
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            prompt.stop();
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, QLatin1String(c.shown)) << c.weight;
+        for (const char *n : c.one ? std::vector<const char *>{"a"} : std::vector<const char *>{"a", "b"})
+            EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj(n)), c.kept) << c.weight << " " << n;
+    }
+}
+
 // A selection with a locked object is not edited line by line until the
 // lock box clears it: the button is off, Locked unticked turns it on, and
 // OK then unlocks every object.
@@ -2562,6 +2671,54 @@ TEST_F(ObjectDialogsTest, RealGridRefusalsReopenOnTheStartingTextAndNamesFollowT
         EXPECT_TRUE(t->isVisible());
     });
     EXPECT_EQ(knotLine(), taken);
+}
+
+// A table of reals confirmed by OK as it was shown keeps every digit of the
+// values it shows rounded (a location to the model's places, knots to six
+// decimals); a value typed there is taken as typed.
+TEST_F(ObjectDialogsTest, RealTableConfirmedAsShownKeepsTheValues) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+                             "AbsPoint a 12 1 / 1.23456 2.00049 3 ;\nKnotList kn / { 0 0.123456789 1 } ;\n"
+                             "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        const char *object, *line;
+        int row;
+        const char *typed; // null: OK on the table as shown
+        std::vector<double> kept;
+    } cases[] = {
+        {"a", "Location", 1, nullptr, {1.23456, 2.00049, 3}},
+        {"kn", "Knots (", 1, nullptr, {0, 0.123456789, 1}},
+        {"a", "Location", 1, "2.5", {1.23456, 2.5, 3}},
+    };
+    for (const auto &c : cases) {
+        doc->Selection() = HandleList{Obj(c.object)};
+        QStringList shown;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QLatin1String(c.line))) list->setCurrentRow(i);
+            QTimer::singleShot(0, [&] {
+                auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+                ASSERT_NE(table, nullptr);
+                for (int i = 0; i < table->Grid()->rowCount(); ++i)
+                    shown << table->Grid()->item(i, 0)->text();
+                if (c.typed) table->Grid()->item(c.row, 0)->setText(QLatin1String(c.typed));
+                QTest::mouseClick(table->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                                  Qt::LeftButton);
+                if (table->isVisible()) table->reject();
+            });
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+            if (dlg->isVisible()) dlg->reject();
+        });
+        ASSERT_EQ(shown.size(), int(c.kept.size())) << c.object;
+        for (size_t i = 0; i < c.kept.size(); ++i) {
+            double v = 0.0;
+            kx_GetObjectReal(Obj(c.object), int(i), &v);
+            EXPECT_DOUBLE_EQ(v, c.kept[i]) << c.object << " " << i << " shown " << shown[int(i)].toStdString();
+        }
+    }
 }
 
 TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -1621,3 +1622,46 @@ TEST_F(PickKindsTest, ACurveOfNoSizeRanksWithThePoints) {
     Click(view, ClientAt(view, 15, 12));
     EXPECT_EQ(offered, (QStringList{QStringLiteral("AbsPoint f"), QStringLiteral("Line zf")}));
 }
+
+// The history line of a nudge gives a point's X, Y and Z with the model's
+// places, in a metre model and in a millimetre one, and a bead's t with six
+// decimals whatever the places.
+class NudgePlacesTest : public PickKindsTest {
+protected:
+    void Check(const char *units, int places) {
+        const QByteArray text = QByteArray("Vesmar 1.34 \nUnits: ") + units + "\nPlaces: " +
+                                QByteArray::number(places) +
+                                "\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 3 1 ;\n"
+                                "AbsPoint away 12 1 / 5.123456 5.5 5 ;\nLine ln 10 1 8x1 / * a b ;\n"
+                                "AbsBead bd 1 1 / ln 0.3 ;\nEndModel;\n";
+        CWireView *view = OpenKinds(text);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(kx_GetModelPlaces(doc->Model()), places);
+        const QString p = QString::number(places);
+        const struct {
+            const char *name;
+            QString pattern;
+        } cases[] = {
+            {"away", QStringLiteral("^AbsPoint away was dragged to X = -?\\d+\\.\\d{%1} Y = -?\\d+\\.\\d{%1} "
+                                    "Z = -?\\d+\\.\\d{%1}$")
+                         .arg(p)},
+            {"bd", QStringLiteral("^AbsBead bd was dragged to t += \\d\\.\\d{6}$")},
+        };
+        for (const auto &c : cases) {
+            doc->ClearSelection();
+            doc->SelectObject(O(c.name), 1);
+            doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+            const int lines = HistoryLines();
+            frame->RunMenuCommand(33121);
+            ASSERT_EQ(view->NudgedObject(), O(c.name)) << c.name;
+            view->EndDrag(1);
+            ASSERT_EQ(HistoryLines(), lines + 1) << c.name;
+            const QString line = LastHistoryLine();
+            EXPECT_TRUE(QRegularExpression(c.pattern).match(line).hasMatch()) << line.toStdString();
+        }
+    }
+};
+
+TEST_F(NudgePlacesTest, MetreModel) { Check("m kg", 3); }
+
+TEST_F(NudgePlacesTest, MillimetreModel) { Check("mm g", 1); }

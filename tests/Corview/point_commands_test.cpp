@@ -279,6 +279,25 @@ TEST_F(PointCommandsTest, RelBeadNeedsNoSupportToBecomeAbsolute) {
     EXPECT_NEAR(t, t0, 1e-12);
 }
 
+// A field left as the prompt showed it keeps the point's coordinate in
+// full, though the prompt shows it to the model's three places: only the
+// typed Z changes, and the history line gives the new location.
+TEST_F(PointCommandsTest, MovePointKeepsTheFieldsLeftAsShown) {
+    ASSERT_EQ(kx_SetObjectReal(O("e"), 0, 3.25049), 0);
+    ASSERT_EQ(kx_SetObjectReal(O("e"), 1, 1.5004), 0);
+    Select("e");
+    ASSERT_TRUE(Choose<CEditRealsDlg>(QStringLiteral("Move Point"), [](CEditRealsDlg &d) {
+        ASSERT_NE(d.Edit(2), nullptr);
+        EXPECT_EQ(d.Edit(0)->text(), QStringLiteral("3.250"));
+        EXPECT_EQ(d.Edit(1)->text(), QStringLiteral("1.500"));
+        d.Edit(2)->setText(QStringLiteral("2"));
+        QMetaObject::invokeMethod(&d, "accept");
+    }));
+    EXPECT_EQ(Where("e"), (std::vector<double>{3.25049, 1.5004, 2.0}));
+    EXPECT_EQ(HistoryLines().last(), QStringLiteral("AbsPoint e was moved to X = 3.250 Y = 1.500 Z = 2.000 "))
+        << HistoryLines().last().toStdString();
+}
+
 TEST_F(PointCommandsTest, MovePointWritesTheTypedLocation) {
     Select("e");
     const int changes = Changes();

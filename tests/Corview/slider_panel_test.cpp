@@ -14,6 +14,7 @@
 
 #include "support/fixture.h"
 
+#include <kxkernel/curves.h>
 #include <kxkernel/surfaces.h>
 #include <cmath>
 #include <kxkernel/model.h>
@@ -761,4 +762,148 @@ TEST_F(SliderPanelTest, CloseBoxCancelsAndTheFocusComesBack) {
     QCoreApplication::processEvents();
     EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
     EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 2), 1.0);
+}
+
+// A model read from its file, in metres and in millimetres: a cubic curve
+// whose second control point stands on a length Variable with limits off
+// whole numbers. The slider maps the value by the closed form (truncated
+// position, value rounded to the model's places), the curve follows, typed
+// values are held to the limits, and undo puts the handle where the value
+// maps, not where it was dragged.
+TEST_F(SliderPanelTest, OwnModelInMetresAndMillimetresFollowsTheClosedForm) {
+    struct Case {
+        const char *units;
+        int places;
+        double scale; // model units a metre
+    } cases[] = {{"m kg", 3, 1.0}, {"mm g", 1, 1000.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.units);
+        const double lo = 0.35 * c.scale, hi = 2.87 * c.scale, v0 = 1.234 * c.scale;
+        const QByteArray text =
+            QByteArray("Vesmar 1.34 \nUnits: ") + c.units + "\nPlaces: " + QByteArray::number(c.places) +
+            "\nBeginModel;\n" +
+            QString::asprintf("Variable w / %.6f L ( %.6f, %.6f ) ;\n", v0, lo, hi).toLatin1() +
+            QString::asprintf("AbsPoint p0 12 1 / 0 0 0 ;\nAbsPoint p1 12 1 / %.6f w 0 ;\n"
+                              "AbsPoint p2 12 1 / %.6f %.6f 0 ;\nAbsPoint p3 12 1 / %.6f 0 0 ;\n",
+                              1.0 * c.scale, 2.0 * c.scale, 0.5 * c.scale, 3.0 * c.scale)
+                .toLatin1() +
+            "BCurve k 10 1 8x2 / * 3\n    { p0 p1 p2 p3 } ;\nEndModel;\n";
+        const QString path = Path(QStringLiteral("curve_%1.vz2").arg(c.places));
+        ASSERT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(kx_GetModelPlaces(doc->Model()), c.places);
+        const auto fixed = [&](double v) { return QString::asprintf("%.*f", c.places, v); };
+        const auto position = [&](double v, double l, double h) { return int(std::trunc(100.0 * (v - l) / (h - l))); };
+        // The curve at t = 1/2 is the Bezier mean of its control points.
+        const auto curveY = [&] {
+            double p[3] = {0, 0, 0};
+            EXPECT_EQ(kx_CurvePt(Obj("k"), 0.5, p), 1);
+            return p[1];
+        };
+        const auto bezierY = [&](double w) { return (3.0 * w + 3.0 * 0.5 * c.scale) / 8.0; };
+        EXPECT_NEAR(curveY(), bezierY(v0), 1e-9 * c.scale);
+
+        CParamDlg *panel = OpenPanel({"w"});
+        ASSERT_NE(panel, nullptr);
+        CParamSlider *row = panel->RowAt(0);
+        EXPECT_EQ(row->ValueBox()->text(), fixed(v0));
+        EXPECT_EQ(row->LowerBox()->text(), fixed(lo));
+        EXPECT_EQ(row->UpperBox()->text(), fixed(hi));
+        EXPECT_EQ(row->value(), position(v0, lo, hi)); // 35.36 -> 35
+
+        // Dragged to 37: the value is the one shown, rounded to the places.
+        row->setFocus();
+        row->setSliderDown(true);
+        row->setSliderPosition(37);
+        row->setSliderDown(false);
+        const double dragged = fixed(lo + 0.37 * (hi - lo)).toDouble(); // 1.282 m, 1282.4 mm
+        EXPECT_EQ(row->ValueBox()->text(), fixed(dragged));
+        EXPECT_DOUBLE_EQ(Real(Obj("w"), 0), dragged);
+        EXPECT_NEAR(curveY(), bezierY(dragged), 1e-9 * c.scale);
+
+        // Typed values: outside the limits refused with the box put back.
+        const struct {
+            double typed;
+            const char *message;
+        } typed[] = {{2.9 * c.scale, "Cannot set value of Variable above its upper limit."},
+                     {0.3 * c.scale, "Cannot set value of Variable below its lower limit."},
+                     {2.0 * c.scale, nullptr}};
+        for (const auto &t : typed) {
+            messages.clear();
+            Type(row->ValueBox(), QString::number(t.typed, 'f', 4));
+            if (t.message) {
+                ASSERT_EQ(messages.size(), 1u) << t.typed;
+                EXPECT_EQ(messages[0].text, QLatin1String(t.message));
+                EXPECT_EQ(row->ValueBox()->text(), fixed(dragged));
+                EXPECT_DOUBLE_EQ(Real(Obj("w"), 0), dragged);
+            } else {
+                EXPECT_TRUE(messages.empty());
+                EXPECT_DOUBLE_EQ(Real(Obj("w"), 0), t.typed);
+                EXPECT_EQ(row->value(), position(t.typed, lo, hi)); // 65
+            }
+        }
+        EXPECT_EQ(row->History(), (std::vector<double>{v0, dragged, 2.0 * c.scale}));
+        // Undo: the dragged value, its handle where the value maps (36 in
+        // metres, not the 37 it was dragged to); redo: the typed one.
+        QTest::mouseClick(row->UndoButton(), Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(Real(Obj("w"), 0), dragged);
+        EXPECT_EQ(row->value(), position(dragged, lo, hi));
+        EXPECT_NEAR(curveY(), bezierY(dragged), 1e-9 * c.scale);
+        QTest::mouseClick(row->RedoButton(), Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(Real(Obj("w"), 0), 2.0 * c.scale);
+        // A new lower limit moves the handle by the new range, without a
+        // history entry.
+        Type(row->LowerBox(), fixed(0.5 * c.scale));
+        EXPECT_DOUBLE_EQ(Real(Obj("w"), 1), 0.5 * c.scale);
+        EXPECT_EQ(row->value(), position(2.0 * c.scale, 0.5 * c.scale, hi)); // 63
+        EXPECT_EQ(row->History().size(), 3u);
+        // Page Up on the slider: ten steps by the new range, one history
+        // entry.
+        row->setFocus();
+        QTest::keyClick(row, Qt::Key_PageUp);
+        QCoreApplication::processEvents();
+        const double paged = fixed(0.5 * c.scale + 0.73 * (hi - 0.5 * c.scale)).toDouble(); // 2.230 m
+        EXPECT_EQ(row->value(), 73);
+        EXPECT_EQ(row->ValueBox()->text(), fixed(paged));
+        EXPECT_DOUBLE_EQ(Real(Obj("w"), 0), paged);
+        EXPECT_EQ(row->History().size(), 4u);
+        QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(Real(Obj("w"), 0), v0);
+        EXPECT_DOUBLE_EQ(Real(Obj("w"), 1), lo);
+        EXPECT_NEAR(curveY(), bezierY(v0), 1e-9 * c.scale);
+    }
+}
+
+// Enter in a box the user has not typed into changes nothing, also when
+// the Variable holds more decimals than the row shows: the value, a lower
+// limit sitting on the value and the upper limit keep every digit, no
+// message is shown and no history entry is made.
+TEST_F(SliderPanelTest, EnterInAnUntouchedBoxKeepsTheFinerValues) {
+    QByteArray text = BoatWithBeam();
+    text.replace("Variable beam / 2.375 L ( 1.5, 3.5 )", "Variable beam / 2.3751 L ( 2.3751, 3.50004 )");
+    ASSERT_NE(Open(text), nullptr);
+    CParamDlg *panel = OpenPanel({"beam"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *row = panel->RowAt(0);
+    EXPECT_EQ(row->ValueBox()->text(), QStringLiteral("2.375"));
+    EXPECT_EQ(row->LowerBox()->text(), QStringLiteral("2.375"));
+    EXPECT_EQ(row->UpperBox()->text(), QStringLiteral("3.500"));
+    messages.clear();
+    for (QLineEdit *box : {row->ValueBox(), row->LowerBox(), row->UpperBox()}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.3751);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 1), 2.3751);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 2), 3.50004);
+    EXPECT_EQ(row->History(), (std::vector<double>{2.3751}));
+    EXPECT_FALSE(doc->IsModified());
+    // Typed text is still applied by Enter.
+    Type(row->ValueBox(), QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.0);
+    EXPECT_EQ(row->History(), (std::vector<double>{2.3751, 3.0}));
 }

@@ -168,6 +168,35 @@ TEST_F(SideFiles, ASecondProgramLeavesTheFirstOnesImagesBackupsAndHistory) {
     EXPECT_FALSE(QFileInfo::exists(Side(".LCK")));
 }
 
+// An older file converted under a name the user chose (the name it would
+// get exists already) is locked under that name: a second program opening
+// the chosen name is told it is open, and leaves its images alone.
+TEST_F(SideFiles, AnOlderFileConvertedUnderAChosenNameIsLockedUnderThatName) {
+    const QString old = dir.filePath(QStringLiteral("models/old.vzf"));
+    const QString chosen = dir.filePath(QStringLiteral("models/conv.vz2"));
+    ASSERT_TRUE(Write(old, "Version 0.90\nAbsPoint a 1 1 0 0 0 ;\nAbsPoint c 1 1 0 1 0 ;\nEndModel\n"));
+    ASSERT_TRUE(Write(dir.filePath(QStringLiteral("models/old.VZ2")), kModel));
+    Program first, second;
+    first.host.chosen << chosen;
+    CVzfDoc *a = first.tmpl.OpenDocumentFile(old);
+    ASSERT_NE(a, nullptr) << first.host.told.join('|').toStdString();
+    opened.push_back(a);
+    ASSERT_EQ(a->GetPathName(), chosen);
+    EXPECT_EQ(Read(ModelLock::PathFor(chosen)).trimmed(), ModelLock::OwnerLine());
+    EXPECT_FALSE(QFileInfo::exists(ModelLock::PathFor(old)));
+    AddPoint(a, "p1");
+    const QByteArray image = Read(dir.filePath(QStringLiteral("models/conv.AS0")));
+    ASSERT_FALSE(image.isEmpty());
+
+    CVzfDoc *b = second.tmpl.OpenDocumentFile(chosen);
+    ASSERT_NE(b, nullptr);
+    opened.push_back(b);
+    EXPECT_TRUE(b->SideFilesOfAnotherProgram());
+    EXPECT_TRUE(second.host.told.join('|').contains(QStringLiteral("open in another Vesmar program")));
+    EXPECT_FALSE(second.host.told.join(' ').contains(QStringLiteral("terminated abnormally")));
+    EXPECT_EQ(Read(dir.filePath(QStringLiteral("models/conv.AS0"))), image);
+}
+
 TEST_F(SideFiles, ALockOfAProgramThatHasGoneIsTakenOverAndRecoveryAsked) {
     const struct {
         const char *what;
