@@ -116,9 +116,8 @@ TEST_F(CommandWindowTest, TypingReplacesTheOfferedLine) {
     QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
     ASSERT_NE(item, nullptr);
     QString offered, typed, prefix;
-    QTimer::singleShot(50, [&] {
-        auto *dlg = qobject_cast<CCommandDlg *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+    // Once the window is up: look, type, and close it with Cancel.
+    AnswerCommandWindow(QString(), [&](CCommandDlg *dlg) {
         offered = dlg->CommandBox()->currentText();
         QTest::keyClicks(dlg->CommandBox()->lineEdit(), QStringLiteral("Select b"));
         typed = dlg->CommandBox()->currentText();
@@ -126,7 +125,6 @@ TEST_F(CommandWindowTest, TypingReplacesTheOfferedLine) {
         dlg->CommandBox()->lineEdit()->selectAll();
         QTest::keyClicks(dlg->CommandBox()->lineEdit(), QStringLiteral("Select a"));
         prefix = dlg->CommandBox()->currentText();
-        dlg->reject();
     });
     item->trigger();
     EXPECT_EQ(offered, QStringLiteral("Select a c"));
@@ -142,16 +140,20 @@ TEST_F(CommandWindowTest, CommandWindowRunsLinesReportsErrorsAndRemembersThem) {
     // error and the window opens again with the line; then a good line
     // ends the loop.
     QStringList offered;
-    AnswerCommandWindow(QStringLiteral("nosuchverb 1"), [&](CCommandDlg *dlg) {
-        for (int i = 0; i < dlg->CommandBox()->count(); ++i)
-            offered << dlg->CommandBox()->itemText(i);
-        Shoot(dlg, "command_window.png");
-    });
     QString second;
-    QTimer::singleShot(50, [&] {
-        AnswerCommandWindow(QStringLiteral("SetLatLonRad 200 400 55"),
-                            [&](CCommandDlg *dlg) { second = dlg->CommandBox()->currentText(); });
-    });
+    // The second answer waits for the window to come up again after the
+    // first line has run.
+    AnswerCommandWindow(
+        QStringLiteral("nosuchverb 1"),
+        [&](CCommandDlg *dlg) {
+            for (int i = 0; i < dlg->CommandBox()->count(); ++i)
+                offered << dlg->CommandBox()->itemText(i);
+            Shoot(dlg, "command_window.png");
+        },
+        [&] {
+            AnswerCommandWindow(QStringLiteral("SetLatLonRad 200 400 55"),
+                                [&](CCommandDlg *dlg) { second = dlg->CommandBox()->currentText(); });
+        });
     item->trigger();
     EXPECT_EQ(offered, QStringList{QStringLiteral("Help Help")});
     ASSERT_EQ(messages.size(), 1u);
@@ -769,8 +771,9 @@ TEST_F(CommandWindowTest, MeasurementsShowTheirNumbersInTheBox) {
         SCOPED_TRACE(c.line);
         if (std::string(c.line) == "Jacobian") ASSERT_EQ(Run(QStringLiteral("Select oc")), 0);
         messages.clear();
+        // A line that runs closes the window for good: nothing else to answer
+        // (a second answer would wait on and take the next case's window).
         AnswerCommandWindow(QString::fromLatin1(c.line));
-        QTimer::singleShot(50, [&] { AnswerCommandWindow(QString()); });
         item->trigger();
         // The answer is shown once no box is up: waited for, not timed.
         for (int i = 0; i < 3000 && messages.empty(); ++i)
