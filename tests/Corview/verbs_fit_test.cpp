@@ -206,6 +206,13 @@ TEST_F(FitVerbsTest, SurfacesFromFourPointsAndFits)
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(kx_GetObjectClass(flat), KX_CLASS_SURFACE);
     EXPECT_EQ(doc->CurrentObject(), flat);
+    // "*" for the root leaves the names to the kernel: a second surface
+    // under free names.
+    Select({"s0p0", "s5p0", "s0p3", "s5p3"});
+    const int before = kx_NObjectsOfClass(model, KX_CLASS_SURFACE, 0);
+    r = Run(kMakeBSurface, "MakeBSurface", QStringLiteral("MakeBSurface * 0 3 3 4 4"));
+    EXPECT_FALSE(r.reported) << r.message.toStdString();
+    EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_SURFACE, 0), before + 1);
 
     Select({"transom"});
     const int surfaces = kx_NObjectsOfClass(model, KX_CLASS_SURFACE, 0);

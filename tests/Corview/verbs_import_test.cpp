@@ -55,6 +55,7 @@ TEST_F(ImportVerbsTest, MeshesComeBackOnTheLayerAsked)
     const RoundTrip cases[] = {
         {167, "File.Export3D.STL", "File.Export3D.STL m", kSTL, "ImportSTL", "ImportSTL m 0 7", 1},
         {167, "File.Export3D.STL", "File.Export3D.STL b 0", kSTL, "ImportSTL", "ImportSTL b.STL 0 300", 1},
+        {167, "File.Export3D.STL", "File.Export3D.STL n", kSTL, "ImportSTL", "ImportSTL n 0", 1},
         {190, "File.Export3D.OBJ", "File.Export3D.OBJ o", kOBJ, "ImportOBJ", "ImportOBJ o 0 7", 1},
         {55, "File.Export3D.UTP", "File.Export3D.UTP u", kUTP, "ImportUTP", "ImportUTP u 0 7", 1},
     };
