@@ -80,6 +80,21 @@ TEST_F(ImportVerbsTest, MeshesComeBackOnTheLayerAsked)
     }
 }
 
+// SMS cards read back in the model's own axes, or (a second word other
+// than 0) as points in the frame F0 that the import makes.
+TEST_F(ImportVerbsTest, SmsCardsComeBackInTheFrameAsked)
+{
+    Select({"keel"});
+    const VerbRun e = CallVerb(OffsetsIgesDxfVerbs(), interp, doc, 149, QStringLiteral("ExportSMS"),
+                               QStringLiteral("ExportSMS cards 4 0.001"));
+    ASSERT_TRUE(QFileInfo::exists(Path("cards.SMS"))) << e.message.toStdString();
+    VerbRun r = Run(kSMS, "ImportSMS", QStringLiteral("ImportSMS cards 0"));
+    EXPECT_TRUE(r.message.endsWith(QStringLiteral("\nError code = 0"))) << r.message.toStdString();
+    EXPECT_EQ(Obj("F0"), nullptr);
+    r = Run(kSMS, "ImportSMS", QStringLiteral("ImportSMS cards 1"));
+    EXPECT_NE(Obj("F0"), nullptr) << r.message.toStdString();
+}
+
 // Without a command path the shared importers take a name relative to the
 // program's current folder.
 TEST_F(ImportVerbsTest, NamesAreRelativeToTheCurrentFolder)
