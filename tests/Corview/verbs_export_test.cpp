@@ -317,6 +317,12 @@ TEST_F(ExportVerbsTest, PatFollowsTheSymmetrySwitch)
     };
     EXPECT_GT(lines("half.PAT"), 0);
     EXPECT_GT(lines("both.PAT"), lines("half.PAT"));
+    // A line is a colour and a point: the pattern file carries no normals.
+    QFile f(Path("half.PAT"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            EXPECT_EQ(line.simplified().split(' ').size(), 4) << line.toStdString();
 }
 
 // admesh reads the binary STL; its facet count matches the size of the
