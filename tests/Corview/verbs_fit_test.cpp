@@ -190,7 +190,7 @@ TEST_F(FitVerbsTest, CurveFitsFollowTheCurve)
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("err = 0  rms = "))) << r.message.toStdString();
     EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_NURBCURVE), 1);
     // A corner in the middle: with a limit (word 4) below the seven control
-    // points its two cubic pieces need, the fit counts up from the start
+    // points its two cubic spans need, the fit counts up from the start
     // count (word 3), and a tolerance any fit meets keeps that first count.
     ASSERT_NE(kx_CreateObjectFromSyntax(model, "BCurve bent 10 1 8x1 / * 1 { s0p0 s5p0 s5p3 } ;", nullptr), nullptr);
     Select({"bent"});
