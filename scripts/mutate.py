@@ -45,10 +45,12 @@ def function_span(lines, name):
     """First and last line (0-based, inclusive) of the definition of name."""
     head = re.compile(r"\b" + re.escape(name) + r"\s*\(")
     for i, line in enumerate(lines):
-        m = head.search(line)
-        if not m or line.rstrip().endswith(";"):
+        # A name in a comment ("// Split (89)") is not the definition.
+        code = strip_comment(line)
+        m = head.search(code)
+        if not m or code.rstrip().endswith(";"):
             continue
-        before = line[: m.start()]
+        before = code[: m.start()]
         if "(" in before or "=" in before or re.search(r"\breturn\b", before):
             continue  # a call inside a statement
         depth, opened = 0, False

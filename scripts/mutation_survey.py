@@ -96,7 +96,7 @@ def main():
             say("== %s: %s %s" % (area, row[0], " ".join(row[1])))
             out = survey_row(head, row, args)
             for line in out.splitlines():
-                if args.list or not (re.match(r"\w+: \d+, \d+, \d+, \d+$", line)
+                if args.list or not (re.match(r"[\w:~]+: \d+, \d+, \d+, \d+$", line)
                                      or line.startswith("function: mutants")):
                     say(line)
             if args.list:
@@ -109,7 +109,8 @@ def main():
                 if line.startswith("SURVIVED"):
                     survivors.append((area, line.split(None, 1)[1],
                                       lines[i + 1].strip() if i + 1 < len(lines) else ""))
-            for m in re.finditer(r"^(\w+): (\d+), (\d+), (\d+), (\d+)$", out, re.M):
+            # A routine may be named with its class ("CFile::Open").
+            for m in re.finditer(r"^([\w:~]+): (\d+), (\d+), (\d+), (\d+)$", out, re.M):
                 count[0] += 1
                 for k in range(4):
                     count[k + 1] += int(m.group(k + 2))

@@ -594,6 +594,14 @@ TEST_F(CommandLanguageTest, FileWritingVerbsNeverUseTheRootFolder) {
     EXPECT_EQ(WrapErrorText("aaa bbb ccc", 7), "aaa bbb\n            ccc\n");
     EXPECT_EQ(WrapErrorText("abcdefghij", 4), "abcd\n            efgh\n            ij\n");
     EXPECT_EQ(WrapErrorText("", 30), "\n");
+    // The blank looked for is the last one within the width of the line's
+    // start, not the last of the text.
+    EXPECT_EQ(WrapErrorText("aa bb cc dd", 5), "aa bb\n            cc dd\n");
+    // Without a width every entry keeps its text on its own line.
+    EXPECT_EQ(Run(QStringLiteral("ErrorCodes")), 0);
+    const QByteArray whole = ReadAll(out + QStringLiteral("/VesmarErrorCodes.txt"));
+    EXPECT_TRUE(whole.contains("\n    2 ")) << whole.left(300).toStdString();
+    EXPECT_FALSE(whole.contains("\n            ")) << whole.left(300).toStdString();
 }
 
 // ErrorCodes also lists the kernel's error names, from the error header
@@ -657,6 +665,19 @@ TEST_F(CommandLanguageTest, MakeCommandPathSplitsTheLastElementOnly) {
                   QLatin1String(c.want))
             << c.name;
     }
+}
+
+// A name without an extension gets the default one; only the last element
+// of the path is looked at for a full stop ("./" and "a.b/" are folders).
+TEST_F(CommandLanguageTest, DefaultExtensionsLookAtTheLastElementOnly) {
+    const struct {
+        const char *path, *ext, *want;
+    } cases[] = {{"m", ".STL", "m.STL"},           {"./m", ".STL", "./m.STL"},
+                 {"a.b/m", ".STL", "a.b/m.STL"},  {"m.stl", ".STL", "m.stl"},
+                 {"/x/m", "", "/x/m"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(WithDefaultExtension(QLatin1String(c.path), QLatin1String(c.ext)), QLatin1String(c.want))
+            << c.path;
 }
 
 TEST_F(CommandLanguageTest, MessageWindowShowsAndCloses) {
@@ -787,6 +808,11 @@ TEST_F(CommandLanguageTest, CommandFileReportGivesEachFailingLinesMessage) {
         EXPECT_EQ(!interp.LastOutcome().failure.isEmpty(), q.fails)
             << interp.LastOutcome().failure.toStdString();
     }
+    // "Error code = 0" after the work tells success: the line does not fail.
+    EXPECT_EQ(Run(QStringLiteral("Select k")), 0);
+    EXPECT_EQ(Run(QStringLiteral("ExportSMS cards")), 0);
+    EXPECT_TRUE(Message().endsWith(QStringLiteral("Error code = 0"))) << Message().toStdString();
+    EXPECT_TRUE(interp.LastOutcome().failure.isEmpty()) << interp.LastOutcome().failure.toStdString();
 }
 
 // The report of a command file is written without waiting on a FIFO planted

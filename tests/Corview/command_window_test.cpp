@@ -232,6 +232,13 @@ TEST_F(CommandWindowTest, ViewVerbsMoveTheActiveViewsCamera) {
     EXPECT_EQ(Run(QStringLiteral("Zoom")), 0);
     EXPECT_NEAR(view->Cam().target[1], 2.0, 1e-9);
     EXPECT_EQ(Run(QStringLiteral("ZoomVisible")), 0);
+    // Two points less than a unit apart: their box, however small, is
+    // zoomed to (its centre becomes the look point, not the first point).
+    EXPECT_EQ(Run(QStringLiteral("Create AbsPoint n1 1 1 / 0.2 0 0 ;")), 0);
+    EXPECT_EQ(Run(QStringLiteral("Create AbsPoint n2 1 1 / 0.6 0 0 ;")), 0);
+    EXPECT_EQ(Run(QStringLiteral("Select n1 n2")), 0);
+    EXPECT_EQ(Run(QStringLiteral("Zoom")), 0);
+    EXPECT_NEAR(view->Cam().target[0], 0.4, 1e-9);
 
     EXPECT_EQ(Run(QStringLiteral("SetOrtho")), 0);
     EXPECT_EQ(view->Cam().ortho, 1);

@@ -91,6 +91,19 @@ TEST_F(CheckVerbs, CountsInterpolationErrorAndBreakpoints)
     EXPECT_NE(file.find("Breaklines of BSurf s"), std::string::npos);
 }
 
+// A snake of degree 1 through three magnets turns at the middle one: its
+// parameter-space break is listed under the snake's breaks.
+TEST_F(CheckVerbs, BreakpointsOfASnakeListItsOwnBreaks)
+{
+    Close();
+    Open((std::string(kModel) + "AbsMagnet m1 9 1 / s 0.1 0.1 ;\nAbsMagnet m2 9 1 / s 0.5 0.9 ;\n"
+                                "AbsMagnet m3 9 1 / s 0.9 0.1 ;\nBSnake sn 10 1 8x1 / * 1 { m1 m2 m3 } ;\n")
+             .c_str());
+    Select("sn");
+    Run(CheckCountVerbs(), 132, "Breakpoints");
+    EXPECT_NE(Reported().find("\nSnake breaks:\n 1.  1  0.500000\n"), std::string::npos) << Reported();
+}
+
 TEST_F(CheckVerbs, CellsOfTheVisibleSolids)
 {
     const kx_OBJ d = kx_DEFAULTOBJECT;
@@ -106,6 +119,12 @@ TEST_F(CheckVerbs, CellsOfTheVisibleSolids)
 
 TEST_F(CheckVerbs, InterpolationErrorClampsItsKind)
 {
+    // A straight line is interpolated exactly: an error of 0 shows a log of 0.
+    Select("ln");
+    Run(CheckCountVerbs(), 91, "InterpError 1");
+    EXPECT_NE(Reported().find("\nrms:   0.0000  (log:   0.00)\nworst: 0.0000  (log:   0.00)\n"), std::string::npos)
+        << Reported();
+
     Select("pl");
     Run(CheckCountVerbs(), 91, "InterpError 0");
     EXPECT_EQ(Reported().rfind("Interpolation errors (linear)\nfor BCurve pl\nrms:   ", 0), 0u) << Reported();

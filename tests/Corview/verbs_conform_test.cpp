@@ -147,6 +147,10 @@ TEST_F(ConformVerbsTest, ConformSurfaceToTargetAndItsTexts)
     EXPECT_FALSE(r.message.contains(QStringLiteral("distance")));
     r = Run(kSurfDist, "SurfDist", QStringLiteral("~SurfDist 1 0"));
     EXPECT_TRUE(r.reportedText.contains(QStringLiteral("Parameter 2 is invalid.")));
+    // One division each way is the least mesh allowed.
+    r = Run(kSurfDist, "SurfDist", QStringLiteral("~SurfDist 1 1 1"));
+    EXPECT_FALSE(r.reportedText.contains(QStringLiteral("invalid"))) << r.reportedText.toStdString();
+    EXPECT_GE(Number(r.message, QStringLiteral("Surface-surface distance:")), 0.0) << r.message.toStdString();
 
     r = Run(kConform, "Conform", QStringLiteral("~Conform nothere"));
     EXPECT_EQ(r.message, QStringLiteral("Can't open file: ") + Path("nothere.TXT"));

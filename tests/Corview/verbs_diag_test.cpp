@@ -80,6 +80,8 @@ TEST_F(DiagVerbs, MessagesOfTheTests)
     const Case cases[] = {
         {106, "", "~TestCubic 1 -3", "1  -3  0.  0.  \n", true},
         {106, "", "~TestCubic", "0.  0.  0.  0.  \n"},
+        // (x - 1)(x - 2)(x - 3): its three roots.
+        {106, "", "~TestCubic -6 11 -6 1", "-6  11  -6  1  \n     1.000     2.000     3.000"},
         {145, "a b m", "~TestCollinear", "Command: ~TestCollinear\nCollinear = TRUE"},
         {145, "a b c", "~TestCollinear", "Command: ~TestCollinear\nCollinear = FALSE"},
         {145, "a b", "~TestCollinear", "<none>"},
@@ -135,6 +137,17 @@ TEST_F(DiagVerbs, MessagesOfTheTests)
     Run(DiagnosticVerbs(), 73, "~TestBSDerivs 4 6 2");
     EXPECT_TRUE(QFile::exists(QStringLiteral("testbs.txt")));
     EXPECT_EQ(Reported(), "<none>");
+}
+
+// A selection the test cannot use shows nothing but fails the line of a
+// script's report, saying what it needs.
+TEST_F(DiagVerbs, AWrongSelectionFailsTheLine)
+{
+    Select("a");
+    Run(DiagnosticVerbs(), 93, "~SuperNormals");
+    EXPECT_EQ(Reported(), "<none>");
+    EXPECT_EQ(interp.LastOutcome().failure,
+              QStringLiteral("~SuperNormals needs exactly 1 SuperBlend selected; 1 are selected. Nothing was done."));
 }
 
 TEST_F(DiagVerbs, DumpFilesAtTheCommandPathOrTheCurrentFolder)

@@ -102,6 +102,18 @@ TEST_F(ExportMoreTest, OffsetsFileIsReadByTheHydrostaticsEngine)
         << r.message.toStdString();
 }
 
+// The PLX section carries the constraint word (the sixth) and, without a
+// seventh word, style 2.
+TEST_F(ExportMoreTest, PlxCarriesItsConstraintAndStyle)
+{
+    Select({"transom"});
+    const VerbRun r = Run(kPLX, "File.Export3D.PLX", QStringLiteral("File.Export3D.PLX c 1 0 0.02 1"));
+    EXPECT_TRUE(r.message.contains(Path("c.PLX"))) << r.message.toStdString();
+    const QByteArray text = Read(Path("c.PLX"));
+    EXPECT_TRUE(text.contains(" CONSTRAINT= 1 ")) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(" STYLE= 2 ")) << text.left(400).toStdString();
+}
+
 TEST_F(ExportMoreTest, OffsetsWireframeIsCopiedOnlyWhileTheViewIsOpen)
 {
     const QString line = QStringLiteral("SaveOffsets3DA wf");

@@ -157,6 +157,9 @@ TEST_F(ExportVerbsTest, UnwritableTargetsAreFailuresOfEveryWriter)
         EXPECT_EQ(r.result, 0);
         EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error %1; no file was saved.").arg(c.code)))
             << c.name << ": " << r.message.toStdString();
+        // The file is named, with what the user can do about it.
+        EXPECT_TRUE(r.message.contains(QStringLiteral("\nThe file %1 could not be written; ").arg(Path(c.file))))
+            << c.name << ": " << r.message.toStdString();
         EXPECT_TRUE(QFileInfo(Path(c.file)).isDir());
     }
     const VerbRun r = Run(kUTP, "File.Export3D.UTP", QStringLiteral("File.Export3D.UTP x.PAT"));
@@ -497,6 +500,30 @@ TEST_F(ExportVerbsTest, UtpSaysWhatItWroteOrWhyNot)
     r = Run(kUTP, "File.Export3D.UTP", QStringLiteral("File.Export3D.UTP u2"));
     EXPECT_EQ(r.message, QStringLiteral("No surfaces were selected."));
     EXPECT_FALSE(QFileInfo::exists(Path("u2.UTP")));
+}
+
+// The pattern file writes the surface's mirror image only under the
+// symmetry switch: the image's lines come on top of the surface's own.
+TEST_F(ExportVerbsTest, PatFollowsTheSymmetrySwitch)
+{
+    Select({"transom"});
+    VerbRun r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT half"));
+    ASSERT_EQ(r.message, Saved(Path("half.PAT")));
+    interp.SetSymmetry(true);
+    r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT both"));
+    ASSERT_EQ(r.message, Saved(Path("both.PAT")));
+    auto lines = [&](const char *name) {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : -1;
+    };
+    EXPECT_GT(lines("half.PAT"), 0);
+    EXPECT_GT(lines("both.PAT"), lines("half.PAT"));
+    // A line is a colour and a point: the pattern file carries no normals.
+    QFile f(Path("half.PAT"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            EXPECT_EQ(line.simplified().split(' ').size(), 4) << line.toStdString();
 }
 
 // admesh reads the binary STL; its facet count matches the size of the

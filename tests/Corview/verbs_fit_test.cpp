@@ -189,6 +189,15 @@ TEST_F(FitVerbsTest, CurveFitsFollowTheCurve)
     r = Run(kNUBCurveFit, "NUBCurveFit", QStringLiteral("NUBCurveFit 0"));
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("err = 0  rms = "))) << r.message.toStdString();
     EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_NURBCURVE), 1);
+    // A corner in the middle: with a limit (word 4) below the seven control
+    // points its two cubic spans need, the fit counts up from the start
+    // count (word 3), and a tolerance any fit meets keeps that first count.
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "BCurve bent 10 1 8x1 / * 1 { s0p0 s5p0 s5p3 } ;", nullptr), nullptr);
+    Select({"bent"});
+    const int points = kx_NObjectsOfClass(model, KX_CLASS_POINT, 0);
+    r = Run(kNUBCurveFit, "NUBCurveFit", QStringLiteral("NUBCurveFit 0 4 5 6 0 1000"));
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("err = 0  rms = "))) << r.message.toStdString();
+    EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_POINT, 0) - points, 5);
 
     const int before = kx_NObjects(model);
     Select({"keel"});
@@ -206,6 +215,13 @@ TEST_F(FitVerbsTest, SurfacesFromFourPointsAndFits)
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(kx_GetObjectClass(flat), KX_CLASS_SURFACE);
     EXPECT_EQ(doc->CurrentObject(), flat);
+    // "*" for the root leaves the names to the kernel: a second surface
+    // under free names.
+    Select({"s0p0", "s5p0", "s0p3", "s5p3"});
+    const int before = kx_NObjectsOfClass(model, KX_CLASS_SURFACE, 0);
+    r = Run(kMakeBSurface, "MakeBSurface", QStringLiteral("MakeBSurface * 0 3 3 4 4"));
+    EXPECT_FALSE(r.reported) << r.message.toStdString();
+    EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_SURFACE, 0), before + 1);
 
     Select({"transom"});
     const int surfaces = kx_NObjectsOfClass(model, KX_CLASS_SURFACE, 0);

@@ -108,6 +108,7 @@ TEST_F(FreezeVerbs, KnotRepairExactFormsAndProposedKnots)
         {121, "a", "NURBS-exact", "<none>"},
         {121, "cu s", "NURBS-exact", "<none>"},
         {119, "cu", "~NewKnots", "<none>"},
+        {119, "F", "~NewKnots 0", "<none>"}, // no spans: refused, nothing shown
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);

@@ -55,6 +55,7 @@ TEST_F(ImportVerbsTest, MeshesComeBackOnTheLayerAsked)
     const RoundTrip cases[] = {
         {167, "File.Export3D.STL", "File.Export3D.STL m", kSTL, "ImportSTL", "ImportSTL m 0 7", 1},
         {167, "File.Export3D.STL", "File.Export3D.STL b 0", kSTL, "ImportSTL", "ImportSTL b.STL 0 300", 1},
+        {167, "File.Export3D.STL", "File.Export3D.STL n", kSTL, "ImportSTL", "ImportSTL n 0", 1},
         {190, "File.Export3D.OBJ", "File.Export3D.OBJ o", kOBJ, "ImportOBJ", "ImportOBJ o 0 7", 1},
         {55, "File.Export3D.UTP", "File.Export3D.UTP u", kUTP, "ImportUTP", "ImportUTP u 0 7", 1},
     };
@@ -77,6 +78,21 @@ TEST_F(ImportVerbsTest, MeshesComeBackOnTheLayerAsked)
         EXPECT_EQ(kx_GetObjectLayer(meshes.data[meshes.count - 1]), layerWord ? 7 : 3) << c.importLine;
         kx_RedimSDAH(&meshes, 0);
     }
+}
+
+// SMS cards read back in the model's own axes, or (a second word other
+// than 0) as points in the frame F0 that the import makes.
+TEST_F(ImportVerbsTest, SmsCardsComeBackInTheFrameAsked)
+{
+    Select({"keel"});
+    const VerbRun e = CallVerb(OffsetsIgesDxfVerbs(), interp, doc, 149, QStringLiteral("ExportSMS"),
+                               QStringLiteral("ExportSMS cards 4 0.001"));
+    ASSERT_TRUE(QFileInfo::exists(Path("cards.SMS"))) << e.message.toStdString();
+    VerbRun r = Run(kSMS, "ImportSMS", QStringLiteral("ImportSMS cards 0"));
+    EXPECT_TRUE(r.message.endsWith(QStringLiteral("\nError code = 0"))) << r.message.toStdString();
+    EXPECT_EQ(Obj("F0"), nullptr);
+    r = Run(kSMS, "ImportSMS", QStringLiteral("ImportSMS cards 1"));
+    EXPECT_NE(Obj("F0"), nullptr) << r.message.toStdString();
 }
 
 // Without a command path the shared importers take a name relative to the

@@ -305,6 +305,10 @@ TEST_F(ObjectVerbs, RenameObjects)
     }
     EXPECT_NE(kx_GetObjectFromName(model, "P0"), nullptr);
     EXPECT_NE(kx_GetObjectFromName(model, "P1"), nullptr);
+    // The quiet refusal (the only line here that fails a script's report)
+    // still gives the line as failed, in the words the message would have.
+    EXPECT_EQ(interp.LastOutcome().failure,
+              QStringLiteral("'base' must be 0 or positive.\nNo objects were renamed."));
     Select("");
     Run(ObjectLayerVerbs(), 94, "RenameObjects Q 0", false);
     EXPECT_EQ(Reported(), "<none>") << "nothing selected";

@@ -48,6 +48,8 @@ TEST_F(SelectVerbs, WordsAndSelectionsGiveTheirTextsAndSelections)
         // The supports a and r lead to lr; strictly between a and lr lies r.
         {159, "a lr", "SelectIntermedObjs 1 0", "r", "\nSelected 1 objects."},
         {159, "a lr", "SelectIntermedObjs 1 1", "r a", "\nSelected 2 objects."},
+        // Unless told, the dependents stay in and the supports do not.
+        {159, "a lr", "SelectIntermedObjs 1", "r lr", "\nSelected 2 objects."},
         {159, "a", "SelectIntermedObjs 1", "a",
          "\nAt least one support and one dependent must be selected.\nand nsupports must be specified."},
         {159, "a lr", "SelectIntermedObjs", "a lr",
@@ -113,6 +115,30 @@ TEST_F(SelectVerbs, ScrambleIsARepeatablePermutation)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "d", "p1"}));
     EXPECT_EQ(Reported(), "<none>");
+    // The order is the kernel's permutation of 1..5 for the seed, applied
+    // to the selection as it stood.
+    SDAI perm{0, nullptr};
+    kx_RandomPermutation(11, 1, 5, &perm);
+    const char *const before[] = {"a", "b", "c", "d", "p1"};
+    std::string expected;
+    for (int i = 0; i < perm.count; ++i)
+        expected += (i ? " " : "") + std::string(before[perm.data[i] - 1]);
+    kx_RedimSDAI(&perm, 0);
+    EXPECT_EQ(first, expected);
+    EXPECT_NE(first, "a b c d p1") << "the seed gives an order of its own";
+}
+
+// A name that names nothing fails the line of Select and Select+; Select-
+// passes it over.
+TEST_F(SelectVerbs, AMissingNameFailsTheLineOfSelectOnly)
+{
+    Select("a b");
+    Run(SelectionVerbs(), 35, "Select- zz");
+    EXPECT_EQ(interp.LastOutcome().failure, QString());
+    EXPECT_EQ(Selection(), "a b");
+    Run(SelectionVerbs(), 12, "Select a nosuch");
+    EXPECT_EQ(interp.LastOutcome().failure, QStringLiteral("No object of this name: 'nosuch'"));
+    EXPECT_EQ(Selection(), "a");
 }
 
 TEST_F(SelectVerbs, ComponentGatheringWritesItsFindings)

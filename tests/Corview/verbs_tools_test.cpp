@@ -563,7 +563,7 @@ TEST_F(ToolVerbsTest, SwitchesSolveAndTransmute) {
 }
 
 TEST_F(ToolVerbsTest, SeedAtPointNeedsASolidAndPoints) {
-    Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 1 1 ;\n");
+    Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 1 1 ;\nAbsPoint A0 1 1 / 0 0 9 ;\n");
     kx_OBJ lo = Build("lo", "AbsPoint", {0.0, 0.0, 0.0}), hi = Build("hi", "AbsPoint", {2.0, 4.0, 6.0});
     kx_OBJ box = Build("box", "BlockSolid",
                        {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, lo, hi},
@@ -573,6 +573,10 @@ TEST_F(ToolVerbsTest, SeedAtPointNeedsASolidAndPoints) {
     EXPECT_EQ(Message(), QStringLiteral("Command: SeedAtPoint\n\n2 seeds were created."));
     const std::vector<kx_OBJ> seeds = OfType(KX_TYPE_ABSSEED);
     ASSERT_EQ(seeds.size(), 2u);
+    // Seeds are numbered from 1 after their point's place in the selection:
+    // A0 being taken does not move them off the prefix A.
+    EXPECT_STREQ(kx_GetObjectName(seeds[0]), "A1");
+    EXPECT_STREQ(kx_GetObjectName(seeds[1]), "A2");
     // Each seed stands where its point stands.
     const std::vector<double> s0 = At(seeds[0]), s1 = At(seeds[1]);
     for (int k = 0; k < 3; ++k) {
