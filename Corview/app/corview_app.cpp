@@ -2,6 +2,7 @@
 // queue, status texts, File/New and File/Open.
 #include "app/corview_app.h"
 #include "app/split_frame.h"
+#include "dialogs/command_dlgs.h"
 #include "dialogs/component_dlg.h"
 #include "dialogs/freeze_dlg.h"
 #include "document/selection_set.h"
@@ -135,6 +136,8 @@ QMdiArea *CWindowDocHost::ChildWindows() {
 }
 
 bool CWindowDocHost::StopWindowOpen() { return CAnimation::Instance().Running(); }
+
+bool CWindowDocHost::StopDialogUp() { return StopWindowOpen() || CStopDlg::Current() != nullptr; }
 
 void CWindowDocHost::ChildWindowAdded(CVzfDoc *doc) {
     if (CMainFrame *frame = m_app.MainFrame()) {

@@ -56,6 +56,7 @@ public:
     void UpdateCommandUI() override;
     void ParameterGroupsChanged() override;
     bool StopWindowOpen() override;
+    bool StopDialogUp() override;
 };
 
 // The language's host of this process: the application object of the

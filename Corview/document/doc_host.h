@@ -102,6 +102,10 @@ public:
     // move objects of the model, which must not be reloaded or deleted
     // under them.
     virtual bool StopWindowOpen() { return false; }
+    // True while any Stop window of the program is up (an animation's, a
+    // spin's or a long command's): the model is not read again from an
+    // undo image until it is gone.
+    virtual bool StopDialogUp() { return StopWindowOpen(); }
     // The host of the program's windows (null: none, as in batch runs).
     static DocHost *Program();
     static void SetProgram(DocHost *host);

@@ -126,7 +126,7 @@ bool CVzfDoc::CanUndo() const {
     // A nudge is a drag made with the keys, and a value edit of the profile
     // bar one of its values: both end when Ctrl is released.
     if (!m_undoEnabled || m_dragInProgress || m_nudging || m_valueEditing || current_level == -1 ||
-        ReloadBlocked())
+        ReloadBlocked() || Host().StopDialogUp())
         return false;
     return NeighbourImage(-1) >= 0;
 }
@@ -134,7 +134,8 @@ bool CVzfDoc::CanUndo() const {
 bool CVzfDoc::CanRedo() const {
     // A mouse drag holds its objects until the button comes up: a model
     // read from an image would leave it moving an object that is gone.
-    if (!m_undoEnabled || m_dragInProgress || current_level == 10 || current_level == -1 || ReloadBlocked())
+    if (!m_undoEnabled || m_dragInProgress || current_level == 10 || current_level == -1 || ReloadBlocked() ||
+        Host().StopDialogUp())
         return false;
     return NeighbourImage(+1) >= 0;
 }

@@ -7,6 +7,7 @@
 // that Undo waits for, and the lines of the log with Annotate History.
 #include "app/main_frame.h"
 #include "commands/command_table.h"
+#include "dialogs/command_dlgs.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "support/fixture.h"
@@ -864,6 +865,33 @@ TEST_F(UndoHistoryTest, UndoAndRedoWaitForTheEndOfAMouseDrag) {
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(reals("f"), (std::vector<double>{-10, 8, 2}));
     EXPECT_EQ(Hidden(), 1);
+    answer = platform::IDNO;
+}
+
+// While a Stop window is up Undo and Redo wait, whatever put it there: the
+// Spin command's as much as an animation's. Stop gives them back.
+TEST_F(UndoHistoryTest, UndoAndRedoWaitForTheStopOfASpin) {
+    Start();
+    Hide("a");
+    Hide("b");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Hidden(), 1);
+    ASSERT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
+    ASSERT_TRUE(Enabled(QStringLiteral("Edit/Redo")));
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("Spin 10"), true), 0);
+    ASSERT_TRUE(view->Spinning());
+    ASSERT_NE(CStopDlg::Current(), nullptr);
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Redo")));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Hidden(), 1);
+    QTest::mouseClick(CStopDlg::Current()->Button(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view->Spinning());
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Redo")));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Hidden(), 0);
     answer = platform::IDNO;
 }
 

@@ -386,7 +386,9 @@ TEST(DragLabels, FromTemplatesAndAxes) {
                             "BSurf pl 1 1 8x1 8x1 0 / 1 1 2 { a b a b } ;", "Line ln 1 1 8x1 / * a b ;",
                             "XYZMagnet xm 1 1 / 3 pl * * 0.5 0.5 ;", "XYZBead xb 1 1 / 2 ln * away 0.5 ;",
                             "RPYFrame rf 1 1 / 7 a * 10 20 30 ;", "XYZBead xr 1 1 / 3 ln rf away 0.5 ;",
-                            "XYZMagnet xm1 1 1 / 1 pl rf * 0.5 0.5 ;", "XYZMagnet xm2 1 1 / 2 pl * away 0.5 0.5 ;"}) {
+                            "XYZMagnet xm1 1 1 / 1 pl rf * 0.5 0.5 ;", "XYZMagnet xm2 1 1 / 2 pl * away 0.5 0.5 ;",
+                            "RPYFrame rb 1 1 / 7 b * 10 20 30 ;", "XYZBead xo 1 1 / 1 ln rb b 0.5 ;",
+                            "XYZBead xa 1 1 / 1 ln rb a 0.5 ;"}) {
         kx_OBJ o = kx_CreateObjectFromSyntax(m, rec, nullptr);
         EXPECT_NE(o, nullptr) << rec;
     }
@@ -403,6 +405,13 @@ TEST(DragLabels, FromTemplatesAndAxes) {
     EXPECT_EQ(labels, QStringList({QStringLiteral(" y"), QStringLiteral(" z")}));
     ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xm2"), labels));
     EXPECT_EQ(labels, QStringList({QStringLiteral("dZ"), QStringLiteral("dX")}));
+    // The reference point is measured from the frame's own origin, not from
+    // the model's: at the origin of a frame standing away from it there is
+    // no "d"; at the model's origin, away from the frame's, there is.
+    ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xo"), labels));
+    EXPECT_EQ(labels, QStringList({QStringLiteral(" x")}));
+    ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xa"), labels));
+    EXPECT_EQ(labels, QStringList({QStringLiteral("dx")}));
     EXPECT_FALSE(MakeAxisDragLabels(kx_GetObjectFromName(m, "a"), labels));
     kx_DestroyModel(m);
 }
