@@ -3505,6 +3505,56 @@ TEST_F(ObjectDialogsTest, NewSupportOfARelativePointKeepsTheLocationOnYes) {
     EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{-9, 1, 1}));
 }
 
+// The same question for the other relative kinds, on a curved curve and a
+// curved surface: Yes keeps the evaluated location (the point, the bead's
+// parameter, the magnet's u and v) whatever the new support's own offsets.
+TEST_F(ObjectDialogsTest, NewSupportOfEachRelativeKindKeepsItsLocationOnYes) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: mm g\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+        "AbsPoint c 12 1 / 10 4 0 ;\nAbsPoint d 12 1 / 0 4 2 ;\nAbsPoint q 12 1 / 3 -2 5 ;\n"
+        "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+        "BSurf s 1 1 8x1 8x1 0\n    A:KXKListCount(1)\n    A:KXKListSize0(4) / 1 1 2\n    { a b\n      d c } ;\n"
+        "AbsBead e1 1 1 / k 0.2 ;\nAbsBead e2 1 1 / k 0.55 ;\n"
+        "AbsMagnet m1 1 1 / s 0.1 0.3 ;\nAbsMagnet m2 1 1 / s 0.6 0.45 ;\n"
+        "PolarRelPt pr 1 1 / a 30 60 2 ;\nRelBead rb 1 1 / e1 0.1 ;\nRelMagnet rm 1 1 / m1 0.15 0.2 ;\n"
+        "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char *object, *label, *support;
+        int kind; // 0 point, 1 bead, 2 magnet
+    };
+    const Case cases[] = {{"pr", "Point", "q", 0}, {"rb", "Bead", "e2", 1}, {"rm", "Magnet", "m2", 2}};
+    const auto where = [&](const Case &c) {
+        std::vector<double> v(3, 0.0);
+        kx_OBJ host = nullptr;
+        bool ok = false;
+        if (c.kind == 0) ok = kx_EvalPoint(Obj(c.object), v.data());
+        else if (c.kind == 1) ok = kx_EvalBead(Obj(c.object), &host, &v[0]);
+        else ok = kx_Magnet(Obj(c.object), &host, &v[0], &v[1]);
+        EXPECT_TRUE(ok) << c.object;
+        return v;
+    };
+    for (const Case &c : cases) {
+        const std::vector<double> before = where(c);
+        doc->Selection() = HandleList{Obj(c.object)};
+        Choose(QStringLiteral("Edit/Objects/Attributes"),
+               [&](QDialog *dlg) { EditByLabel(dlg, QLatin1String(c.label), QString()); });
+        ASSERT_EQ(doc->Editor().CountPendingEdits(), 1) << c.object;
+        ASSERT_TRUE(doc->Editor().DeliverPick(Obj(c.support))) << c.object;
+        messages.clear();
+        answer = platform::IDYES;
+        Choose(QStringLiteral("Edit/Objects/Accept Supports Set"),
+               [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+        answer = platform::IDOK;
+        ASSERT_EQ(MessageTexts().size(), 1) << c.object;
+        kx_OBJ sup = nullptr;
+        ASSERT_TRUE(kx_GetObjectUnrealSup(Obj(c.object), 0, &sup));
+        EXPECT_EQ(sup, Obj(c.support)) << c.object;
+        const std::vector<double> after = where(c);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[size_t(i)], before[size_t(i)], 1e-9) << c.object << " " << i;
+    }
+}
+
 namespace {
 
 // A curve's relabel is its one support of its own kind: its pick starts
