@@ -53,6 +53,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1727,6 +1729,35 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
 // The value and limit fields are checked as the focus leaves them: the
 // message, then the focus back in the field at fault, except when the user
 // is moving into the limit the value broke; Cancel checks nothing.
+// Dropping a value or limit list down marks the object whose name is in the
+// edit, whatever was chosen before, and none for a number.
+TEST_F(ObjectDialogsTest, VariableListsDropDownOnTheNameInTheEdit) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 5 ;\nVariable len / 2 L ;\n"
+                             "Variable wid / 3 L ;\nFormula f / { len * 2 } L ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("v")};
+    QStringList marked;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        for (QComboBox *box : {dlg->Value(), dlg->High()}) {
+            box->setCurrentIndex(box->findText(QStringLiteral("Variable len")));
+            for (const char *text : {"len", "wid", "7", "f"}) {
+                box->setEditText(QLatin1String(text));
+                box->showPopup();
+                const QModelIndex at = box->view()->currentIndex();
+                marked << (at.isValid() && box->view()->selectionModel()->isSelected(at) ? at.data().toString()
+                                                                                           : QStringLiteral("-"));
+                box->hidePopup();
+            }
+        }
+        d->reject();
+    });
+    const QStringList expected = {QStringLiteral("Variable len"), QStringLiteral("Variable wid"), QStringLiteral("-"),
+                                  QStringLiteral("Formula f")};
+    EXPECT_EQ(marked.join('|'), (expected + expected).join('|'));
+}
+
 TEST_F(ObjectDialogsTest, VariableFieldsAreCheckedWhenTheFocusLeavesThem) {
     CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 5 ;\nVariable len / 2 L ;\n"
                              "EndModel;\n");
