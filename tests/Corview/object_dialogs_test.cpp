@@ -3047,6 +3047,42 @@ TEST_F(ObjectDialogsTest, RepickedListKeepsOrResetsItsPairedReals) {
     EXPECT_EQ(reals("nc"), (std::vector<double>{1, 1, 1, 1}));
 }
 
+// Too few control points picked for a foil curve (3 to 5): a warning names
+// the count, the field and the geometry error with its text, and the list
+// is stored all the same; the curve is then in error.
+TEST_F(ObjectDialogsTest, RepickedListOfAnIllegalSizeWarnsAndIsStored) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "FCurve fc 1 1 12x1 / * 2 { a b c } ;\nEndModel;");
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(Obj("fc"), nullptr);
+    const int e = kx_IsLegalNumSupports(kx_GetObjectType(Obj("fc")), 2);
+    ASSERT_NE(e, 0);
+    doc->Selection() = HandleList{Obj("fc")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"),
+           [&](QDialog *dlg) { EditByLabel(dlg, QStringLiteral("Control points"), QString()); });
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    doc->Editor().Current()->supports.clear();
+    for (const char *p : {"d", "c"}) ASSERT_TRUE(doc->Editor().DeliverPick(Obj(p))) << p;
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"),
+           [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("WARNING: You have selected 2 Control points.\nThis will cause geometry error %1:\n")
+                              .arg(e) +
+                          GetKernelErrorText(e)});
+    int32_t size = 0;
+    kx_GetObjectVLListSize(Obj("fc"), 0, &size);
+    EXPECT_EQ(size, 2);
+    kx_OBJ first = nullptr;
+    kx_GetObjectSup(Obj("fc"), 1, &first);
+    EXPECT_EQ(first, Obj("d"));
+    const double t = 0.5;
+    double p[3];
+    EXPECT_EQ(kx_EvalCurve(Obj("fc"), &t, 1, 0, 0, p), 0);
+    EXPECT_EQ(kx_GetObjectError(Obj("fc")), e);
+}
+
 // Contours whose indices ask for more cuts than an evaluation can finish
 // are refused in words; a sensible range is taken.
 TEST_F(ObjectDialogsTest, ContoursIndicesAreRangeChecked) {
