@@ -11,6 +11,8 @@
 #include <kxkernel/object.h>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTimer>
@@ -27,6 +29,34 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <platform/message_box.h>
+
+namespace {
+
+// A value or limit list that, each time it drops down, marks the object
+// whose name is in the edit (none for a number or an unknown name), not
+// the item chosen last.
+class NameMatchingCombo : public QComboBox {
+public:
+    void showPopup() override {
+        QComboBox::showPopup();
+        const QString text = currentText().trimmed();
+        QAbstractItemView *list = view();
+        int match = -1;
+        for (int i = 0; i < count() && match < 0; ++i)
+            if (itemData(i).toString() == text) match = i;
+        list->selectionModel()->clearSelection();
+        if (match < 0) {
+            list->setCurrentIndex(QModelIndex());
+            return;
+        }
+        const QModelIndex at = model()->index(match, modelColumn(), rootModelIndex());
+        list->setCurrentIndex(at);
+        list->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+        list->scrollTo(at);
+    }
+};
+
+} // namespace
 
 CVariableDlg::CVariableDlg(CVzfDoc &doc, kx_OBJ variable, bool creating, VariableFields &fields, QWidget *parent)
     : QDialog(parent), m_doc(doc), m_variable(variable), m_fields(fields) {
@@ -111,7 +141,7 @@ void CVariableDlg::reject() {
 }
 
 QComboBox *CVariableDlg::MakeCombo(const QString &text) {
-    auto *box = new QComboBox;
+    auto *box = new NameMatchingCombo;
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     for (int i = 0; i < m_items.size(); ++i) box->addItem(m_items[i], m_names[i]);

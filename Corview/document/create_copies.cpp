@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 bool CanCreateCopies(CVzfDoc &doc) { return doc.GetCurrentSelectionSetSize() > 1; }
 
@@ -37,8 +38,21 @@ char CopiedSupportLetter(kx_OBJ pattern, int e) {
     }
     static const char kSupportLetters[] = "qhremGWSpFnNlLXyajCcZsAJRzEMBukvwXxoIDOQ";
     int count = 0;
-    for (size_t i = size_t(start); i < std::strlen(buf); ++i)
-        if (std::strchr(kSupportLetters, buf[i]) && count++ == e) return buf[i];
+    // A list's letters stand for every item of the list: past the letters
+    // written out, the support is one of the last list's items.
+    int listFirst = -1;
+    std::string listLetters;
+    for (size_t i = size_t(start); i < std::strlen(buf); ++i) {
+        if (buf[i] == '(') {
+            listFirst = count;
+            listLetters.clear();
+        }
+        if (!std::strchr(kSupportLetters, buf[i])) continue;
+        if (listFirst >= 0) listLetters += buf[i];
+        if (count++ == e) return buf[i];
+    }
+    if (listFirst >= 0 && !listLetters.empty())
+        return listLetters[size_t(e - listFirst) % listLetters.size()];
     return 0;
 }
 

@@ -54,15 +54,21 @@ protected:
     }
     void Run(std::function<void(CCreateCopiesDlg &)> act) {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
-            if (auto *d = qobject_cast<CCreateCopiesDlg *>(QApplication::activeModalWidget())) {
+        // The dialog may open after other events of the command: wait for it.
+        QTimer wait;
+        wait.setInterval(5);
+        QObject::connect(&wait, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<CCreateCopiesDlg *>(QApplication::activeModalWidget()); d && !seen) {
                 seen = true;
+                wait.stop();
                 act(*d);
             }
         });
+        wait.start();
         CommandCall call;
         call.doc = doc;
         CommandTable::Program().Run(kCmdCreateCopies, call);
+        wait.stop();
         EXPECT_TRUE(seen);
     }
     QByteArray SavedText() {
@@ -145,4 +151,70 @@ TEST_F(CreateCopiesTest, OkMakesOneCopyPerNewSupport) {
     EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 3);
     EXPECT_TRUE(doc->CopiesSpecifyNames());
     EXPECT_TRUE(doc->IsModified());
+}
+
+// A surface pattern: its supports start past the surface's own letters,
+// so the replaced corner must be the row chosen, a "*" base name takes a
+// free letter prefix, each copy takes its new corner's colour, and ten
+// copies are listed eight at a time.
+TEST_F(CreateCopiesTest, SurfaceCopiesReplaceTheChosenCornerAndTakeItsColour) {
+    QByteArray text = "Vesmar 1.34 \nUnits: mm g\nBeginModel;\nAbsPoint s0 1 1 / 0 0 0 ;\nAbsPoint s1 1 1 / 4 0 1 ;\n"
+                      "AbsPoint s2 1 1 / 0 3 -1 ;\nAbsPoint s3 1 1 / 4 3 2 ;\n"
+                      "BSurf S 1 1 8x1 8x1 0\n    A:KXKListCount(1)\n    A:KXKListSize0(4) / 1 1 2\n    { s0 s1\n      s2 s3 } ;\n";
+    for (int i = 0; i < 10; ++i)
+        text += QByteArray("AbsPoint n") + QByteArray::number(i) + " " + QByteArray::number(3 + i) + " 1 / 5 " +
+                QByteArray::number(4 + i) + " 0.5 ;\n";
+    text += "AbsPoint X 1 1 / 0 0 9 ;\nEndModel;\n";
+    const QString path = Path(QStringLiteral("surf.vz2"));
+    ASSERT_TRUE(WriteAll(path, text));
+    doc->OnCloseDocument();
+    delete doc;
+    doc = app->ModelTemplate()->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    kx_MODEL m = doc->Model();
+    doc->ClearSelection();
+    doc->AppendToSelection(kx_GetObjectFromName(m, "S"));
+    for (int i = 0; i < 10; ++i) doc->AppendToSelection(kx_GetObjectFromName(m, ("n" + std::to_string(i)).c_str()));
+    QStringList rows;
+    Run([&](CCreateCopiesDlg &d) {
+        for (int i = 0; i < d.PatternSupports()->count(); ++i) rows << d.PatternSupports()->item(i)->text();
+        const int row = int(rows.indexOf(QStringLiteral("AbsPoint s3")));
+        EXPECT_GE(row, 0) << rows.join('|').toStdString();
+        if (row < 0) return d.reject();
+        d.PatternSupports()->setCurrentRow(row);
+        d.accept();
+        if (d.isVisible()) {
+            ADD_FAILURE() << "refused: " << MessageTexts().join('|').toStdString();
+            d.reject();
+        }
+    });
+    ASSERT_FALSE(MessageTexts().isEmpty());
+    const QString shown = MessageTexts().last();
+    const QStringList lines = shown.split('\n');
+    ASSERT_EQ(lines.size(), 10) << shown.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("10 objects were created."));
+    EXPECT_EQ(lines[9], QStringLiteral("  -- more --")) << shown.toStdString();
+    // The names: a letter prefix whose numbered names 2 ... 11 were free.
+    ASSERT_TRUE(lines[1].endsWith(QLatin1Char('2'))) << shown.toStdString();
+    const QString first = lines[1].section(' ', 1).chopped(1);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, QStringLiteral("X"));
+    kx_OBJ s3 = kx_GetObjectFromName(m, "s3");
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray name = first.toLatin1() + QByteArray::number(i + 2);
+        kx_OBJ copy = kx_GetObjectFromName(m, name.constData());
+        ASSERT_NE(copy, nullptr) << name.constData();
+        kx_OBJ corner = nullptr;
+        const int index = int(rows.indexOf(QStringLiteral("AbsPoint s3")));
+        kx_GetObjectSup(copy, index, &corner);
+        kx_OBJ fresh = kx_GetObjectFromName(m, ("n" + std::to_string(i)).c_str());
+        EXPECT_EQ(corner, fresh) << name.constData();
+        EXPECT_EQ(kx_GetObjectColor(copy), 3 + i) << name.constData();
+        // The other corners stay the pattern's.
+        kx_OBJ c0 = nullptr;
+        kx_GetObjectSup(copy, index == 0 ? 1 : 0, &c0);
+        EXPECT_NE(c0, fresh);
+        EXPECT_NE(c0, s3);
+    }
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 10);
 }

@@ -53,6 +53,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1836,6 +1838,35 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
 // The value and limit fields are checked as the focus leaves them: the
 // message, then the focus back in the field at fault, except when the user
 // is moving into the limit the value broke; Cancel checks nothing.
+// Dropping a value or limit list down marks the object whose name is in the
+// edit, whatever was chosen before, and none for a number.
+TEST_F(ObjectDialogsTest, VariableListsDropDownOnTheNameInTheEdit) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 5 ;\nVariable len / 2 L ;\n"
+                             "Variable wid / 3 L ;\nFormula f / { len * 2 } L ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("v")};
+    QStringList marked;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        for (QComboBox *box : {dlg->Value(), dlg->High()}) {
+            box->setCurrentIndex(box->findText(QStringLiteral("Variable len")));
+            for (const char *text : {"len", "wid", "7", "f"}) {
+                box->setEditText(QLatin1String(text));
+                box->showPopup();
+                const QModelIndex at = box->view()->currentIndex();
+                marked << (at.isValid() && box->view()->selectionModel()->isSelected(at) ? at.data().toString()
+                                                                                           : QStringLiteral("-"));
+                box->hidePopup();
+            }
+        }
+        d->reject();
+    });
+    const QStringList expected = {QStringLiteral("Variable len"), QStringLiteral("Variable wid"), QStringLiteral("-"),
+                                  QStringLiteral("Formula f")};
+    EXPECT_EQ(marked.join('|'), (expected + expected).join('|'));
+}
+
 TEST_F(ObjectDialogsTest, VariableFieldsAreCheckedWhenTheFocusLeavesThem) {
     CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 5 ;\nVariable len / 2 L ;\n"
                              "EndModel;\n");
@@ -3173,6 +3204,42 @@ TEST_F(ObjectDialogsTest, RepickedListKeepsOrResetsItsPairedReals) {
     EXPECT_EQ(reals("nc"), (std::vector<double>{1, 1, 1, 1}));
 }
 
+// Too few control points picked for a foil curve (3 to 5): a warning names
+// the count, the field and the geometry error with its text, and the list
+// is stored all the same; the curve is then in error.
+TEST_F(ObjectDialogsTest, RepickedListOfAnIllegalSizeWarnsAndIsStored) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "FCurve fc 1 1 12x1 / * 2 { a b c } ;\nEndModel;");
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(Obj("fc"), nullptr);
+    const int e = kx_IsLegalNumSupports(kx_GetObjectType(Obj("fc")), 2);
+    ASSERT_NE(e, 0);
+    doc->Selection() = HandleList{Obj("fc")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"),
+           [&](QDialog *dlg) { EditByLabel(dlg, QStringLiteral("Control points"), QString()); });
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    doc->Editor().Current()->supports.clear();
+    for (const char *p : {"d", "c"}) ASSERT_TRUE(doc->Editor().DeliverPick(Obj(p))) << p;
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"),
+           [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("WARNING: You have selected 2 Control points.\nThis will cause geometry error %1:\n")
+                              .arg(e) +
+                          GetKernelErrorText(e)});
+    int32_t size = 0;
+    kx_GetObjectVLListSize(Obj("fc"), 0, &size);
+    EXPECT_EQ(size, 2);
+    kx_OBJ first = nullptr;
+    kx_GetObjectSup(Obj("fc"), 1, &first);
+    EXPECT_EQ(first, Obj("d"));
+    const double t = 0.5;
+    double p[3];
+    EXPECT_EQ(kx_EvalCurve(Obj("fc"), &t, 1, 0, 0, p), 0);
+    EXPECT_EQ(kx_GetObjectError(Obj("fc")), e);
+}
+
 // Contours whose indices ask for more cuts than an evaluation can finish
 // are refused in words; a sensible range is taken.
 TEST_F(ObjectDialogsTest, ContoursIndicesAreRangeChecked) {
@@ -3660,6 +3727,56 @@ TEST_F(ObjectDialogsTest, NewSupportOfARelativePointKeepsTheLocationOnYes) {
     moveTo("a", platform::IDNO);
     ASSERT_TRUE(kx_EvalPoint(Obj("r"), p));
     EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{-9, 1, 1}));
+}
+
+// The same question for the other relative kinds, on a curved curve and a
+// curved surface: Yes keeps the evaluated location (the point, the bead's
+// parameter, the magnet's u and v) whatever the new support's own offsets.
+TEST_F(ObjectDialogsTest, NewSupportOfEachRelativeKindKeepsItsLocationOnYes) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: mm g\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+        "AbsPoint c 12 1 / 10 4 0 ;\nAbsPoint d 12 1 / 0 4 2 ;\nAbsPoint q 12 1 / 3 -2 5 ;\n"
+        "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+        "BSurf s 1 1 8x1 8x1 0\n    A:KXKListCount(1)\n    A:KXKListSize0(4) / 1 1 2\n    { a b\n      d c } ;\n"
+        "AbsBead e1 1 1 / k 0.2 ;\nAbsBead e2 1 1 / k 0.55 ;\n"
+        "AbsMagnet m1 1 1 / s 0.1 0.3 ;\nAbsMagnet m2 1 1 / s 0.6 0.45 ;\n"
+        "PolarRelPt pr 1 1 / a 30 60 2 ;\nRelBead rb 1 1 / e1 0.1 ;\nRelMagnet rm 1 1 / m1 0.15 0.2 ;\n"
+        "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char *object, *label, *support;
+        int kind; // 0 point, 1 bead, 2 magnet
+    };
+    const Case cases[] = {{"pr", "Point", "q", 0}, {"rb", "Bead", "e2", 1}, {"rm", "Magnet", "m2", 2}};
+    const auto where = [&](const Case &c) {
+        std::vector<double> v(3, 0.0);
+        kx_OBJ host = nullptr;
+        bool ok = false;
+        if (c.kind == 0) ok = kx_EvalPoint(Obj(c.object), v.data());
+        else if (c.kind == 1) ok = kx_EvalBead(Obj(c.object), &host, &v[0]);
+        else ok = kx_Magnet(Obj(c.object), &host, &v[0], &v[1]);
+        EXPECT_TRUE(ok) << c.object;
+        return v;
+    };
+    for (const Case &c : cases) {
+        const std::vector<double> before = where(c);
+        doc->Selection() = HandleList{Obj(c.object)};
+        Choose(QStringLiteral("Edit/Objects/Attributes"),
+               [&](QDialog *dlg) { EditByLabel(dlg, QLatin1String(c.label), QString()); });
+        ASSERT_EQ(doc->Editor().CountPendingEdits(), 1) << c.object;
+        ASSERT_TRUE(doc->Editor().DeliverPick(Obj(c.support))) << c.object;
+        messages.clear();
+        answer = platform::IDYES;
+        Choose(QStringLiteral("Edit/Objects/Accept Supports Set"),
+               [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+        answer = platform::IDOK;
+        ASSERT_EQ(MessageTexts().size(), 1) << c.object;
+        kx_OBJ sup = nullptr;
+        kx_GetObjectUnrealSup(Obj(c.object), 0, &sup);
+        EXPECT_EQ(sup, Obj(c.support)) << c.object;
+        const std::vector<double> after = where(c);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[size_t(i)], before[size_t(i)], 1e-9) << c.object << " " << i;
+    }
 }
 
 namespace {

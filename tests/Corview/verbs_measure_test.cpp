@@ -270,6 +270,50 @@ TEST_F(MeasureVerbs, PlanarOnAPlaneAndACylinder)
     EXPECT_EQ(Run("Planar 5").rfind("Command: Planar 5\nYES\n", 0), 0u);
 }
 
+// GetPointsAt orders what it finds by the letters of the mask (points,
+// magnets, beads, rings when none is given), keeps out letters the mask
+// lacks and counts only the layers named.
+TEST_F(MeasureVerbs, PointsAtALocationFollowTheMaskAndTheLayers)
+{
+    // A magnet at the origin on a tilted face, a bead at the origin on ln.
+    const kx_OBJ face = Face("tf", {0, 0, 0}, {2, 0, 1}, {0, 2, -1}, {2, 2, 0});
+    Build("mg", "AbsMagnet", {face, 0.0, 0.0});
+    Build("bd", "AbsBead", {kx_GetObjectFromName(model, "ln"), 0.0});
+    kx_SetObjectLayer(kx_GetObjectFromName(model, "a2"), 3);
+    Run("Select a");
+    const std::string all = Run("GetPointsAt");
+    const size_t p = all.find("p a\n"), m = all.find("m mg\n"), e = all.find("e bd\n");
+    ASSERT_NE(p, std::string::npos) << all;
+    ASSERT_NE(m, std::string::npos) << all;
+    ASSERT_NE(e, std::string::npos) << all;
+    EXPECT_LT(p, m) << all;
+    EXPECT_LT(m, e) << all;
+    EXPECT_EQ(Run("GetPointsAt em"), "e bd\nm mg\n");
+    EXPECT_EQ(Run("GetPointsAt * 3"), "p a2\n");
+    EXPECT_EQ(Run("GetPointsAt e 3"), "");
+}
+
+// On a tilted plane the normal and the point are the plane's own, not a
+// coordinate axis: the corners (0,0,0), (2,0,1), (0,2,-1), (2,2,0) lie on
+// x - y - 2z = 0, whose unit normal is (1, -1, -2) / sqrt(6).
+TEST_F(MeasureVerbs, PlanarOnATiltedPlane)
+{
+    Face("tilt", {0, 0, 0}, {2, 0, 1}, {0, 2, -1}, {2, 2, 0});
+    Run("Select tilt");
+    const std::string text = Run("Planar");
+    ASSERT_EQ(text.rfind("Command: Planar\nYES\npt: ", 0), 0u) << text;
+    double pt[3] = {0, 0, 0}, un[3] = {0, 0, 0};
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find("pt: "), "pt: %lf %lf %lf\nun: %lf %lf %lf", &pt[0], &pt[1], &pt[2],
+                          &un[0], &un[1], &un[2]),
+              6)
+        << text;
+    const double n[3] = {1 / std::sqrt(6.0), -1 / std::sqrt(6.0), -2 / std::sqrt(6.0)};
+    const double sign = un[0] < 0 ? -1 : 1;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(un[i], sign * n[i], 1e-3) << text;
+    EXPECT_NEAR(pt[0] - pt[1] - 2 * pt[2], 0.0, 3e-3) << text;
+}
+
 TEST_F(MeasureVerbs, CurvesPointsSolidsAndForming)
 {
     // ~CurveDist of a curve and its copy: zero and no log line.
