@@ -934,6 +934,22 @@ TEST_F(ObjectDialogsTest, NameStarTakesTheFirstFreeNumberAndUserDataRefusesQuote
     });
     EXPECT_NE(Obj("k_2"), nullptr);
     EXPECT_EQ(Obj("a"), nullptr);
+
+    // A star text of 15 characters has room for one digit only, and only 0
+    // is tried: with that name taken the star stays and is refused, though
+    // ...n1 would be free and short enough.
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint abcdefghijklmn0 12 1 / 7 7 7 ;", nullptr),
+              nullptr);
+    doc->Selection() = HandleList{Obj("k_2")};
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("abcdefghijklmn*"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Object name abcdefghijklmn* contains 1 or more illegal\n"
+                                                         "characters. (Illegal set: .,;:/*?(){}+-^\" )")});
+    EXPECT_EQ(Obj("abcdefghijklmn1"), nullptr);
+    EXPECT_NE(Obj("k_2"), nullptr);
 }
 
 // A second object of a name already in use comes in under another name with
