@@ -1671,7 +1671,8 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
     };
     QStringList vars, pointArgs, anyArgs;
     QString afterVar, afterFunc, afterObj, afterDouble;
-    bool openAfterEnter = false, listBelowButton = false, noCall = false, realArg = false, secondPoint = false;
+    bool openAfterEnter = false, listBelowButton = false, noCall = false, realArg = false, secondPoint = false,
+         objectsInside = false;
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
         auto *dlg = qobject_cast<CFormulaDlg *>(d);
         ASSERT_NE(dlg, nullptr);
@@ -1704,6 +1705,8 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
         afterFunc = expr->text();
         pointArgs = texts(dlg->ObjectsList());
         QTest::mouseClick(dlg->ObjectsButton(), Qt::LeftButton);
+        // The last button's list stays inside the dialog, not cut off at its edge.
+        objectsInside = dlg->rect().contains(dlg->ObjectsList()->geometry());
         EXPECT_TRUE(pick(dlg->ObjectsList(), QStringLiteral("AbsPoint q")));
         QTest::keyClick(dlg->ObjectsList(), Qt::Key_Return);
         afterObj = expr->text();
@@ -1722,6 +1725,7 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
         dlg->reject();
     });
     EXPECT_TRUE(listBelowButton);
+    EXPECT_TRUE(objectsInside);
     EXPECT_TRUE(noCall);
     EXPECT_TRUE(realArg);
     EXPECT_TRUE(secondPoint);
