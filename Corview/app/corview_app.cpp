@@ -662,6 +662,7 @@ QStringList CCorviewApp::KeepUnsavedChanges() {
                          .arg(model);
         else
             lines << QStringLiteral("The unsaved changes to %1 were written to %2.").arg(model, copy.path);
+        copy.doc->MarkClosingUnsaved();
         copy.doc->SetModifiedFlag(false);
     }
     return lines;

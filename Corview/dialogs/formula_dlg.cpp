@@ -208,8 +208,11 @@ void CFormulaDlg::ShowList(QListWidget *list, QPushButton *button) {
     // The first time, the list moves under its button; later it shows where it is.
     if (!list->property("placed").toBool()) {
         list->setProperty("placed", true);
-        list->setGeometry(QRect(button->mapTo(this, QPoint(0, button->height() + 1)),
-                                QSize(std::max(button->width(), 200), 140)));
+        // Its left edge under the button's; narrowed where the full width
+        // would run past the dialog's right edge and be cut off there.
+        const QPoint at = button->mapTo(this, QPoint(0, button->height() + 1));
+        const int room = width() - at.x() - 2;
+        list->setGeometry(QRect(at, QSize(std::max(button->width(), std::min(200, room)), 140)));
     }
     for (QListWidget *l : {m_varList, m_funcList, m_objList}) l->setVisible(l == list);
     list->raise();

@@ -436,8 +436,10 @@ void CVzfDoc::DeleteContents() {
     emit contentsDeleted();
     DeleteUndoFiles();
     if (!m_historyFile.isEmpty())
-        WriteHistory(m_modified ? QStringLiteral("File/Close WITHOUT SAVE") : QStringLiteral("File/Close"));
+        WriteHistory(m_modified || m_closingUnsaved ? QStringLiteral("File/Close WITHOUT SAVE")
+                                                    : QStringLiteral("File/Close"));
     m_historyFile.clear();
+    m_closingUnsaved = false;
 }
 
 void CVzfDoc::OnObjectError(kx_OBJ object) {

@@ -109,6 +109,9 @@ public:
     // Modified state.
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified) { m_modified = modified; }
+    // The changes were kept only in an emergency copy, not in the model's
+    // file: the close is logged as one without save, whatever the flag says.
+    void MarkClosingUnsaved() { m_closingUnsaved = true; }
 
     // Views.
     void AddView(CDocView *view);
@@ -449,6 +452,7 @@ private:
     QString m_pathName;
     QString m_title;
     bool m_modified = false;
+    bool m_closingUnsaved = false;
     std::vector<CDocView *> m_views;
     std::unique_ptr<DocObjectWatcher> m_editor; // the ObjectEditor, made on first use
     // Selection sets, filter words and pending support picks.

@@ -140,6 +140,10 @@ TEST(CommandFileProgram, AChangedModelLeftAtTheEndIsKeptAsACopyAndTheRunEnds) {
     const QByteArray saved = ReadFileBytes(copy);
     EXPECT_FALSE(saved.isEmpty());
     EXPECT_NE(saved, SmallModelText());
+    // The model's own file never got the change: its history log closes the
+    // model as one closed without saving, not as a clean close.
+    const QByteArray history = ReadFileBytes(dir.filePath(QStringLiteral("boat.HST")));
+    EXPECT_TRUE(history.endsWith(" File/Close WITHOUT SAVE\n")) << history.constData();
 }
 
 } // namespace

@@ -775,6 +775,16 @@ TEST_F(ExportWritersTest, SceneColoursAreTheSixteenColourTable) {
     const double loc[3] = {0, -10, 0}, at[3] = {0, 0, 0};
     ASSERT_EQ(DocExport::WritePOVFile(*d, Path("ball.pov"), "TESTING", 0, 0, loc, at), DocExport::kExportOk);
     EXPECT_TRUE(ReadBytes(Path("ball.pov")).contains("pigment { color red 0.670 green 0.330 blue 0.000 }"));
+    // Every colour of the table reaches the POV-Ray pigment.
+    for (int n = 0; n < 16; ++n) {
+        kx_SetObjectColor(kx_GetObjectFromName(d->Model(), "ball"), n);
+        const QString pov = Path("ball%1.pov").arg(n);
+        ASSERT_EQ(DocExport::WritePOVFile(*d, pov, "TESTING", 0, 0, loc, at), DocExport::kExportOk);
+        const QByteArray pigment = "pigment { color red " + QByteArray::number(table[n].r, 'f', 3) + " green " +
+                                   QByteArray::number(table[n].g, 'f', 3) + " blue " +
+                                   QByteArray::number(table[n].b, 'f', 3) + " }";
+        EXPECT_TRUE(ReadBytes(pov).contains(pigment)) << n << " " << pigment.constData();
+    }
     for (int n : {-1, 16, 255}) {
         float r = -2, g = -2, b = -2;
         EXPECT_EQ(kx_gl_PaletteColor(n, &r, &g, &b), 0) << n;

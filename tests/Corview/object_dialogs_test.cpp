@@ -1045,6 +1045,22 @@ TEST_F(ObjectDialogsTest, NameStarTakesTheFirstFreeNumberAndUserDataRefusesQuote
     });
     EXPECT_NE(Obj("k_2"), nullptr);
     EXPECT_EQ(Obj("a"), nullptr);
+
+    // A star text of 15 characters has room for one digit only, and only 0
+    // is tried: with that name taken the star stays and is refused, though
+    // ...n1 would be free and short enough.
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint abcdefghijklmn0 12 1 / 7 7 7 ;", nullptr),
+              nullptr);
+    doc->Selection() = HandleList{Obj("k_2")};
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("abcdefghijklmn*"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Object name abcdefghijklmn* contains 1 or more illegal\n"
+                                                         "characters. (Illegal set: .,;:/*?(){}+-^\" )")});
+    EXPECT_EQ(Obj("abcdefghijklmn1"), nullptr);
+    EXPECT_NE(Obj("k_2"), nullptr);
 }
 
 // A second object of a name already in use comes in under another name with
@@ -1766,7 +1782,8 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
     };
     QStringList vars, pointArgs, anyArgs;
     QString afterVar, afterFunc, afterObj, afterDouble;
-    bool openAfterEnter = false, listBelowButton = false, noCall = false, realArg = false, secondPoint = false;
+    bool openAfterEnter = false, listBelowButton = false, noCall = false, realArg = false, secondPoint = false,
+         objectsInside = false;
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
         auto *dlg = qobject_cast<CFormulaDlg *>(d);
         ASSERT_NE(dlg, nullptr);
@@ -1799,6 +1816,8 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
         afterFunc = expr->text();
         pointArgs = texts(dlg->ObjectsList());
         QTest::mouseClick(dlg->ObjectsButton(), Qt::LeftButton);
+        // The last button's list stays inside the dialog, not cut off at its edge.
+        objectsInside = dlg->rect().contains(dlg->ObjectsList()->geometry());
         EXPECT_TRUE(pick(dlg->ObjectsList(), QStringLiteral("AbsPoint q")));
         QTest::keyClick(dlg->ObjectsList(), Qt::Key_Return);
         afterObj = expr->text();
@@ -1817,6 +1836,7 @@ TEST_F(ObjectDialogsTest, FormulaPickersListWhatTheCaretCanTake) {
         dlg->reject();
     });
     EXPECT_TRUE(listBelowButton);
+    EXPECT_TRUE(objectsInside);
     EXPECT_TRUE(noCall);
     EXPECT_TRUE(realArg);
     EXPECT_TRUE(secondPoint);

@@ -17,6 +17,7 @@
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/object.h>
+#include <kxkernel/evaluation.h>
 #include <kxkernel/points.h>
 
 #include <QAction>
@@ -49,6 +50,7 @@ QByteArray ModelText() {
            "Line l1 1 1 10x1 / * a b ;\nLine l2 1 1 10x1 / * d c ;\n"
            "RuledSurf rs 2 1 10x1 10x1 0 / * l1 l2 ;\nAbsMagnet m1 1 1 / rs 0.2 0.3 ;\n"
            "AbsMagnet m2 1 1 / rs 0.6 0.7 ;\nLineSnake ls 1 1 8x1 / * m1 m2 ;\nAbsRing g0 1 1 / ls 0.4 ;\n"
+           "RelMagnet rm 1 1 / m2 0.15 -0.2 ;\nRelRing rg 1 1 / g0 0.35 ;\n"
            "EndModel;\n";
 }
 
@@ -296,6 +298,30 @@ TEST_F(PointCommandsTest, MovePointKeepsTheFieldsLeftAsShown) {
     EXPECT_EQ(Where("e"), (std::vector<double>{3.25049, 1.5004, 2.0}));
     EXPECT_EQ(HistoryLines().last(), QStringLiteral("AbsPoint e was moved to X = 3.250 Y = 1.500 Z = 2.000 "))
         << HistoryLines().last().toStdString();
+}
+
+// A relative magnet or ring becomes absolute on its own host (the twisted
+// ruled surface, the snake) with nothing else selected, and stays where it was.
+TEST_F(PointCommandsTest, RelMagnetAndRelRingBecomeAbsoluteOnTheirHosts) {
+    const struct {
+        const char *name, *host;
+        int target, type;
+    } cases[] = {{"rm", "rs", 3, KX_TYPE_ABSMAGNET}, {"rg", "ls", 7, KX_TYPE_ABSRING}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.name);
+        const std::vector<double> before = Where(c.name);
+        ASSERT_TRUE(Choose<CXmutePtDlg>(QStringLiteral("Transmute"), [&c](CXmutePtDlg &d) {
+            d.Target(c.target)->setChecked(true);
+            d.accept();
+        }));
+        kx_OBJ o = O(c.name);
+        EXPECT_EQ(kx_GetObjectType(o), c.type);
+        EXPECT_EQ(kx_GetObjectHost(o, c.type == KX_TYPE_ABSMAGNET ? 2 : 1), O(c.host));
+        const std::vector<double> after = Where(c.name);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(after[k], before[k], 1e-9) << k;
+    }
 }
 
 TEST_F(PointCommandsTest, MovePointWritesTheTypedLocation) {

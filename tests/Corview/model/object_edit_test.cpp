@@ -20,8 +20,10 @@
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
+#include <kxkernel/surfaces.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cfloat>
 #include <functional>
 
@@ -307,6 +309,31 @@ TEST_F(CreationRulesTest, EveryCreateCommandBuildsFromNothing) {
         kx_ObjectDestroy(o);
     }
     EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
+}
+
+// A relative magnet or ring keeps offsets in its reals, not its place: the
+// new absolute one takes the evaluated (u, v) or t of the selected one.
+TEST_F(CreationRulesTest, RelativeCandidatesGiveTheirEvaluatedPlace) {
+    for (const char *text : {"RelMagnet rm 12 1 / m0 0.1 0.2 ;", "RelRing rr 9 1 / r0 0.15 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), text, nullptr), nullptr) << text;
+    kx_OBJ surface = nullptr;
+    double u = -1.0, v = -1.0, t = -1.0;
+    ASSERT_NE(kx_Magnet(Obj("rm"), &surface, &u, &v), 0);
+    kx_OBJ snake = nullptr;
+    ASSERT_NE(kx_EvalBead(Obj("rr"), &snake, &t), 0);
+    kx_OBJ magnet = Build(KX_TYPE_ABSMAGNET, {"rm"});
+    ASSERT_NE(magnet, nullptr);
+    EXPECT_EQ(Sup(magnet, 0), Obj("rs"));
+    EXPECT_NEAR(Real(magnet, 0), u, 1e-12);
+    EXPECT_NEAR(Real(magnet, 1), v, 1e-12);
+    EXPECT_GT(std::abs(Real(magnet, 0) - 0.1) + std::abs(Real(magnet, 1) - 0.2), 0.1);
+    kx_OBJ ring = Build(KX_TYPE_ABSRING, {"rr"});
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(Sup(ring, 0), Obj("sn"));
+    EXPECT_NEAR(Real(ring, 0), t, 1e-12);
+    EXPECT_GT(std::abs(Real(ring, 0) - 0.15), 0.1);
+    kx_ObjectDestroy(magnet);
+    kx_ObjectDestroy(ring);
 }
 
 TEST_F(CreationRulesTest, HostsAndPlacesComeFromTheOneSelectedObject) {
