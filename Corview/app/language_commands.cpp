@@ -83,6 +83,11 @@ void CMainFrame::OnWindowCommand() {
             for (int guard = 0; m_app->RedrawQueueLength() > 0 && guard < 1000000; ++guard)
                 m_app->OnIdle(1);
         }
+        // A line that went wrong for a reason of its own (its code stays 0:
+        // a refused deletion, an index out of range) is told here as a
+        // command file's report tells it, and the window comes back with
+        // the line, as after an error.
+        const QString failure = code == 0 ? m_interp->LastOutcome().failure.trimmed() : QString();
         if (code != 0) {
             QString text = QStringLiteral("Command error %1\n").arg(code);
             if (code == 1)
@@ -90,9 +95,11 @@ void CMainFrame::OnWindowCommand() {
             else if (code == 2)
                 text += QStringLiteral("No open model.");
             platform::MessageBox(text, QString(), platform::MB_OK, this);
+        } else if (!failure.isEmpty()) {
+            platform::MessageBox(QStringLiteral("The command failed:\n") + failure, QString(), platform::MB_OK, this);
         }
         RememberCommand(line);
         UpdateCommandUINow();
-        if (code == 0) return;
+        if (code == 0 && failure.isEmpty()) return;
     }
 }
