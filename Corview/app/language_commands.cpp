@@ -84,10 +84,13 @@ void CMainFrame::OnWindowCommand() {
                 m_app->OnIdle(1);
         }
         // A line that went wrong for a reason of its own (its code stays 0:
-        // a refused deletion, an index out of range) is told here as a
-        // command file's report tells it, and the window comes back with
-        // the line, as after an error.
-        const QString failure = code == 0 ? m_interp->LastOutcome().failure.trimmed() : QString();
+        // a refused deletion, an index out of range) is told as a command
+        // file's report tells it, unless its message has just said so or
+        // the line was run silent.
+        const CommandInterpreter::LineOutcome &outcome = m_interp->LastOutcome();
+        const QString failure = code == 0 && silent == 0 && !outcome.shown.contains(outcome.failure.trimmed())
+                                    ? outcome.failure.trimmed()
+                                    : QString();
         if (code != 0) {
             QString text = QStringLiteral("Command error %1\n").arg(code);
             if (code == 1)
@@ -100,6 +103,6 @@ void CMainFrame::OnWindowCommand() {
         }
         RememberCommand(line);
         UpdateCommandUINow();
-        if (code == 0 && failure.isEmpty()) return;
+        if (code == 0) return;
     }
 }

@@ -60,6 +60,7 @@ public:
     struct LineOutcome {
         QStringList notes;
         QString failure;
+        QString shown; // the messages put in front of the user, one after another
     };
     const LineOutcome &LastOutcome() const { return m_outcome; }
     void NoteOutcome(const QString &note) { m_outcome.notes << note; }

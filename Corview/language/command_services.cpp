@@ -28,8 +28,10 @@ void CommandInterpreter::WriteCommandMessage(bool quiet, const QString &title, c
             QFile::remove(path);
     }
     // A quiet run (command files, the queue, automation) never opens a box.
-    if (!quiet && qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (!quiet && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        m_outcome.shown += text + QLatin1Char('\n');
         platform::MessageBox(text, QString(), platform::MB_OK, QApplication::activeWindow());
+    }
 }
 
 bool CommandInterpreter::CheckParameter(bool ok, int wordIndex, CommandContext &ctx) {

@@ -752,9 +752,9 @@ namespace {
 // command file reports: the foot of a point on a sphere octant of radius
 // 1.5 and its distance |p| - R; a refusal shows its words.
 // A line that fails for a reason of its own (a deletion refused for the
-// object's dependents) says so, as a command file's report does, and the
-// window comes back with the line; the object stays.
-TEST_F(CommandWindowTest, ARefusedDeletionSaysWhyAndTheWindowComesBack) {
+// object's dependents) says why, as a command file's report does; the
+// object stays.
+TEST_F(CommandWindowTest, ARefusedDeletionSaysWhy) {
     Open();
     for (const char *line : {"Create AbsPoint p1 1 1 / 0 0 0 ;", "Create AbsPoint p2 1 1 / 1 0 0 ;",
                              "Create Line ln 1 1 8x1 / * p1 p2 ;", "Select p1"})
@@ -762,10 +762,7 @@ TEST_F(CommandWindowTest, ARefusedDeletionSaysWhyAndTheWindowComesBack) {
     QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
     ASSERT_NE(item, nullptr);
     messages.clear();
-    QString offered;
-    AnswerCommandWindow(QStringLiteral("Delete"), {}, [&] {
-        AnswerCommandWindow(QString(), [&](CCommandDlg *dlg) { offered = dlg->CommandBox()->currentText(); });
-    });
+    AnswerCommandWindow(QStringLiteral("Delete"));
     item->trigger();
     QStringList texts;
     for (const auto &m : messages)
@@ -773,7 +770,6 @@ TEST_F(CommandWindowTest, ARefusedDeletionSaysWhyAndTheWindowComesBack) {
     EXPECT_TRUE(texts.contains(QStringLiteral("The command failed:\nNO objects were deleted:\n'p1' has 1 or more "
                                               "dependents.")))
         << texts.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(offered, QStringLiteral("Delete"));
     EXPECT_NE(kx_GetObjectFromName(doc->Model(), "p1"), nullptr);
 }
 
