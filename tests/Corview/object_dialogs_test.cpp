@@ -2710,6 +2710,60 @@ TEST_F(ObjectDialogsTest, RealTableInsertsMeansAndKeepsOneRow) {
     labelled.reject();
 }
 
+// Insert takes the value a neighbour names (a Variable) for the mean, not
+// 0; a locked first row gets nothing before it and a locked last row is
+// not deleted; Delete on the last row moves the focus to the new last row.
+TEST_F(ObjectDialogsTest, RealTableMeansNamedValuesAndKeepsLockedRows) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable ratio / 0.5 ;\nKnotList kn / { 1 2 4 } ;\n"
+        "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<RealRow> rows = {
+        {QStringLiteral("0"), true}, {QStringLiteral("ratio"), false}, {QStringLiteral("4"), true},
+        {QStringLiteral("1"), true}};
+    CEditRealDlg dlg(Obj("kn"), QStringLiteral("Knots"), rows);
+    dlg.SetValueFormat(QStringLiteral("%.4f"));
+    dlg.LockRow(0);
+    dlg.LockRow(3);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
+    QTableWidget *grid = dlg.Grid();
+    QPushButton *insert = Button(&dlg, QStringLiteral("Insert"));
+    QPushButton *remove = Button(&dlg, QStringLiteral("Delete"));
+    ASSERT_NE(insert, nullptr);
+    ASSERT_NE(remove, nullptr);
+    const auto column = [grid] {
+        QStringList out;
+        for (int i = 0; i < grid->rowCount(); ++i)
+            out << grid->item(i, 0)->text();
+        return out;
+    };
+    // Before the named row: (0 + 0.5) / 2; after it: (0.5 + 4) / 2.
+    grid->setCurrentCell(1, 0);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    grid->setCurrentCell(3, 0);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_EQ(column(), (QStringList{"0", "0.2500", "ratio", "2.2500", "4", "1"}));
+    // The locked first row: Insert is off and does nothing.
+    grid->setCurrentCell(0, 0);
+    EXPECT_FALSE(insert->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    dlg.InsertRow();
+    // The locked last row stays.
+    grid->setCurrentCell(5, 0);
+    EXPECT_FALSE(remove->isEnabled());
+    dlg.DeleteRow();
+    EXPECT_EQ(grid->rowCount(), 6);
+    // Delete on the row before the last: the focus goes to the row that
+    // takes its place.
+    grid->setCurrentCell(4, 0);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(column(), (QStringList{"0", "0.2500", "ratio", "2.2500", "1"}));
+    EXPECT_EQ(grid->currentRow(), 4);
+    EXPECT_FALSE(remove->isEnabled());
+    dlg.reject();
+}
+
 // A numbered table with a maximum row count is no taller than that many
 // rows, and Insert is off whenever it holds that many: at opening, after
 // an Insert, on a move to another row; a Delete turns it on again. An
