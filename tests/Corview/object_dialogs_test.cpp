@@ -1415,6 +1415,35 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
     kx_ObjectDestroy(working);
 }
 
+// A template line stored with a stray ";" in front (the break bead's
+// Index) reads as the same integer field: shown with its label and value,
+// and an edit lands in the object's second integer.
+TEST_F(ObjectDialogsTest, StrayLeadingSeparatorOfATemplateLineIsAnOrdinaryField) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 1 0 ;\n"
+        "AbsPoint c 12 1 / 7 3 1 ;\nAbsPoint d 12 1 / 9 7 2 ;\nAbsPoint f 12 1 / 13 8 2 ;\n"
+        "BCurve k 10 1 8x2 / * 2\n    { a b c d f } ;\nBreakBead bb 10 1 / k -1 1 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ working = doc->Editor().MakeWorkingCopy(Obj("bb"));
+    ASSERT_NE(working, nullptr);
+    CGenericEditDlg dlg(*doc, working, false);
+    QStringList lines;
+    for (int i = 0; i < dlg.List()->count(); ++i)
+        lines << dlg.List()->item(i)->text();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList{"Curve = BCurve k", "Max-degree -1 to -- = -1", "Index = 1"}));
+    int row = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(QStringLiteral("Index = "))) row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(dlg.EditLine(row, QStringLiteral("2")), QString());
+    int32_t v = 0;
+    kx_GetObjectInt(working, 1, &v);
+    EXPECT_EQ(v, 2);
+    kx_ObjectDestroy(working);
+}
+
 TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
     CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
                              "AbsPoint b 12 1 / 3 4 0 ;\nVariable len / 2.5 L ;\nFormula f / { len * 2 } L ;\n"
