@@ -141,13 +141,13 @@ void CKXWireView::DrawGrid() {
     if (!m_gridSwitch || !m_cam.ortho || m_cam.roll != 0) return;
     const double phi = m_cam.lat * M_PI / 180, lam = m_cam.lon * M_PI / 180;
     int across = -1, up = -1;
-    if (std::fabs(std::sin(phi)) < 1e-6) {
-        up = 2;
-        if (std::fabs(std::sin(lam)) < 1e-6)
-            across = 1;
-        else if (std::fabs(std::cos(lam)) < 1e-6)
-            across = 0;
-    }
+    // Raising or lowering the eye keeps the axis that runs across the
+    // picture: only the longitude decides it, at any latitude.
+    if (std::fabs(std::sin(phi)) < 1e-6) up = 2;
+    if (std::fabs(std::sin(lam)) < 1e-6)
+        across = 1;
+    else if (std::fabs(std::cos(lam)) < 1e-6)
+        across = 0;
     if (std::fabs(std::cos(phi)) < 1e-6) {
         if (std::fabs(std::cos(lam)) < 1e-6)
             up = 1;

@@ -1542,6 +1542,35 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
     kx_ObjectDestroy(working);
 }
 
+// A template line stored with a stray ";" in front (the break bead's
+// Index) reads as the same integer field: shown with its label and value,
+// and an edit lands in the object's second integer.
+TEST_F(ObjectDialogsTest, StrayLeadingSeparatorOfATemplateLineIsAnOrdinaryField) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 1 0 ;\n"
+        "AbsPoint c 12 1 / 7 3 1 ;\nAbsPoint d 12 1 / 9 7 2 ;\nAbsPoint f 12 1 / 13 8 2 ;\n"
+        "BCurve k 10 1 8x2 / * 2\n    { a b c d f } ;\nBreakBead bb 10 1 / k -1 1 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ working = doc->Editor().MakeWorkingCopy(Obj("bb"));
+    ASSERT_NE(working, nullptr);
+    CGenericEditDlg dlg(*doc, working, false);
+    QStringList lines;
+    for (int i = 0; i < dlg.List()->count(); ++i)
+        lines << dlg.List()->item(i)->text();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList{"Curve = BCurve k", "Max-degree -1 to -- = -1", "Index = 1"}));
+    int row = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(QStringLiteral("Index = "))) row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(dlg.EditLine(row, QStringLiteral("2")), QString());
+    int32_t v = 0;
+    kx_GetObjectInt(working, 1, &v);
+    EXPECT_EQ(v, 2);
+    kx_ObjectDestroy(working);
+}
+
 TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
     CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
                              "AbsPoint b 12 1 / 3 4 0 ;\nVariable len / 2.5 L ;\nFormula f / { len * 2 } L ;\n"
@@ -2916,6 +2945,60 @@ TEST_F(ObjectDialogsTest, RealTableInsertsMeansAndKeepsOneRow) {
     EXPECT_EQ(Button(&labelled, QStringLiteral("Insert")), nullptr);
     EXPECT_EQ(Button(&labelled, QStringLiteral("Delete")), nullptr);
     labelled.reject();
+}
+
+// Insert takes the value a neighbour names (a Variable) for the mean, not
+// 0; a locked first row gets nothing before it and a locked last row is
+// not deleted; Delete on the last row moves the focus to the new last row.
+TEST_F(ObjectDialogsTest, RealTableMeansNamedValuesAndKeepsLockedRows) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable ratio / 0.5 ;\nKnotList kn / { 1 2 4 } ;\n"
+        "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<RealRow> rows = {
+        {QStringLiteral("0"), true}, {QStringLiteral("ratio"), false}, {QStringLiteral("4"), true},
+        {QStringLiteral("1"), true}};
+    CEditRealDlg dlg(Obj("kn"), QStringLiteral("Knots"), rows);
+    dlg.SetValueFormat(QStringLiteral("%.4f"));
+    dlg.LockRow(0);
+    dlg.LockRow(3);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
+    QTableWidget *grid = dlg.Grid();
+    QPushButton *insert = Button(&dlg, QStringLiteral("Insert"));
+    QPushButton *remove = Button(&dlg, QStringLiteral("Delete"));
+    ASSERT_NE(insert, nullptr);
+    ASSERT_NE(remove, nullptr);
+    const auto column = [grid] {
+        QStringList out;
+        for (int i = 0; i < grid->rowCount(); ++i)
+            out << grid->item(i, 0)->text();
+        return out;
+    };
+    // Before the named row: (0 + 0.5) / 2; after it: (0.5 + 4) / 2.
+    grid->setCurrentCell(1, 0);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    grid->setCurrentCell(3, 0);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_EQ(column(), (QStringList{"0", "0.2500", "ratio", "2.2500", "4", "1"}));
+    // The locked first row: Insert is off and does nothing.
+    grid->setCurrentCell(0, 0);
+    EXPECT_FALSE(insert->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    dlg.InsertRow();
+    // The locked last row stays.
+    grid->setCurrentCell(5, 0);
+    EXPECT_FALSE(remove->isEnabled());
+    dlg.DeleteRow();
+    EXPECT_EQ(grid->rowCount(), 6);
+    // Delete on the row before the last: the focus goes to the row that
+    // takes its place.
+    grid->setCurrentCell(4, 0);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(column(), (QStringList{"0", "0.2500", "ratio", "2.2500", "1"}));
+    EXPECT_EQ(grid->currentRow(), 4);
+    EXPECT_FALSE(remove->isEnabled());
+    dlg.reject();
 }
 
 // A numbered table with a maximum row count is no taller than that many

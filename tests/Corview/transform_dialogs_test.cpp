@@ -521,3 +521,50 @@ TEST_F(TransformDialogs, KeyboardRotationAboutEachAxis) {
                 EXPECT_NEAR(got[size_t(i)], want[size_t(i)], 1e-5) << i;
     }
 }
+
+// A scale by unequal factors and a shift move every evaluated place of a
+// curved model read from a file, with a sphere imported from IGES, as the
+// diagonal matrix and the offset say; in millimetres the shift's history
+// line keeps the model's places.
+TEST_F(TransformDialogs, UnequalScaleAndShiftOfACurvedModel) {
+    doc->OnCloseDocument();
+    delete doc;
+    const QString file = Path(QStringLiteral("surfaces.vz2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/surfaces.vz2"), file));
+    doc = app->ModelTemplate()->OpenDocumentFile(file);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_ReadIges(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_brep.igs", doc->Model(), nullptr), 0);
+    ASSERT_EQ(kx_SetModelPlaces(doc->Model(), 1), 0);
+    doc->SaveUndoImage();
+    messages.clear();
+    // Magnets found by projection or nearness are not carried by an affine
+    // map of unequal factors; everything else is.
+    const auto start = Places(doc->Model());
+    const auto startNames = names;
+    Run<CXformScaleDlg>(kCmdTransformScale, [](CXformScaleDlg &d) {
+        d.EntireModel()->setChecked(true);
+        Type(d, {"1000", "250", "1300"});
+        d.accept();
+    });
+    Run<CXformShiftDlg>(kCmdTransformShift, [](CXformShiftDlg &d) {
+        d.EntireModel()->setChecked(true);
+        Type(d, {"1234.5", "-20.26", "7"});
+        d.accept();
+    });
+    const auto moved = Places(doc->Model());
+    ASSERT_EQ(moved.size(), start.size());
+    const double f[3] = {1000, 250, 1300}, s[3] = {1234.5, -20.26, 7};
+    int skipped = 0;
+    for (size_t i = 0; i < start.size(); ++i) {
+        kx_OBJ o = kx_GetObjectFromName(doc->Model(), startNames[i].c_str());
+        const int t = o ? kx_GetObjectType(o) : 0;
+        if (t == KX_TYPE_PROJMAGNET || t == KX_TYPE_PROXMAGNET || t == KX_TYPE_INTMAGNET) { ++skipped; continue; }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(moved[i][size_t(k)], start[i][size_t(k)] * f[k] + s[k], 1e-6 * f[k]) << i << ' ' << k << ' ' << startNames[i];
+    }
+    EXPECT_EQ(skipped, 3);
+    EXPECT_EQ(History().filter(QStringLiteral("Edit/")),
+              (QStringList{"Edit/ Scale; Factors: 1000.00000 250.00000 1300.00000",
+                           "Edit/ Shift; Displacements:   1234.5    -20.3      7.0"}));
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
+}

@@ -180,6 +180,34 @@ TEST_F(WireViewTest, GridOfAxisViewsAndItsSpacing) {
         EXPECT_EQ(view->GridText(), QStringLiteral("Grid out of range")) << far;
     }
     view->Cam().target[1] = 0;
+    // The axis across the picture stays across whatever the latitude: a
+    // plan view gets lines both ways, a raised eye the lines across only.
+    const auto crossings = [](const QImage &img, bool alongRow) {
+        int n = 0;
+        bool was = false;
+        const int len = alongRow ? img.width() : img.height();
+        for (int t = 0; t < len; ++t) {
+            const QColor c = alongRow ? img.pixelColor(t, img.height() / 3) : img.pixelColor(img.width() / 3, t);
+            const bool grid = c == Palette(1) || c == Palette(9);
+            n += grid && !was;
+            was = grid;
+        }
+        return n;
+    };
+    const struct {
+        double lat;
+        bool vertical, horizontal;
+    } looks[] = {{90, true, true}, {30, true, false}, {0, true, true}};
+    for (const auto &l : looks) {
+        view->Cam().lat = l.lat;
+        view->Cam().lon = 0;
+        view->RefreshView();
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->m_gridDrawn, 1) << l.lat;
+        const QImage shot = view->grabFramebuffer();
+        EXPECT_EQ(crossings(shot, true) >= 3, l.vertical) << l.lat;
+        EXPECT_EQ(crossings(shot, false) >= 3, l.horizontal) << l.lat;
+    }
     // A roll takes the grid away.
     view->Cam().roll = 0.1;
     view->RefreshView();

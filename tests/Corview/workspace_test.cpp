@@ -1067,7 +1067,9 @@ TEST_F(WorkspaceTest, LayerSettingsRefusalsAndOk) {
     Choose(QStringLiteral("Settings/Layers"), [](QDialog *d) {
         auto *dlg = qobject_cast<CLayerFiltersDlg *>(d);
         dlg->SelectLayer(5);
-        Type(dlg->NameBox(), QStringLiteral("Deck"));
+        // Blanks around the name are cut before its length is judged: 32
+        // characters as typed, 4 kept.
+        Type(dlg->NameBox(), QString(14, QLatin1Char(' ')) + QStringLiteral("Deck") + QString(14, QLatin1Char(' ')));
         // Enter in the name box goes to Rename, and does not close.
         dlg->NameBox()->setFocus();
         QTest::keyClick(dlg->NameBox(), Qt::Key_Return);
