@@ -178,9 +178,15 @@ void CVzfDoc::ApplyModelSettings(const ModelOptions &was, const ModelOptions &no
     }
     if (now.latitude != was.latitude || now.longitude != was.longitude || now.ortho != was.ortho)
         kx_SetModelHomeView(m_model, now.latitude, now.longitude, now.ortho);
-    kx_AddModelComment(m_model, nullptr);
-    for (const QString &line : CommentLines(now.comment))
-        kx_AddModelComment(m_model, line.toLatin1().constData());
+    // The comment is rewritten only when its text was edited: the cut of a
+    // line to 73 characters is for text typed in the dialog, and a setting
+    // changed elsewhere in it never shortens a longer line the model file
+    // brought in.
+    if (now.comment != was.comment) {
+        kx_AddModelComment(m_model, nullptr);
+        for (const QString &line : CommentLines(now.comment))
+            kx_AddModelComment(m_model, line.toLatin1().constData());
+    }
     tx.Commit();
 }
 

@@ -825,6 +825,28 @@ TEST_F(WorkspaceTest, ModelSettingsDefaultsRangesOkAndCancel) {
     EXPECT_GT(set, div);
 }
 
+// A comment line longer than the dialog's 73 characters, read from the
+// model file, stays whole when OK applies another setting and leaves the
+// comment as it was.
+TEST_F(WorkspaceTest, ModelSettingsKeepsAnUntouchedLongCommentLine) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    const QByteArray longLine(100, 'y');
+    kx_AddModelComment(doc->Model(), nullptr);
+    kx_AddModelComment(doc->Model(), "short");
+    kx_AddModelComment(doc->Model(), longLine.constData());
+    Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        Type(dlg->DivMult(), QStringLiteral("2"));
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 2);
+    ASSERT_EQ(kx_NModelComments(doc->Model()), 2);
+    EXPECT_STREQ(kx_GetModelComment(doc->Model(), 0), "short");
+    EXPECT_EQ(QByteArray(kx_GetModelComment(doc->Model(), 1)), longLine);
+}
+
 TEST_F(WorkspaceTest, ModelSettingsConvertsUnitsOnYes) {
     CVzfDoc *doc = OpenModel(BoatText());
     ASSERT_NE(doc, nullptr);

@@ -132,8 +132,9 @@ TEST(DocumentList, ADocumentOutlivingItsListFallsBackToTheDefaults) {
 
 // Settings/Model on OK: a unit conversion scales the lengths and the unit
 // weights by the closed-form factors and resets the specific weight; the
-// whole change is one undo step; OK with nothing changed still rewrites the
-// comments, saves an undo image and is recorded; a lone Y=0 mirror marks
+// whole change is one undo step; OK with nothing changed leaves the
+// comments whole (a line read from the file is longer than the dialog's 73
+// characters), saves an undo image and is recorded; a lone Y=0 mirror marks
 // the model symmetric.
 TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
     kx_MODEL m = doc->Model();
@@ -144,8 +145,8 @@ TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
     ASSERT_EQ(was.units, 2);
     const int images = UndoImages();
 
-    // Nothing changed: the comments are rewritten (cut at 73 characters),
-    // an undo image is saved and the command recorded.
+    // Nothing changed: the comments stay as they are (an 80-character line
+    // is not cut), an undo image is saved and the command recorded.
     kx_AddModelComment(m, QByteArray(80, 'c').constData());
     const ModelOptions same = ReadModelOptions(m);
     const int lines = HistoryLines();
@@ -154,7 +155,7 @@ TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
     doc->ApplyModelSettings(same, same);
     EXPECT_TRUE(host.told.isEmpty());
     ASSERT_EQ(kx_NModelComments(m), 1);
-    EXPECT_EQ(QByteArray(kx_GetModelComment(m, 0)).size(), 73);
+    EXPECT_EQ(QByteArray(kx_GetModelComment(m, 0)).size(), 80);
     EXPECT_EQ(HistoryLines(), lines + 1);
     EXPECT_EQ(LastHistoryLine(), QStringLiteral("Settings/Model"));
     EXPECT_EQ(UndoImages(), std::min(images + 1, int(CVzfDoc::kUndoSlots)));
