@@ -245,6 +245,9 @@ void Delete(CommandContext &ctx)
     std::vector<int> codes;
     double seconds = 0.0;
     if (ctx.doc->Editor().CheckSelectionForDelete(objects, codes) == 0) {
+        // Repeated entries and system objects are not deleted, nor counted
+        // in the question and the status line, as with Edit/Delete.
+        objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
         QElapsedTimer timer;
         timer.start();
         ctx.doc->Editor().DeleteObjects(objects);

@@ -446,6 +446,17 @@ TEST_F(VisibilityDeleteTest, DeletionAsksListsAndUndoes) {
     EXPECT_EQ(Obj("q5"), nullptr);
     EXPECT_EQ(History().size(), lines + 1);
     EXPECT_TRUE(History().last().endsWith(QLatin1String("deleting AbsPoint q5")));
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 1 object."));
+
+    // The Delete verb counts the same way: a point selected twice and a
+    // system object are one object deleted.
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("Select q6"), true), 0);
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("Select+ q6"), true), 0);
+    doc->GetCurrentSelectionSet()->push_back(kx_DEFAULTOBJECT);
+    ASSERT_EQ(doc->GetCurrentSelectionSet()->size(), 3u);
+    frame->Interpreter().ExecuteCommand(QStringLiteral("Delete"), true);
+    EXPECT_EQ(Obj("q6"), nullptr);
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 1 object."));
 }
 
 // File/Save waits for a change to a model file of its own kind (".VZ2" in
