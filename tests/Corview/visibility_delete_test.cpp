@@ -459,6 +459,22 @@ TEST_F(VisibilityDeleteTest, DeletionAsksListsAndUndoes) {
     EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 1 object."));
 }
 
+// A Delete verb that deletes nothing (only a system object selected, or
+// nothing at all) leaves the model unchanged: no undo step, not modified.
+TEST_F(VisibilityDeleteTest, DeleteVerbWithNothingToDeleteChangesNothing) {
+    Start();
+    ASSERT_FALSE(doc->IsModified());
+    const bool couldUndo = doc->CanUndo();
+    for (bool system : {true, false}) {
+        doc->GetCurrentSelectionSet()->clear();
+        if (system) doc->GetCurrentSelectionSet()->push_back(kx_DEFAULTOBJECT);
+        frame->Interpreter().ExecuteCommand(QStringLiteral("Delete"), true);
+        EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 0 object.")) << system;
+        EXPECT_FALSE(doc->IsModified()) << system;
+        EXPECT_EQ(doc->CanUndo(), couldUndo) << system;
+    }
+}
+
 // File/Save waits for a change to a model file of its own kind (".VZ2" in
 // any case); a component or a new model is saved with Save As.
 TEST_F(VisibilityDeleteTest, SaveIsEnabledForAChangedModelFile) {
