@@ -245,11 +245,17 @@ void Delete(CommandContext &ctx)
     std::vector<int> codes;
     double seconds = 0.0;
     if (ctx.doc->Editor().CheckSelectionForDelete(objects, codes) == 0) {
+        // Repeated entries and system objects are not deleted, nor counted
+        // in the question and the status line, as with Edit/Delete.
+        objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
         QElapsedTimer timer;
         timer.start();
-        ctx.doc->Editor().DeleteObjects(objects);
+        const int deleted = ctx.doc->Editor().DeleteObjects(objects);
         seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
-        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+        // Nothing deleted (nothing to delete, or the large-deletion
+        // question answered No): no undo step and no redraw.
+        if (deleted > 0)
+            RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
     } else {
         // A refused deletion is a failed line, and says which objects
         // kept it from going ahead.

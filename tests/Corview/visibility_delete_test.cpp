@@ -446,6 +446,33 @@ TEST_F(VisibilityDeleteTest, DeletionAsksListsAndUndoes) {
     EXPECT_EQ(Obj("q5"), nullptr);
     EXPECT_EQ(History().size(), lines + 1);
     EXPECT_TRUE(History().last().endsWith(QLatin1String("deleting AbsPoint q5")));
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 1 object."));
+
+    // The Delete verb counts the same way: a point selected twice and a
+    // system object are one object deleted.
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("Select q6"), true), 0);
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("Select+ q6"), true), 0);
+    doc->GetCurrentSelectionSet()->push_back(kx_DEFAULTOBJECT);
+    ASSERT_EQ(doc->GetCurrentSelectionSet()->size(), 3u);
+    frame->Interpreter().ExecuteCommand(QStringLiteral("Delete"), true);
+    EXPECT_EQ(Obj("q6"), nullptr);
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 1 object."));
+}
+
+// A Delete verb that deletes nothing (only a system object selected, or
+// nothing at all) leaves the model unchanged: no undo step, not modified.
+TEST_F(VisibilityDeleteTest, DeleteVerbWithNothingToDeleteChangesNothing) {
+    Start();
+    ASSERT_FALSE(doc->IsModified());
+    const bool couldUndo = doc->CanUndo();
+    for (bool system : {true, false}) {
+        doc->GetCurrentSelectionSet()->clear();
+        if (system) doc->GetCurrentSelectionSet()->push_back(kx_DEFAULTOBJECT);
+        frame->Interpreter().ExecuteCommand(QStringLiteral("Delete"), true);
+        EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 0 object.")) << system;
+        EXPECT_FALSE(doc->IsModified()) << system;
+        EXPECT_EQ(doc->CanUndo(), couldUndo) << system;
+    }
 }
 
 // File/Save waits for a change to a model file of its own kind (".VZ2" in
