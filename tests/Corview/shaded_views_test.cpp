@@ -1186,6 +1186,37 @@ TEST_F(ShadedViewsTest, CurvatureOfACylinderReadFromIges) {
     EXPECT_GE(checked, 1);
 }
 
+namespace {
+
+// Looks at the model's origin orthographically from latitude lat and
+// longitude lon at the radius, and draws the picture to its end.
+QImage LookFrom(CRenderView *view, double lat, double lon, double radius, const std::function<void()> &waitIdle) {
+    Camera &cam = view->Cam();
+    cam.lat = lat;
+    cam.lon = lon;
+    cam.roll = 0;
+    cam.ortho = 1;
+    for (double &t : cam.target)
+        t = 0;
+    cam.radius = radius;
+    view->RefreshView();
+    waitIdle();
+    EXPECT_TRUE(view->IsComplete());
+    return view->grabFramebuffer();
+}
+
+// The lights at latitude 0 and longitude 0, in colour, on black.
+void LightFromLongitudeZero(CRenderView *view) {
+    RenderOptions o = view->Options();
+    o.lightLat = 0;
+    o.lightLon = 0;
+    o.monochrome = 0;
+    o.background[0] = o.background[1] = o.background[2] = 0;
+    view->SetOptions(o);
+}
+
+} // namespace
+
 // A cylinder of radius 2 about z in colour 4 (red 0.67, no green or blue),
 // seen from +y orthographic, lit by light latitude 0 and longitude 0: light
 // 0 from -x (diffuse 1), light 1 from +x (diffuse 0.7), the light model's
@@ -1200,25 +1231,10 @@ TEST_F(ShadedViewsTest, CylinderShadingFollowsTheTwoLightsAndTheAmbient) {
          "RevSurf cyl 4 1 8x4 32x4 0 / * cl ax 0 360 ;\nEndModel;\n");
     CRenderView *view = OpenRenderView(frame, doc, true);
     ASSERT_NE(view, nullptr);
-    RenderOptions o = view->Options();
-    o.lightLat = 0;
-    o.lightLon = 0;
-    o.monochrome = 0;
-    o.background[0] = o.background[1] = o.background[2] = 0;
-    view->SetOptions(o);
-    Camera &cam = view->Cam();
-    cam.lat = 0;
-    cam.lon = 90;
-    cam.roll = 0;
-    cam.ortho = 1;
-    cam.radius = 12;
-    for (double &t : cam.target)
-        t = 0;
-    view->RefreshView();
-    WaitIdle();
-    ASSERT_TRUE(view->IsComplete());
-    const QImage img = view->grabFramebuffer();
+    LightFromLongitudeZero(view);
+    const QImage img = LookFrom(view, 0, 90, 12, [this] { WaitIdle(); });
     Keep(img, "lit_cylinder");
+    const Camera &cam = view->Cam();
     const double perUnit = img.height() / 2.0 / (cam.radius * 12 / cam.lens), cx = img.width() / 2.0;
     const int row = img.height() / 2;
     int compared = 0;
@@ -1260,18 +1276,7 @@ QByteArray PatchModel(const char *extraHeader = "", const char *extraObjects = "
 // Looks at the model from straight above, orthographic, and draws the
 // picture to its end.
 QImage LookFromAbove(CRenderView *view, double radius, std::function<void()> waitIdle) {
-    Camera &cam = view->Cam();
-    cam.lat = 90;
-    cam.lon = 90;
-    cam.roll = 0;
-    cam.ortho = 1;
-    for (double &t : cam.target)
-        t = 0;
-    cam.radius = radius;
-    view->RefreshView();
-    waitIdle();
-    EXPECT_TRUE(view->IsComplete());
-    return view->grabFramebuffer();
+    return LookFrom(view, 90, 90, radius, waitIdle);
 }
 
 // The picture's pixel under a model point.
@@ -1336,24 +1341,8 @@ TEST_F(ShadedViewsTest, MirroredHalfIsLitWithItsNormalsPointingOutwards) {
          "RevSurf half 4 1 8x4 32x4 0 / * cl ax 0 180 ;\nEndModel;\n");
     CRenderView *view = OpenRenderView(frame, doc, true);
     ASSERT_NE(view, nullptr);
-    RenderOptions o = view->Options();
-    o.lightLat = 0;
-    o.lightLon = 0;
-    o.monochrome = 0;
-    o.background[0] = o.background[1] = o.background[2] = 0;
-    view->SetOptions(o);
-    Camera &cam = view->Cam();
-    cam.lat = 0;
-    cam.lon = 0;
-    cam.roll = 0;
-    cam.ortho = 1;
-    cam.radius = 12;
-    for (double &t : cam.target)
-        t = 0;
-    view->RefreshView();
-    WaitIdle();
-    ASSERT_TRUE(view->IsComplete());
-    const QImage img = view->grabFramebuffer();
+    LightFromLongitudeZero(view);
+    const QImage img = LookFrom(view, 0, 0, 12, [this] { WaitIdle(); });
     Keep(img, "mirrored_half_cylinder");
     int compared[2] = {0, 0};
     for (int deg = -80; deg <= 80; deg += 4) {

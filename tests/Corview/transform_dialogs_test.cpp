@@ -72,6 +72,17 @@ protected:
         }
         CorviewFixture::TearDown();
     }
+    // In place of the fixture's model: the curved sweep model read from a
+    // file, with a sphere imported from IGES beside it.
+    void OpenCurvedModelWithSphere() {
+        doc->OnCloseDocument();
+        delete doc;
+        const QString file = Path(QStringLiteral("surfaces.vz2"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/surfaces.vz2"), file));
+        doc = app->ModelTemplate()->OpenDocumentFile(file);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(kx_ReadIges(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_brep.igs", doc->Model(), nullptr), 0);
+    }
     // The model as the kernel writes it.
     QByteArray SavedText() {
         const QString out = Path(QStringLiteral("saved%1.vz2").arg(++saves));
@@ -427,13 +438,7 @@ std::vector<std::array<double, 3>> Places(kx_MODEL m) {
 // the rotation matrices say; two Undo steps give back the saved text byte
 // for byte.
 TEST_F(TransformDialogs, AxisTurnsOfACurvedModelFollowTheirMatrices) {
-    doc->OnCloseDocument();
-    delete doc;
-    const QString file = Path(QStringLiteral("surfaces.vz2"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/surfaces.vz2"), file));
-    doc = app->ModelTemplate()->OpenDocumentFile(file);
-    ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(kx_ReadIges(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_brep.igs", doc->Model(), nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenCurvedModelWithSphere());
     doc->SaveUndoImage();
     messages.clear();
     const QByteArray before = SavedText();
@@ -527,13 +532,7 @@ TEST_F(TransformDialogs, KeyboardRotationAboutEachAxis) {
 // diagonal matrix and the offset say; in millimetres the shift's history
 // line keeps the model's places.
 TEST_F(TransformDialogs, UnequalScaleAndShiftOfACurvedModel) {
-    doc->OnCloseDocument();
-    delete doc;
-    const QString file = Path(QStringLiteral("surfaces.vz2"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/surfaces.vz2"), file));
-    doc = app->ModelTemplate()->OpenDocumentFile(file);
-    ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(kx_ReadIges(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_brep.igs", doc->Model(), nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenCurvedModelWithSphere());
     ASSERT_EQ(kx_SetModelPlaces(doc->Model(), 1), 0);
     doc->SaveUndoImage();
     messages.clear();

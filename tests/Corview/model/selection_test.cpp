@@ -519,26 +519,11 @@ TEST(ChangeText, PlacesByParameterName) {
 // visibility 0 (it needs both the shown and the hidden bit) and of the
 // system objects (never); objects in a syntax error leave the selection
 // array, unless the error is only a name in use.
-TEST(SelectionFilters, SnakesVisibilityZeroSystemObjectsAndSyntaxErrors) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QuietHost host;
-    CVzfDocTemplate tmpl;
-    tmpl.Env().host = &host;
-    const QString path = dir.filePath(QStringLiteral("snake.vz2"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
-            "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 1 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
-            "AbsPoint d 12 1 / 0 4 2 ;\nBSurf bs 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;\n"
-            "AbsMagnet m1 1 1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 1 / bs 0.9 0.3 ;\n"
-            "LineSnake e1 1 1 8x1 / * m1 m2 ;\nLine ln 10 1 8x1 / * a b ;\n"
-            "AbsPoint z 12 0 / 1 2 3 ;\nEndModel;\n");
-    f.close();
-    CVzfDoc *doc = tmpl.OpenDocumentFile(path);
-    ASSERT_NE(doc, nullptr);
-    kx_MODEL m = doc->Model();
-    auto O = [&](const char *n) { return kx_GetObjectFromName(m, n); };
+TEST_F(SelectionTest, SnakesVisibilityZeroSystemObjectsAndSyntaxErrors) {
+    for (const char *text : {"BSurf bs 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;", "AbsMagnet m1 1 1 / bs 0.1 0.1 ;",
+                             "AbsMagnet m2 1 1 / bs 0.9 0.3 ;", "LineSnake e1 1 1 8x1 / * m1 m2 ;",
+                             "AbsPoint z 12 0 / 1 2 3 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, text, nullptr), nullptr) << text;
     const uint32_t all = FILTER_ALL_CLASSES | FILTER_VISIBLE | FILTER_HIDDEN;
     const struct {
         uint32_t word;
@@ -555,7 +540,6 @@ TEST(SelectionFilters, SnakesVisibilityZeroSystemObjectsAndSyntaxErrors) {
         {all & ~uint32_t(FILTER_VISIBLE), "z", 0},
     };
     for (const auto &c : cases) {
-        ASSERT_NE(O(c.name), nullptr) << c.name;
         doc->SetCurrentFilterWord(c.word);
         EXPECT_EQ(doc->PassesFilters(O(c.name), 1), c.passes) << c.name << " " << std::hex << c.word;
     }
@@ -569,15 +553,14 @@ TEST(SelectionFilters, SnakesVisibilityZeroSystemObjectsAndSyntaxErrors) {
     kx_SetObjectError(O("a"), KX_ERR_NAME_IN_USE);
     kx_SetObjectError(O("b"), 12);
     ASSERT_TRUE(kx_HasSyntaxError(O("b")));
+    doc->SetCurrentFilterWord(all);
     doc->ClearSelection();
     for (const char *n : {"a", "b", "c"})
         doc->AppendToSelection(O(n));
     HandleList out;
     EXPECT_EQ(doc->GetSelectionArray(out, 1, 0), 2);
-    EXPECT_EQ(out, (HandleList{O("a"), O("c")}));
+    EXPECT_EQ(out, L({"a", "c"}));
     EXPECT_EQ(doc->GetSelectionArray(out, 0, 0), 3);
     kx_SetObjectError(O("a"), 0);
     kx_SetObjectError(O("b"), 0);
-    doc->OnCloseDocument();
-    delete doc;
 }
