@@ -658,12 +658,26 @@ TEST_F(AutomationTest, ClosedModelsAndViewsAnswerWithAnError) {
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
     EXPECT_EQ(Get(views, QStringLiteral("Count")).toInt(), 2);
     const pa::Object second = Obj(views, QStringLiteral("View"), {1});
+    // The enumerator of the views, taken while both are open and walked
+    // after one closed, gives only the view still there.
+    const pa::Object it = Obj(views, QStringLiteral("_NewEnum"));
+    auto paths = [](const QVariant &v) {
+        QStringList out;
+        for (const QVariant &p : v.toList())
+            out << p.value<QDBusObjectPath>().path();
+        return out;
+    };
+    EXPECT_EQ(paths(it.Call(QStringLiteral("Next"), {5}, e)), (QStringList{view.Path(), second.Path()}));
+    it.Call(QStringLiteral("Reset"), {}, e);
     second.Call(QStringLiteral("Close"), {}, e);
     ASSERT_FALSE(e.IsSet());
     ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 120000));
     second.Get(QStringLiteral("Type"), e);
     EXPECT_EQ(e.Number, 13000);
     EXPECT_EQ(e.Description, QStringLiteral("View not found."));
+    e = pa::Error();
+    EXPECT_EQ(paths(it.Call(QStringLiteral("Next"), {5}, e)), QStringList{view.Path()});
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
 
     added.Call(QStringLiteral("CloseX"), {false}, e);
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
@@ -675,6 +689,9 @@ TEST_F(AutomationTest, ClosedModelsAndViewsAnswerWithAnError) {
     added.Get(QStringLiteral("Name"), e);
     EXPECT_EQ(e.Number, 10500);
     EXPECT_EQ(e.Description, QStringLiteral("Model cannot be found."));
+    e = pa::Error();
+    it.Call(QStringLiteral("Next"), {5}, e);
+    EXPECT_EQ(e.Number, 10500) << "the views enumerator of a closed model";
     view.Get(QStringLiteral("Type"), e);
     EXPECT_EQ(e.Number, 13000);
     // The model that stayed open still answers.
