@@ -715,7 +715,13 @@ bool ScreenMatrices::Unproject(const double *win, double *p) const {
     return true;
 }
 
-double RoundToMultiple(double v, double s) { return s * std::floor(v / s + 0.5); }
+// The reciprocal of the step is taken first: with a decimal step such as 0.1
+// a typed half-way value (0.15) then lands on 1.5 exactly and goes up, where
+// dividing by the step falls just short of it and would snap down.
+double RoundToMultiple(double v, double s) {
+    const double perStep = 1.0 / s;
+    return s * std::floor(v * perStep + 0.5);
+}
 
 int PointRealsFromLocation(kx_OBJ o, const double *P, double *reals, double *locOut) {
     const int type = kx_GetObjectType(o);

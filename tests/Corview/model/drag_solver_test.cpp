@@ -335,6 +335,15 @@ TEST_F(DragSolverTest, SnapsGiveMultiplesOfTheIncrements) {
     EXPECT_DOUBLE_EQ(RoundToMultiple(0.375, 0.25), 0.5);
 }
 
+TEST(RoundToMultiple, TypedHalfWayValuesGoUpWithDecimalSteps) {
+    // A step of 0.1 is not exact in binary: 0.15 / 0.1 falls just under 1.5 and would snap down,
+    // while 0.15 * (1 / 0.1) is 1.5 and snaps up as a half-way value should.
+    struct Case { double v, step, want; };
+    for (const Case &c : {Case{0.15, 0.1, 0.2}, Case{0.35, 0.1, 0.4}, Case{1.15, 0.1, 1.2},
+                          Case{0.26, 0.1, 0.3}, Case{-0.25, 0.5, 0.0}, Case{0.25, 0.5, 0.5}})
+        EXPECT_NEAR(RoundToMultiple(c.v, c.step), c.want, 1e-12) << c.v << " step " << c.step;
+}
+
 TEST_F(DragSolverTest, OffsetPointAndFailures) {
     // A point offset from a magnet along the normal follows the cursor along that normal.
     kx_OBJ op = Obj("op");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(NumberFields, StrictRealParseTable) {
         // taken
         {"-.5", true, -0.5}, {"+3.", true, 3.0}, {"1.5e-3", true, 1.5e-3}, {"2e+10", true, 2e10},
         {"-1.5e-3", true, -0.0015}, {"12", true, 12.0}, {".5", true, 0.5}, {"1e-5", true, 1e-5},
-        {"-0", true, 0.0}, {"9999999999", true, 9999999999.0},
+        {"-0", true, -0.0}, {"9999999999", true, 9999999999.0},
         // refused: characters outside digits, point, signs and "e"
         {"1E5", false, 0}, {" 1", false, 0}, {"1 ", false, 0}, {"1,5", false, 0}, {"1.5x", false, 0},
         {"nan", false, 0}, {"inf", false, 0}, {"0x10", false, 0}, {"1\t", false, 0},
@@ -40,6 +41,8 @@ TEST(NumberFields, StrictRealParseTable) {
         EXPECT_EQ(ParseStrictReal(QString::fromLatin1(c.text), d), c.ok) << '"' << c.text << '"';
         // A refused text leaves the value alone.
         EXPECT_EQ(d, c.ok ? c.value : -7.0) << '"' << c.text << '"';
+        // 0.0 == -0.0: the sign of a typed "-0" is checked on its own.
+        if (c.ok) EXPECT_EQ(std::signbit(d), std::signbit(c.value)) << '"' << c.text << '"';
     }
 }
 
