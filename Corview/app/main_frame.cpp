@@ -104,6 +104,12 @@ void CMDIChildWndT::OnUpdateFrameTitle() {
 }
 
 void CMDIChildWndT::closeEvent(QCloseEvent *e) {
+    // A frame asked to close again (a second close request arrived before
+    // it was deleted) has nothing more to do.
+    if (m_closed) {
+        e->accept();
+        return;
+    }
     // A computation that lets events through (its Stop dialog is up) works
     // on the model: its windows stay until it ends, and the close is kept
     // until then.
@@ -146,13 +152,14 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
     int views = 0;
     if (frame)
         for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
-            if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == m_doc) ++views;
+            if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == m_doc && !c->m_closed) ++views;
     if (views <= 1 && frame) {
         if (!m_doc->SaveModified()) {
             e->ignore();
             return;
         }
         e->accept();
+        m_closed = true;
         CVzfDoc *doc = m_doc;
         if (auto *v = dynamic_cast<CDocView *>(widget())) doc->RemoveView(v);
         frame->CloseDocument(doc);
@@ -160,6 +167,7 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
     }
     if (auto *v = dynamic_cast<CDocView *>(widget())) m_doc->RemoveView(v);
     e->accept();
+    m_closed = true;
     if (frame)
         QMetaObject::invokeMethod(
             frame, [frame, doc = m_doc] { frame->RenumberFrames(doc); }, Qt::QueuedConnection);
@@ -728,7 +736,7 @@ bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
 void CMainFrame::RenumberFrames(CVzfDoc *doc) {
     std::vector<CMDIChildWndT *> frames;
     for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::CreationOrder))
-        if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc) frames.push_back(c);
+        if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc && !c->m_closed) frames.push_back(c);
     int n = 0;
     for (CMDIChildWndT *c : frames) {
         c->m_windowNumber = frames.size() > 1 ? ++n : 0;

@@ -32,6 +32,9 @@ public:
     void OnUpdateFrameTitle();
     QSize sizeHint() const override;
     int m_windowNumber = 0;
+    // Set once the frame has agreed to close: it may linger until it is
+    // deleted, but it no longer counts among the document's windows.
+    bool m_closed = false;
 
 protected:
     void closeEvent(QCloseEvent *e) override;

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -239,6 +240,37 @@ TEST_F(FramesBarsTest, WindowsAreNumberedAsTheyOpenAndClose) {
     Flush();
     EXPECT_EQ(Titles(),
               (QStringList{QStringLiteral("Wireframe renamed.vz2"), QStringLiteral("Wireframe other.vz2")}));
+}
+
+// A window that closes is no longer counted when the others are numbered
+// again, even before it is deleted: the Errors view that closes itself when
+// the last error goes leaves the model's one window without a number.
+TEST_F(FramesBarsTest, ClosedWindowIsNotCountedWhenTheOthersAreNumbered) {
+    StartFrame();
+    CVzfDoc *doc = Open(QStringLiteral("errs.vz2"), "Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
+                                                    "RelPoint a 1 1 / b 10 -3 2.5 ;\nRelPoint b 1 1 / a 1 0 0 ;\n"
+                                                    "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Titles(), (QStringList{QStringLiteral("Wireframe errs.vz2:1"), QStringLiteral("Errors: errs.vz2:2")}));
+    for (const char *name : {"a", "b"})
+        kx_SetObjectError(Obj(doc, name), 0);
+    doc->RefreshAllViews(nullptr, 8, nullptr);
+    auto settle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    settle();
+    EXPECT_EQ(Titles(), QStringList{QStringLiteral("Wireframe errs.vz2")});
+    // Opened from the View menu on a model without errors, the view stays
+    // up; the next change closes it and the number goes again.
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().first());
+    Choose(QStringLiteral("View/Errors"));
+    settle();
+    EXPECT_EQ(Titles(), (QStringList{QStringLiteral("Wireframe errs.vz2:1"), QStringLiteral("Errors: errs.vz2:2")}));
+    doc->RefreshAllViews(nullptr, 3, nullptr);
+    settle();
+    EXPECT_EQ(Titles(), QStringList{QStringLiteral("Wireframe errs.vz2")});
 }
 
 // Each curvature view opens in another split window whose title is

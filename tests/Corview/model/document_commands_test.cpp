@@ -173,6 +173,13 @@ TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
     kx_EvalPoint(kx_GetObjectFromName(m, "b"), p);
     EXPECT_NEAR(p[0], 10 * feet, 1e-9);
     EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "k")), pounds / feet, 1e-9);
+    // Against the unit definitions themselves (1 ft = 0.3048 m, 1 lb =
+    // 0.45359237 kg), so a wrong equivalents table cannot pass.
+    EXPECT_NEAR(p[0], 10 / 0.3048, 1e-9);
+    EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "k")), 0.3048 / 0.45359237, 1e-9);
+    ASSERT_GE(host.told.size(), 2);
+    EXPECT_EQ(host.told.last(), QStringLiteral("Distance values in model will be multiplied by    3.281\n"
+                                               "Weight values in model will be multiplied by    2.205"));
     EXPECT_DOUBLE_EQ(doc->SpecificWeight(), kx_SpecificWeight(1, 1.025));
     EXPECT_EQ(LastHistoryLine(), QStringLiteral("Settings/Model"));
 
