@@ -275,10 +275,24 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
     m_settingsNotes = IsCommandFileRun(arguments) ? &m_startNotes : nullptr;
     InitCore();
     m_settingsNotes = nullptr;
-    CreateMainFrame();
+    {
+        // A script's start waits on no box: what the bars have to say about
+        // the settings file goes to standard error.
+        const bool own = quiet && !HasMessageBoxHook();
+        if (own)
+            SetMessageBoxHook([](const MessageRecord &m) {
+                std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
+                return int(IDOK);
+            });
+        CreateMainFrame();
+        if (own) SetMessageBoxHook({});
+    }
     // A bar whose button list cannot be read leaves the program without
-    // its main window.
-    if (!m_mainFrame->CreationSucceeded()) return false;
+    // its main window: the start failed, and its status says so.
+    if (!m_mainFrame->CreationSucceeded()) {
+        m_exitStatus = quiet ? int(kCommandFileNotRun) : 1;
+        return false;
+    }
     connect(m_instance.get(), &CSingleInstance::broughtForward, this, [this] {
         if (!m_mainFrame) return;
         if (m_mainFrame->isMinimized()) m_mainFrame->showMaximized();

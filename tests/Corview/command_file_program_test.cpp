@@ -292,6 +292,17 @@ TEST(CommandFileProgram, WarningsOfTheSettingsFileAreReportLines) {
         << report.toStdString();
 }
 
+// A toolbar list in the settings file that cannot be used ends a command
+// file's start at once, with a status that says it failed, never on a box.
+TEST(CommandFileProgram, AnUnusableToolbarListEndsTheStartWithAFailure) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("config/Vesmar/Vezrawin.ini")),
+               "[Standard_Toolbar_DefaultButtons]\nEntries=70\n");
+    RunJob(dir, "SetDivMult 2\n");
+    EXPECT_GT(g_lastStatus, 0);
+}
+
 TEST(CommandFileProgram, AFailedOpenIsAFailedLine) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
