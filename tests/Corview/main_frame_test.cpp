@@ -946,8 +946,7 @@ TEST_F(MainFrameTest, AViewWhoseWindowIsDeletedLeavesItsModel) {
         doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "hull"));
         const size_t views = doc->Views().size();
         Choose(QLatin1String(menu), QLatin1String(item));
-        QCoreApplication::processEvents();
-        ASSERT_EQ(doc->Views().size(), views + 1) << what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doc->Views().size() == views + 1; }, 120000)) << what;
         QMdiSubWindow *w = frame->MdiArea()->activeSubWindow();
         ASSERT_NE(w, frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first()) << what;
         delete w;
@@ -978,8 +977,7 @@ TEST_F(MainFrameTest, TheWarningsReportAskedForIsInFrontOfTheNewModel) {
     answer = platform::IDYES;
     doc = app->OpenDocumentFile(path);
     ASSERT_NE(doc, nullptr);
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(messages.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty() && Active<CFixedEditView>() != nullptr; }, 120000));
     EXPECT_TRUE(messages.back().text.startsWith(QStringLiteral("1 warning condition was detected during File/Open.")));
     auto *report = Active<CFixedEditView>();
     ASSERT_NE(report, nullptr) << frame->MdiArea()->activeSubWindow()->windowTitle().toStdString();

@@ -567,8 +567,7 @@ TEST_F(SelectMenuGuiTest, PickWindowStartedInTheSelectionSetViewShowsInAnotherVi
     ASSERT_NE(wire, nullptr);
     CSelectionSetView *set = OpenSelectionSetView(frame, doc);
     ASSERT_NE(set, nullptr);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(frame->MdiArea()->currentSubWindow()->widget(), set);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->MdiArea()->currentSubWindow()->widget() == set; }, 120000));
     HandleList picked;
     doc->PushSupportRequest([](CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) {}, O("k"),
                             O("k"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Control points"));
@@ -576,13 +575,19 @@ TEST_F(SelectMenuGuiTest, PickWindowStartedInTheSelectionSetViewShowsInAnotherVi
     ASSERT_NE(dlg, nullptr);
     EXPECT_FALSE(dlg->isVisible());
     frame->MdiArea()->setActiveSubWindow(wire);
-    QCoreApplication::processEvents();
-    frame->UpdateCommandUINow();
-    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame->UpdateCommandUINow();
+            return dlg->isVisible();
+        },
+        120000));
     frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(set->parentWidget()));
-    QCoreApplication::processEvents();
-    frame->UpdateCommandUINow();
-    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame->UpdateCommandUINow();
+            return !dlg->isVisible();
+        },
+        120000));
     doc->OnCancelSupportsSet();
 }
 

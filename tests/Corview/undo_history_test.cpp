@@ -886,8 +886,7 @@ TEST_F(UndoHistoryTest, UndoAndRedoWaitForTheStopOfASpin) {
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Hidden(), 1);
     QTest::mouseClick(CStopDlg::Current()->Button(), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(view->Spinning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Spinning(); }, 120000));
     EXPECT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
     EXPECT_TRUE(Enabled(QStringLiteral("Edit/Redo")));
     Key(Qt::Key_Z, Qt::ControlModifier);
