@@ -159,7 +159,36 @@ std::string StationList(const std::vector<int>& numbers)
     return text;
 }
 
+// A station that does not begin and end on the centre plane: the
+// integration closes its half section by the straight edge from the last
+// point back to the first, which then does not lie in the centre plane, so
+// the area between that edge and the centre plane is lost (a station
+// written "from the keel up" to its deck edge loses half its area). A
+// point within a millionth of the station's size of the centre plane
+// counts as on it; a station of one point encloses nothing either way.
+bool StationEndsOffCentre(const StationData& st)
+{
+    const size_t n = static_cast<size_t>(st.count);
+    if (n < 2) return false;
+    double size = 0;
+    for (float v : st.pairs) size = std::max(size, std::fabs(static_cast<double>(v)));
+    const double onPlane = 1e-6 * size;
+    return std::fabs(st.pairs[1]) > onPlane || std::fabs(st.pairs[2 * n - 1]) > onPlane;
+}
+
 } // namespace
+
+std::string OffCentreEndsText(const std::vector<int>& stations, int stationCount)
+{
+    const bool one = stations.size() == 1;
+    return "Offset file has " + std::string(one ? "a station that does" : "stations that do") +
+           " not begin and end on the centre plane (" + (one ? "station " : "stations ") +
+           StationList(stations) + " of " + std::to_string(stationCount) + "). " + (one ? "It is" : "Each is") +
+           " closed by a straight line from its last point back to its first, not along the centre plane, "
+           "so the area between that line and the centre plane is left out of the section, and out of the "
+           "volume and every value computed from it. A station should begin and end on the centre plane "
+           "(half-breadth 0), at the keel and at the middle of the deck.";
+}
 
 std::string OpenStationsText(const std::vector<int>& open, int stationCount)
 {
@@ -307,6 +336,14 @@ bool ReadOffsets(Hull& hull, FlotanHost& host, const std::string& path)
                          MessageKind::Exclamation);
         return false;
     }
+
+    // Stations closed off the centre plane are measured as the file gives
+    // them, but never without a word: the file opens after the warning.
+    std::vector<int> offCentre;
+    for (int s = 1; s <= static_cast<int>(n); ++s)
+        if (StationEndsOffCentre(stations[static_cast<size_t>(s - 1)])) offCentre.push_back(s);
+    if (!offCentre.empty())
+        host.ShowMessage(OffCentreEndsText(offCentre, static_cast<int>(n)), MessageKind::Exclamation);
 
     // The title: the text after the first blank of line 1, without its
     // leading blanks; a line without a blank is kept whole.

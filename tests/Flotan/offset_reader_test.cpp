@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "flotan/derived_values.h"
+#include "flotan/integration.h"
 #include "flotan/offsets.h"
 #include "flotan_test_support.h"
 
@@ -28,7 +32,9 @@ TEST(OffsetReader, ReadsStationsPointsAndTitle)
     Hull h;
     RecordingHost host;
     ASSERT_TRUE(ReadOffsetFile(h, host, dir.File("b.ofe")));
-    EXPECT_TRUE(host.messages.empty());
+    // Station 1 begins off the centre plane: opened with a warning.
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, OffCentreEndsText({1}, 2));
     EXPECT_EQ(h.TitleMessage, "Made by test");
     ASSERT_EQ(h.StationCount, 2);
     EXPECT_FLOAT_EQ(h.StationX[1], 8.5f);
@@ -322,4 +328,121 @@ TEST(OffsetReader, ScalingReachesEveryStationAndPoint)
         }
     }
     EXPECT_FLOAT_EQ(h.Height(3, 4), 63.5f);
+}
+
+// Stations that do not begin and end on the centre plane are closed by the
+// straight line between their ends (the help's old barge, written "from
+// the keel up" to its deck edge, loses half its area): the file opens with
+// a warning that names them, and keeps the closing rule. Either end off the
+// plane is enough; stations closed on it are not named.
+TEST(OffsetReader, StationsClosedOffTheCentrePlaneAreNamedInAWarning)
+{
+    ScratchDir dir;
+    // The help's barge as it read before: keel on the centre plane, out to
+    // 4 m at 1 m, up to 2 m, and no point back on the centre plane.
+    std::vector<TestStation> keelUp(2);
+    for (int i = 0; i < 2; ++i) {
+        keelUp[size_t(i)].x = 10.0 * i;
+        keelUp[size_t(i)].points = {{0, 0}, {4, 1}, {4, 2}};
+    }
+    // Flat-bottomed stations that start at the chine and end at the deck
+    // edge: both ends off; one of eleven box stations changed so.
+    std::vector<TestStation> oneOff = BoxStations(20, 6, 3, 11);
+    oneOff[3].points = {{3, 0}, {3, 3}};
+    std::vector<TestStation> threeOff = BoxStations(20, 6, 3, 11);
+    for (int s : {0, 1, 9}) threeOff[size_t(s)].points = {{2, 0}, {3, 0.5}, {3, 3}};
+    // Only the first end off (a station from the chine up to the deck
+    // centre), or only the last: named.
+    std::vector<TestStation> oneEnd = BoxStations(20, 6, 3, 3);
+    oneEnd[0].points = {{0, 0}, {3, 0}, {3, 3}};
+    oneEnd[2].points = {{3, 0}, {3, 3}, {0, 3}};
+    // Ends within a millionth of the station's size of the centre plane,
+    // and a pointed end lying wholly in it: no warning.
+    std::vector<TestStation> nearly = BoxStations(20, 6, 3, 3);
+    nearly[1].points = {{2e-6, 0}, {3, 0}, {3, 3}, {-2e-6, 3}};
+    nearly[2].points = {{0, 0.5}, {0, 3}};
+    const struct {
+        const char* name;
+        std::vector<TestStation> stations;
+        std::string named; // empty: no warning
+    } cases[] = {
+        {"help barge", keelUp, "stations 1, 2 of 2"},
+        {"one of eleven", oneOff, "station 4 of 11"},
+        {"three", threeOff, "stations 1, 2 and 10 of 11"},
+        {"one end off", oneEnd, "stations 1 and 3 of 3"},
+        {"nearly on the plane", nearly, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hull h;
+        RecordingHost host;
+        EXPECT_TRUE(ReadOffsetFile(h, host, WriteOffsetFile(dir.File("ends.ofe"), c.stations)));
+        EXPECT_EQ(h.StationCount, static_cast<int>(c.stations.size()));
+        if (c.named.empty()) {
+            EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+            continue;
+        }
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].kind, MessageKind::Exclamation);
+        const bool one = c.named.rfind("station ", 0) == 0;
+        EXPECT_EQ(host.messages[0].text,
+                  "Offset file has " + std::string(one ? "a station that does" : "stations that do") +
+                      " not begin and end on the centre plane (" + c.named + "). " + (one ? "It is" : "Each is") +
+                      " closed by a straight line from its last point back to its first, not along the centre "
+                      "plane, so the area between that line and the centre plane is left out of the section, "
+                      "and out of the volume and every value computed from it. A station should begin and end "
+                      "on the centre plane (half-breadth 0), at the keel and at the middle of the deck.");
+    }
+    // The closing rule stays: the old barge at 1 m draws 20 m3, the
+    // stations closed over the centre plane the full 40 m3 (each side a
+    // triangle of 4 m by 1 m, 10 m long).
+    Hull old = LoadHull(WriteOffsetFile(dir.File("old.ofe"), keelUp));
+    PlaceAt(old, 1, 0, 0);
+    EXPECT_NEAR(old.Volume, 20.0f, 1e-4f);
+    for (TestStation& st : keelUp) st.points.push_back({0, 2});
+    RecordingHost host;
+    Hull closed;
+    ASSERT_TRUE(ReadOffsetFile(closed, host, WriteOffsetFile(dir.File("closed.ofe"), keelUp)));
+    EXPECT_TRUE(host.messages.empty());
+    Hull mended = LoadHull(dir.File("closed.ofe"));
+    PlaceAt(mended, 1, 0, 0);
+    EXPECT_NEAR(mended.Volume, 40.0f, 1e-4f);
+}
+
+// The modelling program's help teaches the offset file with a barge: its
+// example, taken from the help page as it stands, opens without a warning
+// and floating 1 m deep gives the barge's closed forms (V sections out to
+// 4 m at 1 m: each side a triangle of 4 by 1, stations 10 m apart).
+TEST(OffsetReader, TheHelpPagesBargeGivesItsClosedForms)
+{
+    const std::string page = ReadText(VESMAR_SOURCE_DIR "/Corview/help/vezrawin.html");
+    const size_t section = page.find("id=\"offsets-file\"");
+    ASSERT_NE(section, std::string::npos);
+    const size_t pre = page.find("<pre>", section);
+    ASSERT_NE(pre, std::string::npos);
+    const size_t end = page.find("</pre>", pre);
+    ASSERT_NE(end, std::string::npos);
+    const std::string example = page.substr(pre + 5, end - pre - 5) + "\n";
+    ASSERT_NE(example.find("Barge"), std::string::npos) << example;
+    // The line count at its head counts the lines below it.
+    EXPECT_EQ(std::stoi(example), static_cast<int>(std::count(example.begin(), example.end(), '\n')) - 1);
+
+    ScratchDir dir;
+    WriteText(dir.File("barge.ofe"), example);
+    Hull h;
+    RecordingHost host;
+    ASSERT_TRUE(ReadOffsetFile(h, host, dir.File("barge.ofe")));
+    EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+    EXPECT_EQ(h.TitleMessage, "Barge");
+    Module1::FindDeckEdgePoints(h);
+    PlaceAt(h, 1, 0, 0);
+    Module1::ComputeCentroids(h);
+    EXPECT_NEAR(h.Volume, 40.0f, 1e-4f);
+    EXPECT_NEAR(h.WPArea, 80.0f, 1e-4f);
+    EXPECT_NEAR(h.CF[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(h.CB[1][0], 0.0f, 1e-6f);
+    EXPECT_NEAR(h.CB[2][0], 2.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(h.BlockCoeff, 0.5f, 1e-6f);
+    EXPECT_NEAR(h.WSArea, 20 * std::sqrt(17.0f), 1e-4f);
+    EXPECT_NEAR(h.InertiaMomT, 10 * 8.0f * 8.0f * 8.0f / 12, 1e-3f);
 }

@@ -18,6 +18,10 @@ bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path);
 // order) enclose no area.
 std::string OpenStationsText(const std::vector<int>& openStations, int stationCount);
 
+// The warning for stations (numbers from 1, in order) that do not begin
+// and end on the centre plane; the file is opened all the same.
+std::string OffCentreEndsText(const std::vector<int>& stations, int stationCount);
+
 namespace Module1 {
 
 void ScaleOffsets(Hull& hull, float& factor);
