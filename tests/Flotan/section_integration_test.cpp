@@ -193,3 +193,55 @@ TEST(SectionIntegration, CircularCylinderAgainstTheSegment) {
         EXPECT_NEAR(h.Integrals[8], L * 2 * R * t, 5e-4 * L * 2 * R * t);
     }
 }
+
+// Every integral of the section integration, and the centres and moments
+// derived from them, on a hull that is no box (pointed ends, round bilge
+// and flare, stations unevenly spaced with different point counts),
+// heeled and trimmed, against an independent integration of the same
+// offsets (support/section_reference.py: whole sections clipped at the
+// inclined waterplane, waterline chords found along it, Simpson along x
+// for the waterplane's x moments). A wrong power of cos(trim), a waterline
+// width measured in hull y, a girth that counts the waterline or leaves
+// out the ends, or moments taken at the position instead of in hull axes
+// would all show. Fails without python3 or numpy.
+TEST(SectionIntegration, FlaredPointedHullHeeledAndTrimmedAgainstAnIndependentIntegration) {
+    ScratchDir dir;
+    const double L = 24, B = 6, D = 3;
+    const std::string path = WriteOffsetFile(dir.File("flared.ofe"), FlaredHullStations(L, B, D));
+    Hull h = LoadHull(path);
+    ASSERT_EQ(h.StationCount, 17);
+    const struct {
+        float sink, trim, heel;
+    } positions[] = {{1.4f, -2.5f, 15.0f}, {1.1f, 3.0f, -28.0f}, {1.6f, 0.0f, 40.0f}, {1.3f, 4.0f, 0.0f}};
+    for (const auto &p : positions) {
+        SCOPED_TRACE(::testing::Message() << "sink " << p.sink << " trim " << p.trim << " heel " << p.heel);
+        PlaceAt(h, p.sink, p.trim, p.heel);
+        const auto r = ReferenceIntegration(path, p.sink, p.trim, p.heel);
+        ASSERT_FALSE(r.empty());
+        const double V = r.at("I0"), Awp = r.at("I4"), S = r.at("I8");
+        ASSERT_GT(V, 10.0);
+        // Each integral to a few parts in a million of its own scale: a
+        // volume, a moment of it over the length, breadth or depth, and
+        // the like for the waterplane and the wetted surface.
+        const double scale[14] = {V,           V * L,         V * B,         V * D,
+                                  Awp,         Awp * B,       Awp * D,       Awp * B * B,
+                                  S,           S * L,         S * B,         S * D,
+                                  Awp * L,     Awp * L * L};
+        for (int i = 0; i < 14; ++i)
+            EXPECT_NEAR(h.Integrals[i], r.at("I" + std::to_string(i)), 1e-5 * scale[i]) << "Integrals(" << i << ")";
+        EXPECT_NEAR(h.Volume, V, 1e-5 * V);
+        const char *axes[3] = {"x", "y", "z"};
+        const double size[3] = {L, B, D};
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(h.CB[a][0], r.at(std::string("CB") + axes[a]), 1e-5 * size[a]) << "CB " << axes[a];
+            EXPECT_NEAR(h.CB[a][1], r.at(std::string("CBp") + axes[a]), 1e-5 * size[a]) << "CB' " << axes[a];
+            EXPECT_NEAR(h.CWS[a], r.at(std::string("CWS") + axes[a]), 1e-5 * size[a]) << "CWS " << axes[a];
+            EXPECT_NEAR(h.CF[a], r.at(std::string("CF") + axes[a]), 1e-5 * size[a]) << "CF " << axes[a];
+        }
+        EXPECT_NEAR(h.WPArea, Awp, 1e-5 * Awp);
+        EXPECT_NEAR(h.WSArea, S, 1e-5 * S);
+        EXPECT_NEAR(h.InertiaMomT, r.at("IT"), 1e-5 * Awp * B * B);
+        EXPECT_NEAR(h.InertiaMomL, r.at("IL"), 2e-5 * Awp * L * L);
+        EXPECT_NEAR(h.MaxSectionArea, r.at("MaxArea"), 1e-5 * B * D);
+    }
+}

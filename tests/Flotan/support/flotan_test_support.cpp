@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,58 @@ std::vector<TestStation> WigleyStations(double L, double B, double T, int statio
         out.push_back(st);
     }
     return out;
+}
+
+std::vector<TestStation> FlaredHullStations(double L, double B, double D, int stations)
+{
+    std::vector<TestStation> out;
+    for (int i = 0; i < stations; ++i) {
+        TestStation st;
+        // Closer at the ends, where the hull changes fastest.
+        const double u = (1 - std::cos(M_PI * i / (stations - 1))) / 2;
+        st.x = L * u;
+        // Fuller aft (low x) than forward; zero at both ends.
+        const double f = i == 0 || i == stations - 1 ? 0.0 : std::pow(std::sin(M_PI * u), 0.6) * (1.15 - 0.3 * u);
+        const double keel = 0.25 * D * std::pow(2 * u - 1, 4);
+        const int m = 6 + i % 4; // points up the side besides the keel and the deck centre
+        st.points.emplace_back(0.0, keel);
+        for (int k = 1; k <= m; ++k) {
+            const double s = std::pow(static_cast<double>(k) / m, 1.5);
+            const double z = keel + (D - keel) * s;
+            // Round bilge at the keel, sides flaring out towards the deck.
+            const double y = f * B / 2 * std::sqrt(s) * (1 + 0.35 * s) / 1.35;
+            st.points.emplace_back(y, z);
+        }
+        st.points.emplace_back(0.0, D);
+        out.push_back(st);
+    }
+    return out;
+}
+
+std::map<std::string, double> ReferenceIntegration(const std::string& offsetFile, double sink, double trim,
+                                                   double heel)
+{
+    std::map<std::string, double> values;
+    char args[128];
+    std::snprintf(args, sizeof args, " %.9g %.9g %.9g", sink, trim, heel);
+    const std::string cmd =
+        "/usr/bin/python3 " FLOTAN_TEST_SUPPORT_DIR "/section_reference.py '" + offsetFile + "'" + args;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        ADD_FAILURE() << "cannot run " << cmd;
+        return values;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+        const char* eq = std::strchr(line, '=');
+        if (eq) values[std::string(line, static_cast<size_t>(eq - line))] = std::strtod(eq + 1, nullptr);
+    }
+    const int status = pclose(p);
+    if (status != 0 || values.size() < 30) {
+        ADD_FAILURE() << cmd << " failed (python3 with numpy is needed)";
+        values.clear();
+    }
+    return values;
 }
 
 ScratchDir::ScratchDir()

@@ -3,6 +3,7 @@
 // scratch folder.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,23 @@ std::vector<TestStation> CylinderStations(double R, double L, int stations, int 
 // Wigley hull y = (B/2)(1 - xi^2)(1 - zeta^2), keel at z = 0, waterline
 // (and deck) at z = T, x from -L/2 to L/2.
 std::vector<TestStation> WigleyStations(double L, double B, double T, int stations, int points);
+
+// A hull that is no box: pointed at both ends (the end stations lie in the
+// centre plane), round in the bilge and flared above it (the half-breadth
+// grows with the height up to the deck at D), fuller aft than forward, its
+// keel rising towards the ends; stations unevenly spaced (closer at the
+// ends) with different numbers of points. Length L from x = 0, breadth B.
+std::vector<TestStation> FlaredHullStations(double L = 24, double B = 6, double D = 3, int stations = 17);
+
+// The hull of an offset file integrated independently at a position (trim
+// and heel as the engine holds them) by support/section_reference.py
+// (python3 with numpy): the Integrals I0..I13 and the centres CBx, CBy,
+// CBz, CBpx, CBpy, CBpz (at the position), CWSx.., CFx.. (hull axes) and
+// CFyp (y' at the position), the waterplane's second moments IL and IT
+// about the axes through its centre, MaxArea. Fails the test and returns an empty
+// map when the script cannot run.
+std::map<std::string, double> ReferenceIntegration(const std::string& offsetFile, double sink, double trim,
+                                                   double heel);
 
 // A scratch folder of its own, removed at the end.
 class ScratchDir {

@@ -1,0 +1,170 @@
+"""Independent integration of a hull given by an offset file, at a position.
+
+Usage: section_reference.py FILE SINK TRIM HEEL
+(trim and heel in degrees as the engine holds them: positive trim raises
+the points of larger x, positive heel the points of positive y).
+
+Each station is taken whole: its points as read, then the mirror images of
+the points before the last back to the second, closed to the first. At the
+position a hull point (x, y, z) is at height
+    z' = cos(trim) (cos(heel) z + sin(heel) y) + sin(trim) x - sink
+and across y' = cos(heel) y - sin(heel) z. The immersed part (z' <= 0) of a
+station is cut out of its polygon by clipping against that half-plane, and
+measured by the shoelace formulas (area, first moments); the waterline is
+found as the chords along which the line z' = 0 lies inside the section
+(crossings sorted along the line and paired); the wetted girth is the part
+of each edge of the whole outline below the waterplane. Along x the station
+values are integrated by the trapezoid rule; the waterplane's x moments,
+for widths varying linearly between stations, by Simpson's rule (exact for
+them). The waterplane is measured along its own inclined plane: dx / cos
+(trim) a station interval, x / cos(trim) along it; its centre (the centre
+of flotation) is given in hull axes, and its second moments about the axes
+through that centre (IL along the waterplane, IT across it in y'; I7 is
+the transverse one about y' = 0).
+
+Prints one line "name=value" per result.
+"""
+import math
+import sys
+
+import numpy as np
+
+
+def read_offsets(path):
+    with open(path) as f:
+        f.readline()
+        items = f.read().replace(",", " ").split()
+    n = int(float(items[0]))
+    at = 2
+    stations = []
+    for _ in range(n):
+        x = float(items[at]) / 100
+        c = int(float(items[at + 1]))
+        at += 2
+        pts = []
+        for _ in range(c):
+            z, y = float(items[at]) / 100, float(items[at + 1]) / 100
+            pts.append((y, z))
+            at += 2
+        stations.append((x, pts))
+    return stations
+
+
+def main():
+    path = sys.argv[1]
+    sink, trim, heel = (float(v) for v in sys.argv[2:5])
+    t, h = math.radians(trim), math.radians(heel)
+    st, ct, sh, ch = math.sin(t), math.cos(t), math.sin(h), math.cos(h)
+
+    def zp(x, y, z):
+        return ct * (ch * z + sh * y) + st * x - sink
+
+    def yp(y, z):
+        return ch * y - sh * z
+
+    rows = []
+    station_chords = []
+    for x, pts in read_offsets(path):
+        whole = list(pts) + [(-y, z) for (y, z) in reversed(pts[1:-1])]
+        m = len(whole)
+        # Clip (Sutherland-Hodgman) against z' <= 0.
+        clipped = []
+        for i in range(m):
+            p, q = whole[i], whole[(i + 1) % m]
+            dp, dq = zp(x, *p), zp(x, *q)
+            if dp <= 0:
+                clipped.append(p)
+            if (dp < 0 < dq) or (dq < 0 < dp):
+                a = dp / (dp - dq)
+                clipped.append((p[0] + a * (q[0] - p[0]), p[1] + a * (q[1] - p[1])))
+        A = Sy = Sz = 0.0
+        k = len(clipped)
+        for i in range(k):
+            (y0, z0), (y1, z1) = clipped[i], clipped[(i + 1) % k]
+            cross = y0 * z1 - y1 * z0
+            A += cross / 2
+            Sy += (y0 + y1) * cross / 6
+            Sz += (z0 + z1) * cross / 6
+        # Girth: the immersed part of every edge of the outline.
+        g = gy = gz = 0.0
+        for i in range(m):
+            p, q = whole[i], whole[(i + 1) % m]
+            dp, dq = zp(x, *p), zp(x, *q)
+            if dp > 0 and dq > 0:
+                continue
+            a0, a1 = 0.0, 1.0
+            if dp > 0:
+                a0 = dp / (dp - dq)
+            if dq > 0:
+                a1 = dp / (dp - dq)
+            s = (p[0] + a0 * (q[0] - p[0]), p[1] + a0 * (q[1] - p[1]))
+            e = (p[0] + a1 * (q[0] - p[0]), p[1] + a1 * (q[1] - p[1]))
+            length = math.hypot(e[0] - s[0], e[1] - s[1])
+            g += length
+            gy += length * (s[0] + e[0]) / 2
+            gz += length * (s[1] + e[1]) / 2
+        # Waterline chords: crossings of the line z' = 0, in order along y'.
+        cuts = []
+        for i in range(m):
+            p, q = whole[i], whole[(i + 1) % m]
+            dp, dq = zp(x, *p), zp(x, *q)
+            if (dp < 0 < dq) or (dq < 0 < dp):
+                a = dp / (dp - dq)
+                c = (p[0] + a * (q[0] - p[0]), p[1] + a * (q[1] - p[1]))
+                cuts.append((yp(*c), c))
+        cuts.sort()
+        b = by = bz = byy = bu = 0.0
+        chords = []
+        for i in range(0, len(cuts) - 1, 2):
+            (u0, c0), (u1, c1) = cuts[i], cuts[i + 1]
+            length = math.hypot(c1[0] - c0[0], c1[1] - c0[1])
+            b += length
+            by += length * (c0[0] + c1[0]) / 2
+            bz += length * (c0[1] + c1[1]) / 2
+            byy += (u1 ** 3 - u0 ** 3) / 3
+            bu += length * (u0 + u1) / 2
+            chords.append((u0, u1))
+        rows.append((x, A, Sy, Sz, b, by, bz, byy, g, gy, gz, bu))
+        station_chords.append(chords)
+
+    r = np.array(rows)
+    x = r[:, 0]
+    dx = np.diff(x)
+
+    def trap(v):
+        return float(np.sum((v[:-1] + v[1:]) / 2 * dx))
+
+    def simpson(f):
+        xm = (x[:-1] + x[1:]) / 2
+        return float(np.sum(dx / 6 * (f(x[:-1], r[:-1, 4]) + 4 * f(xm, (r[:-1, 4] + r[1:, 4]) / 2)
+                                      + f(x[1:], r[1:, 4]))))
+
+    I = [trap(r[:, 1]), trap(x * r[:, 1]), trap(r[:, 2]), trap(r[:, 3]),
+         trap(r[:, 4]) / ct, trap(r[:, 5]) / ct, trap(r[:, 6]) / ct, trap(r[:, 7]) / ct,
+         trap(r[:, 8]), trap(x * r[:, 8]), trap(r[:, 9]), trap(r[:, 10]),
+         simpson(lambda xx, bb: xx * bb) / ct ** 2, simpson(lambda xx, bb: xx * xx * bb) / ct ** 3]
+    for i, v in enumerate(I):
+        print(f"I{i}={v:.12g}")
+    V = I[0]
+    cb = [I[1] / V, I[2] / V, I[3] / V]
+    print(f"CBx={cb[0]:.12g}\nCBy={cb[1]:.12g}\nCBz={cb[2]:.12g}")
+    # The centre of buoyancy at the position.
+    y1, z1 = ch * cb[1] - sh * cb[2], sh * cb[1] + ch * cb[2]
+    print(f"CBpx={ct * cb[0] - st * z1:.12g}\nCBpy={y1:.12g}\nCBpz={st * cb[0] + ct * z1 - sink:.12g}")
+    print(f"CWSx={I[9] / I[8]:.12g}\nCWSy={I[10] / I[8]:.12g}\nCWSz={I[11] / I[8]:.12g}")
+    # The centre of flotation in hull axes: the waterplane's area element
+    # at station x is b dx / cos(trim) whatever x, so its hull x is the
+    # b-weighted mean of x.
+    cfx = simpson(lambda xx, bb: xx * bb) / trap(r[:, 4])
+    print(f"CFx={cfx:.12g}\nCFy={I[5] / I[4]:.12g}\nCFz={I[6] / I[4]:.12g}")
+    # Second moments about the axes through the centre of flotation: along
+    # the waterplane (x / cos(trim) from it) and across it (y' from its y').
+    print(f"IL={I[13] - I[12] ** 2 / I[4]:.12g}")
+    c = trap(r[:, 11]) / trap(r[:, 4])
+    about = np.array([sum(((u1 - c) ** 3 - (u0 - c) ** 3) / 3 for (u0, u1) in ch) for ch in station_chords])
+    print(f"CFyp={c:.12g}")
+    print(f"IT={trap(about) / ct:.12g}")
+    print(f"MaxArea={float(np.max(r[:, 1])):.12g}")
+
+
+main()
