@@ -69,7 +69,10 @@ bool NumberBox::RefuseEntry() {
     if (refused_.isEmpty()) return false;
     const QString chars = refused_;
     refused_.clear();
-    setText(before_);
+    // The value in force, whatever the box showed when the entry began: a
+    // value applied since (Enter keeps the focus in the box) or written
+    // while the box had the focus (a hull opened) is the one shown.
+    setText(form_.ShownText(input_, tab_));
     form_.Changed(input_) = false;
     selectAll();
     ShowFlotanMessage(&form_,
@@ -95,10 +98,7 @@ void NumberBox::focusInEvent(QFocusEvent *e) {
     if (e->reason() != Qt::MouseFocusReason) selectAll();
     form_.Changed(input_) = false;
     // A focus that comes back from a message keeps the entry under way.
-    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) {
-        refused_.clear();
-        before_ = text();
-    }
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) refused_.clear();
 }
 
 void NumberBox::focusOutEvent(QFocusEvent *e) {

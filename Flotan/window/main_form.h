@@ -80,13 +80,12 @@ protected:
 
 private:
     // Shows why a typed entry with a refused character is not taken and
-    // puts the value back; false when nothing was refused.
+    // shows the value in force again; false when nothing was refused.
     bool RefuseEntry();
     MainForm &form_;
     Input input_;
     int tab_;
-    QString before_;    // the text when the entry began
-    QString refused_;   // characters typed and refused since then
+    QString refused_;   // characters typed and refused since the entry began
     bool away_ = false; // the focus went to another program mid-entry
 };
 
@@ -132,6 +131,8 @@ public:
     void SliderMoved(Input input, int position);
     bool &Changed(Input input) { return changed_[static_cast<int>(input)]; }
     void ApplyPendingEntry() override;
+    // The text an entry box of the tab shows for the input's value in force.
+    QString ShownText(Input input, int tab) const;
 
     // ---- Commands ------------------------------------------------------------
     void FileOpen();

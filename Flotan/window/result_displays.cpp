@@ -55,6 +55,37 @@ void MainForm::SetSliderPosition(QSlider *s, double value) {
     s->setValue(pos);
 }
 
+QString MainForm::ShownText(Input input, int tab) const {
+    const Hull &h = hull;
+    float v = 0.0f;
+    switch (input) {
+    case Input::Sink:
+        v = h.Sink;
+        break;
+    case Input::Trim:
+        v = -h.Trim;
+        break;
+    case Input::Heel:
+        v = h.Heel;
+        break;
+    case Input::XCG:
+        v = h.CG[0][0];
+        break;
+    case Input::YCG:
+        v = h.CG[1][0];
+        break;
+    case Input::ZCG:
+        v = h.CG[2][0];
+        break;
+    case Input::Displ:
+        v = h.Displ;
+        break;
+    }
+    if (input == Input::Displ) return Plain(v, "#######0.00");
+    if (tab == TabHydrostatics) return Plain(v, "#####0.000");
+    return Plain(v, input == Input::Heel ? "##0.000" : "###0.000");
+}
+
 void MainForm::ShowPosition() {
     const Hull &h = hull;
     SetSliderPosition(Sliders[size_t(Input::Sink)], -double(h.Sink) * SliderScale);
@@ -63,13 +94,8 @@ void MainForm::ShowPosition() {
     SetSliderPosition(Sliders[size_t(Input::XCG)], -double(h.CG[0][0]) * SliderScale);
     SetSliderPosition(Sliders[size_t(Input::YCG)], -double(h.CG[1][0]) * SliderScale);
     SetSliderPosition(Sliders[size_t(Input::ZCG)], -double(h.CG[2][0]) * SliderScale);
-    Boxes[size_t(Input::Heel)]->setText(Plain(h.Heel, "##0.000"));
-    Boxes[size_t(Input::Sink)]->setText(Plain(h.Sink, "###0.000"));
-    Boxes[size_t(Input::Trim)]->setText(Plain(-h.Trim, "###0.000"));
-    Boxes[size_t(Input::XCG)]->setText(Plain(h.CG[0][0], "###0.000"));
-    Boxes[size_t(Input::YCG)]->setText(Plain(h.CG[1][0], "###0.000"));
-    Boxes[size_t(Input::ZCG)]->setText(Plain(h.CG[2][0], "###0.000"));
-    Boxes[size_t(Input::Displ)]->setText(Plain(h.Displ, "#######0.00"));
+    for (Input in : {Input::Heel, Input::Sink, Input::Trim, Input::XCG, Input::YCG, Input::ZCG, Input::Displ})
+        Boxes[size_t(in)]->setText(ShownText(in, TabOffsetsView));
 }
 
 void MainForm::ShowHydrostatics() {
@@ -85,13 +111,8 @@ void MainForm::ShowHydrostatics() {
     const char *E = "########0.000";
     const char *F = "#####0.000000";
 
-    Boxes2[size_t(Input::Sink)]->setText(Plain(h.Sink, A));
-    Boxes2[size_t(Input::Trim)]->setText(Plain(-h.Trim, A));
-    Boxes2[size_t(Input::Heel)]->setText(Plain(h.Heel, A));
-    Boxes2[size_t(Input::XCG)]->setText(Plain(h.CG[0][0], A));
-    Boxes2[size_t(Input::YCG)]->setText(Plain(h.CG[1][0], A));
-    Boxes2[size_t(Input::ZCG)]->setText(Plain(h.CG[2][0], A));
-    Boxes2[size_t(Input::Displ)]->setText(Plain(h.Displ, B));
+    for (Input in : {Input::Sink, Input::Trim, Input::Heel, Input::XCG, Input::YCG, Input::ZCG, Input::Displ})
+        Boxes2[size_t(in)]->setText(ShownText(in, TabHydrostatics));
 
     auto set = [&](const char *name, const QString &text) {
         if (QLabel *l = Result(name)) l->setText(text);

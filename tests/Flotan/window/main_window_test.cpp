@@ -371,6 +371,47 @@ TEST_F(MainWindowTest, AnEntryWithARefusedCharacterIsRefusedWhole) {
     EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
 }
 
+// A refused entry ("1e9x") shows the value in force again: in the box that
+// had the focus when the hull was opened (the window gives it back as it
+// comes back from the Open dialog, so the entry began with the box still
+// empty), and in a box where Enter has just applied another value.
+TEST_F(MainWindowTest, ARefusedEntryShowsTheValueInForceAgain) {
+    NumberBox *sink = Box(Input::Sink);
+    Open(box);
+    sink->clearFocus();
+    sink->setFocus(Qt::ActiveWindowFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(sink->hasFocus());
+    auto refuse = [&](NumberBox *b) {
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::Ok);
+        QTest::keyClicks(b, "1e9x");
+        QTest::keyClick(b, Qt::Key_Return);
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_TRUE(driver.messages[0].text.startsWith("The entry was refused: \"ex\""));
+    };
+    refuse(sink);
+    EXPECT_EQ(sink->text(), "0.000");
+    EXPECT_FLOAT_EQ(form->hull.Sink, 0.0f);
+    // Enter applies 1.5 and the focus stays in the box.
+    TypeEnter(sink, "1.5");
+    ASSERT_FLOAT_EQ(form->hull.Sink, 1.5f);
+    ASSERT_TRUE(sink->hasFocus());
+    sink->selectAll();
+    refuse(sink);
+    EXPECT_EQ(sink->text(), "1.500");
+    EXPECT_FLOAT_EQ(form->hull.Sink, 1.5f);
+    // The twin on the Hydrostatics tab, with its own mask.
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    NumberBox *zcg = Box2(Input::ZCG);
+    TypeEnter(zcg, "2.25");
+    ASSERT_FLOAT_EQ(form->hull.CG[2][0], 2.25f);
+    zcg->selectAll();
+    refuse(zcg);
+    EXPECT_EQ(zcg->text(), "2.250");
+    EXPECT_FLOAT_EQ(form->hull.CG[2][0], 2.25f);
+}
+
 TEST_F(MainWindowTest, SliderKeysMoveTheBoxAndRecomputeOnRelease) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
