@@ -20,10 +20,13 @@ namespace flotan {
 namespace {
 
 // A 250 by 30 picture: a hull in profile along an x axis arrow, its bow
-// toward lower or higher x, and the legend.
-QPixmap OrientationPicture(bool bowAtLowerX) {
+// toward lower or higher x, and the legend. The picture of the pressed
+// button (the orientation in force) lies on a blue ground inside a dark
+// blue frame, so that which one is pressed shows at a glance; the style's
+// own mark of a pressed button is a thin ring hardly told from the other.
+QPixmap OrientationPicture(bool bowAtLowerX, bool pressed) {
     QPixmap pm(250, 30);
-    pm.fill(Qt::white);
+    pm.fill(pressed ? QColor(150, 190, 255) : QColor(Qt::white));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     // Hull 8 to 78 across, deck at y 4, keel at y 16; the bow rakes.
@@ -54,6 +57,12 @@ QPixmap OrientationPicture(bool bowAtLowerX) {
     p.setFont(f);
     p.drawText(QRectF(100, 0, 150, 30), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                bowAtLowerX ? "Bow at lower x-position than stern" : "Bow at higher x-position than stern");
+    if (pressed) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0, 60, 190), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.drawRect(QRectF(1.5, 1.5, 247, 27));
+    }
     return pm;
 }
 
@@ -96,7 +105,10 @@ OrientationDialog::OrientationDialog(FormHost &form)
         auto *b = new QToolButton;
         b->setObjectName(name);
         b->setCheckable(true);
-        b->setIcon(QIcon(OrientationPicture(bowAtLowerX)));
+        QIcon icon;
+        icon.addPixmap(OrientationPicture(bowAtLowerX, false), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(OrientationPicture(bowAtLowerX, true), QIcon::Normal, QIcon::On);
+        b->setIcon(icon);
         b->setIconSize(QSize(250, 30));
         b->setFixedSize(Px(3840), Px(540));
         group->addButton(b);

@@ -1,6 +1,10 @@
 // The Critical Points, Orientation, About and Preferences dialogs on the
 // box barge: their fields and defaults, the checks and messages, what OK
 // stores (and writes to the stored preferences), and Cancel.
+#include <algorithm>
+#include <cstdlib>
+
+#include <QImage>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QRadioButton>
@@ -337,6 +341,38 @@ TEST_F(OrientationTest, OkTurnsTheViewsOnlyWhenTheChoiceChanged) {
     EXPECT_TRUE(form->hull.BowAtLowerX);
     EXPECT_TRUE(form->BtnStarbd->isChecked());
     EXPECT_TRUE(form->BtnBow->isChecked());
+}
+
+// The pressed button, the orientation in force, is told from the other at
+// a glance: grabbed from the screen, each button's picture pressed and not
+// pressed differs clearly (a channel by 48 or more) over most of its area,
+// not only in a thin ring of the style.
+TEST_F(OrientationTest, ThePressedButtonIsPlainlyMarked) {
+    Run(form->MnuEditOrientation, {[](QWidget *w) {
+            auto *d = As<OrientationDialog>(w, "OrientationDlg");
+            ASSERT_TRUE(d);
+            ASSERT_TRUE(d->SSRibbon1->isChecked());
+            const QImage first = d->grab().toImage();
+            d->SSRibbon2->click();
+            ASSERT_TRUE(d->SSRibbon2->isChecked());
+            const QImage second = d->grab().toImage();
+            const qreal dpr = first.devicePixelRatio();
+            for (QToolButton *b : {d->SSRibbon1, d->SSRibbon2}) {
+                SCOPED_TRACE(b->objectName().toStdString());
+                const QRect r(b->mapTo(d, QPoint(0, 0)) * dpr, b->size() * dpr);
+                int clear = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        const QColor a = first.pixelColor(x, y), c = second.pixelColor(x, y);
+                        const int d = std::max({std::abs(a.red() - c.red()), std::abs(a.green() - c.green()),
+                                                std::abs(a.blue() - c.blue())});
+                        if (d >= 48) ++clear;
+                    }
+                EXPECT_GE(clear, r.width() * r.height() / 2)
+                    << clear << " of " << r.width() * r.height() << " pixels differ clearly";
+            }
+            d->CmdCancel->click();
+        }});
 }
 
 // A hull narrowing towards its greater x: turning it round moves its
