@@ -254,7 +254,10 @@ bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep) {
     const bool landscape = lay.landscape;
     const int h = lay.rowH, titleBlock = lay.titleBlock, idBlock = lay.idBlock, trimBlock = lay.infoBlock;
     const double W = landscape ? 14400 : 10800;
-    const int idChars = rep.Bonjean ? (landscape ? 64 : 54) : (landscape ? 85 : 72);
+    // The Bonjean page heads its tables as the form-curves page does, in
+    // the same font and on the same width: an identification that one page
+    // prints whole is not cut short on the other.
+    const int idChars = landscape ? 85 : 72;
     const QString title = rep.Bonjean ? "Bonjean Curves Table" : "Curves of Form Table";
     const int C = rep.Cols;
     const int G = rep.Bonjean ? std::max(1, (C - 2 + 5) / 6) : 2;

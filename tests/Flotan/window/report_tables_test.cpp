@@ -266,8 +266,7 @@ TEST_F(PrintedTables, BonjeanTableOfThirteenStationsHasThreeGroups) {
     ASSERT_EQ(pages.size(), 1);
     const QString &t = pages[0];
     EXPECT_TRUE(t.contains("Bonjean Curves Table"));
-    EXPECT_TRUE(t.contains(QString(54, 'I')));
-    EXPECT_FALSE(t.contains(QString(55, 'I'))); // portrait cut
+    EXPECT_TRUE(t.contains(QString(70, 'I'))); // whole, as on the other reports
     EXPECT_TRUE(t.contains("Sta.1 ") || t.contains("Sta.1\n"));
     EXPECT_TRUE(t.contains("Sta.13"));
     EXPECT_FALSE(t.contains("Sta.14"));
@@ -278,6 +277,29 @@ TEST_F(PrintedTables, BonjeanTableOfThirteenStationsHasThreeGroups) {
     // Section area of the box at draft T: 6 T.
     for (const auto &row : r.Rows)
         EXPECT_GE(t.count(Masked(6 * row[FcDraft], "########0.000")), 13);
+}
+
+// An identification of 70 characters, which every other table report
+// prints whole, is printed whole on every page of a Bonjean table of many
+// pages, and of the form-curves table, in both orientations.
+TEST_F(PrintedTables, EveryPageOfTheFormAndBonjeanTablesCarriesTheWholeIdentification) {
+    Hull h = Barge(61);
+    const FormCurvesResult r = FormCurves(h, 0.1f, 3.9f, 0.1f);
+    const QString id = "Round-bilge work boat 12.5 m, faired from the table of offsets, rev. 7";
+    ASSERT_EQ(id.size(), 70);
+    for (bool landscape : {false, true})
+        for (bool bonjean : {false, true}) {
+            SCOPED_TRACE(std::string(landscape ? "landscape " : "portrait ") + (bonjean ? "Bonjean" : "form"));
+            PdfPrinting paper(landscape);
+            FormTableReport rep = MakeFormTableReport(bonjean ? r.Bonjean : r.FormTable, bonjean);
+            rep.Id = id;
+            ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintFormTable(job, rep); }));
+            const QStringList pages = PdfPages(paper.LastFile());
+            ASSERT_GE(pages.size(), bonjean ? 6 : 2);
+            for (int p = 0; p < pages.size(); ++p)
+                EXPECT_TRUE(pages[p].simplified().contains(id)) << "page " << p + 1 << ":\n"
+                                                                 << pages[p].left(400).toStdString();
+        }
 }
 
 // Words of the first page of a PDF with their boxes (points), read back
@@ -304,7 +326,8 @@ std::vector<PdfWord> FirstPageWords(const QString &pdf) {
 
 // Portrait and landscape, both tables: the columns W / 8 apart (1350 or
 // 1800 twips, 67.5 or 90 points), the table text at 8 or 10 points, and
-// the identification cut to its orientation's length.
+// the identification cut to its orientation's length (the same for both
+// tables).
 TEST_F(PrintedTables, OrientationSetsColumnWidthTextSizeAndIdentification) {
     Hull h = Barge(7);
     const FormCurvesResult r = FormCurves(h, 1.0f, 3.0f, 1.0f);
@@ -318,7 +341,9 @@ TEST_F(PrintedTables, OrientationSetsColumnWidthTextSizeAndIdentification) {
             ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintFormTable(job, rep); }));
             const QStringList pages = PdfPages(paper.LastFile());
             ASSERT_EQ(pages.size(), 1);
-            const int cut = bonjean ? (landscape ? 64 : 54) : (landscape ? 85 : 72);
+            // Both tables print as much of the identification as the
+            // other table reports do.
+            const int cut = landscape ? 85 : 72;
             EXPECT_TRUE(pages[0].contains(QString(cut, 'I')));
             EXPECT_FALSE(pages[0].contains(QString(cut + 1, 'I')));
 
@@ -537,3 +562,82 @@ TEST(PrintedTablesRefused, PageTooSmallForOneRowIsReportedNotDividedByZero) {
 }
 
 } // namespace
+
+// The stability table of the flared, pointed hull with the trim free: its
+// centre of gravity lies aft of the centre of buoyancy, so the hull trims
+// as it heels. At each heel the position the table prints is checked by an
+// independent integration of the offsets (the weight displaced, the centre
+// of buoyancy under the centre of gravity along the hull), and each
+// righting arm is read from the printed page in the Arm column itself,
+// found by its heading, on the line of its heel, and compared with the
+// arm of that integration. Fails without python3 or numpy.
+TEST_F(PrintedTables, StabilityTableOfAFlaredHullWithTrimFreeArmByArm) {
+    const std::string path = WriteOffsetFile(scratch.File("flared.ofe"), FlaredHullStations());
+    Hull h = LoadHull(path);
+    h.SpecWt = 1.025f;
+    h.LengthUnit = "m";
+    h.WeightUnit = "MT";
+    h.Displ = 1.025f * 90.0f;
+    h.CG[0][0] = 10.5f, h.CG[1][0] = 0.0f, h.CG[2][0] = 1.6f;
+    h.SinkFree = h.TrimFree = true;
+    h.HeelFree = false;
+    h.Sink = 2.0f;
+    h.FirstHeel = 0;
+    h.LastHeel = 50;
+    h.HeelIncrement = 10;
+    RecordingHost host;
+    StabilityCurveResult r;
+    ASSERT_TRUE(Module1::ComputeStabilityCurve(h, host, &r));
+    ASSERT_EQ(r.Rows.size(), 6u);
+    StabilityTableReport rep = StabilityReport(r, h);
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintStabilityTable(job, rep); }));
+    EXPECT_TRUE(PdfPages(pdf.LastFile())[0].simplified().contains("Trim: Free"));
+
+    const std::vector<PdfWord> words = FirstPageWords(pdf.LastFile());
+    // A column's centre from its heading's words.
+    auto column = [&](const QString &first, const QString &last) {
+        for (size_t i = 0; i + 1 < words.size(); ++i)
+            if (words[i].text == first && words[i + 1].text == last)
+                return (words[i].xMin + words[i + 1].xMax) / 2;
+        ADD_FAILURE() << "no heading " << first.toStdString() << " " << last.toStdString();
+        return -1000.0;
+    };
+    const double heelCol = column("Heel", "(deg)"), armCol = column("Arm", "(m)"),
+                 trimCol = column("Trim", "(deg)"), rmCol = column("R.M.", "(MT-m)");
+    const double half = 1350.0 / 20 / 2; // half a column of the portrait table, points
+    // The words of the line of a printed heel, by column.
+    auto cellAt = [&](const PdfWord &heel, double centre) {
+        for (const PdfWord &w : words)
+            if (std::fabs((w.yMin + w.yMax) / 2 - (heel.yMin + heel.yMax) / 2) < 2 &&
+                std::fabs((w.xMin + w.xMax) / 2 - centre) < half)
+                return w.text;
+        return QString();
+    };
+    int rowsChecked = 0;
+    double largest = 0;
+    for (const StabilityRow &row : r.Rows) {
+        SCOPED_TRACE(row.Heel);
+        const QString heelText = Masked(row.Heel, "##0.000");
+        const PdfWord *heel = nullptr;
+        for (const PdfWord &w : words)
+            if (w.text == heelText && std::fabs((w.xMin + w.xMax) / 2 - heelCol) < half) heel = &w;
+        ASSERT_NE(heel, nullptr) << heelText.toStdString();
+        ASSERT_TRUE(row.Balanced);
+        // The engine holds the trim with the other sign.
+        const auto ref = ReferenceIntegration(path, row.Sink, -row.Trim, row.Heel);
+        ASSERT_FALSE(ref.empty());
+        EXPECT_NEAR(ref.at("I0"), 90.0, 90 * 1e-4);
+        const MovedPoint g = MoveToPosition(10.5, 0, 1.6, row.Sink, -row.Trim, row.Heel);
+        EXPECT_NEAR(g.x, ref.at("CBpx"), 24 * 1e-4);
+        const double arm = g.y - ref.at("CBpy");
+        largest = std::max(largest, std::fabs(arm));
+        EXPECT_NEAR(cellAt(*heel, armCol).toDouble(), arm, 0.0015) << cellAt(*heel, armCol).toStdString();
+        EXPECT_NEAR(cellAt(*heel, trimCol).toDouble(), row.Trim, 0.0006);
+        EXPECT_NEAR(cellAt(*heel, rmCol).toDouble(), arm * 90 * 1.025, 0.002 * 90 * 1.025);
+        ++rowsChecked;
+    }
+    EXPECT_EQ(rowsChecked, 6);
+    EXPECT_GT(largest, 0.1); // arms far from the rounding of the page
+    // The hull trims as it heels: not every trim is that of the upright hull.
+    EXPECT_GT(std::fabs(r.Rows.back().Trim - r.Rows.front().Trim), 0.05f);
+}
