@@ -377,3 +377,41 @@ TEST(Equilibrium, FindsTheWaterFromAnyStart) {
         EXPECT_NEAR(h.Volume, 20.0f, 20 * 1e-4f);
     }
 }
+
+// The flared, pointed hull floating freely in sink, trim and heel with its
+// centre of gravity off the centre line, aft of the middle and high: at
+// the position found, an independent integration of the offsets displaces
+// the weight, and its centre of buoyancy lies on the vertical through the
+// centre of gravity (same x and y at the position); the hull lies over to
+// the side of the weight. Fails without python3 or numpy.
+TEST(Equilibrium, OffCentreWeightOnAFlaredHullAgainstAnIndependentIntegration) {
+    ScratchDir dir;
+    const double L = 24, B = 6;
+    const std::string path = WriteOffsetFile(dir.File("flared.ofe"), FlaredHullStations(L, B, 3));
+    for (const float yg : {0.2f, -0.35f}) {
+        SCOPED_TRACE(yg);
+        Hull h = LoadHull(path);
+        h.SpecWt = 1.025f;
+        h.Displ = 1.025f * 90.0f;
+        h.CG[0][0] = 11.0f;
+        h.CG[1][0] = yg;
+        h.CG[2][0] = 1.5f;
+        h.SinkFree = h.TrimFree = h.HeelFree = true;
+        h.Sink = 1.0f;
+        RecordingHost host;
+        Solve(h, host);
+        ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
+        const auto r = ReferenceIntegration(path, h.Sink, h.Trim, h.Heel);
+        ASSERT_FALSE(r.empty());
+        EXPECT_NEAR(r.at("I0"), 90.0, 90 * 1e-4);
+        const MovedPoint g = MoveToPosition(h.CG[0][0], h.CG[1][0], h.CG[2][0], h.Sink, h.Trim, h.Heel);
+        EXPECT_NEAR(g.x, r.at("CBpx"), 1e-4 * L);
+        EXPECT_NEAR(g.y, r.at("CBpy"), 5e-5 * B);
+        // The weight's side goes down: a heel of the other sign than y.
+        EXPECT_LT(h.Heel * yg, 0.0f);
+        EXPECT_GT(std::fabs(h.Heel), 2.0f);
+        // The engine's own centre of buoyancy at the position agrees.
+        EXPECT_NEAR(h.CB[1][1], r.at("CBpy"), 1e-5 * B);
+        EXPECT_NEAR(h.CB[0][1], r.at("CBpx"), 1e-5 * L);
+    }
+}

@@ -245,3 +245,37 @@ TEST(SectionIntegration, FlaredPointedHullHeeledAndTrimmedAgainstAnIndependentIn
         EXPECT_NEAR(h.MaxSectionArea, r.at("MaxArea"), 1e-5 * B * D);
     }
 }
+
+// With the trim given (not free) the integration puts the centre of
+// gravity's x where it stands over the centre of buoyancy at the position:
+// on the heeled, trimmed flared hull with the centre of gravity off the
+// centre line and high, its moved x equals the moved x of the centre of
+// buoyancy found independently, while its y and z stay as entered. Taking
+// CG x = CB x in hull axes, or moving the centre of gravity without its y
+// and z, would leave it off that vertical.
+TEST(SectionIntegration, CentreOfGravityFollowsBuoyancyAtATrim) {
+    ScratchDir dir;
+    const std::string path = WriteOffsetFile(dir.File("flared.ofe"), FlaredHullStations());
+    const struct {
+        float sink, trim, heel, yg, zg;
+    } cases[] = {{1.3f, 3.0f, 12.0f, 0.4f, 2.2f}, {1.5f, -4.0f, -20.0f, -0.6f, 3.1f}, {1.2f, 2.0f, 0.0f, 0.0f, 1.0f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "trim " << c.trim << " heel " << c.heel);
+        Hull h = LoadHull(path);
+        h.TrimFree = false;
+        h.CG[0][0] = 5.0f; // replaced
+        h.CG[1][0] = c.yg;
+        h.CG[2][0] = c.zg;
+        PlaceAt(h, c.sink, c.trim, c.heel);
+        const auto r = ReferenceIntegration(path, c.sink, c.trim, c.heel);
+        ASSERT_FALSE(r.empty());
+        const MovedPoint g = MoveToPosition(h.CG[0][0], c.yg, c.zg, c.sink, c.trim, c.heel);
+        EXPECT_NEAR(g.x, r.at("CBpx"), 1e-5 * 24);
+        EXPECT_FLOAT_EQ(h.CG[1][0], c.yg);
+        EXPECT_FLOAT_EQ(h.CG[2][0], c.zg);
+        // Column 1 is the moved point.
+        EXPECT_NEAR(h.CG[0][1], g.x, 1e-5 * 24);
+        EXPECT_NEAR(h.CG[1][1], g.y, 1e-5 * 6);
+        EXPECT_NEAR(h.CG[2][1], g.z, 1e-5 * 3);
+    }
+}

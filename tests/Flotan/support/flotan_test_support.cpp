@@ -157,6 +157,13 @@ std::map<std::string, double> ReferenceIntegration(const std::string& offsetFile
     return values;
 }
 
+MovedPoint MoveToPosition(double x, double y, double z, double sink, double trim, double heel)
+{
+    const double t = trim * M_PI / 180, h = heel * M_PI / 180;
+    const double y1 = std::cos(h) * y - std::sin(h) * z, z1 = std::sin(h) * y + std::cos(h) * z;
+    return {std::cos(t) * x - std::sin(t) * z1, y1, std::sin(t) * x + std::cos(t) * z1 - sink};
+}
+
 ScratchDir::ScratchDir()
 {
     const char* base = std::getenv("TMPDIR");

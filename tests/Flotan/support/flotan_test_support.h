@@ -53,6 +53,14 @@ std::vector<TestStation> FlaredHullStations(double L = 24, double B = 6, double 
 std::map<std::string, double> ReferenceIntegration(const std::string& offsetFile, double sink, double trim,
                                                    double heel);
 
+// A point of hull axes at a position (trim and heel in degrees as the
+// engine holds them), written out from the rotations: heel about x, then
+// trim about y, then the sink.
+struct MovedPoint {
+    double x, y, z;
+};
+MovedPoint MoveToPosition(double x, double y, double z, double sink, double trim, double heel);
+
 // A scratch folder of its own, removed at the end.
 class ScratchDir {
 public:

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace flotan::testing {
 
 // While alive, every print dialog is confirmed with a PDF file in a private
@@ -34,6 +36,15 @@ private:
 // The text of each page of a PDF file (pdftotext -layout). The test fails
 // when pdftotext is missing or the file cannot be read.
 QStringList PdfPages(const QString &path);
+
+// A word of a printed page and its box in points from the page's top left
+// corner (pdftotext -bbox).
+struct PdfWordBox {
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+// The words of page `page` (from 1) of a PDF file, in reading order.
+std::vector<PdfWordBox> PdfWords(const QString &path, int page = 1);
 
 // How many times a text occurs in a text.
 int Occurrences(const QString &text, const QString &what);

@@ -728,6 +728,91 @@ TEST_F(ReportWindows, HydrostaticsReportPrintsTheTabAfterApplyingATypedValue) {
     }
 }
 
+// The printed hydrostatics report of the flared, pointed hull heeled and
+// trimmed: each value is read from the page in its own place, the number
+// after its caption on the caption's line inside its block (the centres of
+// buoyancy, flotation and wetted surface under their headings, the areas
+// and the volume after their captions), and compared with an independent
+// integration of the offsets at that position. A centre of buoyancy of the
+// upright hull, or values that changed places, would not pass. Fails
+// without python3 or numpy.
+TEST_F(ReportWindows, HydrostaticsReportOfAHeeledFlaredHullValueByValue) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    ASSERT_FALSE(h.SinkFree);
+    h.Sink = 1.4f;
+    h.Trim = -2.5f;
+    h.Heel = 15.0f;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    form->ShowHydrostatics();
+    const auto ref = ReferenceIntegration(path, 1.4, -2.5, 15.0);
+    ASSERT_FALSE(ref.empty());
+
+    form->MnuFilePrint->trigger();
+    const std::vector<PdfWordBox> words = PdfWords(pdf.LastFile());
+    ASSERT_FALSE(words.empty());
+    const double pitch = 360 / 20.0, block = 3510 / 20.0; // a line and a block's width, points
+    auto sameLine = [](const PdfWordBox &a, const PdfWordBox &b) { return std::fabs(a.yMin - b.yMin) < 3; };
+    // The words of a block's line: k lines under the heading word `head`.
+    auto blockLine = [&](const QString &head, int k) {
+        QStringList line;
+        for (size_t i = 0; i + 2 < words.size(); ++i) {
+            if (words[i].text != "Center" || words[i + 2].text != head) continue;
+            const PdfWordBox &c = words[i];
+            for (const PdfWordBox &w : words)
+                if (std::fabs(w.yMin - (c.yMin + k * pitch)) < 3 && w.xMin > c.xMin - 2 &&
+                    w.xMin < c.xMin + block)
+                    line << w.text;
+            return line;
+        }
+        ADD_FAILURE() << "no heading Center of " << head.toStdString();
+        return line;
+    };
+    const char *axes[3] = {"X:", "Y:", "Z:"};
+    const struct {
+        const char *head, *ref;
+    } centres[] = {{"Buoyancy", "CB"}, {"Flotation", "CF"}, {"W.S.", "CWS"}};
+    for (const auto &c : centres)
+        for (int k = 1; k <= 3; ++k) {
+            SCOPED_TRACE(std::string(c.head) + " " + axes[k - 1]);
+            const QStringList line = blockLine(c.head, k);
+            ASSERT_EQ(line.size(), 3) << line.join(' ').toStdString();
+            EXPECT_EQ(line[0], axes[k - 1]);
+            EXPECT_EQ(line[2], "m");
+            const double want = ref.at(std::string(c.ref) + "xyz"[k - 1]);
+            EXPECT_NEAR(line[1].toDouble(), want, 0.0015) << line.join(' ').toStdString();
+        }
+    // A value after its caption: the first word to its right on its line,
+    // inside the caption's block.
+    auto after = [&](const QStringList &caption) {
+        for (size_t i = 0; i + caption.size() < words.size(); ++i) {
+            bool match = true;
+            for (int j = 0; j < caption.size(); ++j)
+                match = match && words[i + size_t(j)].text == caption[j];
+            if (!match) continue;
+            const PdfWordBox &first = words[i], &last = words[i + size_t(caption.size()) - 1];
+            const PdfWordBox *value = nullptr;
+            for (const PdfWordBox &w : words)
+                if (sameLine(w, first) && w.xMin > last.xMax && w.xMin < first.xMin + block &&
+                    (!value || w.xMin < value->xMin))
+                    value = &w;
+            if (!value) break;
+            return value->text.toDouble();
+        }
+        ADD_FAILURE() << "no caption " << caption.join(' ').toStdString();
+        return 0.0;
+    };
+    EXPECT_NEAR(after({"Volume:"}), ref.at("I0"), 0.006);
+    EXPECT_NEAR(after({"W.P.", "Area:"}), ref.at("I4"), 0.006);
+    EXPECT_NEAR(after({"W.S.", "Area:"}), ref.at("I8"), 0.006);
+    // The heeled hull's centre of buoyancy lies well off the centre line.
+    EXPECT_GT(std::fabs(ref.at("CBy")), 0.05);
+}
+
 // The printed report reads only the Hydrostatics tab: the Preferences
 // dialog, once opened, owns frames and labels of the same names. Captions
 // and values stand apart, and numbers carry no float noise.
