@@ -3,10 +3,13 @@
 // that cannot span a triangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "flotan/host.h"
 #include "flotan/hull.h"
+#include "flotan/offsets.h"
 #include "station_mesh.h"
 
 using namespace flotan;
@@ -167,3 +170,39 @@ TEST(StationMesh, SmoothnessOutweighsTheShorterDiagonalBetweenCurvedStations) {
 }
 
 } // namespace
+
+// Offsets as the modelling program writes them (examples/contours_hull.ofe,
+// its offsets export of examples/contours_hull.vz2 with the deck added),
+// narrowing to the bow: seen from above, the mesh of every strip reaches
+// out to the straight line between the widest points of its two stations,
+// so the plan view shows the half-breadths and no narrowing between them.
+TEST(StationMesh, PlanOutlineOfWrittenOffsetsFollowsTheHalfBreadths) {
+    Hull h;
+    FlotanHost quiet;
+    ASSERT_TRUE(ReadOffsetFile(h, quiet, CONTOURS_OFFSETS));
+    ASSERT_EQ(h.StationCount, 21);
+    StationMesh mesh;
+    BuildStationMesh(h, mesh);
+    ASSERT_EQ(mesh.Strips.size(), 20u);
+    auto widest = [&](int s) {
+        float w = 0;
+        for (int p = 1; p <= h.StationPointCount[size_t(s)]; ++p)
+            w = std::max(w, h.HalfBreadth(s, p));
+        return w;
+    };
+    for (size_t s = 0; s < mesh.Strips.size(); ++s) {
+        SCOPED_TRACE(s + 1);
+        // The outline half way between the stations: the widest edge
+        // joining the two stations there.
+        float reach = 0;
+        for (const MeshTriangle &t : mesh.Strips[s])
+            for (const MeshVertex &a : t.V)
+                for (const MeshVertex &b : t.V)
+                    if (a.Station < b.Station)
+                        reach = std::max(reach, (h.HalfBreadth(a.Station, a.Point) + h.HalfBreadth(b.Station, b.Point)) / 2);
+        const int j = int(s) + 1;
+        EXPECT_FLOAT_EQ(reach, (widest(j) + widest(j + 1)) / 2);
+    }
+    // The bow's half-breadth at the deck is a tenth of the widest station's.
+    EXPECT_LT(widest(21), 0.11f * widest(9));
+}
