@@ -675,8 +675,8 @@ TEST_F(MainFrameTest, TheHelpAnswersWhatANewcomerLooksFor) {
             points.push_back({p[0], p[1], p[2]});
     }
     EXPECT_EQ(curves, 2);
-    const std::vector<std::array<double, 3>> expected = {{0, 0, 0},  {0, 4, 1},  {0, 4, 2},
-                                                         {10, 0, 0}, {10, 4, 1}, {10, 4, 2}};
+    const std::vector<std::array<double, 3>> expected = {{0, 0, 0},  {0, 4, 1},  {0, 4, 2},  {0, 0, 2},
+                                                         {10, 0, 0}, {10, 4, 1}, {10, 4, 2}, {10, 0, 2}};
     ASSERT_EQ(points.size(), expected.size());
     for (size_t i = 0; i < points.size(); ++i)
         for (int k = 0; k < 3; ++k)
