@@ -178,7 +178,10 @@ int kx_Are3PtsCollinear(const double *a, const double *b, const double *c, doubl
     if (da >= db && da >= dc) sq = kx_DistPt2LineSqr1(a, b, c);
     else if (db >= dc) sq = kx_DistPt2LineSqr1(b, c, a);
     else sq = kx_DistPt2LineSqr1(c, a, b);
-    return sq <= tol * tol ? 1 : 0;
+    // The distance of the point from the line through the other two (the
+    // longest side), compared as a length so that a tolerance whose square
+    // underflows still means what it says.
+    return std::sqrt(sq) <= tol ? 1 : 0;
 }
 
 int kx_Are4PtsPlanar(const double *p0, const double *p1, const double *p2, const double *p3, double *centre,

@@ -299,14 +299,17 @@ double *kx_PrjPtNormalToPl(const double *p, const double *a, const double *n, do
     return out;
 }
 
+// The squared distance is |w x d|^2 / |d|^2: the cross product keeps its
+// relative precision when p lies on the line or close to it, where the
+// difference w.w - (w.d)^2 / d.d would cancel to rounding noise of the size
+// of w.w and pass for a real offset.
 double kx_DistPt2LineSqr2(const double *p, const double *a, const double *d) {
     const double w[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
     const double dd = dot3(d, d);
-    const double ww = dot3(w, w);
-    if (dd == 0.0) return ww;
-    const double wd = dot3(w, d);
-    const double s = ww - wd * wd / dd;
-    return s > 0.0 ? s : 0.0;
+    if (dd == 0.0) return dot3(w, w);
+    double c[3];
+    cross3(w, d, c);
+    return dot3(c, c) / dd;
 }
 
 double kx_DistPt2LineSqr1(const double *p, const double *a, const double *b) {
@@ -316,9 +319,9 @@ double kx_DistPt2LineSqr1(const double *p, const double *a, const double *b) {
 
 double kx_DistPt2LineSqr3(const double *p, const double *a, const double *u) {
     const double w[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-    const double t = dot3(w, u);
-    const double s = dot3(w, w) - t * t;
-    return s > 0.0 ? s : 0.0;
+    double c[3];
+    cross3(w, u, c);
+    return dot3(c, c);
 }
 
 // ---- 3x3 matrices ----
