@@ -516,22 +516,29 @@ void kx_RotMx2AngleAxis(const double *M, double *angle, double *axis) {
 
 // ---- Frames and transforms ----
 
+// Each degeneracy is judged against the size of the coordinates: below
+// 1e-12 of the largest of them a difference is rounding of the points, not a
+// direction, and normalising it would give an axis pointing anywhere (a point
+// on a line up to rounding would otherwise span a plane at a random angle).
 int kx_FrameBy3Pts(const double *origin, const double *px, const double *pxy, double *axes) {
     double *x = axes, *y = axes + 3, *z = axes + 6;
+    double size = 0.0;
+    for (int k = 0; k < 3; ++k)
+        size = std::fmax(size, std::fmax(std::fabs(origin[k]), std::fmax(std::fabs(px[k]), std::fabs(pxy[k]))));
+    const double tol = 1e-12 * size;
     kx_MakeVector3(origin, px, x);
-    if (kx_Normalize3(x, nullptr) != 0) return 1;
+    if (!(kx_Length3(x) > tol) || kx_Normalize3(x, nullptr) != 0) return 1;
     double v[3];
     kx_MakeVector3(origin, pxy, v);
-    if (!(dot3(v, v) > 0.0)) return 2;
-    if (kx_DistPtPt2(px, pxy) == 0.0) return 3;
-    const double xv = dot3(x, v);
-    y[0] = v[0] - xv * x[0];
-    y[1] = v[1] - xv * x[1];
-    y[2] = v[2] - xv * x[2];
-    cross3(x, y, z);
-    if (!(dot3(y, y) > 0.0) || !(dot3(z, z) > 0.0)) return 3;
-    kx_Normalize3(y, nullptr);
-    kx_Normalize3(z, nullptr);
+    if (!(dot3(v, v) > 0.0) || !(kx_Length3(v) > tol)) return 2;
+    if (!(kx_DistPtPt2(px, pxy) > 0.0) || !(std::sqrt(kx_DistPtPt2(px, pxy)) > tol)) return 3;
+    // z from the cross product of x and v, which keeps its precision for a point
+    // near the axis (the difference v - (x.v) x does not), judged against
+    // the tolerance; y = z x x is then perpendicular to x to rounding.
+    cross3(x, v, z);
+    if (!(kx_Length3(z) > tol) || kx_Normalize3(z, nullptr) != 0) return 3;
+    cross3(z, x, y);
+    if (kx_Normalize3(y, nullptr) != 0) return 3;
     return kx_FrameBy3Pts_Success;
 }
 
