@@ -532,13 +532,26 @@ int kx_FrameBy3Pts(const double *origin, const double *px, const double *pxy, do
     kx_MakeVector3(origin, pxy, v);
     if (!(dot3(v, v) > 0.0) || !(kx_Length3(v) > tol)) return 2;
     if (!(kx_DistPtPt2(px, pxy) > 0.0) || !(std::sqrt(kx_DistPtPt2(px, pxy)) > tol)) return 3;
-    // z from the cross product of x and v, which keeps its precision for a point
-    // near the axis (the difference v - (x.v) x does not), judged against
-    // the tolerance; y = z x x is then perpendicular to x to rounding.
-    cross3(x, v, z);
-    if (!(kx_Length3(z) > tol) || kx_Normalize3(z, nullptr) != 0) return 3;
-    cross3(z, x, y);
-    if (kx_Normalize3(y, nullptr) != 0) return 3;
+    // The part of v off the x axis is judged by the cross product of x and
+    // v, which keeps its precision for a point near the axis.
+    double c[3];
+    cross3(x, v, c);
+    if (!(kx_Length3(c) > tol)) return 3;
+    const double xv = dot3(x, v);
+    y[0] = v[0] - xv * x[0];
+    y[1] = v[1] - xv * x[1];
+    y[2] = v[2] - xv * x[2];
+    // Where the subtraction cancelled (v close to the axis) its rounding
+    // leaves y leaning along x: a second pass takes that out.
+    if (dot3(y, y) < 0.25 * dot3(v, v)) {
+        const double xy = dot3(x, y);
+        for (int k = 0; k < 3; ++k)
+            y[k] -= xy * x[k];
+    }
+    cross3(x, y, z);
+    if (!(dot3(y, y) > 0.0) || !(dot3(z, z) > 0.0)) return 3;
+    kx_Normalize3(y, nullptr);
+    kx_Normalize3(z, nullptr);
     return kx_FrameBy3Pts_Success;
 }
 
