@@ -274,7 +274,8 @@ int kx_PlaneXPlane(const double *pa, const double *pb, double *line) {
     const double *Q = pa, *N = pa + 3, *R = pb, *M = pb + 3;
     double d[3];
     kx_CrossProd(3, N, M, d);
-    if (kx_Normalize3(d, nullptr) != 0) return 1;
+    // Normals parallel up to rounding: parallel planes, no line.
+    if (!(kx_Length3(d) > 1e-12 * kx_Length3(N) * kx_Length3(M)) || kx_Normalize3(d, nullptr) != 0) return 1;
     const double A[3][3] = {{N[0], N[1], N[2]}, {M[0], M[1], M[2]}, {d[0], d[1], d[2]}};
     const double r[3] = {dot3(N, Q), dot3(M, R), dot3(d, Q)};
     double X[3];

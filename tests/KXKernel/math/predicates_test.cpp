@@ -342,6 +342,14 @@ TEST(Predicates, DegeneraciesJudgedAlikeExactlyAndUpToRounding) {
              double out[3];
              return kx_PlaneXPlaneXPlane(planes[0], planes[1], planes[2], 0, 0, 0, out);
          }},
+        {"two parallel planes meet in no line", 1,
+         [](const Placement &pl) {
+             const auto q = place(pl, 0, 0, 0), r = place(pl, 0.3, 0.2, 1);
+             const auto n = direction(pl, 0, 0, 1), m = direction(pl, 0, 0, 1);
+             const double a[6] = {q[0], q[1], q[2], n[0], n[1], n[2]}, b[6] = {r[0], r[1], r[2], m[0], m[1], m[2]};
+             double line[6];
+             return kx_PlaneXPlane(a, b, line);
+         }},
         {"a line parallel to a plane meets it nowhere", 0,
          [](const Placement &pl) {
              const auto q = place(pl, 0, 0, 0), p = place(pl, 0.5, 0.5, 1);
