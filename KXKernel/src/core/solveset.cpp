@@ -23,6 +23,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/solvers.h"
+#include "kxkernel/undo.h"
 #include "math/linear_solvers_util.h"
 #include "math/work_progress.h"
 
@@ -390,7 +391,18 @@ int kx_SolveFreeObjectSolveSet(kx_OBJ obj) {
     // that no further solve starts), and the evaluation under way resumes
     // with the solved values once it ends.
     kxi::EvaluationPause pause(obj);
+    // The solve sets reals while an object is evaluated. Inside the host's
+    // transaction (an edit that evaluates) they are journalled there and
+    // undone with it; outside any transaction (drawing, a query) they are
+    // not journalled at all: they are derived again by the next evaluation,
+    // and journalling them outside a transaction would shut the journal
+    // down, while a transaction of their own would empty the redo journal
+    // after every undo that leaves a set to solve again.
+    kx_MODEL m = kx_GetObjectModel(s);
+    const bool outside = m && !kx_UndoIsTransacting(m);
+    const bool wasSuspended = outside && kxi::undoSuspend(m);
     const int rc = kx_SolveSolveSet(s);
+    if (outside) kxi::undoRestore(m, wasSuspended);
     if (rc != 0) kx_SetObjectError(s, rc == KX_ERR_EVALUATION_STOPPED ? rc : KX_ERR_SOLVESET);
     return rc;
 }

@@ -124,6 +124,16 @@ int kx_HypercubicProgramming(kx_HypercubeObjectiveFn f, double h, double tol, s_
             len += dk * dk;
         len = std::sqrt(len);
         const double scale = len > 0.2 ? 0.2 / len : 1.0;
+        // Descent test: where the Hessian is not positive the Newton step
+        // can point uphill (towards a maximum or a saddle); such a step is
+        // turned round, so that every step goes down the gradient. It costs
+        // no evaluation.
+        double slope = 0;
+        for (int k = 0; k < n; ++k)
+            slope += g[size_t(k)] * d[size_t(k)];
+        if (slope > 0)
+            for (double &dk : d)
+                dk = -dk;
         for (int k = 0; k < n; ++k)
             X[size_t(k)] = std::fmin(1.0, std::fmax(0.0, X[size_t(k)] + scale * d[size_t(k)]));
         if (len < tol) {

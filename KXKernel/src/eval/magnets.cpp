@@ -301,6 +301,17 @@ int surfDistanceObjective(s_Array *x, double *value) {
     return 1;
 }
 
+// The same objective through F |F|: increasing in F, so it has the same
+// minima, and for a distance it is the squared distance, smooth where the
+// distance has its cone (a target on the host or a hair off it), so that
+// the Newton steps of the hypercube method converge to the foot.
+int surfSquaredObjective(s_Array *x, double *value) {
+    double f = 0;
+    if (!surfDistanceObjective(x, &f)) return 0;
+    *value = f * std::fabs(f);
+    return 1;
+}
+
 int proxMagnet(kx_OBJ o, kx_OBJ *host, double uv[2]) {
     kx_OBJ target = supportOf(o, 1);
     ImplicitSurface J;
@@ -356,7 +367,7 @@ int proxMagnet(kx_OBJ o, kx_OBJ *host, double uv[2]) {
         rc = kx_Simplex(surfDistanceObjective, &scales, 1e-6, 10.0 * kx_GetObjectSize(*host), &x, &evals,
                         &value, nullptr);
     } else {
-        rc = kx_HypercubicProgramming(surfDistanceObjective, 1e-5, 1e-6, &x, &evals, &value);
+        rc = kx_HypercubicProgramming(surfSquaredObjective, 1e-5, 1e-6, &x, &evals, &value);
     }
     g_prox = ProxSearch{};
     uv[0] = kx::A1(&x, 1);

@@ -638,52 +638,47 @@ int pickIndex(int i, int count, int *index) {
     return 0;
 }
 
-// The B-spline-type curves, whose exact form comes from their definition.
-bool isSplineCurveType(int type) {
-    const char *name = kx_GetTypeName(type);
-    return name && (!std::strcmp(name, "BCurve") || !std::strcmp(name, "CCurve") ||
-                    !std::strcmp(name, "MCurve") || !std::strcmp(name, "XCurve"));
-}
-
+// The control point (i, j) of the exact NURB form of a curve or surface,
+// asked with the tolerance model size x 1e-6 (so that the forms exact only
+// within a tolerance, a sub-curve of a line or an offset of a flat surface,
+// count too), whatever the evaluation left in the cache.
 int ctrlPoint(kx_OBJ o, double out[3]) {
     const int i = intOf(o, 0), j = intOf(o, 1);
     kx_OBJ s = supportOf(o, 0);
     if (!s || !kx_ForceValidTable(s)) return kx_ReportSupportError(o, s);
+    const double tol = modelSizeOf(o) * 1e-6;
     const int cls = kx_GetObjectClass(s);
     if (cls == KX_CLASS_CURVE) {
-        // The cached exact form, or the one the B-spline-type curves build
-        // from their definition.
-        NURBCurve built;
-        kx_InitializeNURBCurve(&built);
-        const NURBCurve *c = nullptr;
-        NURBSRepCurve *rep = kx_GetCurveNURBSRep(s);
-        if (rep && rep->valid && rep->exact)
-            c = &rep->nurb;
-        else if (isSplineCurveType(s->type) && kx_BuildCurveNURB(s, &built))
-            c = &built;
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
         int rc = 0, a = 0;
-        if (!c)
+        if (!kx_IsCurveNURBExact(s, tol, &c))
             rc = KX_ERR_CTRLPOINT_NOT_NURBS_EXACT;
-        else if (pickIndex(i, c->nv, &a))
+        else if (pickIndex(i, c.nv, &a))
             rc = KX_ERR_CTRLPOINT_FIRST_INDEX;
         else if (j != 0)
             rc = KX_ERR_CTRLPOINT_SECOND_INDEX;
         else
             for (int k = 0; k < 3; ++k)
-                out[k] = k < c->dim ? kx::A2(&c->ctrlPts, a, k + 1) : 0.0;
-        kx_DeallocateNURBCurve(&built);
+                out[k] = k < c.dim ? kx::A2(&c.ctrlPts, a, k + 1) : 0.0;
+        kx_DeallocateNURBCurve(&c);
         return rc;
     }
     if (cls == KX_CLASS_SURFACE) {
-        NURBSRepSurface *rep = kx_GetSurfNURBSRep(s);
-        if (!rep || !rep->valid || !rep->exact) return KX_ERR_CTRLPOINT_NOT_NURBS_EXACT;
-        const NURBSurface &sf = rep->nurb;
-        int a = 0, b = 0;
-        if (pickIndex(i, sf.nvu, &a)) return KX_ERR_CTRLPOINT_FIRST_INDEX;
-        if (pickIndex(j, sf.nvv, &b)) return KX_ERR_CTRLPOINT_SECOND_INDEX;
-        for (int k = 0; k < 3; ++k)
-            out[k] = kx::A3(&sf.ctrlNet, a, b, k + 1);
-        return 0;
+        NURBSurface sf;
+        kx_InitializeNURBSurface(&sf);
+        int rc = 0, a = 0, b = 0;
+        if (!kx_IsSurfNURBExact(s, tol, &sf))
+            rc = KX_ERR_CTRLPOINT_NOT_NURBS_EXACT;
+        else if (pickIndex(i, sf.nvu, &a))
+            rc = KX_ERR_CTRLPOINT_FIRST_INDEX;
+        else if (pickIndex(j, sf.nvv, &b))
+            rc = KX_ERR_CTRLPOINT_SECOND_INDEX;
+        else
+            for (int k = 0; k < 3; ++k)
+                out[k] = kx::A3(&sf.ctrlNet, a, b, k + 1);
+        kx_DeallocateNURBSurface(&sf);
+        return rc;
     }
     return KX_ERR_CTRLPOINT_NOT_NURBS_EXACT;
 }

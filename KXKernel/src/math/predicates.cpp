@@ -178,7 +178,10 @@ int kx_Are3PtsCollinear(const double *a, const double *b, const double *c, doubl
     if (da >= db && da >= dc) sq = kx_DistPt2LineSqr1(a, b, c);
     else if (db >= dc) sq = kx_DistPt2LineSqr1(b, c, a);
     else sq = kx_DistPt2LineSqr1(c, a, b);
-    return sq <= tol * tol ? 1 : 0;
+    // The distance of the point from the line through the other two (the
+    // longest side), compared as a length so that a tolerance whose square
+    // underflows still means what it says.
+    return std::sqrt(sq) <= tol ? 1 : 0;
 }
 
 int kx_Are4PtsPlanar(const double *p0, const double *p1, const double *p2, const double *p3, double *centre,
@@ -190,7 +193,10 @@ int kx_Are4PtsPlanar(const double *p0, const double *p1, const double *p2, const
         v[k] = (p2[k] + p3[k]) - (p0[k] + p1[k]);
     }
     kx_CrossProd(3, u, v, normal);
-    if (kx_Normalize3(normal, nullptr) != 0) return 0;
+    // Diagonals parallel up to rounding span no plane: their cross product
+    // is judged against their lengths, not against an exact zero.
+    if (!(kx_Length3(normal) > 1e-12 * kx_Length3(u) * kx_Length3(v)) || kx_Normalize3(normal, nullptr) != 0)
+        return 0;
     if (offset) {
         double d[3];
         kx_MakeVector3(centre, p0, d);
@@ -204,6 +210,9 @@ int kx_InitParallelogram(const double *corner, const double *p1, const double *p
     kx_MakeVector3(corner, p1, rec + 3);
     kx_MakeVector3(corner, p2, rec + 6);
     kx_CrossProd(3, rec + 3, rec + 6, rec + 9);
+    // Edges parallel up to rounding make no parallelogram (the normal of
+    // their rounding would point anywhere).
+    if (!(kx_Length3(rec + 9) > 1e-12 * kx_Length3(rec + 3) * kx_Length3(rec + 6))) return 0;
     return kx_Normalize3(rec + 9, nullptr) == 0 ? 1 : 0;
 }
 
@@ -265,7 +274,8 @@ int kx_PlaneXPlane(const double *pa, const double *pb, double *line) {
     const double *Q = pa, *N = pa + 3, *R = pb, *M = pb + 3;
     double d[3];
     kx_CrossProd(3, N, M, d);
-    if (kx_Normalize3(d, nullptr) != 0) return 1;
+    // Normals parallel up to rounding: parallel planes, no line.
+    if (!(kx_Length3(d) > 1e-12 * kx_Length3(N) * kx_Length3(M)) || kx_Normalize3(d, nullptr) != 0) return 1;
     const double A[3][3] = {{N[0], N[1], N[2]}, {M[0], M[1], M[2]}, {d[0], d[1], d[2]}};
     const double r[3] = {dot3(N, Q), dot3(M, R), dot3(d, Q)};
     double X[3];
@@ -289,7 +299,8 @@ int kx_PlaneXPlaneXPlane(const double *p1, const double *p2, const double *p3, d
     for (auto &pr : pairs) {
         double c[3];
         kx_CrossProd(3, pl[pr[0]] + 3, pl[pr[1]] + 3, c);
-        if (kx_IsNullVector(c)) return 1;
+        // Normals parallel up to rounding are parallel planes.
+        if (!(kx_Length3(c) > 1e-12 * kx_Length3(pl[pr[0]] + 3) * kx_Length3(pl[pr[1]] + 3))) return 1;
     }
     double line[6];
     if (kx_PlaneXPlane(pl[0], pl[1], line) != 0) return 1;

@@ -299,14 +299,17 @@ double *kx_PrjPtNormalToPl(const double *p, const double *a, const double *n, do
     return out;
 }
 
+// The squared distance is |w x d|^2 / |d|^2: the cross product keeps its
+// relative precision when p lies on the line or close to it, where the
+// difference w.w - (w.d)^2 / d.d would cancel to rounding noise of the size
+// of w.w and pass for a real offset.
 double kx_DistPt2LineSqr2(const double *p, const double *a, const double *d) {
     const double w[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
     const double dd = dot3(d, d);
-    const double ww = dot3(w, w);
-    if (dd == 0.0) return ww;
-    const double wd = dot3(w, d);
-    const double s = ww - wd * wd / dd;
-    return s > 0.0 ? s : 0.0;
+    if (dd == 0.0) return dot3(w, w);
+    double c[3];
+    cross3(w, d, c);
+    return dot3(c, c) / dd;
 }
 
 double kx_DistPt2LineSqr1(const double *p, const double *a, const double *b) {
@@ -316,9 +319,9 @@ double kx_DistPt2LineSqr1(const double *p, const double *a, const double *b) {
 
 double kx_DistPt2LineSqr3(const double *p, const double *a, const double *u) {
     const double w[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-    const double t = dot3(w, u);
-    const double s = dot3(w, w) - t * t;
-    return s > 0.0 ? s : 0.0;
+    double c[3];
+    cross3(w, u, c);
+    return dot3(c, c);
 }
 
 // ---- 3x3 matrices ----
@@ -513,18 +516,38 @@ void kx_RotMx2AngleAxis(const double *M, double *angle, double *axis) {
 
 // ---- Frames and transforms ----
 
+// Each degeneracy is judged against the size of the coordinates: below
+// 1e-12 of the largest of them a difference is rounding of the points, not a
+// direction, and normalising it would give an axis pointing anywhere (a point
+// on a line up to rounding would otherwise span a plane at a random angle).
 int kx_FrameBy3Pts(const double *origin, const double *px, const double *pxy, double *axes) {
     double *x = axes, *y = axes + 3, *z = axes + 6;
+    double size = 0.0;
+    for (int k = 0; k < 3; ++k)
+        size = std::fmax(size, std::fmax(std::fabs(origin[k]), std::fmax(std::fabs(px[k]), std::fabs(pxy[k]))));
+    const double tol = 1e-12 * size;
     kx_MakeVector3(origin, px, x);
-    if (kx_Normalize3(x, nullptr) != 0) return 1;
+    if (!(kx_Length3(x) > tol) || kx_Normalize3(x, nullptr) != 0) return 1;
     double v[3];
     kx_MakeVector3(origin, pxy, v);
-    if (!(dot3(v, v) > 0.0)) return 2;
-    if (kx_DistPtPt2(px, pxy) == 0.0) return 3;
+    if (!(dot3(v, v) > 0.0) || !(kx_Length3(v) > tol)) return 2;
+    if (!(kx_DistPtPt2(px, pxy) > 0.0) || !(std::sqrt(kx_DistPtPt2(px, pxy)) > tol)) return 3;
+    // The part of v off the x axis is judged by the cross product of x and
+    // v, which keeps its precision for a point near the axis.
+    double c[3];
+    cross3(x, v, c);
+    if (!(kx_Length3(c) > tol)) return 3;
     const double xv = dot3(x, v);
     y[0] = v[0] - xv * x[0];
     y[1] = v[1] - xv * x[1];
     y[2] = v[2] - xv * x[2];
+    // Where the subtraction cancelled (v close to the axis) its rounding
+    // leaves y leaning along x: a second pass takes that out.
+    if (dot3(y, y) < 0.25 * dot3(v, v)) {
+        const double xy = dot3(x, y);
+        for (int k = 0; k < 3; ++k)
+            y[k] -= xy * x[k];
+    }
     cross3(x, y, z);
     if (!(dot3(y, y) > 0.0) || !(dot3(z, z) > 0.0)) return 3;
     kx_Normalize3(y, nullptr);

@@ -674,9 +674,13 @@ int kx_FixKnotValues(int s, int e, int places, double *values, double *maxChange
     if (maxChange) *maxChange = 0.0;
     if (!values || e < s) return 0;
     const double step = std::pow(10.0, -places);
+    // The knots below s and above e + 1 are those of the clamped vector:
+    // copies of its first and last domain knots, whatever the domain (on a
+    // domain 0..1 they are the 0.0 and 1.0 of a normalised vector).
+    const double first = values[0], last = values[e + 1 - s];
     auto K = [&](int j) -> double {
-        if (j < s) return 0.0;
-        if (j > e + 1) return 1.0;
+        if (j < s) return first;
+        if (j > e + 1) return last;
         return values[j - s];
     };
     int w = s;

@@ -212,6 +212,16 @@ int stackedCurves(kx_OBJ o, double tol, NURBSurface *s) {
     return 1;
 }
 
+// Whether every weight of the net equals the first within 1e-12 of it.
+bool netWeightsEqual(const NURBSurface *s) {
+    if (s->ctrlNet.lower[2] != 0) return true; // a net without weights
+    const double w0 = kx::A3(&s->ctrlNet, 1, 1, 0);
+    for (int i = 1; i <= s->nvu; ++i)
+        for (int j = 1; j <= s->nvv; ++j)
+            if (std::fabs(kx::A3(&s->ctrlNet, i, j, 0) - w0) > 1e-12 * std::fabs(w0)) return false;
+    return true;
+}
+
 // RelSurf: the base surface's form with the corner displacements to its
 // one or four points blended in by the Greville abscissae.
 int relSurf(kx_OBJ o, double tol, NURBSurface *s) {
@@ -229,6 +239,15 @@ int relSurf(kx_OBJ o, double tol, NURBSurface *s) {
         const int at = np == 1 ? 0 : k;
         for (int c = 0; c < 3; ++c)
             d[k][c] = P[at][c] - kx::A3(&s->ctrlNet, ci[at], cj[at], c + 1);
+    }
+    // The bilinear blend is carried exactly by moving the control points at
+    // their Greville abscissae only when the weights are all equal, or when
+    // the four corners move alike (a translation); otherwise the surface is
+    // its base plus the blend, evaluated by its definition.
+    if (!netWeightsEqual(s)) {
+        for (int k = 1; k < 4; ++k)
+            for (int c = 0; c < 3; ++c)
+                if (std::fabs(d[k][c] - d[0][c]) > 1e-12 * (1 + std::fabs(d[0][c]) + std::fabs(d[k][c]))) return 0;
     }
     RArray gu, gv;
     kx_Redim(&gu, 1, 1, nu);

@@ -48,11 +48,9 @@ inline double distToChordSqr(const double *p, const double *a, const double *b) 
     const double d0 = b[0] - a[0], d1 = b[1] - a[1], d2 = b[2] - a[2];
     const double w0 = p[0] - a[0], w1 = p[1] - a[1], w2 = p[2] - a[2];
     const double dd = d0 * d0 + d1 * d1 + d2 * d2;
-    const double ww = w0 * w0 + w1 * w1 + w2 * w2;
-    if (dd == 0.0) return ww;
-    const double wd = w0 * d0 + w1 * d1 + w2 * d2;
-    const double s = ww - wd * wd / dd;
-    return s > 0.0 ? s : 0.0;
+    if (dd == 0.0) return w0 * w0 + w1 * w1 + w2 * w2;
+    const double c0 = w1 * d2 - w2 * d1, c1 = w2 * d0 - w0 * d2, c2 = w0 * d1 - w1 * d0;
+    return (c0 * c0 + c1 * c1 + c2 * c2) / dd;
 }
 
 // The table's rows walked through its block: point (i, j) starts at
@@ -93,12 +91,13 @@ int surfaceChordHeight(kx_OBJ o, int alongV, double *h) {
                 _mm_add_pd(_mm_add_pd(_mm_mul_pd(d[0], d[0]), _mm_mul_pd(d[1], d[1])), _mm_mul_pd(d[2], d[2]));
             const __m128d ww =
                 _mm_add_pd(_mm_add_pd(_mm_mul_pd(w[0], w[0]), _mm_mul_pd(w[1], w[1])), _mm_mul_pd(w[2], w[2]));
-            const __m128d wd =
-                _mm_add_pd(_mm_add_pd(_mm_mul_pd(w[0], d[0]), _mm_mul_pd(w[1], d[1])), _mm_mul_pd(w[2], d[2]));
-            const __m128d sq = _mm_sub_pd(ww, _mm_div_pd(_mm_mul_pd(wd, wd), dd));
-            const __m128d kept = _mm_and_pd(sq, _mm_cmpgt_pd(sq, zero));
+            const __m128d c0 = _mm_sub_pd(_mm_mul_pd(w[1], d[2]), _mm_mul_pd(w[2], d[1]));
+            const __m128d c1 = _mm_sub_pd(_mm_mul_pd(w[2], d[0]), _mm_mul_pd(w[0], d[2]));
+            const __m128d c2 = _mm_sub_pd(_mm_mul_pd(w[0], d[1]), _mm_mul_pd(w[1], d[0]));
+            const __m128d cc =
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(c0, c0), _mm_mul_pd(c1, c1)), _mm_mul_pd(c2, c2));
             const __m128d flat = _mm_cmpeq_pd(dd, zero);
-            const __m128d v = _mm_or_pd(_mm_and_pd(flat, ww), _mm_andnot_pd(flat, kept));
+            const __m128d v = _mm_or_pd(_mm_and_pd(flat, ww), _mm_andnot_pd(flat, _mm_div_pd(cc, dd)));
             const __m128d larger = _mm_cmplt_pd(lanes, v);
             lanes = _mm_or_pd(_mm_and_pd(larger, v), _mm_andnot_pd(larger, lanes));
         }

@@ -175,6 +175,37 @@ TEST(RTree, SeventeenthEntrySplitsTheRootLeaf) {
     EXPECT_EQ(root->entries[0].box[3], 8.5f);
 }
 
+// The split seeds on the axis of greatest separation, whichever it is:
+// the same string of boxes laid along y and along z (x spans of equal width
+// that all overlap) splits into the same two runs as along x.
+TEST(RTree, SplitSeedsOnTheAxisOfGreatestSeparation) {
+    for (int axis : {1, 2}) {
+        SCOPED_TRACE(axis);
+        Tree tree;
+        static int items[17];
+        auto strung = [&](float lo, float hi) {
+            float b[6] = {0, 0, 0, 1, 1, 1};
+            b[axis] = lo;
+            b[axis + 3] = hi;
+            return std::array<float, 6>{b[0], b[1], b[2], b[3], b[4], b[5]};
+        };
+        for (int i = 0; i < 17; ++i) {
+            const std::array<float, 6> b = strung(float(i), float(i) + 0.5f);
+            RTreeEntry e = entry({b[0], b[1], b[2], b[3], b[4], b[5]}, &items[i]);
+            ASSERT_EQ(kx_InsertInRTree(tree.t, &e), 0);
+        }
+        const RTreeNode *root = tree.t->root;
+        ASSERT_EQ(root->level, 1);
+        ASSERT_EQ(root->count, 2);
+        const std::array<float, 6> low = strung(0, 8.5f), high = strung(9, 16.5f);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(root->entries[0].box[i], low[size_t(i)]) << i;
+            EXPECT_EQ(root->entries[1].box[i], high[size_t(i)]) << i;
+        }
+        EXPECT_EQ(checkTree(tree.t), 17);
+    }
+}
+
 TEST(RTree, RemovalBelowMinimumFillReinsertsAndShortensTheTree) {
     Tree tree;
     static int items[18];

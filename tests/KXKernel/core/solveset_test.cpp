@@ -286,6 +286,35 @@ TEST_F(SolveSetTest, PointOnASurfaceAndTwoPlanesLandsOnTheSurface) {
     }
 }
 
+// The same solve in metres and in millimetres: the difference step and the
+// step limit scale with the model's size, so the point travels its 690 mm
+// in as many steps as its 0.69 m (a step limit of 100 fixed difference
+// steps would run out after 2.9 mm).
+TEST_F(SolveSetTest, PointOnASurfaceInMetresAndMillimetres) {
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        auto pt = [&](const char *n, double x, double y, double z) {
+            return kxtest::point(model, n, x * scale, y * scale, z * scale);
+        };
+        kx_OBJ ab = build(model, "AB", "Line", {kx_DEFAULTOBJECT, pt("A", 0, 0, 1), pt("B", 4, 0, 1.5)}, {8, 1});
+        kx_OBJ cd = build(model, "CD", "Line", {kx_DEFAULTOBJECT, pt("C", 0, 4, 1), pt("D", 4, 4, 2)}, {8, 1});
+        kx_OBJ rs = build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, ab, cd}, {8, 1, 8, 1, 0});
+        ASSERT_EQ(kx_ForceValidTable(rs), 1);
+        kx_OBJ xp = build(model, "XP", "XPlane", {1.0 * scale}), yp = build(model, "YP", "YPlane", {2.0 * scale});
+        kx_OBJ p = pt("P", 1.3, 1.7, 0.5);
+        std::string msg = "unset";
+        EXPECT_EQ(solve({p, p, rs, p, xp, p, yp}, &msg), 0) << msg;
+        const double want[3] = {1.0, 2.0, 1.1875};
+        for (int i = 0; i < 3; ++i) {
+            double v = NAN;
+            EXPECT_EQ(kx_GetObjectReal(p, i, &v), 0);
+            EXPECT_NEAR(v, want[i] * scale, 1e-6 * scale) << i;
+        }
+    }
+}
+
 std::map<kx_OBJ, int> &evaluations() {
     static std::map<kx_OBJ, int> counts;
     return counts;
@@ -446,6 +475,50 @@ TEST_F(SolveSetTest, EvaluatingAVariedObjectSolvesItsSet) {
     ASSERT_EQ(kx_GetObjectReal(bead, 0, &t), 0);
     EXPECT_NEAR(t, 0.25, 1e-6);
     EXPECT_TRUE(assertions().empty()) << assertions().front();
+}
+
+// With the undo journal on, a solve started by an evaluation outside any
+// transaction keeps the journal going: the next edit is undone. A solve
+// started inside an edit's transaction is undone with the edit.
+TEST_F(SolveSetTest, EvaluationThatSolvesKeepsTheUndoJournal) {
+    static int undoErrors = 0;
+    undoErrors = 0;
+    kx_SetCallback(KXCB_UNDO_ERROR, [](void *) { ++undoErrors; });
+    kx_UndoEnable(1);
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_NE(model, nullptr);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "build", 5, 0, &id), 1);
+    kx_OBJ rs = ruledSurface(model);
+    kx_OBJ xp = build(model, "XP", "XPlane", {1.0}), yp = build(model, "YP", "YPlane", {2.0});
+    kx_OBJ p = kxtest::point(model, "P2", 1.3, 1.7, 0.5);
+    solveSet({p, p, rs, p, xp, p, yp}, 1);
+    ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+    // Drawn outside a transaction: the set solves.
+    double at[3];
+    ASSERT_EQ(kx_EvalPoint(p, at), 1) << kx_GetObjectError(p);
+    EXPECT_NEAR(at[2], 1.1875, 1e-6);
+    EXPECT_EQ(undoErrors, 0);
+    // An edit that evaluates the point inside its transaction: x = 3 gives
+    // u = 3/4, v = 1/2, z midway between 1.375 and 1.75.
+    ASSERT_EQ(kx_UndoStartTransaction(model, "move", 4, 0, &id), 1);
+    kx_SetObjectReal(xp, 0, 3.0);
+    kx_InvalidateObjectAndDependencies(xp);
+    ASSERT_EQ(kx_EvalPoint(p, at), 1) << kx_GetObjectError(p);
+    EXPECT_NEAR(at[0], 3.0, 1e-6);
+    EXPECT_NEAR(at[2], 1.5625, 1e-6);
+    ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+    EXPECT_EQ(undoErrors, 0);
+    // Undone: the plane and the point's solved place come back together.
+    ASSERT_EQ(kx_Undo(model), 1);
+    EXPECT_EQ(undoErrors, 0);
+    EXPECT_EQ(value(xp), 1.0);
+    double x = NAN;
+    ASSERT_EQ(kx_GetObjectReal(p, 0, &x), 0);
+    EXPECT_NEAR(x, 1.0, 1e-6);
+    kx_SetCallback(KXCB_UNDO_ERROR, nullptr);
+    kx_UndoEnable(0);
 }
 
 // A set that cannot be solved (no pair moves z: a singular Jacobian) marks

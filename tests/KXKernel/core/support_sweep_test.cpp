@@ -723,6 +723,75 @@ TEST_F(SupportSweep, EveryTypeAndSlotAnswersForWhatItStandsOn) {
     EXPECT_TRUE(broken.empty()) << broken.size() << " cases break a rule (printed above)";
 }
 
+// A solve set drives the objects it lists rather than reading them, so the
+// sweep above leaves it out; it is asked here, with the journal fully on (its
+// fault showed only there), for each of its slaves in turn: the free point
+// drawn outside any transaction is solved onto the sphere and the two planes
+// and the journal stays on; the slave destroyed in an edit leaves the point
+// where it was, the set in error; the destruction undone, the point solves
+// to the same place again and the journal is still on.
+TEST_F(SupportSweep, SolveSetAnswersForItsSlaves) {
+    makePool();
+    static int undoErrors = 0;
+    undoErrors = 0;
+    kx_SetCallback(KXCB_UNDO_ERROR, [](void *) { ++undoErrors; });
+    kx_OBJ sphere = nullptr;
+    double uv[2];
+    ASSERT_EQ(kx_EvalMagnet(kx_GetObjectFromName(model, "MG"), &sphere, uv), 1);
+    kx_OBJ slaves[3] = {sphere, kx_GetObjectFromName(model, "XP"), kx_GetObjectFromName(model, "YP")};
+    const double want[3] = {0.5, 0.25, std::sqrt(4.0 - 0.25 - 0.0625)}; // on the sphere of radius 2
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        kx_UndoSuspend(0);
+        kx_UndoReset(model);
+        int id = 0;
+        ASSERT_EQ(kx_UndoStartTransaction(model, "build", 5, 0, &id), 1);
+        kx_OBJ copy = kx_CopyObject(slaves[slot], copyName("C").c_str());
+        kx_OBJ member[3] = {slaves[0], slaves[1], slaves[2]};
+        member[slot] = copy;
+        kx_OBJ p = point(model, copyName("P").c_str(), 0.6, 0.3, 1.5);
+        kx_OBJ set = build(model, copyName("S").c_str(), "SolveSet",
+                           {0.0, p, p, member[0], p, member[1], p, member[2]}, {0, 1}, {7});
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+        double at[3];
+        ASSERT_EQ(kx_EvalPoint(p, at), 1) << kx_GetObjectError(p);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at[c], want[c], 1e-6) << c;
+        EXPECT_EQ(kx_GetObjectError(set), 0);
+
+        ASSERT_EQ(kx_UndoStartTransaction(model, "destroy", 7, 0, &id), 1);
+        kx_ObjectDestroy(copy);
+        ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+        kx_InvalidateObjectAndDependencies(p);
+        double still[3];
+        ASSERT_EQ(kx_EvalPoint(p, still), 1) << kx_GetObjectError(p);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(still[c], want[c], 1e-6) << c;
+
+        ASSERT_EQ(kx_Undo(model), 1);
+        kx_InvalidateObjectAndDependencies(p);
+        ASSERT_EQ(kx_EvalPoint(p, at), 1) << kx_GetObjectError(p);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at[c], want[c], 1e-6) << c;
+        EXPECT_EQ(kx_GetObjectError(set), 0);
+        EXPECT_EQ(undoErrors, 0);
+        // Still journalling: an edit opens and is undone.
+        ASSERT_EQ(kx_UndoStartTransaction(model, "move", 4, 0, &id), 1);
+        EXPECT_NE(id, 0);
+        kx_SetObjectReal(p, 0, 0.9);
+        ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+        ASSERT_EQ(kx_Undo(model), 1);
+        double x = 0;
+        kx_GetObjectReal(p, 0, &x);
+        EXPECT_NEAR(x, want[0], 1e-6);
+        kx_UndoSuspend(1);
+        for (kx_OBJ o : {set, p})
+            kx_ObjectDestroy(o);
+    }
+    kx_SetCallback(KXCB_UNDO_ERROR, nullptr);
+}
+
 } // namespace
 
 namespace {

@@ -82,6 +82,31 @@ TEST_F(HelixTest, PointOnTheAxisGivesTheAxisAlone) {
         dtest::expectNear(p, {0, 0, 2}, 1e-12);
 }
 
+// P on an oblique axis up to the rounding of its coordinates, in metres and
+// in millimetres: the radius is 0 as for a point exactly on the axis, and
+// every point of the helix lies on the axis at P's height; no radius is made
+// from the rounding.
+TEST_F(HelixTest, PointOnAnObliqueAxisUpToRoundingGivesTheAxisAlone) {
+    for (double scale : {1.0, 1000.0}) {
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " case " << k);
+            const double th = 0.41 + 0.83 * k, ph = 0.7 + 0.29 * k;
+            const V3 d{std::cos(th) * std::sin(ph), std::sin(th) * std::sin(ph), std::cos(ph)};
+            const V3 A0{scale * (1.3 + 0.2 * k), scale * (-0.7 + 0.1 * k), scale * (2.1 - 0.3 * k)};
+            const V3 A1 = A0 + (scale * (2.7 + 0.1 * k)) * d, P = A0 + (scale * (0.9 + 0.13 * k)) * d;
+            kx_OBJ a0 = point(model, "A0", A0.x, A0.y, A0.z), a1 = point(model, "A1", A1.x, A1.y, A1.z),
+                   p = point(model, "P", P.x, P.y, P.z);
+            kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
+            kx_OBJ H = build(model, "H", "Helix", {kx_DEFAULTOBJECT, p, L, 0.0, 360.0}, {8, 1});
+            ASSERT_EQ(dtest::tableError(H), 0);
+            for (const V3 &q : dtest::evalWith(kx_EvalHelix, H, dtest::uniform(8), 0).p)
+                dtest::expectNear(q, P, 1e-12 * scale);
+            for (kx_OBJ o : {H, L, p, a1, a0})
+                kx_ObjectDestroy(o);
+        }
+    }
+}
+
 TEST_F(HelixTest, Helix2FollowsItsAxisAndScalesByItsGraph) {
     kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 4), P = point(model, "P", 1, 0, 3);
     kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});

@@ -51,6 +51,13 @@ TEST_F(KnotFixing, KnotListsAreSpreadTowardsTheWidestGap) {
         {"places above six still round to six", "KnotList", {0, 0.1234567, 1}, 2, 8, 1, {0, 0.123457, 1}, 3e-7},
         {"knots crowding the end move away from it", "KnotList", {0, 0.5, 0.99995, 1}, 2, 3, 1, {0, 0.5, 0.999, 1},
          9.5e-4},
+        // Lists on other domains than 0..1: the knots beyond the last are
+        // copies of the last, not 1.
+        {"a list on 0..10", "KnotList", {0, 6, 8, 10}, 2, 3, 0, {0, 6, 8, 10}, 0},
+        {"a list on 2..3", "KnotList", {2, 2.5, 2.6, 3}, 2, 3, 0, {2, 2.5, 2.6, 3}, 0},
+        {"a knot crowding the end of 2..3", "KnotList", {2, 2.5, 2.9995, 3}, 2, 3, 1, {2, 2.5, 2.999, 3}, 5e-4},
+        {"clean knots of a list on 0..3 stay", "KnotList", {0, 1.234567, 2.5, 3}, 2, 3, 0, {0, 1.234567, 2.5, 3},
+         0},
         {"clamped vector, four equal of order 3", "KnotList2", {0, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1}, 0, 3, 1,
          {0, 0, 0, 0.499, 0.5, 0.5, 0.5, 1, 1, 1}, 1e-3},
         {"clamped vector, three equal of order 3", "KnotList2", {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, 0, 3, 0,
@@ -95,7 +102,8 @@ TEST_F(KnotFixing, KnotListsAreSpreadTowardsTheWidestGap) {
 }
 
 // Orders at their edges: order 1 still spreads equal knots, and a list
-// whose domain starts above 0 counts its start among the equal knots there.
+// whose domain starts above 0 counts its start, repeated order times in the
+// clamped vector, among the equal knots there.
 TEST_F(KnotFixing, OrderOneAndAListStartingAboveZero) {
     kx_OBJ one = knots("KnotList", {0, 0.5, 0.5, 1});
     double change = -1;
@@ -105,10 +113,12 @@ TEST_F(KnotFixing, OrderOneAndAListStartingAboveZero) {
     ASSERT_EQ(oneGot.size(), oneWant.size());
     for (size_t i = 0; i < oneGot.size(); ++i)
         EXPECT_NEAR(oneGot[i], oneWant[i], 1e-12) << i;
+    // Clamped at order 2, 0.1 is the start twice; the two interior 0.1 make
+    // a run of four, so both move a step on from the start.
     kx_OBJ above = knots("KnotList", {0.1, 0.1, 0.1, 0.6, 1});
-    EXPECT_EQ(kx_KnotListFixKnots(above, 2, 3, &change), 1);
+    EXPECT_EQ(kx_KnotListFixKnots(above, 2, 3, &change), 2);
     EXPECT_NEAR(change, 1e-3, 1e-12);
-    const std::vector<double> aboveWant = {0.1, 0.1, 0.101, 0.6, 1}, aboveGot = realsOf(above);
+    const std::vector<double> aboveWant = {0.1, 0.101, 0.101, 0.6, 1}, aboveGot = realsOf(above);
     ASSERT_EQ(aboveGot.size(), aboveWant.size());
     for (size_t i = 0; i < aboveGot.size(); ++i)
         EXPECT_NEAR(aboveGot[i], aboveWant[i], 1e-12) << i;
@@ -140,6 +150,13 @@ TEST_F(KnotFixing, CurvesAndSurfacesFixTheirKnotSupports) {
     kx_OBJ k4 = knots("KnotList", five);
     EXPECT_EQ(kx_NURBCurveFixKnots(curve(k4, 4), 3, &change), 0);
     EXPECT_EQ(realsOf(k4), five);
+    // A curve on a knot list over 0..10 keeps its knots and evaluates.
+    const std::vector<double> wide = {0, 2, 6, 8, 10};
+    kx_OBJ kw = knots("KnotList", wide);
+    kx_OBJ cw = curve(kw, 1);
+    EXPECT_EQ(kx_NURBCurveFixKnots(cw, 3, &change), 0);
+    EXPECT_EQ(realsOf(kw), wide);
+    EXPECT_EQ(kx_ForceValidTable(cw), 1) << kx_GetObjectError(cw);
     EXPECT_EQ(kx_NURBCurveFixKnots(curve(kx_DEFAULTOBJECT, 1), 3, &change), 0);
     change = -1;
     EXPECT_EQ(kx_NURBCurveFixKnots(pts[0].obj, 3, &change), 0);

@@ -400,6 +400,41 @@ TEST_F(BeadsTest, ControlPointsOfExactCurves) {
     EXPECT_EQ(pointError(build(model, "Kj", "CtrlPoint", {c}, {1, 1})), 372);
 }
 
+// Forms exact only within a tolerance count for control points: a SubCurve
+// of an oblique line is the 2-point line between its beads, an OffsetSurf
+// of a tilted flat surface the base net moved along the normal. Indices out
+// of range on them give 371 and 372, not 370.
+TEST_F(BeadsTest, ControlPointsOfFormsExactWithinTheTolerance) {
+    const double a[3] = {1, 2, 3}, b[3] = {7, -1, 5};
+    kx_OBJ l = build(model, "LS", "Line", {kx_DEFAULTOBJECT, pt("s0", a[0], a[1], a[2]), pt("s1", b[0], b[1], b[2])},
+                     {8, 1});
+    kx_OBJ sub = build(model, "SC", "SubCurve",
+                       {kx_DEFAULTOBJECT, build(model, "B1", "AbsBead", {l, 0.2}), build(model, "B2", "AbsBead", {l, 0.7})},
+                       {16, 1});
+    ASSERT_NE(sub, nullptr);
+    auto at = [&](double t, int c) { return a[c] + t * (b[c] - a[c]); };
+    expectAt(build(model, "S1", "CtrlPoint", {sub}, {1, 0}), at(0.2, 0), at(0.2, 1), at(0.2, 2), 1e-12);
+    expectAt(build(model, "Sm", "CtrlPoint", {sub}, {-1, 0}), at(0.7, 0), at(0.7, 1), at(0.7, 2), 1e-12);
+    EXPECT_EQ(pointError(build(model, "S3", "CtrlPoint", {sub}, {3, 0})), 371);
+    EXPECT_EQ(pointError(build(model, "Sj", "CtrlPoint", {sub}, {1, 1})), 372);
+
+    // A parallelogram in a tilted plane, offset by 0.5 along Su x Sv.
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ flat = sb.bsurf({{0, 0, 0}, {2, 0, 1}, {0, 3, 0.5}, {2, 3, 1.5}}, 2, 1, 1);
+    kx_OBJ off = build(model, "OF", "OffsetSurf", {flat, 0.5}, {8, 1, 8, 1, 0}, {1});
+    ASSERT_NE(off, nullptr);
+    const double n[3] = {-3 / std::sqrt(46.0), -1 / std::sqrt(46.0), 6 / std::sqrt(46.0)};
+    expectAt(build(model, "O1", "CtrlPoint", {off}, {1, 1}), 0.5 * n[0], 0.5 * n[1], 0.5 * n[2], 1e-12);
+    expectAt(build(model, "Om", "CtrlPoint", {off}, {-1, -1}), 2 + 0.5 * n[0], 3 + 0.5 * n[1], 1.5 + 0.5 * n[2],
+             1e-12);
+    EXPECT_EQ(pointError(build(model, "O3", "CtrlPoint", {off}, {3, 1})), 371);
+    EXPECT_EQ(pointError(build(model, "Oj", "CtrlPoint", {off}, {1, 3})), 372);
+    // A curved surface offset has no form: 370.
+    kx_OBJ bent = sb.bsurf({{0, 0, 0}, {2, 0, 1}, {0, 3, 0.5}, {2, 3, 0}}, 2, 1, 1);
+    kx_OBJ boff = build(model, "OB", "OffsetSurf", {bent, 0.5}, {8, 1, 8, 1, 0}, {1});
+    EXPECT_EQ(pointError(build(model, "OC", "CtrlPoint", {boff}, {1, 1})), 370);
+}
+
 TEST_F(BeadsTest, BeadIsEvaluatedOnceAndFollowsItsCurve) {
     kx_OBJ end = build(model, "E", "AbsPoint", {10.0, 0.0, 0.0});
     kx_OBJ l = build(model, "L2", "Line", {kx_DEFAULTOBJECT, pt("s", 0, 0, 0), end}, {8, 1});

@@ -379,6 +379,51 @@ TEST_F(CurveObjects, ArcObjectsThroughThePointDispatcher) {
     EXPECT_EQ(kx_GetObjectError(ra), 258);
 }
 
+// Three points on one line up to the rounding of their coordinates: on an
+// oblique line away from the origin, in metres and in millimetres, the arc
+// constructions see them as collinear. An Arc of kind 1 through them in
+// sequence is the straight segment, kinds 2 and 4 give their "on a line"
+// errors, and a RadiusArc of kind 1 gives 257.
+TEST_F(CurveObjects, NearlyCollinearPointsInAnObliqueFrameAreCollinear) {
+    for (double scale : {1.0, 1000.0}) {
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " triple " << k);
+            kx_DestroyModel(model);
+            model = kx_CreateModel("Vesmar", nullptr);
+            kx_SetUseEvalTable(model, 0);
+            // An oblique direction and an origin off the axes.
+            const double th = 0.37 + 0.71 * k, ph = 0.23 + 0.41 * k;
+            const V3 d = {std::cos(th) * std::sin(ph + 0.5), std::sin(th) * std::sin(ph + 0.5), std::cos(ph + 0.5)};
+            const V3 o = {scale * (3.7 + 0.3 * k), scale * (-1.9 + 0.17 * k), scale * (2.3 - 0.11 * k)};
+            const double s2 = scale * (0.37 + 0.05 * k), s3 = scale * (1.93 - 0.07 * k), s0 = -scale * 0.61;
+            const V3 P1 = along(o, d, 0.0), P2 = along(o, d, s2), P3 = along(o, d, s3), P0 = along(o, d, s0);
+            kx_OBJ a = point(model, "A", P1.x, P1.y, P1.z), b = point(model, "B", P2.x, P2.y, P2.z),
+                   c = point(model, "C", P3.x, P3.y, P3.z), e = point(model, "E", P0.x, P0.y, P0.z);
+            // Kind 1, P2 between P1 and P3: the segment P1 P3.
+            kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {4, 2, 1});
+            ASSERT_EQ(kx_ForceValidTable(arc), 1) << kx_GetObjectError(arc);
+            std::vector<double> ts;
+            for (int i = 0; i <= 10; ++i)
+                ts.push_back(i / 10.0);
+            const auto r = eval(arc, ts, 0);
+            for (size_t i = 0; i < ts.size(); ++i)
+                expectNear(r[i][0], along(P1, P3 - P1, ts[i]), 1e-12 * scale);
+            // Kind 2 about P2 with P1 and P3 on either side: 112.
+            kx_OBJ k2 = build(model, "K2", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {4, 2, 2});
+            EXPECT_EQ(kx_ForceValidTable(k2), 0);
+            EXPECT_EQ(kx_GetObjectError(k2), 112);
+            // Kind 4 leaving P1 towards P2 with P3 behind P1: 181.
+            kx_OBJ k4 = build(model, "K4", "Arc", {kx_DEFAULTOBJECT, a, b, e}, {4, 2, 4});
+            EXPECT_EQ(kx_ForceValidTable(k4), 0);
+            EXPECT_EQ(kx_GetObjectError(k4), 181);
+            // A RadiusArc of kind 1 has no plane: 257.
+            kx_OBJ ra = build(model, "RA", "RadiusArc", {kx_DEFAULTOBJECT, 2.0 * scale, a, b, c}, {4, 2, 1});
+            EXPECT_EQ(kx_ForceValidTable(ra), 0);
+            EXPECT_EQ(kx_GetObjectError(ra), 257);
+        }
+    }
+}
+
 TEST_F(CurveObjects, LinesAndTheirOriginAndDirection) {
     kx_OBJ a = point(model, "A", 1, 2, 3), b = point(model, "B", 4, 6, 3);
     kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});

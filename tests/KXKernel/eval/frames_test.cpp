@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
@@ -79,6 +80,39 @@ TEST_F(FramesTest, ThreePointFrame) {
     EXPECT_EQ(evalError(build(model, "E3", "Frame3",
                               {o, kxtest::point(model, "c", 2, 1, 1), kxtest::point(model, "d", 5, 1, 1)})),
               191);
+}
+
+// A third point on the line of the first two up to the rounding of its
+// coordinates (an oblique line away from the origin, in metres and in
+// millimetres) is on that line: 191, never axes made from the rounding.
+TEST_F(FramesTest, ThreePointFrameOnALineUpToRounding) {
+    for (double scale : {1.0, 1000.0}) {
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " case " << k);
+            const double th = 0.41 + 0.83 * k, ph = 0.7 + 0.29 * k;
+            const double d[3] = {std::cos(th) * std::sin(ph), std::sin(th) * std::sin(ph), std::cos(ph)};
+            const double o[3] = {scale * (1.3 + 0.2 * k), scale * (-0.7 + 0.1 * k), scale * (2.1 - 0.3 * k)};
+            double p[3][3];
+            const double s[3] = {0.0, scale * (1.1 + 0.1 * k), scale * (2.9 - 0.2 * k)};
+            for (int i = 0; i < 3; ++i)
+                for (int c = 0; c < 3; ++c)
+                    p[i][c] = o[c] + s[i] * d[c];
+            const std::string tag = std::to_string(k) + (scale == 1.0 ? "m" : "mm");
+            kx_OBJ f = build(model, ("FL" + tag).c_str(), "Frame3",
+                             {kxtest::point(model, ("o" + tag).c_str(), p[0][0], p[0][1], p[0][2]),
+                              kxtest::point(model, ("x" + tag).c_str(), p[1][0], p[1][1], p[1][2]),
+                              kxtest::point(model, ("y" + tag).c_str(), p[2][0], p[2][1], p[2][2])});
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(evalError(f), 191);
+            double axes[9];
+            EXPECT_EQ(kx_FrameBy3Pts(p[0], p[1], p[2], axes), 3);
+            // A hair off the line, well above the rounding, still makes a frame
+            // whose y axis is perpendicular to x.
+            const double off[3] = {p[2][0] + 1e-9 * scale * d[1], p[2][1] - 1e-9 * scale * d[0], p[2][2]};
+            ASSERT_EQ(kx_FrameBy3Pts(p[0], p[1], off, axes), 0);
+            EXPECT_NEAR(axes[0] * axes[3] + axes[1] * axes[4] + axes[2] * axes[5], 0.0, 1e-14);
+        }
+    }
 }
 
 TEST_F(FramesTest, EulerAnglesTurnAboutZThenXThenZ) {

@@ -143,6 +143,41 @@ TEST_F(Magnets, ProximityFindsTheFoot) {
     expectOn(magnet("ProxMagnet", {plane, t}, {0, 1}), plane, offPlane);
 }
 
+// The hypercube method with the target on a curved host or a hair off it,
+// in metres and in millimetres: the foot is the target's central projection
+// onto the sphere (and its radial projection onto the cylinder), not a point
+// on the patch's edge.
+TEST_F(Magnets, HypercubeProximityWithTheTargetOnOrNearTheHost) {
+    for (double scale : {1.0, 1000.0}) {
+        const double R = 1.5 * scale, Rc = 2.0 * scale;
+        kx_OBJ ball = scale == 1.0 ? sphere : sb->sphereOctant(R);
+        kx_OBJ drum = scale == 1.0 ? cyl : sb->cylinderQuarter(Rc, 3.0 * scale);
+        const double where[3][2] = {{0.37, 0.52}, {1.1, 0.2}, {0.8, 1.2}};
+        for (const auto &ab : where)
+            for (double off : {0.0, 0.01, -0.004, 1e-9}) {
+                SCOPED_TRACE(::testing::Message() << "scale " << scale << " at " << ab[0] << ", " << ab[1]
+                                                  << " off " << off);
+                const double dir[3] = {std::cos(ab[0]) * std::cos(ab[1]), std::sin(ab[0]) * std::cos(ab[1]),
+                                       std::sin(ab[1])};
+                const double r = R + off * scale;
+                kx_OBJ t = point(model, name().c_str(), r * dir[0], r * dir[1], r * dir[2]);
+                kx_OBJ m = magnet("ProxMagnet", {ball, t}, {0, 1});
+                double q[3];
+                ASSERT_EQ(kx_EvalPoint(m, q), 1) << kx_GetObjectError(m);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(q[c], R * dir[c], 1e-5 * scale) << c;
+                // The cylinder: the foot keeps the target's height.
+                const double z = 3.0 * scale * (0.2 + 0.25 * ab[1]), rc = Rc + off * scale;
+                kx_OBJ tc = point(model, name().c_str(), rc * std::cos(ab[0]), rc * std::sin(ab[0]), z);
+                kx_OBJ mc = magnet("ProxMagnet", {drum, tc}, {0, 1});
+                ASSERT_EQ(kx_EvalPoint(mc, q), 1) << kx_GetObjectError(mc);
+                EXPECT_NEAR(q[0], Rc * std::cos(ab[0]), 1e-5 * scale);
+                EXPECT_NEAR(q[1], Rc * std::sin(ab[0]), 1e-5 * scale);
+                EXPECT_NEAR(q[2], z, 1e-5 * scale);
+            }
+    }
+}
+
 TEST_F(Magnets, ProximityThatDoesNotConvergeIsAnError) {
     // The farthest point of a plane from a point runs away without end: the
     // search stops without converging and the magnet says so.

@@ -1,10 +1,12 @@
 // Predicates on tabulated points and parameter lists, and intersections.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "kxkernel/predicates.h"
+#include "kxkernel/vecmath.h"
 #include "support/kxarrays.h"
 
 namespace {
@@ -220,3 +222,150 @@ TEST(Triangle, SidesAnglesCentroidAndArea) {
 }
 
 } // namespace
+
+namespace {
+
+// A point given in a local frame: the degenerate arrangement is laid out
+// exactly on the local axes; `ulps` nudges every coordinate by that many
+// units in the last place (alternately up and down), and `oblique` carries
+// the points into a frame turned off the axes and moved off the origin;
+// `scale` is 1 for metres and 1000 for millimetres.
+struct Placement {
+    double scale;
+    int ulps;
+    bool oblique;
+};
+
+std::array<double, 3> place(const Placement &pl, double x, double y, double z) {
+    std::array<double, 3> p = {x * pl.scale, y * pl.scale, z * pl.scale};
+    if (pl.oblique) {
+        // Rotation about z by 0.3, then about x by 1.1, then about z by -0.7.
+        auto turn = [](std::array<double, 3> &q, int axis, double a) {
+            const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+            const double c = std::cos(a), s = std::sin(a), qi = q[size_t(i)], qj = q[size_t(j)];
+            q[size_t(i)] = c * qi - s * qj;
+            q[size_t(j)] = s * qi + c * qj;
+        };
+        turn(p, 2, 0.3);
+        turn(p, 0, 1.1);
+        turn(p, 2, -0.7);
+        const double o[3] = {3.7, -1.9, 2.3};
+        for (int k = 0; k < 3; ++k)
+            p[size_t(k)] += o[k] * pl.scale;
+    }
+    // Up, up, down, down, ...: no two points in a row get the same nudges.
+    static int count = 0;
+    for (double &v : p) {
+        const bool up = count++ % 4 < 2;
+        for (int u = 0; u < pl.ulps; ++u)
+            v = std::nextafter(v, up ? HUGE_VAL : -HUGE_VAL);
+    }
+    return p;
+}
+
+// A unit direction given locally, turned like the points (not moved).
+std::array<double, 3> direction(const Placement &pl, double x, double y, double z) {
+    Placement turned = pl;
+    turned.scale = 1.0;
+    const std::array<double, 3> o = place({1.0, 0, pl.oblique}, 0, 0, 0), p = place(turned, x, y, z);
+    std::array<double, 3> d = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+    const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (double &v : d)
+        v /= n;
+    return d;
+}
+
+} // namespace
+
+// Every degeneracy decision of the geometry predicates, fed its degenerate
+// input exactly, then moved by a few ulps, then carried into an oblique
+// frame, each in metres and in millimetres: the verdict is the same every
+// time. The tolerances where a predicate takes one are 1e-12 of the size.
+TEST(Predicates, DegeneraciesJudgedAlikeExactlyAndUpToRounding) {
+    struct Case {
+        const char *what;
+        int want;
+        int (*verdict)(const Placement &);
+    } cases[] = {
+        {"three points on a line are collinear", 1,
+         [](const Placement &pl) {
+             const auto a = place(pl, 0, 0, 0), b = place(pl, 1, 0, 0), c = place(pl, 2.5, 0, 0);
+             return kx_Are3PtsCollinear(a.data(), b.data(), c.data(), 1e-12 * pl.scale * 10);
+         }},
+        {"a point on a line is at distance 0 from it", 1,
+         [](const Placement &pl) {
+             const auto a = place(pl, 0, 0, 0), b = place(pl, 1, 0, 0), c = place(pl, -0.7, 0, 0);
+             return std::sqrt(kx_DistPt2LineSqr1(c.data(), a.data(), b.data())) <= 1e-12 * pl.scale * 10 ? 1 : 0;
+         }},
+        {"a frame on three points of a line", 3,
+         [](const Placement &pl) {
+             const auto a = place(pl, 0, 0, 0), b = place(pl, 1, 0, 0), c = place(pl, 2.5, 0, 0);
+             double axes[9];
+             return kx_FrameBy3Pts(a.data(), b.data(), c.data(), axes);
+         }},
+        {"a frame whose x point is its origin", 1,
+         [](const Placement &pl) {
+             const auto a = place(pl, 0, 0, 0), b = place(pl, 0, 0, 0), c = place(pl, 1, 1, 0);
+             double axes[9];
+             return kx_FrameBy3Pts(a.data(), b.data(), c.data(), axes);
+         }},
+        {"a frame whose xy point is its origin", 2,
+         [](const Placement &pl) {
+             const auto a = place(pl, 0, 0, 0), b = place(pl, 1, 0, 0), c = place(pl, 0, 0, 0);
+             double axes[9];
+             return kx_FrameBy3Pts(a.data(), b.data(), c.data(), axes);
+         }},
+        {"a parallelogram on parallel edges", 0,
+         [](const Placement &pl) {
+             const auto a = place(pl, 0, 0, 0), b = place(pl, 1, 0, 0), c = place(pl, 3, 0, 0);
+             double rec[12];
+             return kx_InitParallelogram(a.data(), b.data(), c.data(), rec);
+         }},
+        {"four points on a line span no plane", 0,
+         [](const Placement &pl) {
+             const auto a = place(pl, 0, 0, 0), b = place(pl, 1, 0, 0), c = place(pl, 2, 0, 0),
+                        d = place(pl, 3.5, 0, 0);
+             double centre[3], normal[3], offset;
+             return kx_Are4PtsPlanar(a.data(), b.data(), c.data(), d.data(), centre, normal, &offset);
+         }},
+        {"three planes two of which are parallel", 1,
+         [](const Placement &pl) {
+             double planes[3][6];
+             const std::array<double, 3> pts[3] = {place(pl, 0, 0, 0), place(pl, 0, 0, 1), place(pl, 1, 0, 0)};
+             const std::array<double, 3> nrm[3] = {direction(pl, 0, 0, 1), direction(pl, 0, 0, 1),
+                                                   direction(pl, 1, 0, 0)};
+             for (int i = 0; i < 3; ++i)
+                 for (int k = 0; k < 3; ++k) {
+                     planes[i][k] = pts[i][size_t(k)];
+                     planes[i][3 + k] = nrm[i][size_t(k)];
+                 }
+             double out[3];
+             return kx_PlaneXPlaneXPlane(planes[0], planes[1], planes[2], 0, 0, 0, out);
+         }},
+        {"two parallel planes meet in no line", 1,
+         [](const Placement &pl) {
+             const auto q = place(pl, 0, 0, 0), r = place(pl, 0.3, 0.2, 1);
+             const auto n = direction(pl, 0, 0, 1), m = direction(pl, 0, 0, 1);
+             const double a[6] = {q[0], q[1], q[2], n[0], n[1], n[2]}, b[6] = {r[0], r[1], r[2], m[0], m[1], m[2]};
+             double line[6];
+             return kx_PlaneXPlane(a, b, line);
+         }},
+        {"a line parallel to a plane meets it nowhere", 0,
+         [](const Placement &pl) {
+             const auto q = place(pl, 0, 0, 0), p = place(pl, 0.5, 0.5, 1);
+             const auto n = direction(pl, 0, 0, 1), d = direction(pl, 1, 2, 0);
+             const double plane[6] = {q[0], q[1], q[2], n[0], n[1], n[2]};
+             const double line[6] = {p[0], p[1], p[2], d[0], d[1], d[2]};
+             double out[3], t;
+             return kx_LineXPlane(plane, line, out, &t);
+         }},
+    };
+    for (const Case &c : cases)
+        for (double scale : {1.0, 1000.0})
+            for (int ulps : {0, 3})
+                for (bool oblique : {false, true}) {
+                    const Placement pl{scale, ulps, oblique};
+                    EXPECT_EQ(c.verdict(pl), c.want) << c.what << (scale == 1.0 ? ", m" : ", mm") << ", " << ulps
+                                                     << " ulps" << (oblique ? ", oblique" : "");
+                }
+}

@@ -132,7 +132,21 @@ TEST(Vectors3, ProjectionsAndLineDistances) {
     // A line away from the origin; a point within 1 of it, and one on it.
     const double a3[3] = {1, 2, 2}, u3[3] = {0.6, 0, 0.8}, near[3] = {4, 2.5, 6}, on[3] = {-2, 2, -2};
     EXPECT_NEAR(kx_DistPt2LineSqr3(near, a3, u3), 0.25, 1e-14);
-    EXPECT_EQ(kx_DistPt2LineSqr3(on, a3, u3), 0.0);
+    EXPECT_NEAR(kx_DistPt2LineSqr3(on, a3, u3), 0.0, 1e-30);
+    // Points of an oblique line up to the rounding of their coordinates lie
+    // within the rounding of it: the distance keeps its precision near 0 (a
+    // difference of squares would leave a remainder of 1e-8 here).
+    const double A[3] = {3.7, -1.9, 2.3}, B[3] = {5.1, 2.45, -0.7};
+    for (double t : {0.13, 0.5, 0.77, 1.9, -0.6}) {
+        const double P[3] = {A[0] + t * (B[0] - A[0]), A[1] + t * (B[1] - A[1]), A[2] + t * (B[2] - A[2])};
+        EXPECT_LT(std::sqrt(kx_DistPt2LineSqr1(P, A, B)), 1e-14) << t;
+        const double D[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+        EXPECT_LT(std::sqrt(kx_DistPt2LineSqr2(P, A, D)), 1e-14) << t;
+    }
+    // A point 1e-9 off that line is 1e-9 off.
+    const double off[3] = {A[0], A[1], A[2] + 1e-9};
+    EXPECT_NEAR(std::sqrt(kx_DistPt2LineSqr1(off, A, B)),
+                1e-9 * std::sqrt(1 - std::pow(-3.0, 2) / (1.4 * 1.4 + 4.35 * 4.35 + 9.0)), 1e-15);
 }
 
 // A rotation asked for right after another (the same angle, a new angle,

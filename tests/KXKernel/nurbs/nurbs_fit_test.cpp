@@ -945,6 +945,83 @@ TEST(NurbsFit, SvdFirstFitMatchesNumpyReference) {
     }
 }
 
+// The tuning search of the SVD fitter against the minimum of the same
+// deviation over the map's free coefficients found by scipy (Nelder-Mead
+// from the same start): with every direction of the direction set taking
+// part, its three rounds close the gap from the plain fit to that minimum
+// all but entirely for 2 free coefficients, and by the share given for more
+// (a search that never moved along the first direction stops at 24 % of the
+// gap for 4 control points and 74 % for 6).
+TEST(NurbsFit, SvdTuningComesNearTheMinimumOverTheMap) {
+    ASSERT_TRUE(refnum::havePython("numpy scipy")) << "/usr/bin/python3 with numpy and scipy is required";
+    std::vector<double> xyz;
+    for (int i = 0; i <= 40; ++i) {
+        // An arc sampled densely at one end and sparsely at the other.
+        const double a = 2.5 * std::pow(i / 40.0, 2.0);
+        xyz.insert(xyz.end(), {3 * std::cos(a), 3 * std::sin(a), 0.5 * a});
+    }
+    const int N = int(xyz.size() / 3) - 1;
+    Arr P;
+    kx_Redim(&P, 2, 0, N, 1, 3);
+    for (int i = 0; i <= N; ++i)
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&P, i, c) = xyz[size_t(3 * i + c - 1)];
+    const struct {
+        int n;
+        double share; // of the gap from the plain fit to scipy's minimum left
+    } cases[] = {{4, 0.02}, {5, 0.1}, {6, 0.6}};
+    for (const auto &cs : cases) {
+        const int n = cs.n;
+        SCOPED_TRACE(n);
+        Arr C;
+        kx_Redim(&C, 2, 1, n, 1, 3);
+        const double plain = kx_BCurveFitSVD(P.get(), 3, n, 0, 0, 0.0, &C);
+        const double tuned = kx_BCurveFitSVD(P.get(), 3, n, 0, 3, 0.0, &C);
+        const std::string script =
+            "import numpy as np\nfrom scipy.interpolate import BSpline\nfrom scipy.optimize import minimize\n"
+            "P=np.array(" +
+            pyList(xyz) + ").reshape(-1,3)\np=3\nn=" + std::to_string(n) +
+            "\nN=len(P)-1\nd=np.linalg.norm(np.diff(P,axis=0),axis=1)\nmean=d.sum()/N\nQ=[P[0]]\n"
+            "for i in range(1,N+1):\n"
+            "    c=int(1.3*d[i-1]/mean) if mean>0 else 1\n"
+            "    c=max(c,1)\n"
+            "    for m in range(1,c): Q.append(P[i-1]+m*(P[i]-P[i-1])/c)\n"
+            "    Q.append(P[i])\n"
+            "Q=np.array(Q); M=len(Q)-1\n"
+            "s=np.concatenate([[0.0],np.cumsum(np.linalg.norm(np.diff(Q,axis=0),axis=1))]); s/=s[-1]\n"
+            "def KN(k,n): return np.concatenate([np.zeros(k),np.arange(1,n-k+1)/(n-k+1),np.ones(k)])\n"
+            "kn=KN(p+1,n)\n"
+            "def rms(x):\n"
+            "    S=BSpline(KN(3,n),x,2)\n"
+            "    tp,Sp,sl=0.0,0.0,1.0\n    par=[0.0]\n"
+            "    for j in range(1,M):\n"
+            "        t=tp\n"
+            "        for it in range(5):\n"
+            "            if abs(sl)>1e-12: t=tp+(s[j]-Sp)/sl\n"
+            "            t=min(max(t,0.0),1.0)\n"
+            "            if abs(t-tp)<1e-7: break\n"
+            "            St=float(S(t)); sl=(St-Sp)/(t-tp); tp,Sp=t,St\n"
+            "        par.append(t)\n"
+            "    par.append(1.0)\n    par=np.array(par)\n"
+            "    B=np.array([BSpline(kn,np.eye(n)[i],p)(par) for i in range(n)]).T\n"
+            "    A=B[1:M,1:n-1]\n    R=Q[1:M]-np.outer(B[1:M,0],Q[0])-np.outer(B[1:M,n-1],Q[M])\n"
+            "    C=np.linalg.lstsq(A,R,rcond=1e-5)[0]\n"
+            "    return np.sqrt(((A@C-R)**2).sum()/(M-1))\n"
+            "q=p-1\ntq=KN(q+1,n)\nx0=np.array([tq[i+1:i+q+1].sum()/q for i in range(n)])\n"
+            "def f(z):\n"
+            "    x=np.concatenate([[x0[0]],z,[x0[-1]]])\n"
+            "    if np.any(np.diff(x)<=0): return 1e9\n"
+            "    return rms(x)\n"
+            "r=minimize(f,x0[1:-1],method='Nelder-Mead',options={'xatol':1e-7,'fatol':1e-12,'maxiter':4000})\n"
+            "print(rms(x0), r.fun)\n";
+        const std::vector<double> ref = refnum::runNumbers(script);
+        ASSERT_EQ(ref.size(), 2u) << "python failed";
+        EXPECT_NEAR(plain, ref[0], 1e-9);
+        EXPECT_LT(ref[1], plain);
+        EXPECT_LE(tuned, ref[1] + cs.share * (plain - ref[1]));
+    }
+}
+
 // Shapes the patchwise fit reaches through its evaluation callback.
 struct Shape {
     int calls = 0;

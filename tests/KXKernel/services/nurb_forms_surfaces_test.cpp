@@ -473,6 +473,62 @@ TEST_F(NurbFormsSurfaces, LoftedRationalCurvesMustShareKnotsAndWeightShape) {
     }
 }
 
+// A RelSurf on a rational base (the sphere octant): with four corners
+// moved differently the Greville blend of the control points is not its
+// definition, so it has no exact form and evaluates as the base plus the
+// bilinear blend of the corner displacements; moved as a whole by one point
+// it stays exact. Both against the base evaluated here and the blend
+// computed here, between the table nodes too.
+TEST_F(NurbFormsSurfaces, RelSurfOnARationalBaseIsItsDefinition) {
+    // Direct evaluation, so that points between the table nodes are the
+    // surface's own, not the table's interpolation.
+    kx_SetUseEvalTable(model, 0);
+    kx_OBJ base = sb->sphereOctant(1.5);
+    const std::vector<double> corners = {0.0, 1.0};
+    const std::vector<double> cg = kxtest::surfaceGrid(base, corners, corners);
+    ASSERT_EQ(cg.size(), 12u);
+    auto corner = [&](int i, int j, int c) { return cg[size_t(3 * (2 * i + j) + c)]; };
+    // Displacements at (0, 0), (1, 0), (1, 1), (0, 1).
+    const double D[4][3] = {{0.3, -0.2, 0.1}, {-0.1, 0.4, 0.25}, {0.2, 0.1, -0.3}, {0.0, 0.0, 0.0}};
+    const int ci[4] = {0, 1, 1, 0}, cj[4] = {0, 0, 1, 1};
+    std::vector<Arg> args = {base};
+    for (int k = 0; k < 4; ++k)
+        args.emplace_back(kxtest::point(model, ("RC" + std::to_string(k)).c_str(),
+                                        corner(ci[k], cj[k], 0) + D[k][0], corner(ci[k], cj[k], 1) + D[k][1],
+                                        corner(ci[k], cj[k], 2) + D[k][2]));
+    kx_OBJ rel = build(model, "RR", "RelSurf", args, {8, 1, 8, 1, 0}, {4});
+    ASSERT_NE(rel, nullptr);
+    Form f;
+    EXPECT_EQ(kx_IsSurfNURBExact(rel, -1.0, &f.s), 0);
+    std::vector<double> us;
+    for (int i = 0; i <= 12; ++i)
+        us.push_back(i / 12.0 + (i % 4 == 1 ? 0.013 : 0.0));
+    const std::vector<double> bg = kxtest::surfaceGrid(base, us, us), rg = kxtest::surfaceGrid(rel, us, us);
+    ASSERT_EQ(rg.size(), bg.size());
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < us.size(); ++j) {
+            const double u = us[i], v = us[j];
+            for (int c = 0; c < 3; ++c) {
+                const double blend =
+                    (1 - u) * ((1 - v) * D[0][c] + v * D[3][c]) + u * ((1 - v) * D[1][c] + v * D[2][c]);
+                const size_t at = 3 * (i * us.size() + j) + size_t(c);
+                EXPECT_NEAR(rg[at], bg[at] + blend, 1e-12) << u << ", " << v << " coordinate " << c;
+            }
+        }
+    // One point: a translation, exact on the rational base too.
+    kx_OBJ one = build(model, "R1", "RelSurf",
+                       {base, kxtest::point(model, "RP", corner(0, 0, 0) + 0.5, corner(0, 0, 1) - 0.25,
+                                            corner(0, 0, 2) + 2.0)},
+                       {8, 1, 8, 1, 0}, {1});
+    Form g;
+    ASSERT_EQ(kx_IsSurfNURBExact(one, -1.0, &g.s), 1);
+    const std::vector<double> og = kxtest::surfaceGrid(one, us, us);
+    const double shift[3] = {0.5, -0.25, 2.0};
+    ASSERT_EQ(og.size(), bg.size());
+    for (size_t k = 0; k < og.size(); ++k)
+        EXPECT_NEAR(og[k], bg[k] + shift[k % 3], 1e-12);
+}
+
 // Exact forms that cannot be built leave the surface's own error alone:
 // a RelSurf of two points, and one whose point cannot be evaluated.
 TEST_F(NurbFormsSurfaces, FailuresAreNotExactAndLeaveTheSurfaceAlone) {
