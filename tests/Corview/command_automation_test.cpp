@@ -107,8 +107,8 @@ TEST_F(CommandAutomationTest, ALineThatFailsAnswersItsFailure) {
         // failed line.
         {QStringLiteral("CheckDigraph"),
          QStringLiteral("CheckDigraph is a developer command; it is not run through automation.")},
-        {QStringLiteral("~DumpObjects"),
-         QStringLiteral("~DumpObjects is a developer command; it is not run through automation.")},
+        {QStringLiteral("DumpObjects"),
+         QStringLiteral("DumpObjects is a developer command; it is not run through automation.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());

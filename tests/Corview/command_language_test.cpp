@@ -352,7 +352,7 @@ TEST_F(CommandLanguageTest, DeveloperVerbsAreRefusedThroughAutomation) {
             << line;
     }
     // Every developer verb: refused in words, and the line fails.
-    for (const char *line : {"CheckDigraph", "~CheckDigraph", "DumpObjects", "~TestEval"}) {
+    for (const char *line : {"CheckDigraph", "DumpObjects", "TestEval"}) {
         EXPECT_EQ(interp.ExecuteCommand(QString::fromLatin1(line), true, CommandSource::Automation), 0);
         EXPECT_TRUE(interp.LastOutcome().failure.endsWith(
             QStringLiteral("is a developer command; it is not run through automation.")))

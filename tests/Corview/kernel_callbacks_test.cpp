@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 class KernelCallbacksTest : public CorviewFixture {};
@@ -162,9 +163,12 @@ TEST_F(KernelCallbacksTest, TheInternalErrorBoxOfACallServedAsksYesOrNo) {
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Assertion failed"));
         EXPECT_TRUE(box->text().contains(QStringLiteral("Choose No to end the program")));
+        QPointer<QMessageBox> shown(box);
         box->button(press)->click();
         QDeadlineTimer bound(60000);
-        while (ShownBox() == box && !bound.hasExpired()) QCoreApplication::processEvents();
+        while (shown && shown->isVisible() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(!shown || !shown->isVisible());
         EXPECT_EQ(programApp.ended, press == QMessageBox::No ? 1 : 0);
     }
 }
