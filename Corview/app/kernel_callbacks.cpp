@@ -24,14 +24,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
-void KernelAssertionCallback(void *arg) {
-    const auto *note = static_cast<const KXAssertNote *>(arg);
-    const int answer =
-        platform::MessageBox(AssertionText(note->file, note->line), QStringLiteral("Assertion failed"),
-                             platform::MB_YESNO | platform::MB_ICONERROR);
-    if (answer != platform::IDNO) return;
+void EndAfterInternalError() {
     // The program ends here, but no work is lost: each changed model is
     // first written as an emergency copy, as on SIGTERM, and the user is
     // told where.
@@ -45,6 +38,16 @@ void KernelAssertionCallback(void *arg) {
                                  saved.join(QLatin1Char('\n')),
                              QStringLiteral("Vesmar"), platform::MB_ICONINFORMATION);
     std::_Exit(3);
+}
+
+namespace {
+
+void KernelAssertionCallback(void *arg) {
+    const auto *note = static_cast<const KXAssertNote *>(arg);
+    const int answer =
+        platform::MessageBox(AssertionText(note->file, note->line), QStringLiteral("Assertion failed"),
+                             platform::MB_YESNO | platform::MB_ICONERROR);
+    if (answer == platform::IDNO) EndAfterInternalError();
 }
 
 // The Stop dialog of the computation under way: shown at its first

@@ -1,6 +1,7 @@
 #include "app/program_hosts.h"
 
 #include "app/corview_app.h"
+#include "app/kernel_callbacks.h"
 #include "app/main_frame.h"
 
 #include <QMdiArea>
@@ -30,3 +31,5 @@ int CProgramAutomationApp::GetDocumentCount() const { return m_app.GetDocumentCo
 void CProgramAutomationApp::SetAutomationCreation(bool on) { m_app.SetAutomationCreation(on); }
 
 int CProgramAutomationApp::NurbsFixup() const { return m_app.m_nurbsFixup; }
+
+void CProgramAutomationApp::EndAfterInternalError() { ::EndAfterInternalError(); }

@@ -19,6 +19,7 @@ public:
     int GetDocumentCount() const override;
     void SetAutomationCreation(bool on) override;
     int NurbsFixup() const override;
+    void EndAfterInternalError() override;
 
 private:
     CCorviewApp &m_app;

@@ -352,6 +352,8 @@ public:
         const bool outerInCall = m_host.m_inCall;
         QStringList outerMessages;
         outerMessages.swap(m_host.m_callMessages);
+        std::vector<platform::MessageRecord> outerInternalErrors;
+        outerInternalErrors.swap(m_host.m_callInternalErrors);
         m_host.BeginCall(message.service());
         // While a call from the bus runs, no box and no file prompt waits
         // for the user: a box's text goes to the caller with the box's
@@ -368,6 +370,16 @@ public:
         if (ownBoxHook) platform::SetMessageBoxHook({});
         if (ownPromptHook) platform::SetFileDialogHook({});
         QStringList boxes = m_host.EndCall();
+        // An internal error met on the way was answered Yes for the call to
+        // go on; in a program that is the user's, the user still gets the
+        // box with its own Yes and No once the caller has its answer.
+        const std::vector<platform::MessageRecord> internalErrors = m_host.TakeInternalErrors();
+        if (!m_host.NonInteractive() && !internalErrors.empty()) {
+            m_host.AskLater(internalErrors);
+            if (ok)
+                for (const platform::MessageRecord &r : internalErrors)
+                    boxes.removeOne(r.text);
+        }
         // The program belongs to the user: the texts of a call that went
         // well are shown once the caller has its answer.
         if (ok && !m_host.NonInteractive() && !boxes.isEmpty()) {
@@ -377,6 +389,7 @@ public:
         m_host.m_caller = outerCaller;
         m_host.m_inCall = outerInCall;
         m_host.m_callMessages.swap(outerMessages);
+        m_host.m_callInternalErrors.swap(outerInternalErrors);
         if (!ok) {
             if (!boxes.isEmpty()) error.Description += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
             return replyError(error);
@@ -518,9 +531,10 @@ int AutomationHost::CollectBox(const platform::MessageRecord &m) {
     // A trapped internal error (a message cut at its limit, say) is told
     // to the caller, and the program goes on: a caller never ends it.
     if (m.caption == QLatin1String("Assertion failed") && (m.flags & 0xF) == platform::MB_YESNO) {
-        if (m_inCall)
+        if (m_inCall) {
             m_callMessages.push_back(m.text);
-        else
+            m_callInternalErrors.push_back(m);
+        } else
             std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
         return int(platform::IDYES);
     }
@@ -557,10 +571,41 @@ void AutomationHost::ShowLater(const QStringList &texts) {
     });
 }
 
+std::vector<platform::MessageRecord> AutomationHost::TakeInternalErrors() {
+    std::vector<platform::MessageRecord> out;
+    out.swap(m_callInternalErrors);
+    return out;
+}
+
+void AutomationHost::AskLater(const std::vector<platform::MessageRecord> &boxes) {
+    QTimer::singleShot(0, this, [this, boxes] {
+        for (const platform::MessageRecord &r : boxes) {
+            if (platform::HasMessageBoxHook()) {
+                if (platform::MessageBox(r.text, r.caption, r.flags) == platform::IDNO)
+                    m_app.EndAfterInternalError();
+                continue;
+            }
+            // The box the text describes: Yes and No, Yes first. It waits
+            // for nobody, as the other boxes of a call already served, and
+            // its answer does what its text says.
+            auto *box = new QMessageBox(QMessageBox::Critical, r.caption, r.text,
+                                        QMessageBox::Yes | QMessageBox::No, m_app.MainWindow());
+            box->setDefaultButton(QMessageBox::Yes);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            connect(box, &QMessageBox::finished, this, [this, box] {
+                if (box->clickedButton() == box->button(QMessageBox::No)) m_app.EndAfterInternalError();
+            });
+            box->show();
+        }
+    });
+}
+
 void AutomationHost::BeginCall(const QString &caller) {
     m_caller = caller;
     m_inCall = true;
     m_callMessages.clear();
+    m_callInternalErrors.clear();
 }
 
 QStringList AutomationHost::EndCall() {

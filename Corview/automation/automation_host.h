@@ -129,6 +129,10 @@ public:
     virtual void SetAutomationCreation(bool on) = 0;
     // The fix-up level of NURBS written by the exports.
     virtual int NurbsFixup() const = 0;
+    // The user answered No in the internal-error box of a call already
+    // served: the program ends as that answer says (each changed model is
+    // first written as an emergency copy). The default does nothing.
+    virtual void EndAfterInternalError() {}
 };
 
 class AutomationHost : public QObject {
@@ -186,6 +190,13 @@ public:
     int CollectBox(const platform::MessageRecord &m);
     // Shows texts to the user once the current call has been answered.
     void ShowLater(const QStringList &texts);
+    // The internal-error boxes met while serving the current call (each
+    // answered Yes so that the call went on), taken out of the host.
+    std::vector<platform::MessageRecord> TakeInternalErrors();
+    // Puts each internal-error box in front of the user once the call has
+    // been answered, with its own Yes and No: No ends the program as the
+    // box says, Yes lets it go on.
+    void AskLater(const std::vector<platform::MessageRecord> &boxes);
 
     // The error-while-suppressed flag and the saved callback of the views
     // collections, which the kernel's callback table makes process-wide.
@@ -205,6 +216,7 @@ private:
     QString m_caller;
     bool m_inCall = false;
     QStringList m_callMessages;
+    std::vector<platform::MessageRecord> m_callInternalErrors;
     bool m_hookInstalled = false;
     int m_serial = 0;
     std::unique_ptr<AutoObject> m_running_app; // the running Application object

@@ -1685,10 +1685,10 @@ void ObjectEditor::OnEditDelete() {
     if (DeleteObjects(objects) > 0) tx.Commit();
 }
 
-int ObjectEditor::DeleteObjects(std::vector<kx_OBJ> &objects) {
+int ObjectEditor::DeleteObjects(std::vector<kx_OBJ> &objects, bool askTime) {
     kx_MODEL model = m_doc.Model();
     const int n = static_cast<int>(objects.size());
-    if (n > 2000) {
+    if (n > 2000 && askTime) {
         const int seconds = static_cast<int>(std::pow(static_cast<double>(n), 1.25) * 0.002);
         const QString text = QStringLiteral("Deletion of a large number of objects can be slow.\n"
                                             "Time estimate for this deletion is %1 seconds.\nProceed with deletion?")

@@ -174,7 +174,9 @@ public:
     int CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const;
     void OnEditDelete();
     // Deletes the non-null entries (nulls them as they go); the number deleted.
-    int DeleteObjects(std::vector<kx_OBJ> &objects);
+    // More than 2000 entries first ask whether to go on, unless askTime is
+    // false (a run that nobody watches asked for the deletion itself).
+    int DeleteObjects(std::vector<kx_OBJ> &objects, bool askTime = true);
     void DeleteObject(kx_OBJ object);
     // A message with its list of lines, in the program's list box when it
     // has one: the answer (kAnswerOk or kAnswerCancel).

@@ -24,7 +24,9 @@ QString DescribeSupport(kx_OBJ o) {
 }
 
 bool ReplaceSupport(CVzfDoc &doc, kx_OBJ oldSupport, kx_OBJ newSupport, bool deleteOld, bool transferName) {
+    // The kernel is asked first: a replacement it refuses is never tried.
     int canDelete = 0;
+    if (!kx_CanReplace(oldSupport, newSupport, &canDelete)) return false;
     if (!kx_ReplaceObject2(oldSupport, newSupport, &canDelete)) return false;
     // The views follow the new support where they showed the old one.
     doc.RefreshViewsForReplacement(oldSupport, newSupport);
@@ -32,7 +34,8 @@ bool ReplaceSupport(CVzfDoc &doc, kx_OBJ oldSupport, kx_OBJ newSupport, bool del
     t.Touch(newSupport);
     const QString newText = DescribeSupport(newSupport);
     doc.WriteHistory(QStringLiteral("%1 has adopted the dependents of %2").arg(newText, DescribeSupport(oldSupport)));
-    if (deleteOld && canDelete) {
+    // The old support goes only when nothing depends on it any more.
+    if (deleteOld && canDelete && kx_NDependents(oldSupport) == 0) {
         const QByteArray oldName = kx_GetObjectName(oldSupport);
         doc.RemoveFromSelection(oldSupport);
         doc.Editor().DeleteObject(oldSupport);

@@ -270,6 +270,7 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
     if (source == CommandSource::Automation && RefusedFromOutside(ctx.verb)) {
         ctx.message += QStringLiteral("\n%1 is not available through automation.").arg(ctx.verbName);
         ReportMessage(ctx);
+        FailLine(QStringLiteral("%1 is not available through automation.").arg(ctx.verbName));
         return 0;
     }
     if (const int needed = NeededArgumentCount(ctx.verb); needed > ctx.n - 1) {

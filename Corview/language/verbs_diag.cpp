@@ -37,6 +37,9 @@ bool Refused(CommandContext &ctx)
         return false;
     ctx.message = QStringLiteral("%1 is a developer command; it is not run through automation.").arg(ctx.verbName);
     Report(ctx);
+    // The caller learns that its line did nothing, as for any failed line.
+    if (ctx.interp)
+        ctx.interp->FailLine(ctx.message.Text());
     return true;
 }
 

@@ -219,6 +219,9 @@ void Create(CommandContext &ctx)
             // An object made in error stays in the model as made, so that
             // it can be mended; nothing is redrawn, no undo image is taken
             // and the current object stays. A script sees the line fail.
+            // The model has changed all the same: it is saved, asked about
+            // or copied at the end like any other change.
+            ctx.doc->SetModifiedFlag(true);
             failure = kx_GetObjectError(o);
             ctx.message.Format("Object had error %d.", kx_GetErrorNumber(failure));
         } else {
@@ -250,7 +253,16 @@ void Delete(CommandContext &ctx)
         objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
         QElapsedTimer timer;
         timer.start();
-        const int deleted = ctx.doc->Editor().DeleteObjects(objects);
+        // The question on a large deletion's time is for a user who may
+        // rather not wait; a quiet run asked for the deletion and nobody
+        // is there to answer, so the objects go.
+        const bool unattended = ctx.quiet && objects.size() > 2000;
+        const int deleted = ctx.doc->Editor().DeleteObjects(objects, !unattended);
+        if (unattended && ctx.interp)
+            ctx.interp->NoteOutcome(
+                QStringLiteral("%1 objects were deleted without the question on the time a large deletion "
+                               "takes: nobody answers it in a quiet run.")
+                    .arg(deleted));
         seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
         // Nothing deleted (nothing to delete, or the large-deletion
         // question answered No): no undo step and no redraw.
@@ -344,30 +356,42 @@ void Replace(CommandContext &ctx)
     }
     kx_OBJ oldObj = sel[0], newObj = sel[1];
     const bool del = Int(ctx, 1, 0) == 1;
-    int canDelete = 0;
-    const int rc = kx_ReplaceObject2(oldObj, newObj, &canDelete);
-    if (rc == 0 && canDelete) {
+    // A refusal, or a move that leaves every dependent where it was (each
+    // is the new object or one of its supports), changes nothing and says
+    // why: on the line of a script, in a box otherwise.
+    auto refuse = [&](const QString &why) {
         if (!ctx.quiet)
-            ctx.doc->Host().Tell(QStringLiteral("'%1' has no dependents.").arg(NameOf(oldObj)));
-        if (del) {
-            ctx.doc->Editor().DeleteObject(oldObj);
-            ctx.doc->SaveUndoImage();
-            ctx.doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
-        }
-    } else if (rc == 0) {
-        const QString refused = QStringLiteral("'%1' does not qualify as a replacement for '%2'")
-                                    .arg(NameOf(newObj), NameOf(oldObj));
-        if (!ctx.quiet)
-            ctx.doc->Host().Tell(refused);
+            ctx.doc->Host().Tell(why);
         else if (ctx.interp)
-            ctx.interp->FailLine(refused); // a script's report says so
+            ctx.interp->FailLine(why);
+    };
+    const QString oldName = NameOf(oldObj);
+    const QString notQualified =
+        QStringLiteral("'%1' does not qualify as a replacement for '%2'").arg(NameOf(newObj), oldName);
+    // The kernel is asked first: a replacement it refuses is never tried.
+    int canDelete = 0;
+    if (!kx_CanReplace(oldObj, newObj, &canDelete))
+        return refuse(notQualified);
+    const int rc = kx_ReplaceObject2(oldObj, newObj, &canDelete);
+    // The old object goes only when nothing depends on it any more.
+    const bool unused = kx_NDependents(oldObj) == 0;
+    if (rc == 0 && canDelete && unused) {
+        const QString none = QStringLiteral("'%1' has no dependents.").arg(oldName);
+        if (!del)
+            return refuse(none);
+        if (!ctx.quiet)
+            ctx.doc->Host().Tell(none);
+        ctx.doc->Editor().DeleteObject(oldObj);
+        ctx.doc->SaveUndoImage();
+        ctx.doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    } else if (rc == 0) {
+        refuse(notQualified);
     } else {
-        const QString oldName = NameOf(oldObj);
-        if (del && canDelete)
+        if (del && canDelete && unused)
             ctx.doc->Editor().DeleteObject(oldObj);
         ctx.doc->SaveUndoImage();
         ctx.doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
-        if (del && !canDelete) {
+        if (del && !(canDelete && unused)) {
             ctx.message = QStringLiteral("Cannot delete %1,\nit still has dependents.").arg(oldName);
             Refuse(ctx);
         }

@@ -69,8 +69,9 @@ TEST_F(CommandAutomationTest, CommandRunsALineQuietlyAndAnswersItsCode) {
     EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).toInt(), 1);
     // The code is a 16-bit integer, as the member's table gives it.
     EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).metaType(), QMetaType::fromType<qint16>());
-    // Developer verbs that could harm the session are refused.
-    EXPECT_EQ(Command(QStringLiteral("FailAssert")).toInt(), 0);
+    // Developer verbs that could harm the session are refused, and the
+    // line fails.
+    EXPECT_EQ(Failure(QStringLiteral("FailAssert")), QStringLiteral("13101: FailAssert is not available through automation."));
     EXPECT_EQ(ReadAll(out + QStringLiteral("/%cmdmsg.txt")),
               "FailAssert\nCommand: FailAssert\nFailAssert is not available through automation.");
     // The program still answers: the unchanged model closes, then a verb
@@ -102,6 +103,12 @@ TEST_F(CommandAutomationTest, ALineThatFailsAnswersItsFailure) {
         {QStringLiteral("SetFloat a 9 4"), QStringLiteral("SetFloat failed; index 9 is out of range")},
         {QStringLiteral("File.Export3D.IGES ") + iges, QString()},
         {QStringLiteral("SetInteger"), QStringLiteral("SetInteger needs 3 arguments; nothing was done.")},
+        // Developer verbs are refused to automation, in words and as a
+        // failed line.
+        {QStringLiteral("CheckDigraph"),
+         QStringLiteral("CheckDigraph is a developer command; it is not run through automation.")},
+        {QStringLiteral("DumpObjects"),
+         QStringLiteral("DumpObjects is a developer command; it is not run through automation.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -116,6 +123,27 @@ TEST_F(CommandAutomationTest, ALineThatFailsAnswersItsFailure) {
     // language stay answers.
     EXPECT_EQ(Command(QStringLiteral("SetFloat a 1 2.5")).toInt(), 0);
     EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).toInt(), 1);
+}
+
+// Replace over the bus never deletes an object still in use: reals are
+// never replaced, so the line fails with the reason and the Formula keeps
+// its Variable.
+TEST_F(CommandAutomationTest, ARefusedReplaceFailsAndDeletesNothing) {
+    for (const char *line : {"Create Variable ratio / 2.5 ;", "Create Formula g / { ratio * 1.5 } ;",
+                             "Create Variable ratio2 / 3.0 ;", "Select ratio ratio2"})
+        EXPECT_EQ(Command(QString::fromLatin1(line)).toInt(), 0) << line;
+    EXPECT_EQ(Failure(QStringLiteral("Replace 1")),
+              QStringLiteral("13101: 'ratio2' does not qualify as a replacement for 'ratio'"));
+    EXPECT_EQ(Failure(QStringLiteral("Select ratio g")), QString()) << "ratio is still there";
+    const QString saved = dir.filePath(QStringLiteral("boat.vz2"));
+    pa::Error e;
+    const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    model.Call(QStringLiteral("Save"), {}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const QByteArray text = ReadAll(saved);
+    EXPECT_TRUE(text.contains("\nFormula g / { ratio * 1.5 } ;\n")) << text.constData();
+    EXPECT_FALSE(text.contains("*EMPTY*")) << text.constData();
 }
 
 // The queue of the running program: a line that fails is written with why

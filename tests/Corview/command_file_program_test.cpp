@@ -894,6 +894,76 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
+// Replace never deletes an object that something still uses: two reals (the
+// kernel never replaces reals) fail the line and change nothing; a point
+// that stood after the line it now supports is written before it, and the
+// model's copy reads back without an error.
+TEST(CommandFileProgram, ReplaceNeverDeletesAnObjectStillInUse) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("m.vz2")),
+               "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable ratio / 2.5 ;\nFormula g / { ratio * 1.5 } ;\n"
+               "Variable ratio2 / 3.0 ;\nAbsPoint A 12 1 / 0 0 0 ;\nAbsPoint B 12 1 / 10 0 0 ;\n"
+               "Line L 1 1 8x1 / * A B ;\nAbsPoint C 12 1 / 0 5 0 ;\nEndModel;\n");
+    const QString report =
+        RunJob(dir, "File.Open m.vz2\nSelect ratio ratio2\nReplace 1\nSelect A C\nReplace 1\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    EXPECT_TRUE(body.contains(
+        QStringLiteral("Replace 1\n   Failed: 'ratio2' does not qualify as a replacement for 'ratio'\nSelect A C\n"
+                       "Replace 1\nThe unsaved changes")))
+        << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("internal error"))) << body.toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("m.SAV")));
+    EXPECT_TRUE(saved.contains("\nVariable ratio / 2.500000 ;\nFormula g / { ratio * 1.5 } ;\n")) << saved.constData();
+    EXPECT_FALSE(saved.contains("*EMPTY*")) << saved.constData();
+    EXPECT_FALSE(saved.contains("AbsPoint A ")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\nAbsPoint C 12 1 / 0.000 5.000 0.000 ;\nLine L 1 1 8x1 / * C B ;\n"))
+        << saved.constData();
+    // Read back: no object in error.
+    QFile::copy(dir.filePath(QStringLiteral("m.SAV")), dir.filePath(QStringLiteral("back.vz2")));
+    RunJob(dir, "File.Open back.vz2\nSelect L\nFile.Close\n");
+    EXPECT_EQ(g_lastStatus, 0);
+    const QByteArray history = ReadFileBytes(dir.filePath(QStringLiteral("back.HST")));
+    EXPECT_TRUE(history.contains("File/Open")) << history.constData();
+    EXPECT_FALSE(history.contains("rror")) << history.constData();
+}
+
+// An object a Create line keeps in error is a change of the model: the run
+// keeps it in the model's copy and says so.
+TEST(CommandFileProgram, AnObjectKeptInErrorIsKeptAsAChange) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("m.vz2")),
+               "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nEndModel;\n");
+    const QString report = RunJob(dir, "File.Open m.vz2\nCreate Variable lim / 5 ( 10, 1 ) ;\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    EXPECT_TRUE(report.contains(QStringLiteral("The unsaved changes to %1 were written to %2.")
+                                    .arg(dir.filePath(QStringLiteral("m.vz2")), dir.filePath(QStringLiteral("m.SAV")))))
+        << report.toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("m.SAV")));
+    EXPECT_TRUE(saved.contains("\nVariable lim ")) << saved.constData();
+}
+
+// Nobody answers the question on a large deletion's time in a command file:
+// the objects go, and the report says the question was passed over.
+TEST(CommandFileProgram, DeleteOfMoreThan2000ObjectsDeletesThem) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 2001; ++i)
+        text += "AbsPoint q" + QByteArray::number(i) + " 12 1 / " + QByteArray::number(i) + " 0 0 ;\n";
+    WriteBytes(dir.filePath(QStringLiteral("m.vz2")), text + "AbsPoint keep 12 1 / 0 1 0 ;\nEndModel;\n");
+    const QString report = RunJob(dir, "File.Open m.vz2\nSelect q*\nDelete\n");
+    EXPECT_EQ(g_lastStatus, 0);
+    EXPECT_TRUE(ReportBody(report).contains(QStringLiteral(
+        "Delete\n   Note: 2001 objects were deleted without the question on the time a large deletion takes")))
+        << ReportBody(report).toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("m.SAV")));
+    EXPECT_FALSE(saved.contains("AbsPoint q")) << saved.left(400).constData();
+    EXPECT_TRUE(saved.contains("\nAbsPoint keep ")) << saved.left(400).constData();
+}
+
 // Selection, view and query verbs refused for their selection or their
 // words are failed lines in their own words; what they can do passes.
 TEST(CommandFileProgram, RefusedSelectionViewAndQueryVerbsAreFailedLines) {

@@ -347,7 +347,20 @@ TEST_F(CommandLanguageTest, DeveloperVerbsAreRefusedThroughAutomation) {
         interp.SetCommandPath(out);
         EXPECT_EQ(interp.ExecuteCommand(QString::fromLatin1(line), true, CommandSource::Automation), 0);
         EXPECT_TRUE(Message().endsWith(QStringLiteral("is not available through automation."))) << line;
+        // The caller learns that the line failed, and why.
+        EXPECT_TRUE(interp.LastOutcome().failure.endsWith(QStringLiteral("is not available through automation.")))
+            << line;
     }
+    // Every developer verb: refused in words, and the line fails.
+    for (const char *line : {"CheckDigraph", "DumpObjects", "TestEval"}) {
+        EXPECT_EQ(interp.ExecuteCommand(QString::fromLatin1(line), true, CommandSource::Automation), 0);
+        EXPECT_TRUE(interp.LastOutcome().failure.endsWith(
+            QStringLiteral("is a developer command; it is not run through automation.")))
+            << line << ": " << interp.LastOutcome().failure.toStdString();
+    }
+    // The same line from a command file is not refused.
+    interp.ExecuteCommand(QStringLiteral("CheckDigraph"), true, CommandSource::CommandFile);
+    EXPECT_FALSE(interp.LastOutcome().failure.contains(QStringLiteral("developer")));
 }
 
 // ---------------------------------------------------------------- path, file and settings verbs

@@ -2,6 +2,8 @@
 // file name beside a model (refused when it would not fit), read reports of
 // objects with missing names, and the assertion box's text.
 #include "app/kernel_callbacks.h"
+#include "app/program_hosts.h"
+#include "automation/automation_host.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 
@@ -10,8 +12,13 @@
 #include <kxkernel/access.h>
 #include <kxkernel/model.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
 
 namespace {
 class KernelCallbacksTest : public CorviewFixture {};
@@ -99,5 +106,94 @@ TEST_F(KernelCallbacksTest, NoInTheInternalErrorBoxWritesEmergencyCopiesFirst) {
     doc->SetModifiedFlag(false);
     EXPECT_EXIT(kx_Assert("FALSE", "kxobject", 43), ::testing::ExitedWithCode(3), "");
     EXPECT_FALSE(QFile::exists(copy));
+    doc->OnCloseDocument();
+}
+
+namespace {
+
+// The automation side of the program, with the end of the program after an
+// internal error counted in place of done.
+struct CountingAutomationApp : CProgramAutomationApp {
+    using CProgramAutomationApp::CProgramAutomationApp;
+    void EndAfterInternalError() override { ++ended; }
+    int ended = 0;
+};
+
+// The visible message box, waiting for it while the events run (null when
+// none came within the bound).
+QMessageBox *ShownBox() {
+    QDeadlineTimer bound(60000);
+    while (!bound.hasExpired()) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) return box;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// An internal error met while a call from the bus was served was answered
+// Yes for the call to go on; the user then gets the box its text describes:
+// Yes and No, Yes going on and No ending the program as the text says.
+TEST_F(KernelCallbacksTest, TheInternalErrorBoxOfACallServedAsksYesOrNo) {
+    StartApp();
+    CountingAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    host.BeginCall(QStringLiteral(":1.7"));
+    platform::SetMessageBoxHook([&](const platform::MessageRecord &m) { return host.CollectBox(m); });
+    kx_Assert("FALSE", "kxreplace", 299);
+    const QStringList texts = host.EndCall();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("File: kxreplace Line 299\n\n")));
+    std::vector<platform::MessageRecord> errors = host.TakeInternalErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].flags, platform::MB_YESNO | platform::MB_ICONERROR);
+    EXPECT_TRUE(host.TakeInternalErrors().empty());
+
+    // Shown to the user: the buttons its text names.
+    platform::SetMessageBoxHook({});
+    for (const QMessageBox::StandardButton press : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(press == QMessageBox::Yes ? "Yes" : "No");
+        host.AskLater(errors);
+        QMessageBox *box = ShownBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Assertion failed"));
+        EXPECT_TRUE(box->text().contains(QStringLiteral("Choose No to end the program")));
+        QPointer<QMessageBox> shown(box);
+        box->button(press)->click();
+        QDeadlineTimer bound(60000);
+        while (shown && shown->isVisible() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(!shown || !shown->isVisible());
+        EXPECT_EQ(programApp.ended, press == QMessageBox::No ? 1 : 0);
+    }
+}
+
+// No in that later box ends the program as No in the kernel's own box does:
+// the changed model is first written as an emergency copy, exit code 3.
+TEST_F(KernelCallbacksTest, NoInTheLaterInternalErrorBoxWritesEmergencyCopiesFirst) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    StartApp();
+    const QString path = Path(QStringLiteral("boat.vz2"));
+    ASSERT_TRUE(WriteAll(path, SmallModelText()));
+    CVzfDoc *doc = app->ModelTemplate()->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(true);
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    const platform::MessageRecord box{AssertionText("kxreplace", 299), QStringLiteral("Assertion failed"),
+                                      platform::MB_YESNO | platform::MB_ICONERROR};
+    answer = platform::IDNO;
+    EXPECT_EXIT(
+        {
+            host.AskLater({box});
+            for (;;) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        },
+        ::testing::ExitedWithCode(3), "emergency copy written to .*boat.SAV");
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("boat.SAV"))).startsWith("Vesmar"));
     doc->OnCloseDocument();
 }

@@ -13,6 +13,7 @@
 
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 
 #include <QApplication>
@@ -171,4 +172,30 @@ TEST_F(ReplaceDialog, ReverseOrderAndRefusals) {
         d.reject();
     });
     EXPECT_EQ(SavedText(), before);
+}
+
+// By the menu, as by the verb: two reals are never offered (the kernel
+// never replaces reals, and the Formula keeps its Variable); a point that
+// stood after the line it now supports is written before it, so the saved
+// text defines each object before its first use.
+TEST_F(ReplaceDialog, RealsAreNotOfferedAndTheNewSupportIsWrittenFirst) {
+    kx_MODEL m = doc->Model();
+    for (const char *text : {"Variable ratio / 2.5 ;", "Formula g / { ratio * 1.5 } ;", "Variable ratio2 / 3.0 ;",
+                             "AbsPoint d 1 1 / 0 9 0 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, text, nullptr), nullptr) << text;
+    Select({"ratio", "ratio2"});
+    EXPECT_FALSE(CanEditReplace(*doc));
+    Select({"a", "d"});
+    Run([](CReplaceDlg &d) {
+        EXPECT_EQ(d.OldText()->text(), QStringLiteral("AbsPoint a"));
+        EXPECT_EQ(d.NewText()->text(), QStringLiteral("AbsPoint d"));
+        d.DeleteOld()->click();
+        d.accept();
+    });
+    EXPECT_EQ(kx_GetObjectFromName(m, "a"), nullptr);
+    const QByteArray text = SavedText();
+    const qsizetype point = text.indexOf("\nAbsPoint d "), line = text.indexOf("\nLine l1 1 1 10x1 / * d c ;");
+    EXPECT_GE(point, 0) << text.constData();
+    EXPECT_GT(line, point) << text.constData();
+    EXPECT_TRUE(text.contains("\nFormula g / { ratio * 1.5 } ;")) << text.constData();
 }

@@ -141,7 +141,11 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
         doc->SetCurrentObject(O("a"));
         const int images = doc->ChangeCounter();
         view.hints.clear();
+        doc->SetModifiedFlag(false);
         Run(ObjectLayerVerbs(), 29, c.line);
+        // Kept, so the model has changed: saved, asked about or copied at
+        // the end like any other change.
+        EXPECT_TRUE(doc->IsModified());
         kx_OBJ made = kx_GetObjectFromName(model, c.name);
         ASSERT_NE(made, nullptr);
         const int error = kx_GetObjectError(made);
@@ -278,6 +282,66 @@ TEST_F(ObjectVerbs, ReplaceMovesDependentsAndDeletesOnlyWhenItMay)
     Run(ObjectLayerVerbs(), 60, "Replace 1");
     EXPECT_EQ(kx_GetObjectFromName(model, "b"), nullptr);
     EXPECT_TRUE(kx_IsSupport(O("ln"), O("c")));
+}
+
+// A replacement the kernel refuses changes nothing, deletes nothing and says
+// why: the two Variables (reals are never replaced), the line
+// failing in a script, a box otherwise.
+TEST_F(ObjectVerbs, RefusedReplaceKeepsTheOldObjectAndItsDependents)
+{
+    Close();
+    Open("Variable ratio / 2.5 ;\nFormula g / { ratio * 1.5 } ;\nVariable ratio2 / 3.0 ;\n");
+    doc->SetModifiedFlag(false);
+    const int changes = doc->ChangeCounter();
+    const QString why = QStringLiteral("'ratio2' does not qualify as a replacement for 'ratio'");
+    Select("ratio ratio2");
+    Run(ObjectLayerVerbs(), 60, "Replace 1");
+    EXPECT_EQ(interp.LastOutcome().failure, why);
+    Select("ratio ratio2");
+    Run(ObjectLayerVerbs(), 60, "Replace 1", false);
+    ASSERT_FALSE(host.told.isEmpty());
+    EXPECT_EQ(host.told.last(), why);
+    ASSERT_NE(kx_GetObjectFromName(model, "ratio"), nullptr);
+    kx_OBJ sup = nullptr;
+    ASSERT_EQ(kx_GetObjectSup(O("g"), 0, &sup), 0);
+    EXPECT_EQ(sup, O("ratio"));
+    double g = 0;
+    ASSERT_EQ(kx_GetRealValue(O("g"), &g), 1);
+    EXPECT_DOUBLE_EQ(g, 3.75);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->ChangeCounter(), changes);
+}
+
+// Nobody answers the question on a large deletion's time in a quiet run:
+// the objects the line asked to delete go, and its report says the
+// question was passed over. The user still gets the question.
+TEST_F(ObjectVerbs, QuietDeleteOfMoreThan2000ObjectsDeletesThem)
+{
+    Close();
+    std::string text;
+    for (int i = 0; i < 2001; ++i)
+        text += "AbsPoint q" + std::to_string(i) + " 12 1 / " + std::to_string(i) + " 0 0 ;\n";
+    Open(text.c_str());
+    auto selectAll = [&] {
+        doc->SetCurrentSelectionSet(0);
+        doc->ClearSelection();
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            doc->AppendToSelection(o);
+    };
+    selectAll();
+    Run(ObjectLayerVerbs(), 30, "Delete", false);
+    ASSERT_FALSE(host.told.isEmpty());
+    EXPECT_TRUE(host.told.last().endsWith(QStringLiteral("Proceed with deletion?")));
+    EXPECT_EQ(kx_NObjects(model), 2001) << "the user answered No";
+    host.told.clear();
+    selectAll();
+    Run(ObjectLayerVerbs(), 30, "Delete");
+    EXPECT_TRUE(host.told.isEmpty()) << host.told.join('|').toStdString();
+    EXPECT_EQ(kx_NObjects(model), 0);
+    EXPECT_TRUE(interp.LastOutcome().failure.isEmpty()) << interp.LastOutcome().failure.toStdString();
+    ASSERT_EQ(interp.LastOutcome().notes.size(), 1);
+    EXPECT_TRUE(interp.LastOutcome().notes.first().startsWith(QStringLiteral("2001 objects were deleted")));
+    EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(ObjectVerbs, RenameObjects)

@@ -29,11 +29,13 @@ KXAPI int kx_ReplaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags);
 KXAPI int kx_SetObjectType(kx_OBJ obj, int type);
 
 /* (replacee, replacer, can-delete out): 1 when every slot of the replacee's dependents accepts the replacer;
- * can-delete 1 when the replacee would have no dependents left */
+ * can-delete 1 when the replacee would have no dependents left, and 0 whenever the answer is 0 */
 KXAPI int kx_CanReplace(kx_OBJ replacee, kx_OBJ replacer, int *canDelete);
 /* (replacee, replacer, can-delete out): the replacement checked by kx_CanReplace; dependents that are the
  * replacer or its ancestors keep the replacee. 1 when a dependent changed, else 0. Nothing is evaluated and
- * the replacee is not deleted */
+ * the replacee is not deleted. Every object still follows its supports in the model's order: a replacer
+ * that stood after a new dependent moves, with those of its ancestors that stood after it too, to just
+ * before the first new dependent */
 KXAPI int kx_ReplaceObject2(kx_OBJ replacee, kx_OBJ replacer, int *canDelete);
 /* (list): reorders the list so that each object comes after those of its direct supports that are in the
  * list (depth-first post-order from the list's own order). 1, or 0 with the list unchanged when its supports

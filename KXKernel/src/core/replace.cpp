@@ -96,6 +96,30 @@ bool slotAccepts(char patternLetter, char subclass) {
     return subclass && std::strchr(accepted, subclass) != nullptr;
 }
 
+// Keeps every object after its supports once dependents have moved to a
+// replacer: when one of them stands before the replacer in the model's
+// order, the replacer and those of its ancestors that stand after the first
+// such dependent move, in their own order, to just before it. Nothing else
+// moves, and an order that was already right is left as it was.
+void keepSupportsFirst(kx_OBJ replacer, const std::vector<kx_OBJ> &moved) {
+    kx_MODEL m = replacer->model;
+    if (!m || !(replacer->flags & KXOF_IN_MODEL) || moved.empty()) return;
+    const std::unordered_set<kx_OBJ> dependents(moved.begin(), moved.end());
+    kx_OBJ first = nullptr; // the first new dependent in the model's order
+    for (kx_OBJ o = m->first; o && o != replacer; o = o->next)
+        if (dependents.count(o)) {
+            first = o;
+            break;
+        }
+    if (!first) return;
+    const std::unordered_set<kx_OBJ> lift = protectedSet(replacer);
+    std::vector<kx_OBJ> after;
+    for (kx_OBJ o = first->next; o; o = o->next)
+        if (lift.count(o)) after.push_back(o);
+    for (kx_OBJ o : after)
+        moveBefore(m, o, first);
+}
+
 } // namespace
 
 namespace kxi {
@@ -231,7 +255,10 @@ int kx_SetObjectType(kx_OBJ obj, int type) {
 int kx_CanReplace(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {
     int dummy = 0;
     if (!canDelete) canDelete = &dummy;
-    *canDelete = 1;
+    // A refusal never says the replacee may go: callers take "refused and
+    // may delete" for "had no dependents" and delete it, which would leave
+    // its dependents on an empty support.
+    *canDelete = 0;
     if (!replacee || !replacer) return 0;
     if (kx_IsSystemObject(replacee) || kx_IsSystemObject(replacer) || kx_GetObjectClass(replacee) == 9 ||
         kx_GetObjectClass(replacer) == 9)
@@ -240,6 +267,7 @@ int kx_CanReplace(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {
         kx_Assert("FALSE", "kxreplace", __LINE__);
         return 0;
     }
+    *canDelete = 1;
     int result = 1;
     const std::unordered_set<kx_OBJ> prot = protectedSet(replacer);
     const char sub = kx_GetObjectSubClass(replacer);
@@ -333,6 +361,7 @@ int kx_ReplaceObject2(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {
         if (kept.empty()) kx_RedimSDAH(&replacee->deps, 0);
         kxi::countWork(KXW_DEPENDENT_ENTRIES, uint64_t(n));
         kxi::invalidateObjectsAndDependencies(moved.data(), moved.size());
+        keepSupportsFirst(replacer, moved);
     }
     if (*canDelete && replacee->deps.count != 0)
         kx_Assert("0 == kx_NDependents( replacee) || !*can_delete", "kxreplace", __LINE__);

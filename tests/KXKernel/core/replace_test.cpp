@@ -216,6 +216,87 @@ TEST_F(Graph, CheckedReplacement) {
     kx_RedimSDAH(&anc, 0);
 }
 
+// A refused replacement never reports the replacee as free to delete: the
+// host takes "refused, may delete" for "had no dependents" and deletes it.
+TEST_F(KernelTest, RefusedReplacementLeavesTheReplaceeInUse) {
+    kx_OBJ ratio = kx_CreateObjectFromSyntax(model, "Variable ratio / 2.5 ;", nullptr);
+    kx_OBJ g = kx_CreateObjectFromSyntax(model, "Formula g / { ratio * 1.5 } ;", nullptr);
+    kx_OBJ ratio2 = kx_CreateObjectFromSyntax(model, "Variable ratio2 / 3.0 ;", nullptr);
+    kx_OBJ p = kxtest::point(model, "P");
+    ASSERT_TRUE(ratio && g && ratio2 && p);
+    ASSERT_EQ(kx_NDependents(ratio), 1);
+    struct Case {
+        const char *what;
+        kx_OBJ replacee, replacer;
+    } cases[] = {{"a real by a real", ratio, ratio2},
+                 {"a real by a point", ratio, p},
+                 {"a point by a real", p, ratio},
+                 {"the default object", kx_DEFAULTOBJECT, p}};
+    for (const Case &c : cases) {
+        int canDelete = -1;
+        EXPECT_EQ(kx_CanReplace(c.replacee, c.replacer, &canDelete), 0) << c.what;
+        EXPECT_EQ(canDelete, 0) << c.what;
+        canDelete = -1;
+        EXPECT_EQ(kx_ReplaceObject2(c.replacee, c.replacer, &canDelete), 0) << c.what;
+        EXPECT_EQ(canDelete, 0) << c.what;
+    }
+    EXPECT_EQ(supsOf(g), (std::vector<kx_OBJ>{ratio}));
+    double v = 0;
+    ASSERT_EQ(kx_GetRealValue(g, &v), 1);
+    EXPECT_DOUBLE_EQ(v, 3.75);
+    kxtest::expectLinksConsistent(model);
+}
+
+// Dependents that move to a replacer standing after them in the model's
+// order would be written before it: the replacer moves before the first of
+// them, with the supports of its own that stand after that dependent, in
+// their order; nothing else moves.
+TEST_F(KernelTest, ReplacementKeepsEveryObjectAfterItsSupports) {
+    auto order = [&] {
+        std::string names;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            names += std::string(kx_GetObjectName(o)) + " ";
+        return names;
+    };
+    auto supportsFirst = [&] {
+        std::set<kx_OBJ> seen;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+            for (kx_OBJ s : supsOf(o))
+                if (s && !kx_IsSystemObject(s) && !seen.count(s)) return false;
+            seen.insert(o);
+        }
+        return true;
+    };
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0);
+    kx_OBJ b = kxtest::point(model, "B", 1, 0, 0);
+    kx_OBJ l = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {1, 1});
+    kx_OBJ w = kxtest::point(model, "W", 5, 5, 0);
+    kx_OBJ d = kxtest::point(model, "D", 0, 2, 0);
+    kx_OBJ e = kxtest::point(model, "E", 2, 2, 0);
+    kx_OBJ k = kxtest::build(model, "K", "Line", {kx_DEFAULTOBJECT, d, e}, {1, 1});
+    kx_OBJ m = kxtest::build(model, "M", "AbsBead", {k, 0.25});
+    kx_OBJ x = kxtest::point(model, "X", 9, 9, 9);
+    ASSERT_TRUE(a && b && l && w && d && e && k && m && x);
+    ASSERT_EQ(order(), "A B L W D E K M X ");
+
+    // A replacer already before its new dependents: the order stays.
+    int canDelete = -1;
+    ASSERT_EQ(kx_ReplaceObject2(b, a, &canDelete), 1);
+    EXPECT_EQ(order(), "A B L W D E K M X ");
+    // The bead on K in place of A in L: the bead, its curve and the curve's
+    // points go before L; W and X stay where they were.
+    ASSERT_EQ(kx_ReplaceObject2(a, m, &canDelete), 1);
+    EXPECT_EQ(canDelete, 1);
+    EXPECT_EQ(supsOf(l), (std::vector<kx_OBJ>{kx_DEFAULTOBJECT, m, m}));
+    EXPECT_EQ(order(), "A B D E K M L W X ");
+    EXPECT_TRUE(supportsFirst()) << order();
+    EXPECT_EQ(lastObj(model), x);
+    kxtest::expectLinksConsistent(model);
+    double xyz[3] = {0, 0, 0};
+    ASSERT_TRUE(kx_EvalPoint(m, xyz));
+    EXPECT_NEAR(xyz[1], 2.0, 1e-12);
+}
+
 TEST_F(Graph, TopologicalSortExamples) {
     auto sorted = [](std::vector<kx_OBJ> in) {
         SDAH l{0, nullptr};
