@@ -209,8 +209,8 @@ TEST_F(Bevels, LevelsOfAnOffsetPlaneCutTheMeshWhereTheContoursLie) {
         const std::string text = run({levels}, 0, &count, target);
         EXPECT_EQ(count, 3);
         size_t at = 0;
-        for (const char *n : {"CX (#1 of 3)    X =  1.0000", "CX (#2 of 3)    X =  2.0000",
-                              "CX (#3 of 3)    X =  3.0000"}) {
+        for (const char *n :
+             {"CX (#1 of 3)    X =  1.0000", "CX (#2 of 3)    X =  2.0000", "CX (#3 of 3)    X =  3.0000"}) {
             const size_t p = text.find(n, at);
             ASSERT_NE(p, std::string::npos) << n << "\n" << text;
             at = p;
@@ -228,7 +228,8 @@ TEST_F(Bevels, LevelsOfAnOffsetPlaneCutTheMeshWhereTheContoursLie) {
 // each level is cut through the surface the report is for.
 TEST_F(Bevels, ContoursOfAnotherSurfaceCutTheSurfaceGiven) {
     kx_OBJ gen = kx_GetObjectFromName(model, "G"), axis = kx_GetObjectFromName(model, "X");
-    kx_OBJ copy = build(model, "COPY", "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 90.0}, {16, 2, 16, 2, 0});
+    kx_OBJ copy =
+        build(model, "COPY", "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 90.0}, {16, 2, 16, 2, 0});
     ASSERT_NE(copy, nullptr);
     kx_OBJ levels = build(model, "XC", "XContours", {0.5, 1.0, copy}, {0, 3}, {1});
     ASSERT_NE(levels, nullptr);

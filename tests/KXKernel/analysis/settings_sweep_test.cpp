@@ -66,7 +66,8 @@ std::string hullText(const Setting &s) {
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 6; ++i) {
             const std::string n = "s" + std::to_string(i) + "p" + std::to_string(j);
-            t << "AbsPoint " << n << " 1 1 / " << 4 * i << " " << s.side * Y[j][i] << " " << Z[j][i] << " ;\n";
+            t << "AbsPoint " << n << " 1 1 / " << 4 * i << " " << s.side * Y[j][i] << " " << Z[j][i]
+              << " ;\n";
             net += " " + n;
         }
     t << "BSurf hull 1 1 4x2 4x2 0 / 3 3 6 {" << net << " } ;\n";
@@ -280,13 +281,13 @@ TEST(SettingsSweep, EachAnswerTransformsAsItsSettingSays) {
         kx_UnitConversionFactors(KXU_M_KG, s.units, &f, &w);
         const Answers &ref = s.road == Road::Iges  ? igesBase
                              : s.road == Road::Stl ? stlBase
-                             : s.mirrorY == 0       ? noSym
-                                                    : base;
+                             : s.mirrorY == 0      ? noSym
+                                                   : base;
         auto near = [&](const char *what, double got, double want, double tol) {
             ++checks;
             if (!(std::fabs(got - want) <= tol))
-                breaches.push_back(std::string(s.name) + ": " + what + " " + std::to_string(got) + ", expected " +
-                                   std::to_string(want));
+                breaches.push_back(std::string(s.name) + ": " + what + " " + std::to_string(got) +
+                                   ", expected " + std::to_string(want));
         };
         auto same = [&](const char *what, double got, double want) { near(what, got, want, 0); };
         // Counts: panels by the multiplier squared, as the writers write them.
@@ -327,7 +328,8 @@ TEST(SettingsSweep, EachAnswerTransformsAsItsSettingSays) {
     std::string all;
     for (const std::string &b : breaches)
         all += b + "\n";
-    EXPECT_TRUE(breaches.empty()) << breaches.size() << " of " << checks << " answers broke their rule:\n" << all;
+    EXPECT_TRUE(breaches.empty()) << breaches.size() << " of " << checks << " answers broke their rule:\n"
+                                  << all;
     std::printf("settings sweep: %zu settings, %d answers checked\n", rows.size(), checks);
 }
 

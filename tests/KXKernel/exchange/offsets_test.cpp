@@ -200,18 +200,26 @@ TEST_F(OffsetsTest, HalfSectionOnEitherSideClosesAlike) {
             kxtest::SurfaceBuilder b(m);
             kx_OBJ hull = nullptr;
             if (c.revolved) {
-                kx_OBJ gen = build(m, "G", "Line",
-                                   {kx_DEFAULTOBJECT, kxtest::point(m, "G0", 0, 0, -2), kxtest::point(m, "G1", 10, 0, -2)},
-                                   {8, 1});
-                kx_OBJ axis = build(m, "A", "Line",
-                                    {kx_DEFAULTOBJECT, kxtest::point(m, "A0", 0, 0, 0), kxtest::point(m, "A1", 10, 0, 0)},
-                                    {8, 1});
+                kx_OBJ gen = build(
+                    m, "G", "Line",
+                    {kx_DEFAULTOBJECT, kxtest::point(m, "G0", 0, 0, -2), kxtest::point(m, "G1", 10, 0, -2)},
+                    {8, 1});
+                kx_OBJ axis = build(
+                    m, "A", "Line",
+                    {kx_DEFAULTOBJECT, kxtest::point(m, "A0", 0, 0, 0), kxtest::point(m, "A1", 10, 0, 0)},
+                    {8, 1});
                 hull = build(m, "CYL", "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 180.0 * c.side},
                              {8, 2, 16, 2, 0});
             } else {
                 const double y = 2.7 * c.side;
-                hull = b.bsurf({{0, 0, -2}, {10, 0, -2}, {0, y, -2}, {10, y, -2}, {0, y, 2}, {10, y, 2},
-                                {0, 0, 2}, {10, 0, 2}},
+                hull = b.bsurf({{0, 0, -2},
+                                {10, 0, -2},
+                                {0, y, -2},
+                                {10, y, -2},
+                                {0, y, 2},
+                                {10, y, 2},
+                                {0, 0, 2},
+                                {10, 0, 2}},
                                2, 1, 3, 8);
             }
             ASSERT_NE(hull, nullptr);
