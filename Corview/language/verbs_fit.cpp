@@ -200,7 +200,14 @@ void CurveVerbs(CommandContext &ctx)
     } else {
         if (StoppedHere(ctx))
             return;
-        done = kx_SVDFitCurve(first, 3, nc, reverse, 0.001, &rms, &ctrl.a) == 0 && kx_NDims(&ctrl.a) == 2;
+        // The fit's tolerance is a millimetre in the model's length unit,
+        // so a curve fits the same in a model of metres and of millimetres
+        // (a model without units takes it as 0.001).
+        double perMetre = 1.0, weight = 1.0;
+        if (!kx_UnitConversionFactors(KXU_M_KG, kx_GetModelUnits(model), &perMetre, &weight))
+            perMetre = 1.0;
+        done = kx_SVDFitCurve(first, 3, nc, reverse, 0.001 * perMetre, &rms, &ctrl.a) == 0 &&
+               kx_NDims(&ctrl.a) == 2;
         if (!done)
             rms = 0.0;
         if (done && StoppedHere(ctx))

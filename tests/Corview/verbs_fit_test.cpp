@@ -206,6 +206,37 @@ TEST_F(FitVerbsTest, CurveFitsFollowTheCurve)
     EXPECT_GT(kx_NObjects(model), before);
 }
 
+// BCurveFit's tolerance is a millimetre in the model's unit: the keel fitted
+// with 12 control points in metres, and again after the model is converted
+// to millimetres, gives the same control points (the first fit converted
+// with the model), not a fit tuned to a thousandth of a millimetre.
+TEST_F(FitVerbsTest, CurveFitIsTheSameInMetresAndMillimetres)
+{
+    auto controlPoints = [&](kx_OBJ curve) {
+        std::vector<std::array<double, 3>> out;
+        for (int i = 0; i < kx_NSupports(curve); ++i) {
+            kx_OBJ s = nullptr;
+            if (kx_GetObjectSup(curve, i, &s) == 0 && s && kx_GetObjectClass(s) == KX_CLASS_POINT)
+                out.push_back(At(s));
+        }
+        return out;
+    };
+    Select({"keel"});
+    VerbRun r = Run(kBCurveFit, "BCurveFit", QStringLiteral("BCurveFit 12 0 fm"));
+    ASSERT_TRUE(r.message.startsWith(QStringLiteral("BCurveFit: okay=1"))) << r.message.toStdString();
+    ASSERT_EQ(kx_ConvertModelUnits(model, KXU_MM_G), 0);
+    Select({"keel"});
+    r = Run(kBCurveFit, "BCurveFit", QStringLiteral("BCurveFit 12 0 fmm"));
+    ASSERT_TRUE(r.message.startsWith(QStringLiteral("BCurveFit: okay=1"))) << r.message.toStdString();
+    ASSERT_TRUE(Obj("fm") && Obj("fmm"));
+    const auto a = controlPoints(Obj("fm")), b = controlPoints(Obj("fmm"));
+    ASSERT_EQ(a.size(), 12u);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(b[i][k], a[i][k], 1e-6) << "control point " << i;
+}
+
 TEST_F(FitVerbsTest, SurfacesFromFourPointsAndFits)
 {
     Select({"s0p0", "s5p0", "s0p3", "s5p3"});

@@ -1,6 +1,7 @@
 // The bevels tabulation. Each level of a qualifying contours object is a
-// section at X = constant; its pieces (the connected lines of the cut
-// through the surface or mesh) are oriented from their upper or outer end,
+// section at X = constant; its pieces (the connected lines of the cut of
+// that plane through the surface or mesh given, whatever surfaces the
+// contours object itself cuts) are oriented from their upper or outer end,
 // clipped at the centre plane, resampled by arc length and tabulated with
 // the bevel angle asin(n_x) of the unit normal there.
 #include <algorithm>
@@ -12,8 +13,11 @@
 
 #include "analysis/real_array.h"
 #include "analysis/report_writer.h"
+#include "kxkernel/access.h"
+#include "kxkernel/analysis.h"
 #include "kxkernel/bevels.h"
 #include "kxkernel/contours.h"
+#include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/mesh.h"
@@ -48,25 +52,27 @@ int intOf(kx_OBJ o, int k) {
     return v;
 }
 
-// The lines the contours object cut through the surface at level q.
-std::vector<Piece> surfacePieces(kx_OBJ contours, int q, kx_OBJ surface, double *x) {
+// The grid tables of the surface's x values, through which every level is
+// cut with the contour follower.
+struct SurfaceCut {
+    ImplicitSurface plane{};
+    kxi::RealArray P, Du, Dv, F;
+    int refine = 1;
+};
+
+// The lines of the surface at X, from the nodes the contour follower gives
+// (a node with pen 0 starts a line).
+std::vector<Piece> surfacePieces(kx_OBJ surface, const SurfaceCut &cut, double X) {
     std::vector<Piece> pieces;
-    const int cuts = kx_GetTableChainNumNodes(contours);
-    for (int c = 0; c < cuts; ++c) {
-        const TableChain *node = kx_GetObjectTableChainNode(contours, c);
-        if (!node || node->level != q || node->reference != surface) continue;
-        for (int l = 0; l < node->lines; ++l) {
-            int count = 0, stride = 0;
-            const double *r = kx_GetTableChainNodeLine(contours, c, l, &count, &stride);
-            if (!r || count < 1 || stride < 5) continue;
-            Piece p;
-            for (int i = 0; i < count; ++i) {
-                const double *e = r + size_t(stride) * size_t(i);
-                p.push_back({{0, e[0], e[1], e[2], e[3], e[4]}, 0});
-            }
-            *x = p.front().c[1];
-            pieces.push_back(std::move(p));
-        }
+    ContourPoint *list = nullptr;
+    int count = 0;
+    kx_Contour(surface, X, &cut.plane, 0, cut.P.get(), cut.Du.get(), cut.Dv.get(), cut.F.get(), cut.refine,
+               nullptr, &list, &count, nullptr);
+    ContourPoint rec{};
+    while (list) {
+        list = kx_GetContourNode(list, &rec);
+        if (rec.pen == 0 || pieces.empty()) pieces.emplace_back();
+        pieces.back().push_back({{0, rec.xyz[0], rec.xyz[1], rec.xyz[2], rec.uv[0], rec.uv[1]}, 0});
     }
     return pieces;
 }
@@ -93,13 +99,6 @@ std::vector<Piece> meshPieces(const TriMeshData *m, const s_Array *values, doubl
     kx_FreeSDAofSDAofTMLocn(&chains);
     kx_RedimSDAI(&closed, 0);
     return pieces;
-}
-
-double level(kx_OBJ contours, int q) {
-    double offset = 0, spacing = 0;
-    kx_GetObjectReal(contours, 0, &offset);
-    kx_GetObjectReal(contours, 1, &spacing);
-    return offset + q * spacing;
 }
 
 // Chord distances, orientation from the upper or outer end, and the clip
@@ -182,6 +181,7 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
     int nu = 0, nv = 0;
     const TriMeshData *m = nullptr;
     double tol = 0;
+    SurfaceCut cut;
     if (mesh) {
         if (!kx_ForceValidTable(surface) || !(m = kx_GetTriMeshData(surface)) || m->nnodes < 1) return 0;
         tol = 1e-6 * kx_GetObjectSize(surface);
@@ -192,6 +192,11 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
         int32_t orient = 0;
         kx_GetObjectOrient(surface, &orient);
         if (!kx_TabulateNormals(surface, orient, &nu, &nv, points.get(), normals.get())) return 0;
+        if (kx_MakeImplicitSurface(kx_PLANEX0OBJECT, &cut.plane) != 0 ||
+            kx_TabulateImplicitValues(surface, &cut.plane, 0, cut.P.get(), cut.Du.get(), cut.Dv.get(),
+                                      cut.F.get(), nullptr) != 0)
+            return 0;
+        cut.refine = model && kx_GetUseEvalTable(model, 16) ? 0 : 1;
     }
 
     std::vector<Section> sections;
@@ -202,11 +207,14 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
         int i0 = intOf(o, 0), i1 = intOf(o, 1);
         if (i1 < i0) std::swap(i0, i1);
         for (int q = i0; q <= i1; ++q) {
-            Section s{o, q, q - i0 + 1, i1 - i0 + 1, level(o, q), {}};
+            Section s{o, q, q - i0 + 1, i1 - i0 + 1, 0.0, {}};
+            // The level's plane where the contours object puts it: an
+            // offset plane or a curve moves the levels with it.
+            if (kx_GetContourXYZ(o, q, &s.x) != 1) continue;
             if (mesh)
                 s.pieces = meshPieces(m, values.get(), s.x, tol);
             else
-                s.pieces = surfacePieces(o, q, surface, &s.x);
+                s.pieces = surfacePieces(surface, cut, s.x);
             sections.push_back(std::move(s));
         }
     }

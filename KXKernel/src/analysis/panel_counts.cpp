@@ -1,5 +1,6 @@
 // Counts of the panels that surfaces and meshes give and of the cells of
-// solids, with the number of symmetry images; and combined boxes of object
+// solids (the sub-divisions multiplied by the model's division multiplier,
+// as the exports divide them), with the number of symmetry images; and combined boxes of object
 // lists and of the visible objects.
 #include <climits>
 #include <vector>
@@ -76,7 +77,7 @@ int kx_CountPanels(kx_MODEL model, SDAH *list, int *objectCount, int *imageCount
             } else if (cls == KX_CLASS_SURFACE) {
                 ++objects;
                 int a = 0, b = 0, c = 0, d = 0, e = 0;
-                if (kx_SurfDivn(o, 0, &a, &b, &c, &d, &e)) panels += 1LL * a * b * c * d;
+                if (kx_SurfDivn(o, 1, &a, &b, &c, &d, &e)) panels += 1LL * a * b * c * d;
             } else if (cls == KX_CLASS_TRIMESH) {
                 ++objects;
                 const TriMeshData *m = kx_GetTriMeshData(o);
@@ -96,7 +97,7 @@ int kx_CountCells(kx_MODEL model, SDAH *list, int *objectCount, int *imageCount)
             if (!shown(o) || kx_GetObjectClass(o) != KX_CLASS_SOLID || divisionsRefused(o)) continue;
             ++objects;
             int d[7] = {};
-            if (kx_SolidDivn(o, 0, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]))
+            if (kx_SolidDivn(o, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]))
                 cells += 1LL * d[0] * d[1] * d[2] * d[3] * d[4] * d[5];
         }
     if (objectCount) *objectCount = objects;

@@ -5,6 +5,7 @@
 // A model is scaled by the transforms' uniform scaling (every type's rule for
 // its lengths, areas and volumes, the tolerance and the stored box with
 // them); the transforms are reached through core's table.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -121,6 +122,15 @@ int kx_ConvertModelUnits(kx_MODEL model, int newCode) {
         if (kxi::transformServices().scaleModel) kxi::transformServices().scaleModel(model, factors);
     }
     kx_ConvertUnitWts(model, L, W);
+    // The decimal places follow the length factor, so that a length written
+    // to the places is as fine in the new unit as it was in the old one:
+    // millimetres at 3 places become metres at 6, metres at 3 millimetres
+    // at 0, feet at 3 metres at 4 (one place finer than the factor asks).
+    if (L != 1.0 && L > 0) {
+        const int shift = int(std::ceil(-std::log10(L) - 1e-6));
+        const int places = std::clamp(kx_GetModelPlaces(model) + shift, 0, 15);
+        if (places != kx_GetModelPlaces(model)) kx_SetModelPlaces(model, places);
+    }
     kx_InvalidateAllObjects(model);
     return 0;
 }

@@ -571,8 +571,11 @@ int Reader::matrixOf(const Entity &e, Matrix *m, int depth) {
 
 int Reader::point(Entity &e, const Matrix &m) {
     if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_POINT_116_FORM, e.sequence, e.type);
+    // A display-symbol pointer that is given must read as an integer: a
+    // malformed one is the entity's error, never a plain point without it.
     long sym = 0;
-    if (integer(e, 3, &sym) && sym != 0) return pointSymbol(e, m, sym);
+    if (e.params.size() > 3 && !integer(e, 3, &sym)) return KX_ERR_IGES_BAD_INTEGER;
+    if (sym != 0) return pointSymbol(e, m, sym);
     double p[3];
     for (int i = 0; i < 3; ++i)
         if (!real(e, size_t(i), &p[i])) return KX_ERR_IGES_BAD_REAL;

@@ -930,6 +930,16 @@ std::string dateText() {
     return b;
 }
 
+// A caller's text as the Start and Global sections may hold it: a control
+// character (a line break in a file name or a model title) would break the
+// 80-column lines and make the file unreadable, so each becomes '_'.
+std::string sectionText(const char *text) {
+    std::string s = text ? text : "";
+    for (char &c : s)
+        if ((unsigned char)c < 32 || (unsigned char)c == 127) c = '_';
+    return s;
+}
+
 } // namespace
 
 // The whole file text of an export in its sections, in file order; false
@@ -946,7 +956,7 @@ bool igesFileParts(const IGESOutputParameters &p, std::vector<std::string> &part
         for (int i = 0; i < p.startCount; ++i) {
             const char *t = p.startLines[i];
             if (!t || !*t) continue;
-            const std::string s(t);
+            const std::string s = sectionText(t);
             for (size_t at = 0; at < s.size(); at += 72)
                 S.token(s.substr(at, 72));
             S.flush();
@@ -972,8 +982,8 @@ bool igesFileParts(const IGESOutputParameters &p, std::vector<std::string> &part
     const char *baseName = p.fileName;
     for (const char *c = p.fileName; c && *c; ++c)
         if (*c == '/' || *c == '\\') baseName = c + 1;
-    G.string(baseName, ',');
-    G.string(p.productText, ',');
+    G.string(sectionText(baseName).c_str(), ',');
+    G.string(sectionText(p.productText).c_str(), ',');
     G.string(version.c_str(), ',');
     G.token("32,");
     G.token("38,");
@@ -989,8 +999,8 @@ bool igesFileParts(const IGESOutputParameters &p, std::vector<std::string> &part
     G.string(date.c_str(), ',');
     G.token(igesReal(resolution) + ",");
     G.token(igesReal(maxCoord) + ",");
-    G.string(p.author, ',');
-    G.string(p.organization, ',');
+    G.string(sectionText(p.author).c_str(), ',');
+    G.string(sectionText(p.organization).c_str(), ',');
     G.token("10,");
     G.token("0,");
     G.string(date.c_str(), ';');

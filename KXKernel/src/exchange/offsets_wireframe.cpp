@@ -216,8 +216,13 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
                             // outermost: an inner plate or a centre-line
                             // bulkhead that reaches the deck is no deck edge.
                             const double up = z + 0.0001 * std::fabs(y), down = z + 0.0001 * std::fabs(y);
+                            // A node within the coincidence tolerance of the
+                            // centre plane is on it, on both sides: which
+                            // side rounding put a centre-plane end on must
+                            // not decide where the deck and bottom lines go.
+                            const double ys = std::fabs(y) < t ? 0.0 : y;
                             for (int side = 0; side < 2; ++side) {
-                                if (side == 0 ? y < 0 : y > 0) continue;
+                                if (side == 0 ? ys < 0 : ys > 0) continue;
                                 if (top[side] < 0 || up > topV[side]) {
                                     top[side] = id;
                                     topV[side] = up;

@@ -156,7 +156,8 @@ TEST_F(Bevels, PointSpacing) {
     EXPECT_NEAR(secs[0][4].d0, M_PI, 3e-3);
     secs = sections(run({a}, 5.0, &count));
     ASSERT_EQ(secs[0].size(), 3u); // shorter than ds: two halves
-    EXPECT_NEAR(secs[0][1].d0, secs[0][2].d0 / 2, 1e-4);
+    // Both printed to 3 decimals: the half may round apart by 0.0005.
+    EXPECT_NEAR(secs[0][1].d0, secs[0][2].d0 / 2, 6e-4);
     // No qualifying contours: nothing written.
     EXPECT_EQ(run({point(model, "Q", 0, 0, 0)}, 0, &count), "");
     EXPECT_EQ(count, 0);
@@ -190,6 +191,58 @@ TEST_F(Bevels, TriangleMeshSections) {
             EXPECT_NEAR(l.d0 + l.d1, 2, 1e-4);
         }
     }
+}
+
+// A Contours object cut by the plane X = 1 (an offset of the system plane
+// X = 0) puts its levels 0..2 at X = 1, 2, 3, not at its offset and spacing
+// alone; the mesh is cut there too (z = X / 2), and so is the cone.
+TEST_F(Bevels, LevelsOfAnOffsetPlaneCutTheMeshWhereTheContoursLie) {
+    kx_OBJ mesh = gridMesh("N", 5, 3, [](int i, int j) {
+        return std::array<double, 3>{double(i), double(j), i / 2.0};
+    });
+    kx_OBJ plane = build(model, "P1", "OffsetPlane", {kx_PLANEX0OBJECT, 1.0});
+    kx_OBJ levels = build(model, "CX", "Contours", {plane, 0.0, 1.0, cone}, {0, 2}, {1});
+    ASSERT_TRUE(mesh && plane && levels);
+    for (kx_OBJ target : {mesh, cone}) {
+        SCOPED_TRACE(target == mesh ? "mesh" : "cone");
+        int count = 0;
+        const std::string text = run({levels}, 0, &count, target);
+        EXPECT_EQ(count, 3);
+        size_t at = 0;
+        for (const char *n :
+             {"CX (#1 of 3)    X =  1.0000", "CX (#2 of 3)    X =  2.0000", "CX (#3 of 3)    X =  3.0000"}) {
+            const size_t p = text.find(n, at);
+            ASSERT_NE(p, std::string::npos) << n << "\n" << text;
+            at = p;
+        }
+        if (target != mesh) continue;
+        const std::vector<std::vector<Line>> secs = sections(text);
+        ASSERT_EQ(secs.size(), 3u);
+        for (size_t s = 0; s < secs.size(); ++s)
+            for (const Line &l : secs[s])
+                EXPECT_NEAR(l.z, (1.0 + double(s)) / 2, 1e-4);
+    }
+}
+
+// Contours defined on a copy of the cone still give the cone's sections:
+// each level is cut through the surface the report is for.
+TEST_F(Bevels, ContoursOfAnotherSurfaceCutTheSurfaceGiven) {
+    kx_OBJ gen = kx_GetObjectFromName(model, "G"), axis = kx_GetObjectFromName(model, "X");
+    kx_OBJ copy =
+        build(model, "COPY", "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 90.0}, {16, 2, 16, 2, 0});
+    ASSERT_NE(copy, nullptr);
+    kx_OBJ levels = build(model, "XC", "XContours", {0.5, 1.0, copy}, {0, 3}, {1});
+    ASSERT_NE(levels, nullptr);
+    int count = 0;
+    const std::string text = run({levels}, 0, &count);
+    EXPECT_EQ(count, 4) << text;
+    const std::vector<std::vector<Line>> secs = sections(text);
+    ASSERT_EQ(secs.size(), 4u);
+    for (size_t s = 0; s < secs.size(); ++s) {
+        const double r = 1 + (0.5 + double(s)) / 2;
+        EXPECT_NEAR(std::hypot(secs[s].front().y, secs[s].front().z), r, 2e-3);
+    }
+    EXPECT_NE(text.find("       Surface name: CONE\n"), std::string::npos);
 }
 
 // A steep wall y = 0.1 - z / 15 from z = 0 up to z = 3 leans across the

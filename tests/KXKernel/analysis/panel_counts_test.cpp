@@ -1,9 +1,12 @@
 // Panel and cell counts with their symmetry images, and combined boxes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "kxkernel/clearance.h"
+#include "kxkernel/exchange.h"
+#include "kxkernel/mesh.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -82,6 +85,50 @@ TEST_F(PanelCounts, CellsOfSolidsLeaveOutSolidsOverTheDivisionsLimit) {
     SDAH only{1, &b};
     EXPECT_EQ(kx_CountCells(model, &only, &objects, &images), 0);
     EXPECT_EQ(objects, 0);
+}
+
+// The counts are of the panels the exports write: a division multiplier of
+// 3 multiplies the sub-divisions each way, so 48 panels become 432, which is
+// what the PNL writer writes as quadrilaterals and the STL writer as 864
+// facets; a solid's cells grow by the multiplier cubed.
+TEST_F(PanelCounts, DivisionMultiplierCountsWhatTheWritersWrite) {
+    kx_OBJ s = bsurf("S", 0);
+    ASSERT_NE(s, nullptr);
+    std::string net;
+    for (int k = 0; k < 8; ++k) {
+        const std::string r = "AbsPoint c" + std::to_string(k) + " 1 1 / " + std::to_string(k & 1) + " " +
+                              std::to_string((k >> 1) & 1) + " " + std::to_string(2 + ((k >> 2) & 1)) + " ;";
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr) << r;
+        net += " c" + std::to_string(k);
+    }
+    const std::string box = "BSolid box 5 1 2x1 3x1 4x1 0 / * * * 2 2 2 2 2 {" + net + " } ;";
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, box.c_str(), nullptr), nullptr);
+    for (int mult : {1, 2, 3}) {
+        SCOPED_TRACE(mult);
+        kx_SetModelDivMult(model, mult);
+        kx_InvalidateAllObjects(model);
+        int objects = -1, images = -1;
+        const int panels = kx_CountPanels(model, nullptr, &objects, &images);
+        EXPECT_EQ(panels, 48 * mult * mult);
+        EXPECT_EQ(objects, 1);
+        EXPECT_EQ(kx_CountCells(model, nullptr, &objects, &images), 24 * mult * mult * mult);
+        void *one[1] = {s};
+        SDAP list{1, one};
+        FILE *pnl = std::tmpfile();
+        ASSERT_NE(pnl, nullptr);
+        EXPECT_EQ(kx_WritePNL(&list, 0, 0, 1e-6, "", pnl), panels);
+        std::fclose(pnl);
+        kx_OBJ surf[1] = {s};
+        SDAH slist{1, surf};
+        FILE *stl = std::tmpfile();
+        ASSERT_NE(stl, nullptr);
+        EXPECT_EQ(kx_WriteSTL(&slist, stl, nullptr, 0, 0), 2 * panels);
+        unsigned char count[4] = {};
+        std::fseek(stl, 80, SEEK_SET);
+        ASSERT_EQ(std::fread(count, 1, 4, stl), 4u);
+        std::fclose(stl);
+        EXPECT_EQ(count[0] | count[1] << 8 | count[2] << 16 | count[3] << 24, 2 * panels);
+    }
 }
 
 TEST_F(PanelCounts, CombinedBoxes) {

@@ -1,5 +1,5 @@
 // Model units: the unit table, conversion factors, converting a model from
-// feet to metres against its expected text, unit weights by dimension, and
+// feet to metres against its expected text (one more decimal place), unit weights by dimension, and
 // the unit labels of the reports.
 #include <gtest/gtest.h>
 
@@ -69,9 +69,9 @@ TEST_F(Units, FeetToMetresScalesLengthsOnly) {
     const char *expected = R"(Vesmar 1.34 
 Units: m kg
 Symmetry: 
-Extents: 0.000 -6.096 0.152 3.048 0.000 30.480
+Extents: 0.0000 -6.0960 0.1524 3.0480 0.0000 30.4800
 View:  0.00 0.00 0
-Places: 3
+Places: 4
 Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF
 DivMult: 1
 BeginModel;
@@ -92,6 +92,43 @@ EndModel;
     // The weights exactly: 2000 lb/ft and 1 lb/ft^2 in kg/m and kg/m^2.
     EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), 2000 * 0.45359237 / 0.3048, 1e-9);
     EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "rs")), 0.45359237 / (0.3048 * 0.3048), 1e-12);
+}
+
+// A conversion keeps the precision the model had: its decimal places follow
+// the length factor, so a model in millimetres at 3 places saved in metres
+// keeps its points to the micrometre (not rounded to the millimetre), and a
+// round trip gives back the places it started from.
+TEST_F(Units, PlacesFollowTheLengthFactor) {
+    kx_MODEL m = kxtest::readText("Vesmar 1.34 \nUnits: mm g\nPlaces: 3\nBeginModel;\n"
+                                  "AbsPoint p 1 1 / 1234.567 -0.371 20 ;\nEndModel;\n");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(kx_GetModelPlaces(m), 3);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_M_KG), 0);
+    EXPECT_EQ(kx_GetModelPlaces(m), 6);
+    const std::string text = kxtest::writeText(m, 1);
+    EXPECT_NE(text.find("AbsPoint p 1 1 / 1.234567 -0.000371 0.020000 ;"), std::string::npos) << text;
+    kx_MODEL back = kxtest::readText(text.c_str());
+    ASSERT_NE(back, nullptr);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(back, "p"), p));
+    EXPECT_NEAR(p[0], 1.234567, 1e-12);
+    EXPECT_NEAR(p[1], -0.000371, 1e-12);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_MM_G), 0);
+    EXPECT_EQ(kx_GetModelPlaces(m), 3);
+    // Millimetres to feet: three more (a thousandth of a millimetre is
+    // 3.3e-6 ft); feet to metres one more; metres to feet none.
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_FT_LB), 0);
+    EXPECT_EQ(kx_GetModelPlaces(m), 6);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_M_KG), 0);
+    EXPECT_EQ(kx_GetModelPlaces(m), 7);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_FT_LB), 0);
+    EXPECT_EQ(kx_GetModelPlaces(m), 7);
+    // Same length unit, or to no units: the places stay.
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_FT_ST), 0);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_NONE), 0);
+    EXPECT_EQ(kx_GetModelPlaces(m), 7);
+    kx_DestroyModel(back);
+    kx_DestroyModel(m);
 }
 
 TEST_F(Units, WeightsAndCodeZero) {

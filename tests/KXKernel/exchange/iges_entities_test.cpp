@@ -451,6 +451,30 @@ TEST_F(IgesEntities, RealsAreReadWhole) {
     kx_DestroyModel(m);
 }
 
+// A Point's display-symbol pointer that does not read as an integer is the
+// entity's error (the integer code, its text naming an integer constant):
+// no plain point is made in its place. A missing or blank pointer is none.
+TEST_F(IgesEntities, MalformedSymbolPointerOfAPointIsAnIntegerError) {
+    for (const char *ptr : {"1x", "x", "1.5", "3HABC"}) {
+        SCOPED_TRACE(ptr);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        EXPECT_EQ(read({{116, std::string("116,1.,2.,3.,") + ptr + ";"}}, m), 0);
+        EXPECT_TRUE(ofType(m, KX_TYPE_ABSPOINT).empty());
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_BAD_INTEGER));
+        kx_DestroyModel(m);
+    }
+    for (const char *params : {"116,1.,2.,3.;", "116,1.,2.,3., ;", "116,1.,2.,3.,0;"}) {
+        SCOPED_TRACE(params);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        EXPECT_EQ(read({{116, params}}, m), 0);
+        EXPECT_EQ(ofType(m, KX_TYPE_ABSPOINT).size(), 1u);
+        EXPECT_TRUE(reports.items.empty() || !reports.has(IGESMSG_ENTITY, KX_ERR_IGES_BAD_INTEGER));
+        kx_DestroyModel(m);
+    }
+}
+
 // Knots that do not start at 0 (2 to 6 here) are normalised to 0..1 by
 // their first and last: only end knots left make no knot list, an inner
 // knot 3 becomes 0.25.

@@ -126,6 +126,50 @@ TEST_F(IgesWriter, GlobalNamesFileUnitsAndResolution) {
     EXPECT_EQ(g.back() == ';' || g.find(';') != std::string::npos, true);
 }
 
+// A file name, author or start text holding a line break or another control
+// character keeps every line at 80 columns (each such character written as
+// '_'), and the file reads back through the kernel's own reader with its
+// point and curve.
+TEST_F(IgesWriter, ControlCharactersInCallersTextsKeepTheLinesWhole) {
+    for (const char *r : kxtest::igesCurveModel())
+        make(r);
+    const std::string path = dir.file("two\nlines\t.igs");
+    IGESOutputParameters p;
+    kx_InitIGESOutputParameters(&p);
+    p.model = model;
+    kx_OBJ objs[2] = {kx_GetObjectFromName(model, "p"), kx_GetObjectFromName(model, "ln")};
+    p.objects = SDAH{2, objs};
+    p.fileName = path.c_str();
+    p.productText = "Vesmar\r5.0.3";
+    p.author = "A.\nAuthor";
+    p.organization = "Org\x7f";
+    const char *start[2] = {"IGES 5.2 file written by Vesmar", "Model file: TWO\nLINES"};
+    p.startCount = 2;
+    p.startLines = start;
+    p.nameProperties = 1;
+    p.tolerance = 0.0005;
+    ASSERT_EQ(kx_WriteIGES(&p), 1);
+    const std::string text = kxtest::readAll(path);
+    const auto lines = linesOf(text);
+    for (const auto &l : lines)
+        ASSERT_EQ(l.size(), 80u) << l;
+    std::string g;
+    for (const auto &l : section(lines, 'G'))
+        g += l.substr(0, 72);
+    EXPECT_NE(g.find("14Htwo_lines_.igs,"), std::string::npos) << g;
+    EXPECT_NE(g.find("12HVesmar_5.0.3,"), std::string::npos) << g;
+    EXPECT_NE(section(lines, 'S')[1].find("Model file: TWO_LINES"), std::string::npos);
+
+    kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), back, &opt), 0);
+    EXPECT_NE(kx_GetObjectFromName(back, "p"), nullptr);
+    EXPECT_NE(kx_GetObjectFromName(back, "ln"), nullptr);
+    kx_DestroyModel(back);
+}
+
 // The units flag and name of feet and of a model without units; the
 // largest coordinate is the largest magnitude over the model's box.
 TEST_F(IgesWriter, GlobalUnitsAndLargestCoordinate) {

@@ -176,6 +176,69 @@ TEST_F(OffsetsTest, BoxBargeStationsAreClosedRectangles) {
 // Stations spaced at exactly a tenth of the length (x = 0, 0.1, ..., 1,
 // whose differences carry rounding) and ends at exactly 2 %: no warning;
 // a spacing a little above a tenth warns.
+// Half a cylinder of radius 2 (axis x, 0 <= x <= 10) as a section from
+// keel to top whose ends lie on the centre plane: modelled on +y or on -y,
+// with those ends exactly 0 (a B-spline net) or rounding noise of either
+// sign (a surface of revolution turned +180 or -180 degrees). Whether Add
+// Deck closes a station must not depend on which: without the y mirror the
+// top of both sides is the same centre-plane node, so the deck line has no
+// length and every station stays open (flagged); with the mirror each
+// half joins its image into the whole circle and every station closes.
+TEST_F(OffsetsTest, HalfSectionOnEitherSideClosesAlike) {
+    struct Case {
+        const char *name;
+        int side;
+        bool revolved;
+    };
+    for (const Case c : {Case{"revolved +y", 1, true}, Case{"revolved -y", -1, true},
+                         Case{"net +y", 1, false}, Case{"net -y", -1, false}}) {
+        for (int mirror : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (mirror ? " mirrored" : " alone"));
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            kx_SetLayerState(m, 0, 1);
+            kx_SetModelSymmetry(m, mirror, 0, mirror, 0, 0, 0);
+            kxtest::SurfaceBuilder b(m);
+            kx_OBJ hull = nullptr;
+            if (c.revolved) {
+                kx_OBJ gen = build(
+                    m, "G", "Line",
+                    {kx_DEFAULTOBJECT, kxtest::point(m, "G0", 0, 0, -2), kxtest::point(m, "G1", 10, 0, -2)},
+                    {8, 1});
+                kx_OBJ axis = build(
+                    m, "A", "Line",
+                    {kx_DEFAULTOBJECT, kxtest::point(m, "A0", 0, 0, 0), kxtest::point(m, "A1", 10, 0, 0)},
+                    {8, 1});
+                hull = build(m, "CYL", "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 180.0 * c.side},
+                             {8, 2, 16, 2, 0});
+            } else {
+                const double y = 2.7 * c.side;
+                hull = b.bsurf({{0, 0, -2},
+                                {10, 0, -2},
+                                {0, y, -2},
+                                {10, y, -2},
+                                {0, y, 2},
+                                {10, y, 2},
+                                {0, 0, 2},
+                                {10, 0, 2}},
+                               2, 1, 3, 8);
+            }
+            ASSERT_NE(hull, nullptr);
+            ASSERT_NE(build(m, "ST", "XContours", {0.0, 1.0, hull}, {0, 10}, {1}), nullptr);
+            FILE *wf = std::tmpfile();
+            Sdai ends, bad;
+            SDAF badX{0, nullptr};
+            int warnings = 0;
+            ASSERT_EQ(kx_Make3DAofOffsets(m, 0.01, 1, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr), 0);
+            EXPECT_EQ(ends.values().size(), 11u);
+            EXPECT_EQ(bad.values().size(), mirror ? 0u : 11u);
+            EXPECT_EQ((warnings & 16) != 0, !mirror);
+            kx_RedimSDAF(&badX, 0);
+            std::fclose(wf);
+            kx_DestroyModel(m);
+        }
+    }
+}
+
 TEST_F(OffsetsTest, SpacingWarningsOnlyBeyondTheirShare) {
     kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
     struct Case {

@@ -136,6 +136,22 @@ TEST_F(IgesOcct, ReadsEveryFileWeWriteWithTheSameCurvesAndPoints) {
         }
 }
 
+// A file whose name holds a line break reads back whole: its Global
+// section stays in its columns.
+TEST_F(IgesOcct, FileNameWithALineBreakReadsBack) {
+    for (const char *r : kxtest::igesCurveModel())
+        make(r);
+    kx_SetModelUnits(model, 7);
+    const std::string path = dir.file("two\nlines.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"p", "ln"}, path), 1);
+    const OcctRead r = occtRead(path);
+    EXPECT_EQ(r.modelChecks, 0);
+    EXPECT_EQ(r.transferChecks, 0);
+    EXPECT_EQ(r.curves.size(), 1u);
+    ASSERT_EQ(r.points.size(), 1u);
+    EXPECT_NEAR(r.points[0].Z(), 3, 1e-12);
+}
+
 TEST_F(IgesOcct, FilesOcctWritesImportWithTheSamePoints) {
     std::vector<Handle(Geom_Curve)> curves;
     curves.push_back(GC_MakeSegment(gp_Pnt(0, 0, 0), gp_Pnt(10, 2.5, 1)).Value());
