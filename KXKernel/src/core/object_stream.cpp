@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/class_records.h"
+#include "core/table_budget.h"
 #include "core/evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
@@ -560,6 +561,37 @@ bool streamSurfaceRep(StreamIO &io, NURBSRepSurface &r) {
            streamArray(io, s.ctrlNet) && io.i32(s.unif_wts) && io.i32(s.unif_knots);
 }
 
+// A surface's tables read back from an image: those that stand are counted
+// against the budget as the evaluation counted them, those owed are owed
+// again on the bytes counted for them, so that the surface answers as it
+// did before it was written (an owed table is made when asked for, when
+// the budget then has room). Owed tables
+// need the exact form that makes them; a valid surface without it, or
+// without its point table and nothing to make it from, comes back not
+// valid and is evaluated again when asked for. False for an image whose
+// debt does not fit its tables.
+bool readSurfaceTables(kx_OBJ o, SurfaceExt *s, uint8_t owed, int32_t nu, int32_t nv) {
+    if (owed & ~kOwedAll || nu < 0 || nv < 0 || nu > (1 << 24) || nv > (1 << 24)) return false;
+    const bool valid = o->flags & KXOF_VALID;
+    const bool form = s->rep.valid && s->rep.exact && s->rep.nurb.ctrlNet.nDim != 0;
+    s->nu = nu;
+    s->nv = nv;
+    s->owed = valid && form ? owed : 0;
+    for (s_Array *a : {&s->table, &s->uDer, &s->vDer, &s->uvDer})
+        adoptKeptTable(a);
+    if ((s->owed & kOwedPoints) && s->table.nDim == 0) oweKeptTable(&s->table, {-1, nu + 1, -1, nv + 1, 1, 3});
+    if (s->owed & kOwedDerivatives)
+        for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+            if (d->nDim == 0) oweKeptTable(d, {0, nu, 0, nv, 1, 3});
+    if (valid && s->table.nDim != 3 && !(s->owed & kOwedPoints)) {
+        // Nothing stands and nothing is owed: evaluated again when asked.
+        o->flags &= ~uint32_t(KXOF_VALID);
+        s->rep.valid = 0;
+        s->owed = 0;
+    }
+    return true;
+}
+
 // The computed state: the point table, breaks, exact form and Bezier
 // cache of curves; a snake's (u, v) table, host, exact (u, v) form, (u, v)
 // Bezier cache and (u, v) breaks; a B-spline curve's piecewise form; a
@@ -579,6 +611,10 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
         if (!rep || !streamArray(io, c->table) || !streamBreaks(io, c->breaks) || !streamCurveRep(io, *rep) ||
             !streamArray(io, c->bezier))
             return false;
+        if (io.reading()) {
+            adoptKeptTable(&c->table);
+            adoptKeptTable(&c->bezier);
+        }
         if (isSnakeRecord(rec)) {
             SnakePart *s = snakeOf(c);
             // The breaks in (u, v) travel too: a snake comes back valid, and
@@ -588,6 +624,10 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
                 !streamCurveRep(io, s->uvRep) || !streamArray(io, s->uvBezier) ||
                 !streamBreaks(io, s->snakeBreaks))
                 return false;
+            if (io.reading()) {
+                adoptKeptTable(&s->uvTable);
+                adoptKeptTable(&s->uvBezier);
+            }
         }
         if (rec == KX_OPS_BSPLINE_CURVE) {
             uint8_t has = c->pp != nullptr;
@@ -604,23 +644,19 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
     if (isSurfaceRecord(rec)) {
         SurfaceExt *s = surfExt(o);
         if (!s) return true;
-        // The tables a surface owes are written as made.
-        if (!io.reading()) makeOwedSurfaceTables(o);
+        // The tables stand as they are, those owed written as owed with the
+        // divisions they are owed for: making them here would take the
+        // memory the image is meant to spare, and fail (the image then
+        // holding neither table nor debt) when they pass the budget.
+        uint8_t owed = s->owed;
+        int32_t nu = s->nu, nv = s->nv;
         if (!io.u8(s->closure) || !streamArray(io, s->table) || !streamArray(io, s->uDer) ||
             !streamArray(io, s->uvDer) || !streamArray(io, s->vDer) || !streamArray(io, s->uList) ||
             !streamArray(io, s->vList) || !streamArray(io, s->hermite) || !streamBreakLines(io, s->uBreaks) ||
-            !streamBreakLines(io, s->vBreaks) || !streamSurfaceRep(io, s->rep))
+            !streamBreakLines(io, s->vBreaks) || !streamSurfaceRep(io, s->rep) || !io.u8(owed) || !io.i32(nu) ||
+            !io.i32(nv))
             return false;
-        // Read, the tables stand as they were written; a valid surface with
-        // an exact form and none (they could not be made) owes them still.
-        if (io.reading()) {
-            const bool points = s->table.nDim == 3;
-            s->nu = points ? s->table.upper[0] - 1 : 0;
-            s->nv = points ? s->table.upper[1] - 1 : 0;
-            s->owed = (o->flags & KXOF_VALID) && s->rep.valid && s->rep.exact && s->hermite.nDim == 0 && points
-                          ? uint8_t(kOwedDerivatives | (s->uList.nDim == 0 ? kOwedLists : 0))
-                          : 0;
-        }
+        if (io.reading() && !readSurfaceTables(o, s, owed, nu, nv)) return false;
         return rec != KX_OPS_DEVSURF || (streamArray(io, s->offsets) && streamArray(io, s->breakOffsets));
     }
     if (rec == KX_OPS_SOLID) {
