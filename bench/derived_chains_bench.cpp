@@ -37,7 +37,7 @@ void BM_Chain(benchmark::State &state) {
         Source src{&text, 0};
         KXStreamReader rd{&src, readText};
         kx_MODEL m = nullptr;
-        if (kx_ReadModel(&rd, nullptr, &m) != 0 || !m) {
+        if (kx_ReadModel(&rd, nullptr, &m) != 1 || !m) {
             state.SkipWithError("model does not read");
             break;
         }
