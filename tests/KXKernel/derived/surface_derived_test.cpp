@@ -15,6 +15,7 @@
 #include "kxkernel/kxkernel.h"
 #include "support/model_text_support.h"
 #include "support/roundtrip.h"
+#include "support/sweep_models.h"
 #include "support/table_values.h"
 
 namespace {
@@ -179,6 +180,85 @@ TEST_F(DerivedChains, EachLevelOfAChainCostsTheSame) {
                 EXPECT_NEAR(T[k], P[k], 1e-6) << k;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Special positions: every curve and surface of the sweep models, asked
+// alone at a table node, at its ends and edges, and at its breaks, answers
+// within a small step of the same query a hair away (the answer moves
+// continuously; a rule that takes its bearings from the parameters asked,
+// such as a range that collapses to one point, does not). Prints each case
+// that breaks the rule.
+TEST(SpecialPositions, ASingleQueryAtANodeEndOrBreakMovesWithTheParameter) {
+    kxtest::SweepModelsScope scope;
+    const double hair = 1e-7;
+    std::vector<std::string> findings;
+    size_t cases = 0;
+    for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
+        kx_MODEL m = kxtest::loadSweepModel(file);
+        if (!m) continue;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            kx_ForceValidTable(o);
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            if (!kx_GetObjectValid(o) || kx_GetObjectError(o)) continue;
+            const int cls = kx_GetObjectClass(o);
+            const double size = kx_GetObjectSize(o), tol = 1e-4 * size + 1e-9;
+            const std::string what = std::string(kx_GetTypeName(kx_GetObjectType(o))) + " " + kx_GetObjectName(o);
+            if (cls == KX_CLASS_SURFACE) {
+                int nu = 0, nv = 0;
+                if (!kx_GetSurfaceTable(o, &nu, &nv) || nu < 1 || nv < 1) continue;
+                for (double u : {0.0, 1.0 / nu, 0.5, 1.0})
+                    for (double v : {0.0, 1.0 / nv, 0.5, 1.0}) {
+                        const double at[2] = {u, v}, by[2] = {u < 1 ? u + hair : u - hair, v < 1 ? v + hair : v - hair};
+                        double p[3], q[3];
+                        ++cases;
+                        if (kx_EvalSurface(o, at, 1, p) != kx_EvalSurface(o, by, 1, q)) {
+                            findings.push_back(what + ": answers at (" + std::to_string(u) + ", " + std::to_string(v) +
+                                               ") and a hair away differ in success");
+                            continue;
+                        }
+                        const double d = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+                        if (d > tol)
+                            findings.push_back(what + ": jumps " + std::to_string(d) + " at (" + std::to_string(u) +
+                                               ", " + std::to_string(v) + ")");
+                    }
+            } else if (cls == KX_CLASS_CURVE && kx_GetObjectSubClass(o) == 'c') {
+                int n = 0;
+                if (!kx_GetCurveTable(o, &n) || n < 1) continue;
+                std::vector<double> ts = {0.0, 1.0 / n, 0.5, 1.0};
+                for (int k = 1; k <= kx_NumCurveBreaks(o, -1); ++k)
+                    ts.push_back(kx_GetCurveBreak(o, -1, k)->t);
+                for (double t : ts) {
+                    // A break is approached from both sides; its own answer is
+                    // one of the two.
+                    double p[3], a[3], b[3];
+                    ++cases;
+                    const bool ok = kx_CurvePt(o, t, p) != 0;
+                    const bool okA = kx_CurvePt(o, std::fmax(0.0, t - hair), a) != 0,
+                               okB = kx_CurvePt(o, std::fmin(1.0, t + hair), b) != 0;
+                    if (ok != okA || ok != okB) {
+                        findings.push_back(what + ": answers at " + std::to_string(t) + " and a hair away differ in success");
+                        continue;
+                    }
+                    if (!ok) continue;
+                    const double da = std::hypot(p[0] - a[0], p[1] - a[1], p[2] - a[2]),
+                                 db = std::hypot(p[0] - b[0], p[1] - b[1], p[2] - b[2]);
+                    if (std::fmin(da, db) > tol)
+                        findings.push_back(what + ": jumps " + std::to_string(std::fmin(da, db)) + " at " +
+                                           std::to_string(t));
+                }
+            }
+        }
+        kx_DestroyModel(m);
+    }
+    std::printf("special positions: %zu cases\n", cases);
+    for (const std::string &f : findings)
+        std::printf("  %s\n", f.c_str());
+    EXPECT_GT(cases, 1000u);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " cases break the rule";
 }
 
 } // namespace
