@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/class_records.h"
+#include "core/table_budget.h"
 #include "core/evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
@@ -560,6 +561,40 @@ bool streamSurfaceRep(StreamIO &io, NURBSRepSurface &r) {
            streamArray(io, s.ctrlNet) && io.i32(s.unif_wts) && io.i32(s.unif_knots);
 }
 
+// A surface's tables read back from a stream: those that stand are counted
+// against the budget as the evaluation counted them, those owed are owed
+// again on the bytes counted for them, so that the surface answers as it
+// did before it was written (an owed table is made when asked for, when
+// the budget then has room). Owed tables
+// need the exact form that makes them; a valid surface without it, or
+// without its point table and nothing to make it from, comes back not
+// valid (with `settle`: the stream's last word on the tables) and is
+// evaluated again when asked for. False for an image whose debt does not
+// fit its tables.
+thread_local bool keepOwedTables = false;
+
+bool applySurfaceDebt(kx_OBJ o, SurfaceExt *s, uint8_t owed, int32_t nu, int32_t nv, bool settle) {
+    if (owed & ~kOwedAll || nu < 0 || nv < 0 || nu > (1 << 24) || nv > (1 << 24)) return false;
+    const bool valid = o->flags & KXOF_VALID;
+    const bool form = s->rep.valid && s->rep.exact && s->rep.nurb.ctrlNet.nDim != 0;
+    s->nu = nu;
+    s->nv = nv;
+    s->owed = valid && form ? owed : 0;
+    for (s_Array *a : {&s->table, &s->uDer, &s->vDer, &s->uvDer})
+        adoptKeptTable(a);
+    if ((s->owed & kOwedPoints) && s->table.nDim == 0) oweKeptTable(&s->table, {-1, nu + 1, -1, nv + 1, 1, 3});
+    if (s->owed & kOwedDerivatives)
+        for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+            if (d->nDim == 0) oweKeptTable(d, {0, nu, 0, nv, 1, 3});
+    if (settle && valid && s->table.nDim != 3 && !(s->owed & kOwedPoints)) {
+        // Nothing stands and nothing is owed: evaluated again when asked.
+        o->flags &= ~uint32_t(KXOF_VALID);
+        s->rep.valid = 0;
+        s->owed = 0;
+    }
+    return true;
+}
+
 // The computed state: the point table, breaks, exact form and Bezier
 // cache of curves; a snake's (u, v) table, host, exact (u, v) form, (u, v)
 // Bezier cache and (u, v) breaks; a B-spline curve's piecewise form; a
@@ -579,6 +614,10 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
         if (!rep || !streamArray(io, c->table) || !streamBreaks(io, c->breaks) || !streamCurveRep(io, *rep) ||
             !streamArray(io, c->bezier))
             return false;
+        if (io.reading()) {
+            adoptKeptTable(&c->table);
+            adoptKeptTable(&c->bezier);
+        }
         if (isSnakeRecord(rec)) {
             SnakePart *s = snakeOf(c);
             // The breaks in (u, v) travel too: a snake comes back valid, and
@@ -588,6 +627,10 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
                 !streamCurveRep(io, s->uvRep) || !streamArray(io, s->uvBezier) ||
                 !streamBreaks(io, s->snakeBreaks))
                 return false;
+            if (io.reading()) {
+                adoptKeptTable(&s->uvTable);
+                adoptKeptTable(&s->uvBezier);
+            }
         }
         if (rec == KX_OPS_BSPLINE_CURVE) {
             uint8_t has = c->pp != nullptr;
@@ -604,22 +647,26 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
     if (isSurfaceRecord(rec)) {
         SurfaceExt *s = surfExt(o);
         if (!s) return true;
-        // The tables a surface owes are written as made.
-        if (!io.reading()) makeOwedSurfaceTables(o);
+        // The tables a surface owes are written as made (when they can be
+        // made), except in an undo image, which keeps the debt (making them
+        // would take the memory the image spares, and over the budget fail,
+        // leaving neither table nor debt): writeOwedTables records it.
+        if (!io.reading() && !keepOwedTables) makeOwedSurfaceTables(o);
         if (!io.u8(s->closure) || !streamArray(io, s->table) || !streamArray(io, s->uDer) ||
             !streamArray(io, s->uvDer) || !streamArray(io, s->vDer) || !streamArray(io, s->uList) ||
             !streamArray(io, s->vList) || !streamArray(io, s->hermite) || !streamBreakLines(io, s->uBreaks) ||
             !streamBreakLines(io, s->vBreaks) || !streamSurfaceRep(io, s->rep))
             return false;
         // Read, the tables stand as they were written; a valid surface with
-        // an exact form and none (they could not be made) owes them still.
+        // an exact form and its point table but no Hermite table owes the
+        // derivative tables (and the lists when they are missing too).
         if (io.reading()) {
             const bool points = s->table.nDim == 3;
-            s->nu = points ? s->table.upper[0] - 1 : 0;
-            s->nv = points ? s->table.upper[1] - 1 : 0;
-            s->owed = (o->flags & KXOF_VALID) && s->rep.valid && s->rep.exact && s->hermite.nDim == 0 && points
-                          ? uint8_t(kOwedDerivatives | (s->uList.nDim == 0 ? kOwedLists : 0))
-                          : 0;
+            const uint8_t owed = s->hermite.nDim == 0 && points
+                                     ? uint8_t(kOwedDerivatives | (s->uList.nDim == 0 ? kOwedLists : 0))
+                                     : 0;
+            applySurfaceDebt(o, s, owed, points ? s->table.upper[0] - 1 : 0, points ? s->table.upper[1] - 1 : 0,
+                             false);
         }
         return rec != KX_OPS_DEVSURF || (streamArray(io, s->offsets) && streamArray(io, s->breakOffsets));
     }
@@ -644,9 +691,13 @@ bool streamState(StreamIO &io, kx_OBJ o) {
 
 } // namespace
 
-bool writeObjectState(StreamIO &io, kx_OBJ o, bool attrs) {
+bool writeObjectState(StreamIO &io, kx_OBJ o, bool attrs, bool keepOwed) {
     int32_t type = o->type;
-    if (!io.i32(type) || !streamState(io, o)) return false;
+    const bool saved = keepOwedTables;
+    keepOwedTables = keepOwed;
+    const bool ok = io.i32(type) && streamState(io, o);
+    keepOwedTables = saved;
+    if (!ok) return false;
     int32_t err = o->error;
     if (!io.i32(err)) return false;
     if (!attrs) return true;
@@ -663,6 +714,27 @@ bool writeObjectState(StreamIO &io, kx_OBJ o, bool attrs) {
         if (!io.text(nm) || !io.i32(size) || !io.raw(bytes.data(), size)) return false;
     }
     return true;
+}
+
+bool writeOwedTables(StreamIO &io, kx_OBJ o) {
+    SurfaceExt *s = isSurfaceRecord(opsIndexOf(o)) ? surfExt(o) : nullptr;
+    uint8_t owed = s ? s->owed : 0;
+    int32_t nu = s ? s->nu : 0, nv = s ? s->nv : 0;
+    return io.u8(owed) && io.i32(nu) && io.i32(nv);
+}
+
+bool readOwedTables(StreamIO &io, kx_OBJ o) {
+    uint8_t owed = 0;
+    int32_t nu = 0, nv = 0;
+    if (!io.u8(owed) || !io.i32(nu) || !io.i32(nv)) return false;
+    SurfaceExt *s = o && isSurfaceRecord(opsIndexOf(o)) ? surfExt(o) : nullptr;
+    if (!s) return owed == 0;
+    return applySurfaceDebt(o, s, uint8_t(owed | s->owed), nu, nv, true);
+}
+
+void settleOwedTables(kx_OBJ o) {
+    if (SurfaceExt *s = o && isSurfaceRecord(opsIndexOf(o)) ? surfExt(o) : nullptr)
+        applySurfaceDebt(o, s, s->owed, s->nu, s->nv, true);
 }
 
 kx_OBJ readObjectState(StreamIO &io, bool attrs, StreamedAttrs *attrValues) {
@@ -851,6 +923,7 @@ int kx_StreamObject(KXStreamContext *ctx, kx_MODEL model, kx_OBJ *place) {
         kxi::StreamedAttrs attrs;
         kx_OBJ o = kxi::readObjectState(io, true, &attrs);
         if (!o) return 0;
+        kxi::settleOwedTables(o);
         *place = o;
         return kxi::linkStreamedObject(o, nullptr, true, attrs) ? 1 : 0;
     } catch (...) {

@@ -62,8 +62,19 @@ bool streamCount(StreamIO &io, int32_t &n, int64_t itemBytes);
 using StreamedAttrs = std::vector<std::pair<std::string, std::string>>;
 
 // Writes the object's state (type number first) and, with `attrs`, its
-// attribute values.
-bool writeObjectState(StreamIO &io, kx_OBJ o, bool attrs);
+// attribute values. A surface's owed tables are written as made, when they
+// can be made; with `keepOwed` (the undo journal's images) they are written
+// as they stand, and the debt goes in writeOwedTables' record after it.
+bool writeObjectState(StreamIO &io, kx_OBJ o, bool attrs, bool keepOwed = false);
+// The tables a surface owes and the divisions they are owed for, after its
+// state in an undo image; readOwedTables puts them back on the object read
+// from that state (nothing for other objects; false when the record does
+// not read).
+bool writeOwedTables(StreamIO &io, kx_OBJ o);
+bool readOwedTables(StreamIO &io, kx_OBJ o);
+// For an object read without that record: a valid surface with neither its
+// point table nor the debt of it comes back not valid.
+void settleOwedTables(kx_OBJ o);
 // Reads a state written by writeObjectState into a fresh object that belongs
 // to no model yet (its model field is set for the references); null on
 // failure. The dependents listed in the stream are not kept: dependents add

@@ -87,8 +87,18 @@ int redimKeptTable(s_Array *a, std::initializer_list<int> bounds) {
     {
         Books &k = books();
         std::lock_guard<std::mutex> g(k.lock);
+        // A table owed keeps its bytes counted when it cannot be made now:
+        // it is owed still, and is made on them when there is room.
+        auto it = k.counted.find(a);
+        const Entry owed = it != k.counted.end() && !it->second.made ? it->second : Entry{};
         // The table's old block goes whatever happens.
-        if (!countLocked(k, a, need, true)) return KX_ERR_OUT_OF_MEMORY;
+        if (!countLocked(k, a, need, true)) {
+            if (owed.bytes) {
+                k.held += owed.bytes;
+                k.counted[a] = owed;
+            }
+            return KX_ERR_OUT_OF_MEMORY;
+        }
     }
     const int *b = bounds.begin();
     int rc = KX_ERR_OUT_OF_MEMORY;
@@ -130,6 +140,37 @@ void releaseKeptTable(s_Array *a) {
         uncountLocked(k, a);
     }
     kx_Redim(a, 0);
+}
+
+namespace {
+
+// Counts need bytes for a whatever the budget.
+void forceCount(s_Array *a, size_t need, bool made) {
+    Books &k = books();
+    std::lock_guard<std::mutex> g(k.lock);
+    uncountLocked(k, a);
+    if (need == 0 || need == SIZE_MAX) return;
+    k.held += need;
+    if (made) k.made += need;
+    k.counted[a] = Entry{need, made};
+}
+
+} // namespace
+
+void adoptKeptTable(s_Array *a) {
+    if (!a || a->nDim <= 0 || !a->data) return;
+    size_t need = elementBytes(a->kind);
+    for (int d = 0; d < a->nDim; ++d) {
+        const int64_t ext = int64_t(a->upper[d]) - a->lower[d] + 1;
+        if (ext <= 0) return;
+        need *= size_t(ext);
+    }
+    forceCount(a, need, true);
+}
+
+void oweKeptTable(s_Array *a, std::initializer_list<int> bounds) {
+    kx_Redim(a, 0);
+    forceCount(a, boundsBytes(a->kind, bounds), false);
 }
 
 } // namespace kxi

@@ -52,6 +52,14 @@ int reserveKeptTable(s_Array *a, std::initializer_list<int> bounds);
 void dropKeptBlock(s_Array *a);
 /* Frees an array; a kept table's bytes are no longer counted. */
 void releaseKeptTable(s_Array *a);
+/* Counts the block a kept table already has (one read back from an undo
+ * image), made, whatever the budget: the block stands, and the tables
+ * evaluated after it see it counted. Nothing for an empty table. */
+void adoptKeptTable(s_Array *a);
+/* Counts the bytes of a table of the dimensions of bounds owed by the kept
+ * table a (one that an undo image brings back owed), whatever the budget:
+ * the object stood with them counted. Its block, if any, is freed. */
+void oweKeptTable(s_Array *a, std::initializer_list<int> bounds);
 } // namespace kxi
 #endif
 

@@ -70,6 +70,7 @@ s_Array *kx_GetSurfaceTable(kx_OBJ o, int *nu, int *nv) {
         !makeOwedSurfaceTables(o, kOwedPoints))
         return nullptr;
     s_Array *t = &surfExt(o)->table;
+    if (t->nDim != 3) return nullptr; // valid, yet nothing stands: never read through
     if (nu) *nu = t->upper[0] - 1;
     if (nv) *nv = t->upper[1] - 1;
     return t;

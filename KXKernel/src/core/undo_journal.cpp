@@ -444,7 +444,7 @@ void writeObjectPayload(Writer &w, kx_OBJ o, int code, const void *extra) {
         break;
     }
     case kxi::kUndoDestroyed: {
-        kxi::writeObjectState(io, o, true);
+        kxi::writeObjectState(io, o, true, true) && kxi::writeOwedTables(io, o);
         // The object before it, so that undoing the deletion puts it back in
         // its place (null for the first object).
         kx_OBJ prev = o->prev;
@@ -510,7 +510,7 @@ void writeObjectPayload(Writer &w, kx_OBJ o, int code, const void *extra) {
         break;
     }
     case kxi::kUndoContent:
-        kxi::writeObjectState(io, o, false);
+        kxi::writeObjectState(io, o, false, true) && kxi::writeOwedTables(io, o);
         break;
     default:
         break;
@@ -773,6 +773,11 @@ bool restoreObjectRecord(kx_MODEL m, StreamIO &io, int code, kx_OBJ o) {
     case kxi::kUndoContent: {
         kx_OBJ scratch = kxi::readObjectState(io, false, nullptr);
         if (!scratch) return false;
+        if (!kxi::readOwedTables(io, scratch)) {
+            scratch->model = nullptr;
+            kxi::freeObject(scratch);
+            return false;
+        }
         kxi::undoLogObjectChange(o, kxi::kUndoContent);
         const bool same = kxi::sameDefinition(o, scratch);
         // The state journalled with its computed part comes back valid and
@@ -920,6 +925,11 @@ bool restoreRecord(kx_MODEL m, StreamIO &io, int code) {
         kxi::StreamedAttrs attrs;
         kx_OBJ o = kxi::readObjectState(io, true, &attrs);
         if (!o) return false;
+        if (!kxi::readOwedTables(io, o)) {
+            o->model = nullptr;
+            kxi::freeObject(o);
+            return false;
+        }
         kx_OBJ prev = nullptr;
         std::string prevName;
         bool isNull = false;

@@ -431,9 +431,21 @@ int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size, std::vecto
         if (!used[size_t(c)] && !incoming[size_t(c)] && next[size_t(c)] >= 0) walk(c);
     for (int c : order)
         if (!used[size_t(c)] && next[size_t(c)] >= 0) walk(c);
-    // Tangents that point against travel are turned; missing ones come
-    // from the chords.
+    // Consecutive points at the same place are kept once (a level through a
+    // grid node crosses both edges at that node at the same point); then
+    // tangents that point against travel are turned and missing ones come
+    // from the chords. Turned before, a point met twice would be judged by
+    // a chord of no length and keep a backward tangent.
     for (auto &line : lines) {
+        std::vector<CutPoint> kept;
+        for (const CutPoint &c : line) {
+            if (!kept.empty()) {
+                const double du = c.uv[0] - kept.back().uv[0], dv = c.uv[1] - kept.back().uv[1];
+                if (du * du + dv * dv <= 1e-24) continue;
+            }
+            kept.push_back(c);
+        }
+        line.swap(kept);
         const size_t n = line.size();
         for (size_t k = 0; k < n; ++k) {
             const CutPoint &a = line[k == 0 ? 0 : k - 1], &b = line[k + 1 < n ? k + 1 : n - 1];
@@ -450,16 +462,6 @@ int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size, std::vecto
                     t[c] = -t[c];
             }
         }
-        // Consecutive points at the same place are kept once.
-        std::vector<CutPoint> kept;
-        for (const CutPoint &c : line) {
-            if (!kept.empty()) {
-                const double du = c.uv[0] - kept.back().uv[0], dv = c.uv[1] - kept.back().uv[1];
-                if (du * du + dv * dv <= 1e-24) continue;
-            }
-            kept.push_back(c);
-        }
-        line.swap(kept);
     }
     return 0;
 }

@@ -555,7 +555,8 @@ int setUpIntCut(kx_OBJ o, bool planarTest, IntCut &c, double uvm[2]) {
         // itself; an offset point from such a magnet at its offset.
         const int type = kx_GetObjectType(pt);
         const bool offset = planarTest && type == KX_TYPE_OFFSETPT;
-        kx_OBJ m = offset ? unrealSup(pt, 1) : pt;
+        // The offset point's magnet is its first support.
+        kx_OBJ m = offset ? unrealSup(pt, 0) : pt;
         kx_OBJ ph = nullptr;
         double puv[2];
         if (m && kx_GetObjectClass(m) == KX_CLASS_POINT && kx_EvalMagnet(m, &ph, puv) && ph == cutter) {

@@ -7,8 +7,10 @@
 // interpolated bilinearly (their edge rows are extrapolated from inward).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "derived/surface_derived.h"
+#include "eval/eval_toolkit.h"
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/derived_surfaces.h"
@@ -64,6 +66,56 @@ int cornerOffsets(kx_OBJ o, bool plain, double d[4]) {
 // the very points it returns) or, outside the table, from its evaluator.
 bool baseDerivs(kx_OBJ base, const s_Array *U, const s_Array *V, s_Array *D) {
     return kx_Surface(base, U, V, 1, D) != 0;
+}
+
+// Parameters beyond the tabulated square (as the dispatcher's bands: a
+// little outside 0..1), where a base without an exact form is evaluated by
+// its own evaluator.
+bool outside(double t) { return t < -1e-6 || t > 1.000002; }
+
+// The base's points and first derivatives on the grid U x V into D, as
+// baseDerivs, except that a base without an exact form takes them beyond
+// the square from its Hermite table's edge cells carried on. Evaluated
+// there by the base's own evaluator, and differenced, each level of a chain
+// of offsets would evaluate the level below at four times the points (each
+// node and its forward neighbours), and a chain of k levels the first at
+// 4^k times; evaluated without differences, at the same points, each level
+// would still reach down the whole chain. The points and derivatives inside
+// the square are baseDerivs' own.
+bool baseGrid(kx_OBJ base, const s_Array *U, const s_Array *V, s_Array *D) {
+    const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
+    std::vector<int> in[2], out[2];
+    for (int i = ulo; i <= uhi; ++i)
+        (outside(kx::A1(U, i)) ? out[0] : in[0]).push_back(i);
+    for (int j = vlo; j <= vhi; ++j)
+        (outside(kx::A1(V, j)) ? out[1] : in[1]).push_back(j);
+    if ((out[0].empty() && out[1].empty()) || exactSurfaceForm(base)) return baseDerivs(base, U, V, D);
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            const std::vector<int> &iu = a ? out[0] : in[0], &iv = b ? out[1] : in[1];
+            if (iu.empty() || iv.empty()) continue;
+            const int nu = int(iu.size()), nv = int(iv.size());
+            KArray Us, Vs, R;
+            if (kx_Redim(&Us, 1, 0, nu - 1) != 0 || kx_Redim(&Vs, 1, 0, nv - 1) != 0 ||
+                kx_Redim(&R, 4, 0, nu - 1, 0, nv - 1, 0, 2, 1, 3) != 0)
+                return false;
+            for (int k = 0; k < nu; ++k)
+                kx::A1(&Us, k) = kx::A1(U, iu[size_t(k)]);
+            for (int k = 0; k < nv; ++k)
+                kx::A1(&Vs, k) = kx::A1(V, iv[size_t(k)]);
+            if (a == 0 && b == 0) {
+                if (!baseDerivs(base, &Us, &Vs, &R)) return false;
+            } else if (!kx_SurfaceFromHermiteTable(base, &Us, &Vs, 1, &R) && !baseDerivs(base, &Us, &Vs, &R)) {
+                // Without a Hermite table the base is evaluated there after all.
+                return false;
+            }
+            for (int i = 0; i < nu; ++i)
+                for (int j = 0; j < nv; ++j)
+                    for (int k = 0; k <= 2; ++k)
+                        for (int c = 1; c <= 3; ++c)
+                            kx::A4(D, iu[size_t(i)], iv[size_t(j)], k, c) = kx::A4(&R, i, j, k, c);
+        }
+    return true;
 }
 
 // The base's point and first derivatives at one (u, v) into D[9].
@@ -129,7 +181,7 @@ int offsetBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
         if (kx_Redim(&heapGrid, 4, ulo, uhi, vlo, vhi, 0, 2, 1, 3) != 0) return supportFailure(o, base);
         D = &heapGrid;
     }
-    if (!baseDerivs(base, U, V, D)) return supportFailure(o, base);
+    if (!baseGrid(base, U, V, D)) return supportFailure(o, base);
     const double size = kx_GetObjectSize(base);
     const bool exact = exactSurfaceForm(base) != nullptr;
     NormalTable table;

@@ -130,14 +130,22 @@ int sweepBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     KArray PU, table, P3, GU, G3;
     kx_Redim(&PU, 3, ulo, uhi, 0, 1, 1, 3);
     if (!kx_Curve(path, U, 0, 1, &PU)) return supportFailure(o, bead);
-    // A point table of the path for the line and plane tests.
+    // A point table of the path for the line and plane tests: the path's
+    // own table, whatever parameters are asked for, so that a point asked
+    // alone gets the guide direction it has in the surface's table (over
+    // the range of the parameters asked, a point at the bead's own
+    // parameter would see the path as one repeated point, a straight line
+    // in any direction). Without a table, 33 points over the asked range
+    // widened to the whole path.
     const s_Array *shapeTable = nullptr;
     int n = 0;
-    if (evaluating(o)) shapeTable = kx_GetCurveTable(path, &n);
+    shapeTable = kx_GetCurveTable(path, &n);
+    if (shapeTable && (shapeTable->nDim != 3 || n < 1)) shapeTable = nullptr;
     if (!shapeTable) {
+        const double lo = std::fmin(tmin, 0.0), hi = std::fmax(tmax, 1.0);
         std::vector<double> ts(33);
         for (int k = 0; k < 33; ++k)
-            ts[size_t(k)] = tmin + (tmax - tmin) * k / 32.0;
+            ts[size_t(k)] = lo + (hi - lo) * k / 32.0;
         KArray list;
         listOf(&list, 0, ts.data(), 33);
         kx_Redim(&table, 3, 0, 32, 0, 0, 1, 3);

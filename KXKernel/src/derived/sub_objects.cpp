@@ -344,7 +344,28 @@ int kx_EvalSubSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
             uv[2 * m] = kx::A3(&grid, i, j, 1);
             uv[2 * m + 1] = kx::A3(&grid, i, j, 2);
         }
-    if (!kx_EvalSurface(host, uv.data(), int(n), pts.data())) return finish(o, supportFailure(o, host));
+    // Beyond the host's square (the table's outer rows reach there) a host
+    // without an exact form answers from its Hermite table's edge cells
+    // carried on: by its own evaluator, a chain of sub-surfaces would reach
+    // down every level below for each such point.
+    auto beyond = [](double t) { return t < -1e-6 || t > 1.000002; };
+    std::vector<double> inUV, inPts;
+    std::vector<size_t> inAt;
+    const bool exact = exactSurfaceForm(host) != nullptr;
+    for (size_t k = 0; k < n; ++k) {
+        const double *q = &uv[2 * k];
+        if (!exact && (beyond(q[0]) || beyond(q[1])) &&
+            kx_SurfaceHermitePoint(host, q, nullptr, 1, 0, &pts[3 * k], nullptr, nullptr, nullptr, nullptr))
+            continue;
+        inUV.insert(inUV.end(), {q[0], q[1]});
+        inAt.push_back(k);
+    }
+    inPts.resize(3 * inAt.size());
+    if (!inAt.empty() && !kx_EvalSurface(host, inUV.data(), int(inAt.size()), inPts.data()))
+        return finish(o, supportFailure(o, host));
+    for (size_t k = 0; k < inAt.size(); ++k)
+        for (int c = 0; c < 3; ++c)
+            pts[3 * inAt[k] + size_t(c)] = inPts[3 * k + size_t(c)];
     m = 0;
     for (int i = ulo; i <= uhi; ++i)
         for (int j = vlo; j <= vhi; ++j, ++m)

@@ -74,6 +74,7 @@ struct Trimmer {
     std::vector<uint32_t> crossBits;
     std::vector<int> region, pattern;
     std::map<std::pair<int, int>, double> listed; // (facet, snake) -> first parameter
+    std::vector<char> closed;                     // per snake: periodic (its ends meet)
     std::vector<int> newNumber;                   // per old node
     std::vector<std::array<double, 3>> xyz;
     std::vector<char> breakPoint;
@@ -125,8 +126,11 @@ struct Trimmer {
 
     int markSnake(int k) {
         kx_OBJ s = snakes[k];
-        const int n = kx_GetTMSnakeLocns(s, nullptr, nullptr, nullptr);
+        int periodic = 0;
+        const int n = kx_GetTMSnakeLocns(s, nullptr, nullptr, &periodic);
         if (n < 1) return kx_ReportSupportError(o, s);
+        if (closed.size() <= size_t(k)) closed.resize(size_t(k) + 1, 0);
+        closed[size_t(k)] = periodic ? 1 : 0;
         const double base = 1.0 / std::max(10, n - 1);
         double t = 0, step = base;
         int cur = facetAt(s, 0);
@@ -196,10 +200,17 @@ struct Trimmer {
         if (auto it = crossings.find(key); it != crossings.end()) return it->second;
         const double t1 = listed.count({f1, k}) ? listed[{f1, k}] : 0.0;
         double y = 0.5;
-        if (f2 && listed.count({f2, k}))
-            y = 0.5 * (t1 + listed[{f2, k}]);
-        else
+        if (f2 && listed.count({f2, k})) {
+            const double t2 = listed[{f2, k}];
+            y = 0.5 * (t1 + t2);
+            // At a closed snake's seam the facet it starts in is listed at
+            // 0 and the one it passes last before coming back at about 1:
+            // it crosses their link after the later one, not half round.
+            if (size_t(k) < closed.size() && closed[size_t(k)] && std::fabs(t1 - t2) > 0.5)
+                y = 0.5 * (std::fmax(t1, t2) + 1);
+        } else {
             y = t1 > 0.5 ? 0.5 * (t1 + 1) : 0.5 * t1;
+        }
         ctx.snake = snakes[k];
         ctx.link = link;
         kx::ScopedArray x(kx_ARRAY_REAL);

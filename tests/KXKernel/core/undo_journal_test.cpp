@@ -20,9 +20,13 @@
 #include "kxkernel/naming.h"
 #include "kxkernel/replace.h"
 #include "kxkernel/undo.h"
+#include "support/child_process.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
+#include "support/surface_builders.h"
+#include "support/table_states.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -627,6 +631,120 @@ TEST_F(UndoComputedState, RealValuesAndFormulaCodeComeBackAsJournalled) {
     EXPECT_EQ(v, 3.5);
     EXPECT_EQ(position("rp"), rp);
     kxtest::expectLinksConsistent(m);
+}
+
+} // namespace
+
+namespace {
+
+// A surface whose tables are owed (as the IGES reader leaves a B-spline
+// patch: its point table owed; or evaluated afresh: its derivative tables
+// owed), deleted and brought back by undo, deleted again by redo and
+// brought back again, with room in the table budget and over it (the
+// deletion journalled while no owed table can be made): each time it
+// answers as its twin, read from the same file and never deleted, answers
+// (valid, the same bytes counted, a table query refused over the budget or
+// answered with the same numbers), and once there is room both make the
+// same tables. Gone, its bytes leave the budget's books.
+using UndoOwedTables = kxtest::KernelTest;
+
+TEST_F(UndoOwedTables, ASurfaceBroughtBackAnswersAsItsTwinUnderAndOverTheBudget) {
+    kxtest::TempFolder dir;
+    const std::string igs = dir.path("twins.igs");
+    {
+        kx_MODEL src = model;
+        kxtest::SurfaceBuilder sb(src);
+        ASSERT_NE(sb.sphereOctant(1.5, 12), nullptr);
+        ASSERT_NE(sb.sphereOctant(1.5, 12), nullptr);
+        for (kx_OBJ o = kx_GetModelFirstObj(src); o; o = kx_GetObjectNextObj(o))
+            kx_ForceValidTable(o);
+        ASSERT_EQ(kxtest::writeModelIges(src, igs), 1);
+    }
+    for (bool evaluated : {false, true})
+        for (bool over : {false, true}) {
+            SCOPED_TRACE(std::string(evaluated ? "evaluated afresh" : "as read") + (over ? ", over the budget" : ""));
+            kx_MODEL m = kxtest::readIgesModel(igs, 0);
+            ASSERT_NE(m, nullptr);
+            std::vector<std::string> names;
+            for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+                if (kx_GetObjectClass(o) == KX_CLASS_SURFACE && kx_GetObjectValid(o)) names.push_back(kx_GetObjectName(o));
+            ASSERT_EQ(names.size(), 2u);
+            kx_OBJ twin = kx_GetObjectFromName(m, names[0].c_str());
+            if (evaluated)
+                for (const std::string &n : names) {
+                    kx_OBJ o = kx_GetObjectFromName(m, n.c_str());
+                    kx_InvalidateObject(o);
+                    ASSERT_EQ(kx_ForceValidTable(o), 1);
+                }
+            const size_t bytes = kxt_GetTableBytes(), made = kxt_GetTableBytesMade();
+            kxtest::TableBudgetScope budget(over ? bytes - 1 : 0);
+            ASSERT_EQ(kx_UndoEnable(1), 0);
+            int id = 0;
+            ASSERT_EQ(kx_UndoStartTransaction(m, "delete", 6, 0, &id), 1);
+            kx_ObjectDestroy(kx_GetObjectFromName(m, names[1].c_str()));
+            ASSERT_EQ(kx_UndoEndTransaction(m, id), 1);
+            const size_t gone = kxt_GetTableBytes();
+            EXPECT_LT(gone, bytes);
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                if (round == 1) {
+                    ASSERT_EQ(kx_Redo(m), 1);
+                    EXPECT_EQ(kx_GetObjectFromName(m, names[1].c_str()), nullptr);
+                    EXPECT_EQ(kxt_GetTableBytes(), gone);
+                }
+                ASSERT_EQ(kx_Undo(m), 1);
+                kx_OBJ back = kx_GetObjectFromName(m, names[1].c_str());
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(kx_GetObjectValid(back), 1);
+                EXPECT_EQ(kx_GetObjectError(back), 0);
+                EXPECT_EQ(kxt_GetTableBytes(), bytes);
+                EXPECT_EQ(kxt_GetTableBytesMade(), made);
+                // The queries, in a child: a table read through where none
+                // stands ends the process.
+                const std::string child = kxtest::runInChild([&] {
+                    bool same = true;
+                    for (int k = 0; k < 2; ++k) {
+                        int nu[2] = {0, 0}, nv[2] = {0, 0};
+                        const s_Array *t[2] = {kx_GetSurfaceTable(twin, &nu[0], &nv[0]),
+                                               kx_GetSurfaceTable(back, &nu[1], &nv[1])};
+                        const s_Array *d[2] = {kx_GetSurfaceUVDerivs(twin), kx_GetSurfaceUVDerivs(back)};
+                        same = same && (t[0] == nullptr) == (t[1] == nullptr) && (d[0] == nullptr) == (d[1] == nullptr);
+                        // Over the budget an owed table is refused.
+                        same = same && (t[0] == nullptr) == (over && !evaluated) && (d[0] == nullptr) == over;
+                        (void)k;
+                    }
+                    return same;
+                });
+                EXPECT_EQ(child, "");
+            }
+            // With room again both make the same tables.
+            kxt_SetTableBudget(0);
+            kx_OBJ back = kx_GetObjectFromName(m, names[1].c_str());
+            int nu[2] = {0, 0}, nv[2] = {0, 0};
+            const s_Array *t[2] = {kx_GetSurfaceTable(twin, &nu[0], &nv[0]), kx_GetSurfaceTable(back, &nu[1], &nv[1])};
+            ASSERT_NE(t[0], nullptr);
+            ASSERT_NE(t[1], nullptr);
+            ASSERT_EQ(nu[0], nu[1]);
+            ASSERT_EQ(nv[0], nv[1]);
+            for (int i = -1; i <= nu[0] + 1; ++i)
+                for (int j = -1; j <= nv[0] + 1; ++j)
+                    for (int c = 1; c <= 3; ++c)
+                        ASSERT_EQ(kx::A3(t[0], i, j, c), kx::A3(t[1], i, j, c)) << i << " " << j;
+            const s_Array *d[2] = {kx_GetSurfaceUVDerivs(twin), kx_GetSurfaceUVDerivs(back)};
+            ASSERT_NE(d[0], nullptr);
+            ASSERT_NE(d[1], nullptr);
+            for (int i = 0; i <= nu[0]; ++i)
+                for (int j = 0; j <= nv[0]; ++j)
+                    for (int c = 1; c <= 3; ++c)
+                        ASSERT_EQ(kx::A3(d[0], i, j, c), kx::A3(d[1], i, j, c)) << i << " " << j;
+            EXPECT_EQ(kxt_GetTableBytes(), bytes);
+            kx_UndoEnable(0);
+            const size_t before = kxt_GetTableBytes();
+            kx_ObjectDestroy(back);
+            kx_ObjectDestroy(twin);
+            EXPECT_EQ(kxt_GetTableBytes(), before - 2 * (bytes - gone));
+            kx_DestroyModel(m);
+        }
 }
 
 } // namespace

@@ -915,3 +915,66 @@ TEST_F(ContoursTest, CurvedAndStraightLinesJoinAtTheirArcLengthFraction) {
     }
 }
 } // namespace
+
+namespace {
+
+// Levels through the surfaces' grid nodes, where a cut meets each node
+// twice (once on each grid edge there): the curve still runs by arc length
+// on the exact geometry. A quarter of the cylinder y^2 + z^2 = 1 about the
+// x axis, 0 <= x <= 1 on 8 grid rows, cut at the row x = 0.5; and three
+// surfaces cut at their row z = 0.5 (a wall x = 1, a quarter of the
+// cylinder x^2 + y^2 = 1, a wall y = 1) into one curve of lengths 1.5,
+// pi/2 and 1 with its breaks at the joints' arc-length fractions. Checked
+// between the table's nodes too.
+TEST_F(ContoursTest, LevelsThroughGridNodesRunByArcLength) {
+    const double w = std::sqrt(0.5);
+    kxtest::Net pts;
+    std::vector<double> ws;
+    for (double x : {0.0, 1.0}) {
+        pts.push_back({x, 1, 0});
+        pts.push_back({x, 1, 1});
+        pts.push_back({x, 0, 1});
+        ws.insert(ws.end(), {1.0, w, 1.0});
+    }
+    kx_OBJ cyl = sb->nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, 8);
+    kx_OBJ x = contours("XContours", {}, 2, 2, 0.0, 0.25, {cyl});
+    kx_OBJ cc = curve(x, 2, kx_PLANEY0OBJECT);
+    ASSERT_EQ(dtest::tableError(cc), 0) << kx_GetObjectError(cc);
+    const dtest::Rows r = dtest::curveAt(cc, dtest::uniform(40), 1);
+    ASSERT_TRUE(r.ok);
+    for (size_t i = 0; i < r.p.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Towards larger y: from (0.5, 0, 1) to (0.5, 1, 0).
+        const double a = M_PI / 2 * double(i) / 40;
+        EXPECT_NEAR(r.p[i].x, 0.5, 1e-9);
+        EXPECT_LT(dtest::norm(r.p[i] - V3{0.5, std::sin(a), std::cos(a)}), 1e-4);
+        EXPECT_NEAR(dtest::norm(r.d1[i]), M_PI / 2, 2e-3);
+    }
+
+    kx_OBJ wallA = sb->bsurf({{1, -1, 0}, {1, 0, 0}, {1, -1, 1}, {1, 0, 1}}, 2, 1, 1, 8);
+    kx_OBJ round = sb->cylinderQuarter(1, 1, 8);
+    kx_OBJ wallC = sb->bsurf({{0, 1, 0}, {-1.5, 1, 0}, {0, 1, 1}, {-1.5, 1, 1}}, 2, 1, 1, 8);
+    kx_OBJ z = contours("ZContours", {}, 2, 2, 0.0, 0.25, {wallA, round, wallC});
+    kx_OBJ three = curve(z, 2, kx_PLANEX0OBJECT);
+    ASSERT_EQ(dtest::tableError(three), 0) << kx_GetObjectError(three);
+    const double L = 1.5 + M_PI / 2 + 1;
+    ASSERT_EQ(kx_NumCurveBreaks(three, -1), 2);
+    EXPECT_NEAR(kx_GetCurveBreak(three, -1, 1)->t, 1.5 / L, 1e-6);
+    EXPECT_NEAR(kx_GetCurveBreak(three, -1, 2)->t, (1.5 + M_PI / 2) / L, 1e-6);
+    // The evaluator itself (the curve's table of 8 divisions rounds the
+    // joints off by a millimetre or so).
+    const dtest::Rows q = dtest::evalWith(kx_EvalContourCurv, three, dtest::uniform(50), 1);
+    ASSERT_TRUE(q.ok);
+    for (size_t i = 0; i < q.p.size(); ++i) {
+        SCOPED_TRACE(i);
+        // From (-1.5, 1) along y = 1, round the cylinder, down x = 1 to (1, -1).
+        const double s = L * double(i) / 50, a = s - 1.5;
+        const V3 want = s <= 1.5 ? V3{-1.5 + s, 1, 0.5}
+                        : a <= M_PI / 2 ? V3{std::sin(a), std::cos(a), 0.5}
+                                        : V3{1, -(a - M_PI / 2), 0.5};
+        EXPECT_LT(dtest::norm(q.p[i] - want), 1e-4);
+        EXPECT_NEAR(dtest::norm(q.d1[i]), L, 2e-3 * L);
+    }
+}
+
+} // namespace

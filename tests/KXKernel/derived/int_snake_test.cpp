@@ -553,6 +553,47 @@ TEST_F(IntSnakeTest, CreaseOfTheCuttingSurfaceIsABreakOnlyWithoutOffset) {
     EXPECT_EQ(dtest::tableError(s2), KX_ERR_INTSNAKE_CUTTER_NOT_SMOOTH);
 }
 
+// An OffsetPt from a magnet on a curved cutting surface cuts at its offset
+// itself: the cut is the cutting cylinder y^2 + z^2 = 1.5^2 grown by the
+// offset, whatever the implicit value at the OffsetPt's point comes to on
+// the cutter's coarse table (4 x 4 cells here, the magnet between nodes).
+TEST_F(IntSnakeTest, OffsetPtFromAMagnetOnTheCuttingSurfaceCutsAtItsOffset) {
+    const double w = std::sqrt(0.5);
+    kxtest::Net pts;
+    std::vector<double> ws;
+    for (double x : {-1.0, 3.0}) {
+        pts.push_back({x, 1.5, 0});
+        pts.push_back({x, 1.5, 1.5});
+        pts.push_back({x, 0, 1.5});
+        ws.insert(ws.end(), {1.0, w, 1.0});
+    }
+    kx_OBJ cutter = sb->nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, 2);
+    kx_OBJ on = build(model, "On", "AbsMagnet", {cutter, 0.37, 0.41});
+    for (double offset : {0.5, 0.25}) {
+        SCOPED_TRACE(offset);
+        const std::string k = std::to_string(int(offset * 100));
+        kx_OBJ off = build(model, ("Off" + k).c_str(), "OffsetPt", {on, offset});
+        double P[3] = {0, 0, 0};
+        ASSERT_EQ(kx_EvalPoint(off, P), 1);
+        const double rP = std::hypot(P[1], P[2]);
+        kx_OBJ s =
+            build(model, ("S" + k).c_str(), "IntSnake", {kx_DEFAULTOBJECT, mag, cutter, off}, {12, 1});
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const std::vector<V3> p = points(s);
+        ASSERT_EQ(p.size(), 13u);
+        // The offset grows the cylinder (the normal points away from its axis).
+        const double want = 1.5 + offset;
+        EXPECT_NEAR(rP, want, 0.05);
+        for (const V3 &q : p) {
+            // Solved against the cutter's normals of its coarse table: within
+            // 3e-5 of the offset; the level of the OffsetPt's own point is
+            // 2e-3 short of it.
+            EXPECT_NEAR(std::hypot(q.y, q.z), want, 1e-4);
+            EXPECT_NEAR(std::hypot(q.x, q.y), R, 1e-9);
+        }
+    }
+}
+
 TEST(IntSnakeTables, ReverseAndResample) {
     int level[3] = {0, 2, 1};
     double v[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};

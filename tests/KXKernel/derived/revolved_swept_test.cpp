@@ -192,6 +192,47 @@ TEST_F(RevSweepTest, PlanarPathWithoutAGuideKeepsThePlanesNormal) {
             dtest::expectNear(viaTable.at(i, j), direct.at(i, j), 1e-9);
 }
 
+// A parameter asked alone answers as in a list, the bead's own parameter
+// included (where the range asked is one point of the path, which passes
+// any straight-line test): a circular path in the plane through (2, 1, 1)
+// normal to (1, 2, 3), no guide, so the guide direction is that normal
+// everywhere, as in PlanarPathWithoutAGuideKeepsThePlanesNormal; Graph2
+// doubles the shape along it (at the bead, with graphs of 1, any frame
+// gives the shape back).
+TEST_F(RevSweepTest, AParameterAskedAloneAnswersAsInAList) {
+    kx_OBJ axis = line({0, 0, 0}, {1, 2, 3});
+    kx_OBJ path = build(model, "C", "Helix", {kx_DEFAULTOBJECT, pt(2, 1, 1), axis, 0.0, 200.0}, {32, 1});
+    ASSERT_NE(path, nullptr);
+    const double t0 = 0.4;
+    double P0[3], T0[3];
+    ASSERT_TRUE(kx_CurvePtLevel1(path, t0, P0, T0));
+    auto unit = [](V3 a) { return (1.0 / dtest::norm(a)) * a; };
+    const V3 p0{P0[0], P0[1], P0[2]}, n = unit({1, 2, 3});
+    const V3 e1 = unit({T0[0], T0[1], T0[2]}), e3 = dtest::cross(e1, n);
+    ASSERT_NEAR(dtest::dot(e1, n), 0, 1e-12);
+    kx_OBJ shape = line(p0 + 0.3 * e1 + 0.2 * n, p0 - 0.1 * e1 + 0.4 * e3);
+    kx_OBJ twice = build(model, "G2", "BGraph", {2.0, 2.0}, {1}, {2});
+    ASSERT_NE(twice, nullptr);
+    kx_OBJ s = sweep(bead(path, t0), shape, kx_DEFAULTOBJECT, twice);
+    const auto vs = dtest::uniform(3);
+    const dtest::Rows sh = dtest::curveAt(shape, vs, 0);
+    for (double u : {t0, 0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(u);
+        const Grid alone = gridWith(kx_EvalSweepSurf, s, {u}, vs), listed = gridWith(kx_EvalSweepSurf, s, {0.0, u, 0.9}, vs);
+        ASSERT_TRUE(alone.ok && listed.ok) << kx_GetObjectError(s);
+        double Pu[3], Tu[3];
+        ASSERT_TRUE(kx_CurvePtLevel1(path, u, Pu, Tu));
+        const V3 t = unit({Tu[0], Tu[1], Tu[2]}), tn = dtest::cross(t, n);
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const V3 c = sh.p[j] - p0;
+            const V3 want = V3{Pu[0], Pu[1], Pu[2]} + dtest::dot(c, e1) * t + 2 * dtest::dot(c, n) * n +
+                            dtest::dot(c, e3) * tn;
+            dtest::expectNear(alone.at(0, j), want, 1e-9);
+            dtest::expectNear(alone.at(0, j), listed.at(1, j), 1e-9);
+        }
+    }
+}
+
 TEST_F(RevSweepTest, KinkedPathIsRefusedAtItsCorner) {
     kx_OBJ path = bcurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 1);
     kx_OBJ s = sweep(bead(path, 0.2), line({0, -0.1, 0}, {0, 0.1, 0}));

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "kxkernel/exchange.h"
 #include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
 #include "support/sweep_models.h"
+#include "support/temp_folder.h"
 
 using kxtest::Arg;
 using kxtest::build;
@@ -720,6 +722,116 @@ TEST_F(MeshPoints, TrimmedCurvedMeshesAreComplementaryPieces) {
                     EXPECT_NEAR(meshArea(kx_GetTriMeshData(a)) + meshArea(kx_GetTriMeshData(b)), host,
                                 1e-9 * host);
             }
+}
+
+// The grid read back from a binary STL file (its nodes rounded to floats and
+// merged by the importer), as a user brings a mesh in: the 6 x 5 grid of
+// unit squares lifted to z = a (0.4 sin 0.9 x + 0.15 y^2), cut by a geodesic
+// snake of 24 divisions from (0, 1.3) to (6, 3.9). Both pieces are made at
+// every bend and make up the host.
+TEST_F(MeshPoints, TrimmedMeshReadFromSTLGivesBothPieces) {
+    kxtest::TempFolder dir;
+    int n = 0;
+    for (double amp : {0.05, 0.2, 1.0}) {
+        SCOPED_TRACE("bent by " + std::to_string(amp));
+        auto z = [amp](double x, double y) { return amp * (0.4 * std::sin(0.9 * x) + 0.15 * y * y); };
+        const std::string path = dir.path("grid" + std::to_string(n) + ".stl");
+        {
+            TestMesh t(kxtest::gridMesh(6, 5, 6.0, 5.0, z));
+            ASSERT_EQ(t.fill(), 0);
+            FILE *f = std::fopen(path.c_str(), "wb");
+            ASSERT_TRUE(f);
+            int count = 0;
+            EXPECT_EQ(kx_WriteTriMeshSTL(&t.m, f, 0, 1e-12, &count), 0);
+            std::fclose(f);
+        }
+        std::vector<kx_OBJ> before;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            before.push_back(o);
+        ASSERT_EQ(kx_ImportSTL(model, path.c_str(), nullptr, 0, 0), 0);
+        kx_OBJ mesh = nullptr;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == KX_TYPE_LTTRIMESH && std::find(before.begin(), before.end(), o) == before.end())
+                mesh = o;
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const TriMeshData *d = kx_GetTriMeshData(mesh);
+        EXPECT_EQ(d->ntris, 60);
+        const double host = meshArea(d);
+        const std::string k = std::to_string(n++);
+        auto magnetAt = [&](const std::string &name, double x, double y) {
+            const double p[3] = {x, y, z(x, y)};
+            TMLocn l{};
+            kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+            return build(model, (name + k).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+        };
+        kx_OBJ cut = build(model, ("Cut" + k).c_str(), "TMBSnake",
+                           {kx_DEFAULTOBJECT, magnetAt("E0", 0, 1.3), magnetAt("E1", 6, 3.9)}, {24, 1, 1, 0}, {2});
+        ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+        kx_OBJ a = build(model, ("A" + k).c_str(), "TMTrim1", {cut, magnetAt("Lo", 5.5, 0.5)}, {0, 0, 0}, {1, 1});
+        kx_OBJ b = build(model, ("B" + k).c_str(), "TMTrim1", {cut, magnetAt("Hi", 0.5, 4.5)}, {0, 0, 0}, {1, 1});
+        const int va = kx_ForceValidTable(a), vb = kx_ForceValidTable(b);
+        EXPECT_EQ(va, 1) << kx_GetObjectError(a);
+        EXPECT_EQ(vb, 1) << kx_GetObjectError(b);
+        if (va && vb)
+            EXPECT_NEAR(meshArea(kx_GetTriMeshData(a)) + meshArea(kx_GetTriMeshData(b)), host, 1e-9 * host);
+    }
+}
+
+// A closed snake keeps the inside or the outside: the plane z = 0.93 cuts
+// the bump z = 1.5 - 0.12 ((x - 5)^2 + (y - 5)^2) of a 10 x 10 grid in a
+// closed intersection snake (a band of uncut facets all round it), which starts and ends at its point nearest its
+// magnet. At that seam the snake's parameters of the two facets beside a
+// cut link are about 0 and 1: the cut point there must still be where the
+// snake crosses, so that the cap keeps no node below the plane and the rest
+// none above it, and the two make up the host. The seam is put at several
+// places round the loop.
+TEST_F(MeshPoints, TrimmedMeshByAClosedSnakeHasNoSpikeAtItsSeam) {
+    auto z = [](double x, double y) { return 1.5 - 0.12 * ((x - 5) * (x - 5) + (y - 5) * (y - 5)); };
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::gridMesh(10, 10, 10.0, 10.0, z));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    const double host = meshArea(d), level = 0.93; // through no node
+    int g = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, z(x, y)};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+        return build(model, ("G" + std::to_string(g++)).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
+                     {l.facet});
+    };
+    kx_OBJ at = kxtest::point(model, "At", 0, 0, level);
+    kx_OBJ top = magnetAt(5.1, 4.9), foot = magnetAt(0.3, 0.4);
+    const double r = std::sqrt((1.5 - level) / 0.12);
+    for (double angle : {0.0, 37.0, 100.0, 200.0, 290.0}) {
+        SCOPED_TRACE("seam at " + std::to_string(angle));
+        const std::string k = std::to_string(int(angle));
+        const double a = angle * M_PI / 180;
+        kx_OBJ loop = build(model, ("Loop" + k).c_str(), "TMIntSnake",
+                            {kx_DEFAULTOBJECT, magnetAt(5 + r * std::cos(a), 5 + r * std::sin(a)), kx_PLANEZ0OBJECT, at},
+                            {64, 1, 0});
+        ASSERT_EQ(kx_ForceValidTable(loop), 1) << kx_GetObjectError(loop);
+        int periodic = 0;
+        ASSERT_GT(kx_GetTMSnakeLocns(loop, nullptr, nullptr, &periodic), 0);
+        ASSERT_EQ(periodic, 1);
+        kx_OBJ cap = build(model, ("Cap" + k).c_str(), "TMTrim1", {loop, top}, {0, 0, 0}, {1, 1});
+        kx_OBJ rest = build(model, ("Rest" + k).c_str(), "TMTrim1", {loop, foot}, {0, 0, 0}, {1, 1});
+        const int vc = kx_ForceValidTable(cap), vr = kx_ForceValidTable(rest);
+        EXPECT_EQ(vc, 1) << kx_GetObjectError(cap);
+        EXPECT_EQ(vr, 1) << kx_GetObjectError(rest);
+        if (!vc || !vr) continue;
+        const TriMeshData *tc = kx_GetTriMeshData(cap), *tr = kx_GetTriMeshData(rest);
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (int i = 1; i <= tc->nnodes; ++i)
+            low = std::fmin(low, nodeXYZ(tc, i)[2]);
+        for (int i = 1; i <= tr->nnodes; ++i)
+            high = std::fmax(high, nodeXYZ(tr, i)[2]);
+        // The cut points lie on the snake, which runs on chords between its
+        // 64 table points: within a few thousandths of the plane.
+        EXPECT_GT(low, level - 0.01);
+        EXPECT_LT(high, level + 0.01);
+        EXPECT_NEAR(meshArea(tc) + meshArea(tr), host, 1e-9 * host);
+    }
 }
 
 // A straight snake from the mesh's edge x = 0 to its edge y = 0 cuts off the
