@@ -272,9 +272,13 @@ void CVzfDoc::RemoveView(CDocView *view) {
 }
 
 void CVzfDoc::UpdateViewsAndItems(CDocView *sender, int hint, kx_OBJ object) {
+    // The views as they are when the telling starts; one that left the
+    // document meanwhile (closed by what an earlier view did) is not told:
+    // its pointer may be that of a view already gone.
     const std::vector<CDocView *> views = m_views;
     for (CDocView *v : views)
-        if (v != sender) v->OnUpdate(sender, hint, object);
+        if (v != sender && std::find(m_views.begin(), m_views.end(), v) != m_views.end())
+            v->OnUpdate(sender, hint, object);
     // The pick dialog lists the supports picked so far by type and name:
     // a rename or a replacement shows there too.
     RefillPickDialog();

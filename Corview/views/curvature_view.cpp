@@ -21,9 +21,6 @@
 #include <kxkernel/vecmath.h>
 
 #include <GL/gl.h>
-#include <QMdiSubWindow>
-#include <QPointer>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -179,18 +176,15 @@ void CSurfaceCurvature::OnInitialUpdate() {
     }
 }
 
-void CSurfaceCurvature::QueueClose() {
+void CSurfaceCurvature::QueueClose(const QString &message) {
+    // The view lets go of its objects at once: nothing of the model is
+    // evaluated or drawn from them again, whatever runs before the frame
+    // goes.
     m_closing = true;
     m_table = nullptr;
+    m_surface = m_second = nullptr;
     if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *f = qobject_cast<QMdiSubWindow *>(w)) {
-            QPointer<QMdiSubWindow> frame(f);
-            QTimer::singleShot(0, f, [frame] {
-                if (frame) frame->close();
-            });
-            return;
-        }
+    CloseViewFrameLater(this, message, platform::MB_ICONWARNING);
 }
 
 void CSurfaceCurvature::TablePoint(int i, int j, double *p) const {
@@ -562,7 +556,6 @@ void CSurfaceCurvature::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     switch (hint) {
     case HINT_OBJECT_DESTROYED:
         if (object && object == m_surface) {
-            m_surface = nullptr;
             QueueClose();
         } else if (object && object == m_second) {
             m_second = nullptr;
@@ -620,8 +613,7 @@ void CSurfaceCurvature::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         return;
     }
     if (kx_GetObjectError(m_surface) != 0) {
-        platform::MessageBox(QStringLiteral("Surface is in error!"), QString(), platform::MB_ICONWARNING, this);
-        QueueClose();
+        QueueClose(QStringLiteral("Surface is in error!"));
         return;
     }
     if (m_objectCount == 2) {
@@ -631,9 +623,7 @@ void CSurfaceCurvature::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
             return;
         }
         if (m_second && kx_GetObjectError(m_second) != 0) {
-            platform::MessageBox(QStringLiteral("Clearance object is in error!"), QString(), platform::MB_ICONWARNING,
-                                 this);
-            QueueClose();
+            QueueClose(QStringLiteral("Clearance object is in error!"));
             return;
         }
     }

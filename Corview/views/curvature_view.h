@@ -85,7 +85,7 @@ protected:
 private:
     void DrawColourMap();
     void SetDescription();
-    void QueueClose();
+    void QueueClose(const QString &message = QString());
     QString m_title = QStringLiteral("Surface Curvature");
     kx_OBJ m_surface = nullptr, m_second = nullptr;
     int m_objectCount = 1;

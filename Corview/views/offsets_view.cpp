@@ -149,7 +149,7 @@ void COffsetsView::FreeStations() {
     m_lineColours.clear();
 }
 
-bool COffsetsView::Rebuild() {
+bool COffsetsView::Rebuild(bool telling) {
     FreeStations();
     CVzfDoc *doc = m_doc.data();
     if (!doc || !doc->Model()) return false;
@@ -173,13 +173,20 @@ bool COffsetsView::Rebuild() {
     if (rc == 0 && !LoadStations()) rc = KX_ERR_OPEN_FILE;
 
     if (rc != 0) {
-        // No box in the middle of a live drag: the view closes quietly.
+        // No box in the middle of a live drag: the view closes quietly. Nor
+        // while the document tells its views: the box would run events of
+        // its own under the telling, the box comes after it.
+        QString message;
         if (st.automation)
             st.result = rc;
         else if (!doc->Dragging())
-            platform::MessageBox(FailureText(rc, st.hydrostaticsDepends, m_fileName));
+            message = FailureText(rc, st.hydrostaticsDepends, m_fileName);
+        if (!message.isEmpty() && !telling) {
+            platform::MessageBox(message);
+            message.clear();
+        }
         m_warning.clear();
-        CloseSelf();
+        CloseSelf(message);
         return false;
     }
     if (st.automation) {
@@ -228,7 +235,7 @@ bool COffsetsView::LoadStations() {
     return true;
 }
 
-void COffsetsView::CloseSelf() {
+void COffsetsView::CloseSelf(const QString &message) {
     m_closed = true;
     CVzfDoc *doc = m_doc.data();
     if (doc) HandOver(doc, this);
@@ -241,8 +248,9 @@ void COffsetsView::CloseSelf() {
     // document at once so that nothing draws it any more.
     if (doc) doc->RemoveView(this);
     SetDocument(nullptr);
-    QPointer<QWidget> f(frame);
-    QTimer::singleShot(0, frame, [f] {
+    QPointer<QWidget> f(frame), owner(frame->window());
+    QTimer::singleShot(0, QCoreApplication::instance(), [f, owner, message] {
+        if (!message.isEmpty()) platform::MessageBox(message, QString(), platform::MB_OK, owner);
         if (f) f->deleteLater();
     });
 }
@@ -255,7 +263,7 @@ void COffsetsView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     case 5:
     case 12:
     case 15:
-        Rebuild();
+        Rebuild(true);
         break;
     case HINT_SETTINGS:
         if (ViewHost *app = ViewHost::Current()) m_spinPeriod = app->Settings().spinPeriod;

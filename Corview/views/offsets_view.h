@@ -23,7 +23,9 @@ public:
 
     void OnInitialUpdate();
     // Makes the stations anew; false when the view closed itself.
-    bool Rebuild();
+    // Cuts the stations again. Within the document's telling of a change
+    // (telling), a failure is said once the telling is over.
+    bool Rebuild(bool telling = false);
     void OnUpdate(CDocView *sender, int hint, kx_OBJ object) override;
 
     // The warning shown after the next complete drawing (empty: none).
@@ -56,7 +58,7 @@ private:
     void DrawStations();
     void FreeStations();
     bool LoadStations();
-    void CloseSelf();
+    void CloseSelf(const QString &message = QString());
     void ShowWarningLater();
     // Makes this view's station file and lists the document's.
     void Publish();

@@ -12,9 +12,7 @@
 
 #include <QFile>
 #include <QImage>
-#include <QMdiSubWindow>
 #include <QPainter>
-#include <QTimer>
 #include <cctype>
 #include <cmath>
 
@@ -160,16 +158,7 @@ void C2DDView::paintEvent(QPaintEvent *) {
         // other views).
         m_failureShown = true;
         const QString text = QStringLiteral("Failed to open %1.").arg(GetDrawingFileName());
-        QTimer::singleShot(0, this, [this, text] {
-            platform::MessageBox(text, QString(), platform::MB_ICONERROR, this);
-            QWidget *frame = parentWidget();
-            while (frame && !qobject_cast<QMdiSubWindow *>(frame))
-                frame = frame->parentWidget();
-            if (frame)
-                frame->close();
-            else if (isWindow())
-                close();
-        });
+        CloseViewFrameLater(this, text, platform::MB_ICONERROR);
     }
 }
 

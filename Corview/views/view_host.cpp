@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QWidget>
 
@@ -71,4 +73,17 @@ bool RefusedWhileBusy() {
 
 void GuardWhileBusy(QWidget *window) {
     if (window && QCoreApplication::instance()) new BusyInputGuard(window);
+}
+
+void CloseViewFrameLater(QWidget *view, const QString &message, int icon) {
+    if (!view) return;
+    QWidget *frame = view->parentWidget();
+    while (frame && !qobject_cast<QMdiSubWindow *>(frame))
+        frame = frame->parentWidget();
+    QPointer<QWidget> self(view), owner(view->window()), f(frame ? frame : (view->isWindow() ? view : nullptr));
+    QTimer::singleShot(0, QCoreApplication::instance(), [self, owner, f, message, icon] {
+        // The box runs events of its own: the view may go meanwhile.
+        if (!message.isEmpty()) platform::MessageBox(message, QString(), icon, self ? self.data() : owner.data());
+        if (f) f->close();
+    });
 }

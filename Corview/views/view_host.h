@@ -66,6 +66,15 @@ public:
     virtual void FinishRedrawQueue() = 0;
 };
 
+// A view that must go while the document tells its views of a change (its
+// object was destroyed, or is in error) has let go of what it held; this
+// closes its child frame once the telling is over, after the words for the
+// user when there are any (a message box with the given icon). No box may
+// come up inside an update: its own event loop would run whatever work is
+// waiting, in which the document may tell its views again and the view, its
+// frame and the model may go while the update is still on the stack.
+void CloseViewFrameLater(QWidget *view, const QString &message = QString(), int icon = 0);
+
 // While a computation that lets events through holds the program busy (its
 // Stop dialog is up), a road by which the user would change the model (a
 // key, a press of the mouse in a view, a control of a panel) is refused:

@@ -128,9 +128,12 @@ TEST_F(CurvatureErrorsTest, OpenViewSaysOnceThatItsSurfaceIsInErrorAndCloses) {
     // The top of the axis onto its foot: the sphere is in error.
     MoveAxisTop(-1.0);
     ASSERT_NE(kx_GetObjectError(Obj("sph")), 0);
-    EXPECT_EQ(Count(QStringLiteral("Surface is in error!")), 1);
+    // The view lets go at once; the words come once the views have been
+    // told (a box inside the telling would run the program under it).
     ASSERT_FALSE(v.isNull());
     EXPECT_TRUE(v->Closing());
+    EXPECT_EQ(v->Surface(), nullptr);
+    EXPECT_EQ(Count(QStringLiteral("Surface is in error!")), 0);
     // A further change before the frame goes says nothing more.
     MoveAxisTop(-1.0);
     Settle();
@@ -151,8 +154,8 @@ TEST_F(CurvatureErrorsTest, ClearanceObjectInErrorClosesTheView) {
     ASSERT_TRUE(v->SetCurvatureKind(5, 0));
     Settle();
     MoveAxisTop(-1.0);
-    EXPECT_EQ(Count(QStringLiteral("Clearance object is in error!")), 1);
     Settle();
+    EXPECT_EQ(Count(QStringLiteral("Clearance object is in error!")), 1);
     EXPECT_TRUE(v.isNull() || v->Closing());
     EXPECT_EQ(CurvatureFrames(), 0);
 }
@@ -172,7 +175,7 @@ TEST_F(CurvatureErrorsTest, AloneTheViewStillFindsItsSurfaceInError) {
     Settle();
     ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
     MoveAxisTop(-1.0);
-    EXPECT_EQ(Count(QStringLiteral("Surface is in error!")), 1);
     Settle();
+    EXPECT_EQ(Count(QStringLiteral("Surface is in error!")), 1);
     EXPECT_TRUE(v.isNull() || v->Closing());
 }
