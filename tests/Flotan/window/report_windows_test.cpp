@@ -30,7 +30,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -811,6 +813,197 @@ TEST_F(ReportWindows, HydrostaticsReportOfAHeeledFlaredHullValueByValue) {
     EXPECT_NEAR(after({"W.S.", "Area:"}), ref.at("I8"), 0.006);
     // The heeled hull's centre of buoyancy lies well off the centre line.
     EXPECT_GT(std::fabs(ref.at("CBy")), 0.05);
+}
+
+// Types each text into its box of the Offsets View tab and presses Enter.
+void TypeIntoBoxes(MainForm &form, std::initializer_list<std::pair<Input, const char *>> entries) {
+    form.SSTab1->setCurrentIndex(TabOffsetsView);
+    for (auto [in, text] : entries) {
+        NumberBox *b = form.Boxes[size_t(in)];
+        b->setFocus(Qt::TabFocusReason);
+        b->selectAll();
+        QTest::keyClicks(b, text);
+        QTest::keyClick(b, Qt::Key_Return);
+    }
+}
+
+// Every label of the Hydrostatics tab for a hull that is no box (pointed,
+// flared, uneven stations), heeled and trimmed in Fixed Position Mode,
+// against an independent
+// integration: the centres in hull axes, the second moments of the
+// waterplane about its own centre, the metacentric heights from the centres
+// at the position, the righting arm across the heeled waterplane, the
+// waterline's ends, breadth and the draft, and the coefficients from them.
+// The centre of gravity slides along the hull until it stands over the
+// centre of buoyancy. The ends of a pointed hull lie at its stems, which
+// reach from the keel through the waterplane to the deck.
+TEST_F(ReportWindows, HydrostaticsTabOfAHeeledTrimmedFlaredHullLabelByLabel) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    ASSERT_FALSE(h.SinkFree);
+    TypeIntoBoxes(*form, {{Input::Sink, "1.4"}, {Input::Trim, "2.5"}, {Input::Heel, "15"}, {Input::ZCG, "1.2"}});
+    ASSERT_FLOAT_EQ(h.Trim, -2.5f);
+    ASSERT_FLOAT_EQ(h.CG[2][0], 1.2f);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    QApplication::processEvents();
+    const double sink = 1.4, trim = -2.5, heel = 15, yg = h.CG[1][0], zg = 1.2;
+    const auto ref = ReferenceIntegration(path, sink, trim, heel);
+    ASSERT_FALSE(ref.empty());
+    const double t = trim * M_PI / 180, p = heel * M_PI / 180;
+    const double st = std::sin(t), ct = std::cos(t), sh = std::sin(p), ch = std::cos(p);
+    const double V = ref.at("I0"), delta = V * h.SpecWt;
+    const double xg = (st * sh * yg + ref.at("CBpx") + st * ch * zg) / ct;
+    const MovedPoint G = MoveToPosition(xg, yg, zg, sink, trim, heel);
+    const double GMT = ref.at("IT") / V + ref.at("CBpz") - G.z, GML = ref.at("IL") / V + ref.at("CBpz") - G.z;
+    const double lo = ref.at("WLLowX"), hi = ref.at("WLHighX"), len = hi - lo;
+    const double fwd = h.BowAtLowerX ? lo : hi, aft = h.BowAtLowerX ? hi : lo;
+    auto fromFwd = [&](double x) { return (h.BowAtLowerX ? x - fwd : fwd - x) * 100 / len; };
+    const double beam = ref.at("WLBeam"), draft = -ref.at("ZMin"), maxA = ref.at("MaxArea");
+    const struct {
+        const char *label;
+        double want, tol;
+    } rows[] = {
+        {"LblVolume", V, 0.006},
+        {"LblLCB", fromFwd(ref.at("CBx")), 0.006},
+        {"LblXCB", ref.at("CBx"), 6e-4},
+        {"LblYCB", ref.at("CBy"), 6e-4},
+        {"LblZCB", ref.at("CBz"), 6e-4},
+        {"LblWPArea", ref.at("I4"), 0.006},
+        {"LblLCF", fromFwd(ref.at("CFx")), 0.006},
+        {"LblXCF", ref.at("CFx"), 6e-4},
+        {"LblYCF", ref.at("CFy"), 6e-4},
+        {"LblZCF", ref.at("CFz"), 6e-4},
+        {"LblWSArea", ref.at("I8"), 0.006},
+        {"LblXWS", ref.at("CWSx"), 6e-4},
+        {"LblYWS", ref.at("CWSy"), 6e-4},
+        {"LblZWS", ref.at("CWSz"), 6e-4},
+        {"LblRAT", G.y - ref.at("CBpy"), 6e-4},
+        {"LblRMT", delta * (G.y - ref.at("CBpy")), 2e-4 * delta + 0.006},
+        {"LblInertiaMomL", ref.at("IL"), 2e-5 * ref.at("IL") + 0.006},
+        {"LblInertiaMomT", ref.at("IT"), 2e-5 * ref.at("IT") + 0.006},
+        {"LblGML", GML, 2e-5 * GML + 6e-4},
+        {"LblGMT", GMT, 6e-4},
+        {"LblRMPDL", delta * GML * M_PI / 180, 2e-5 * delta * GML * M_PI / 180 + 0.006},
+        {"LblRMPDT", delta * GMT * M_PI / 180, 2e-4 * delta + 0.006},
+        {"LblWaterplaneCoeff", ref.at("I4") * ct / (beam * len), 6e-4},
+        {"LblPrismaticCoeff", V / (maxA * len), 6e-4},
+        {"LblBlockCoeff", V / (beam * len * draft), 6e-4},
+        {"LblMidsectionCoeff", maxA * ct / (draft * beam), 6e-4},
+        {"LblWLLength", len, 6e-4},
+        {"LblWLFwdX", fwd, 6e-4},
+        {"LblWLAftX", aft, 6e-4},
+        {"LblWLBeam", beam, 6e-4},
+        {"LblDraft", draft, 6e-4},
+    };
+    for (const auto &r : rows) {
+        const QString text = form->Result(r.label)->text();
+        EXPECT_NEAR(text.trimmed().section(' ', 0, 0).toDouble(), r.want, r.tol)
+            << r.label << " shows " << text.toStdString();
+    }
+    // The hull floats with both stems through the waterplane: its waterline
+    // runs from stem to stem.
+    EXPECT_DOUBLE_EQ(len, 24);
+}
+
+// The section list, its printed table and the section-area curve of a
+// hull that is no box (pointed, flared, uneven stations), heeled and
+// trimmed as the user types the position: every station's area, centroid,
+// girth and width in its own column, and every point of the curve, against
+// an independent integration. A centroid in the heeled axes, a girth that
+// counts the centre-plane edge, a width in hull y, or a curve drawn from the
+// upright sections answers differently here.
+TEST_F(ReportWindows, SectionDataAndAreaCurveOfAHeeledTrimmedFlaredHull) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    ASSERT_FALSE(h.SinkFree);
+    // The user's trim 2.5 is the engine's -2.5.
+    TypeIntoBoxes(*form, {{Input::Sink, "1.4"}, {Input::Trim, "2.5"}, {Input::Heel, "15"}});
+    ASSERT_FLOAT_EQ(h.Sink, 1.4f);
+    ASSERT_FLOAT_EQ(h.Trim, -2.5f);
+    ASSERT_FLOAT_EQ(h.Heel, 15.0f);
+    const auto ref = ReferenceIntegration(path, 1.4, -2.5, 15.0);
+    ASSERT_FALSE(ref.empty());
+    const int n = h.StationCount;
+    ASSERT_EQ(n, 17);
+    auto R = [&](int s, const char *what) { return ref.at("S" + std::to_string(s) + what); };
+    // Columns: X-Position, Delta-X, Area, Y-Center, Z-Center, Girth, Width.
+    auto want = [&](int s, int col) {
+        switch (col) {
+        case 1: return double(h.StationX[size_t(s)]);
+        case 2: return s > 1 ? double(h.StationX[size_t(s)] - h.StationX[size_t(s - 1)]) : 0.0;
+        case 3: return R(s, "A");
+        case 4: return R(s, "Y");
+        case 5: return R(s, "Z");
+        case 6: return R(s, "G");
+        default: return R(s, "W");
+        }
+    };
+    // The heel moves the immersed sections well off the centre line.
+    EXPECT_GT(std::fabs(R(9, "Y")), 0.2);
+
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    QApplication::processEvents();
+    ASSERT_EQ(form->SectionList->topLevelItemCount(), n);
+    for (int i = 0; i < n; ++i) {
+        const QTreeWidgetItem *it = form->SectionList->topLevelItem(i);
+        const int s = it->text(0).trimmed().toInt();
+        SCOPED_TRACE(s);
+        for (int c = 1; c <= 7; ++c)
+            EXPECT_NEAR(it->text(c).toDouble(), want(s, c), 6e-4) << c;
+    }
+
+    form->MnuFilePrint->trigger();
+    const std::vector<PdfWordBox> words = PdfWords(pdf.LastFile());
+    ASSERT_FALSE(words.empty());
+    double tableLeft = -1;
+    for (const PdfWordBox &w : words)
+        if (w.text == "X-Position") tableLeft = w.xMin;
+    ASSERT_GT(tableLeft, 0);
+    std::vector<bool> seen(size_t(n) + 1, false);
+    for (const PdfWordBox &first : words) {
+        bool whole = false;
+        const int s = first.text.toInt(&whole);
+        if (!whole || s < 1 || s > n || first.xMax > tableLeft) continue;
+        std::vector<const PdfWordBox *> row;
+        for (const PdfWordBox &w : words)
+            if (std::fabs(w.yMin - first.yMin) < 2) row.push_back(&w);
+        std::sort(row.begin(), row.end(), [](auto *a, auto *b) { return a->xMin < b->xMin; });
+        SCOPED_TRACE("printed row of station " + std::to_string(s));
+        ASSERT_EQ(row.size(), 8u);
+        EXPECT_FALSE(seen[size_t(s)]);
+        seen[size_t(s)] = true;
+        for (int c = 1; c <= 7; ++c)
+            EXPECT_NEAR(row[size_t(c)]->text.toDouble(), want(s, c), 6e-4) << c;
+    }
+    for (int s = 1; s <= n; ++s)
+        EXPECT_TRUE(seen[size_t(s)]) << s;
+    EXPECT_TRUE(PdfPages(pdf.LastFile()).join('\f').simplified().contains(
+        "Sink = 1.400 m Trim = 2.500 deg. Heel = 15.000 deg."));
+
+    // The section-area curve: a point a station at the position in force.
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
+        const auto pts = Points(w.Graph1);
+        ASSERT_EQ(static_cast<int>(pts.size()), n);
+        for (int s = 1; s <= n; ++s) {
+            EXPECT_NEAR(pts[s - 1].x(), h.StationX[size_t(s)], 1e-5) << s;
+            EXPECT_NEAR(pts[s - 1].y(), R(s, "A"), 2e-5 + 2e-5 * R(s, "A")) << s;
+        }
+        w.CmdPrintGraph->click();
+        const QString t = PdfPages(pdf.LastFile()).join('\f').simplified();
+        EXPECT_TRUE(t.contains("Section Area Curve"));
+        EXPECT_TRUE(t.contains("Sink = 1.400 m Trim = 2.500 deg. Heel = 15.000 deg.")) << t.toStdString();
+        w.CmdOk->click();
+    });
+    form->MnuCurvesSection->trigger();
+    // Closing the window leaves the position as it was.
+    EXPECT_FLOAT_EQ(h.Sink, 1.4f);
+    EXPECT_FLOAT_EQ(h.Trim, -2.5f);
+    EXPECT_FLOAT_EQ(h.Heel, 15.0f);
 }
 
 // The printed report reads only the Hydrostatics tab: the Preferences
