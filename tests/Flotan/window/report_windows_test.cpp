@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <map>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -827,44 +829,35 @@ void TypeIntoBoxes(MainForm &form, std::initializer_list<std::pair<Input, const 
     }
 }
 
-// Every label of the Hydrostatics tab for a hull that is no box (pointed,
-// flared, uneven stations), heeled and trimmed in Fixed Position Mode,
-// against an independent
-// integration: the centres in hull axes, the second moments of the
-// waterplane about its own centre, the metacentric heights from the centres
-// at the position, the righting arm across the heeled waterplane, the
-// waterline's ends, breadth and the draft, and the coefficients from them.
-// The centre of gravity slides along the hull until it stands over the
-// centre of buoyancy. The ends of a pointed hull lie at its stems, which
-// reach from the keel through the waterplane to the deck.
-TEST_F(ReportWindows, HydrostaticsTabOfAHeeledTrimmedFlaredHullLabelByLabel) {
-    QTemporaryDir dir;
-    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
-    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
-    Hull &h = form->hull;
-    ASSERT_FALSE(h.SinkFree);
-    TypeIntoBoxes(*form, {{Input::Sink, "1.4"}, {Input::Trim, "2.5"}, {Input::Heel, "15"}, {Input::ZCG, "1.2"}});
-    ASSERT_FLOAT_EQ(h.Trim, -2.5f);
-    ASSERT_FLOAT_EQ(h.CG[2][0], 1.2f);
-    form->SSTab1->setCurrentIndex(TabHydrostatics);
-    QApplication::processEvents();
-    const double sink = 1.4, trim = -2.5, heel = 15, yg = h.CG[1][0], zg = 1.2;
+// What every label of the Hydrostatics tab should show for the hull of an
+// offset file at the position in force, from an independent integration:
+// the centres in hull axes, the second moments of the waterplane about its
+// own centre, the metacentric heights from the centres at the position, the
+// righting arm across the heeled waterplane, the waterline's ends, breadth
+// and the draft, and the coefficients from them. With the position fixed or
+// the trim given, the centre of gravity slides along the hull until it
+// stands over the centre of buoyancy. Label name, value, tolerance.
+struct TabValue {
+    const char *label;
+    double want, tol;
+};
+std::vector<TabValue> TabReference(const Hull &h, const std::string &path) {
+    const double sink = h.Sink, trim = h.Trim, heel = h.Heel, yg = h.CG[1][0], zg = h.CG[2][0];
     const auto ref = ReferenceIntegration(path, sink, trim, heel);
-    ASSERT_FALSE(ref.empty());
+    if (ref.empty()) return {};
     const double t = trim * M_PI / 180, p = heel * M_PI / 180;
     const double st = std::sin(t), ct = std::cos(t), sh = std::sin(p), ch = std::cos(p);
     const double V = ref.at("I0"), delta = V * h.SpecWt;
-    const double xg = (st * sh * yg + ref.at("CBpx") + st * ch * zg) / ct;
+    const double xg = (h.SinkFree && h.TrimFree) ? double(h.CG[0][0])
+                                                   : (st * sh * yg + ref.at("CBpx") + st * ch * zg) / ct;
     const MovedPoint G = MoveToPosition(xg, yg, zg, sink, trim, heel);
     const double GMT = ref.at("IT") / V + ref.at("CBpz") - G.z, GML = ref.at("IL") / V + ref.at("CBpz") - G.z;
     const double lo = ref.at("WLLowX"), hi = ref.at("WLHighX"), len = hi - lo;
     const double fwd = h.BowAtLowerX ? lo : hi, aft = h.BowAtLowerX ? hi : lo;
     auto fromFwd = [&](double x) { return (h.BowAtLowerX ? x - fwd : fwd - x) * 100 / len; };
     const double beam = ref.at("WLBeam"), draft = -ref.at("ZMin"), maxA = ref.at("MaxArea");
-    const struct {
-        const char *label;
-        double want, tol;
-    } rows[] = {
+    const double deg = M_PI / 180;
+    return {
         {"LblVolume", V, 0.006},
         {"LblLCB", fromFwd(ref.at("CBx")), 0.006},
         {"LblXCB", ref.at("CBx"), 6e-4},
@@ -885,8 +878,8 @@ TEST_F(ReportWindows, HydrostaticsTabOfAHeeledTrimmedFlaredHullLabelByLabel) {
         {"LblInertiaMomT", ref.at("IT"), 2e-5 * ref.at("IT") + 0.006},
         {"LblGML", GML, 2e-5 * GML + 6e-4},
         {"LblGMT", GMT, 6e-4},
-        {"LblRMPDL", delta * GML * M_PI / 180, 2e-5 * delta * GML * M_PI / 180 + 0.006},
-        {"LblRMPDT", delta * GMT * M_PI / 180, 2e-4 * delta + 0.006},
+        {"LblRMPDL", delta * GML * deg, 2e-5 * delta * GML * deg + 0.006},
+        {"LblRMPDT", delta * GMT * deg, 2e-4 * delta + 0.006},
         {"LblWaterplaneCoeff", ref.at("I4") * ct / (beam * len), 6e-4},
         {"LblPrismaticCoeff", V / (maxA * len), 6e-4},
         {"LblBlockCoeff", V / (beam * len * draft), 6e-4},
@@ -897,14 +890,141 @@ TEST_F(ReportWindows, HydrostaticsTabOfAHeeledTrimmedFlaredHullLabelByLabel) {
         {"LblWLBeam", beam, 6e-4},
         {"LblDraft", draft, 6e-4},
     };
-    for (const auto &r : rows) {
-        const QString text = form->Result(r.label)->text();
-        EXPECT_NEAR(text.trimmed().section(' ', 0, 0).toDouble(), r.want, r.tol)
-            << r.label << " shows " << text.toStdString();
-    }
+}
+
+double LabelNumber(MainForm &form, const char *name) {
+    return form.Result(name)->text().trimmed().section(' ', 0, 0).toDouble();
+}
+
+// Every label of the Hydrostatics tab for a hull that is no box (pointed,
+// flared, uneven stations), heeled and trimmed in Fixed Position Mode,
+// against an independent integration. The ends of a pointed hull lie at
+// its stems, which reach from the keel through the waterplane to the deck.
+TEST_F(ReportWindows, HydrostaticsTabOfAHeeledTrimmedFlaredHullLabelByLabel) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    ASSERT_FALSE(h.SinkFree);
+    TypeIntoBoxes(*form, {{Input::Sink, "1.4"}, {Input::Trim, "2.5"}, {Input::Heel, "15"}, {Input::ZCG, "1.2"}});
+    ASSERT_FLOAT_EQ(h.Trim, -2.5f);
+    ASSERT_FLOAT_EQ(h.CG[2][0], 1.2f);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    QApplication::processEvents();
+    const std::vector<TabValue> rows = TabReference(h, path);
+    ASSERT_FALSE(rows.empty());
+    for (const TabValue &r : rows)
+        EXPECT_NEAR(LabelNumber(*form, r.label), r.want, r.tol)
+            << r.label << " shows " << form->Result(r.label)->text().toStdString();
     // The hull floats with both stems through the waterplane: its waterline
     // runs from stem to stem.
-    EXPECT_DOUBLE_EQ(len, 24);
+    EXPECT_DOUBLE_EQ(LabelNumber(*form, "LblWLLength"), 24);
+}
+
+// The flared hull floating free in sink, trim and heel with its centre of
+// gravity off the centre line: at the heeled, trimmed equilibrium the tab
+// shows the initial stability, every label agrees with an independent
+// integration at that position (the transverse second moment about the
+// centre of the heeled waterplane, not about the centre line), and the
+// printed report gives each value after its own caption.
+TEST_F(ReportWindows, HydrostaticsOfAFlaredHullAtAHeeledEquilibriumShownAndPrinted) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+    if (form->ChkFixedPosition->isChecked()) form->ChkFixedPosition->click();
+    if (!form->ChkTrimFree->isChecked()) form->ChkTrimFree->click();
+    if (!form->ChkHeelFree->isChecked()) form->ChkHeelFree->click();
+    ASSERT_TRUE(h.SinkFree && h.TrimFree && h.HeelFree);
+    const QString displ = QString::number(90 * double(h.SpecWt), 'f', 3);
+    TypeIntoBoxes(*form, {{Input::Displ, qPrintable(displ)}, {Input::XCG, "11"}, {Input::YCG, "0.2"},
+                          {Input::ZCG, "1.5"}});
+    ASSERT_TRUE(driver->messages.empty()) << driver->messages[0].text.toStdString();
+    ASSERT_FLOAT_EQ(h.CG[1][0], 0.2f);
+    // Heeled towards the weight, and trimmed.
+    EXPECT_LT(h.Heel, -2.0f);
+    EXPECT_GT(std::fabs(h.Trim), 0.2f);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->FrameInitial->isVisible());
+    EXPECT_FALSE(form->FrameHeeled->isVisible());
+    const std::vector<TabValue> rows = TabReference(h, path);
+    ASSERT_FALSE(rows.empty());
+    std::map<std::string, double> want;
+    for (const TabValue &r : rows) {
+        want[r.label] = r.want;
+        EXPECT_NEAR(LabelNumber(*form, r.label), r.want, r.tol)
+            << r.label << " shows " << form->Result(r.label)->text().toStdString();
+    }
+    // At equilibrium the centre of gravity stands over the centre of buoyancy.
+    EXPECT_NEAR(want["LblRAT"], 0, 1e-4);
+
+    form->MnuFilePrint->trigger();
+    const std::vector<PdfWordBox> words = PdfWords(pdf.LastFile());
+    ASSERT_FALSE(words.empty());
+    // The words right of a caption on its line, in order, up to `count`.
+    auto rightOf = [&](const QStringList &caption, int count) {
+        QStringList out;
+        for (size_t i = 0; i + caption.size() <= words.size(); ++i) {
+            bool match = true;
+            for (int j = 0; j < caption.size(); ++j)
+                match = match && words[i + size_t(j)].text == caption[j];
+            if (!match) continue;
+            const PdfWordBox &first = words[i], &last = words[i + size_t(caption.size()) - 1];
+            std::vector<const PdfWordBox *> line;
+            for (const PdfWordBox &w : words)
+                if (std::fabs(w.yMin - first.yMin) < 3 && w.xMin > last.xMax) line.push_back(&w);
+            std::sort(line.begin(), line.end(), [](auto *a, auto *b) { return a->xMin < b->xMin; });
+            for (const PdfWordBox *w : line)
+                if (out.size() < count) out << w->text;
+            return out;
+        }
+        ADD_FAILURE() << "no caption " << caption.join(' ').toStdString();
+        return out;
+    };
+    const struct {
+        QStringList caption;
+        const char *label;
+    } printed[] = {
+        {{"Volume:"}, "LblVolume"},
+        {{"LCB", "(%WL):"}, "LblLCB"},
+        {{"W.P.", "Area:"}, "LblWPArea"},
+        {{"LCF", "(%WL):"}, "LblLCF"},
+        {{"W.S.", "Area:"}, "LblWSArea"},
+        {{"WL", "Length:"}, "LblWLLength"},
+        {{"WL", "Fwd", "X:"}, "LblWLFwdX"},
+        {{"WL", "Aft", "X:"}, "LblWLAftX"},
+        {{"WL", "Beam:"}, "LblWLBeam"},
+        {{"Draft:"}, "LblDraft"},
+        {{"Waterplane:"}, "LblWaterplaneCoeff"},
+        {{"Prismatic:"}, "LblPrismaticCoeff"},
+        {{"Block:"}, "LblBlockCoeff"},
+        {{"Midsection:"}, "LblMidsectionCoeff"},
+    };
+    for (const auto &r : printed) {
+        const QStringList v = rightOf(r.caption, 1);
+        ASSERT_EQ(v.size(), 1) << r.label;
+        EXPECT_NEAR(v[0].toDouble(), want[r.label], 0.006) << r.label << " printed " << v[0].toStdString();
+    }
+    // The stability rows: the transverse value, its unit, the longitudinal
+    // value.
+    const struct {
+        QStringList caption;
+        const char *transverse, *longitudinal;
+    } stability[] = {
+        {{"Moment", "of", "Inertia"}, "LblInertiaMomT", "LblInertiaMomL"},
+        {{"Metacentric", "Height"}, "LblGMT", "LblGML"},
+        {{"R.M.", "per", "degree"}, "LblRMPDT", "LblRMPDL"},
+    };
+    for (const auto &r : stability) {
+        const QStringList v = rightOf(r.caption, 4);
+        ASSERT_EQ(v.size(), 4) << r.transverse << " " << v.join(' ').toStdString();
+        EXPECT_NEAR(v[0].toDouble(), want[r.transverse], 0.002 * std::fabs(want[r.transverse]) + 0.006)
+            << r.transverse << " printed " << v.join(' ').toStdString();
+        EXPECT_NEAR(v[2].toDouble(), want[r.longitudinal], 2e-4 * std::fabs(want[r.longitudinal]) + 0.006)
+            << r.longitudinal << " printed " << v.join(' ').toStdString();
+    }
 }
 
 // The section list, its printed table and the section-area curve of a
