@@ -70,6 +70,18 @@ double Cell(QTableWidget *grid, int row, int col) {
     return grid->item(row, col)->text().trimmed().toDouble();
 }
 
+// Types each text into its box of the Offsets View tab and presses Enter.
+void TypeIntoBoxes(MainForm &form, std::initializer_list<std::pair<Input, const char *>> entries) {
+    form.SSTab1->setCurrentIndex(TabOffsetsView);
+    for (auto [in, text] : entries) {
+        NumberBox *b = form.Boxes[size_t(in)];
+        b->setFocus(Qt::TabFocusReason);
+        b->selectAll();
+        QTest::keyClicks(b, text);
+        QTest::keyClick(b, Qt::Key_Return);
+    }
+}
+
 class ReportWindows : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -493,6 +505,152 @@ TEST_F(ReportWindows, FormCurvesRunAtTheTrimTypedWithTheUsersSign) {
     EXPECT_FLOAT_EQ(h.Trim, 0.0f);
 }
 
+// Curves > Form on the flared hull (pointed, flared, keel rising to the
+// ends, uneven stations) at the trim the user types: the window's grids and
+// both printed tables, read back line by line, give every column at every
+// waterline and every station's area in its own column, against an
+// independent integration at that trim. Closing the window puts the hull
+// back where it was.
+TEST_F(ReportWindows, FormCurvesOfAFlaredHullAtATrimShownAndPrinted) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    TypeIntoBoxes(*form, {{Input::Sink, "1.4"}, {Input::Heel, "5"}});
+    const int n = h.StationCount;
+    QStringList formPages, bonjeanPages;
+    std::vector<std::vector<QString>> grid;
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<FormCurvesDlg &>(d);
+        dlg.TxtTrim->setText("2.5");
+        dlg.TxtFirstSink->setText("1");
+        dlg.TxtLastSink->setText("2.2");
+        dlg.TxtIncrement->setText("0.4");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<CurvesWindow &>(d);
+        EXPECT_FLOAT_EQ(h.Trim, -2.5f);
+        EXPECT_FLOAT_EQ(h.Heel, 0.0f);
+        for (int r = 0; r < w.MSFlexGrid1->rowCount(); ++r) {
+            grid.emplace_back();
+            for (int c = 0; c < w.MSFlexGrid1->columnCount(); ++c)
+                grid.back().push_back(w.MSFlexGrid1->item(r, c) ? w.MSFlexGrid1->item(r, c)->text() : QString());
+        }
+        w.CmdPrintFormTable->click();
+        formPages = PdfPages(pdf.LastFile());
+        w.CmdPrintBonjeanTable->click();
+        bonjeanPages = PdfPages(pdf.LastFile());
+        d.hide();
+    });
+    form->MnuCurvesForm->trigger();
+    ASSERT_TRUE(steps.empty());
+    EXPECT_FLOAT_EQ(h.Sink, 1.4f);
+    EXPECT_FLOAT_EQ(h.Trim, 0.0f);
+    EXPECT_FLOAT_EQ(h.Heel, 5.0f);
+
+    // The columns of the curves of form at each waterline, from the
+    // reference: the centre of gravity (XCG following the buoyancy along
+    // the trimmed hull) as the hull holds it.
+    const double trim = -2.5, st = std::sin(trim * M_PI / 180), ct = std::cos(trim * M_PI / 180);
+    const double zg = h.CG[2][0];
+    std::map<double, std::vector<double>> want; // by waterline height: columns 0..13
+    std::map<double, std::vector<double>> areas; // by waterline height: stations 1..n
+    const std::vector<TestStation> stations = FlaredHullStations();
+    for (double sink : {1.0, 1.4, 1.8, 2.2}) {
+        const auto ref = ReferenceIntegration(path, sink, trim, 0);
+        ASSERT_FALSE(ref.empty());
+        const double V = ref.at("I0");
+        const double xg = (ref.at("CBpx") + st * zg) / ct;
+        const double Gz = MoveToPosition(xg, 0, zg, sink, trim, 0).z;
+        double zmin = 0;
+        for (const TestStation &s : stations)
+            for (auto [y, z] : s.points)
+                zmin = std::min(zmin, MoveToPosition(s.x, y, z, sink, trim, 0).z);
+        const double len = ref.at("WLHighX") - ref.at("WLLowX"), beam = ref.at("WLBeam"), maxA = ref.at("MaxArea");
+        want[sink] = {sink,
+                      -zmin,
+                      V * h.SpecWt,
+                      ref.at("CBx"),
+                      ref.at("CBz"),
+                      ref.at("I8"),
+                      ref.at("I4"),
+                      ref.at("CFx"),
+                      ref.at("IT") / V + ref.at("CBpz") - Gz,
+                      ref.at("IL") / V + ref.at("CBpz") - Gz,
+                      ref.at("I4") * ct / (beam * len),
+                      V / (maxA * len),
+                      V / (beam * len * -zmin),
+                      maxA * ct / (-zmin * beam)};
+        for (int s = 1; s <= n; ++s)
+            areas[sink].push_back(ref.at("S" + std::to_string(s) + "A"));
+    }
+    auto tol = [](double v) { return 2e-4 * std::fabs(v) + 0.0015; };
+    // The window's grid: one row a waterline.
+    ASSERT_EQ(grid.size(), 4u);
+    for (size_t r = 0; r < grid.size(); ++r) {
+        const double sink = grid[r][0].toDouble();
+        ASSERT_TRUE(want.count(std::round(sink * 10) / 10)) << sink;
+        const auto &w = want[std::round(sink * 10) / 10];
+        for (int c = 0; c < 14; ++c)
+            EXPECT_NEAR(grid[r][size_t(c)].toDouble(), w[size_t(c)], tol(w[size_t(c)])) << "grid column " << c;
+    }
+    // The printed form table: an upper table of ZWL, draft and columns 2 to
+    // 7, a lower one of ZWL, draft and columns 8 to 13, a line a waterline.
+    ASSERT_EQ(formPages.size(), 1);
+    const qsizetype lower = formPages[0].indexOf("GMT (");
+    ASSERT_GT(lower, 0);
+    auto numbers = [](const QString &line) {
+        QList<double> v;
+        for (const QString &c : line.simplified().split(' ')) {
+            bool ok = false;
+            v << c.toDouble(&ok);
+            if (!ok) return QList<double>();
+        }
+        return v;
+    };
+    int printedRows = 0;
+    for (int part = 0; part < 2; ++part)
+        for (const QString &line : (part ? formPages[0].mid(lower) : formPages[0].left(lower)).split('\n')) {
+            const QList<double> v = numbers(line);
+            if (v.size() != 8) continue;
+            const double key = std::round(v[0] * 10) / 10;
+            ASSERT_TRUE(want.count(key)) << line.toStdString();
+            ++printedRows;
+            const auto &w = want[key];
+            EXPECT_NEAR(v[1], w[1], tol(w[1])) << line.toStdString();
+            for (int c = 2; c < 8; ++c)
+                EXPECT_NEAR(v[c], w[size_t(c + 6 * part)], tol(w[size_t(c + 6 * part)]))
+                    << "printed column " << c + 6 * part << ": " << line.toStdString();
+        }
+    EXPECT_EQ(printedRows, 8);
+    // The printed Bonjean table: groups of stations, each headed by their
+    // numbers, each waterline a line of ZWL, draft and the group's areas.
+    std::vector<int> group;
+    std::map<int, int> seen; // station: waterlines printed
+    for (const QString &page : bonjeanPages)
+        for (const QString &line : page.split('\n')) {
+            if (line.contains("Sta.")) {
+                group.clear();
+                static const QRegularExpression sta("Sta\\.(\\d+)");
+                for (auto it = sta.globalMatch(line); it.hasNext();)
+                    group.push_back(it.next().captured(1).toInt());
+                continue;
+            }
+            const QList<double> v = numbers(line);
+            if (v.size() < 3 || size_t(v.size()) != group.size() + 2) continue;
+            const double key = std::round(v[0] * 10) / 10;
+            ASSERT_TRUE(areas.count(key)) << line.toStdString();
+            for (size_t k = 0; k < group.size(); ++k) {
+                const double a = areas[key][size_t(group[k] - 1)];
+                EXPECT_NEAR(v[int(k) + 2], a, 0.0015) << "station " << group[k] << ": " << line.toStdString();
+                ++seen[group[k]];
+            }
+        }
+    for (int s = 1; s <= n; ++s)
+        EXPECT_EQ(seen[s], 4) << "station " << s;
+}
+
 // The printed table's and graph's input lines give every decimal of their
 // masks, also where the number has seven digits already: sea water in
 // kilograms per cubic metre and a barge of 246360 kg.
@@ -815,18 +973,6 @@ TEST_F(ReportWindows, HydrostaticsReportOfAHeeledFlaredHullValueByValue) {
     EXPECT_NEAR(after({"W.S.", "Area:"}), ref.at("I8"), 0.006);
     // The heeled hull's centre of buoyancy lies well off the centre line.
     EXPECT_GT(std::fabs(ref.at("CBy")), 0.05);
-}
-
-// Types each text into its box of the Offsets View tab and presses Enter.
-void TypeIntoBoxes(MainForm &form, std::initializer_list<std::pair<Input, const char *>> entries) {
-    form.SSTab1->setCurrentIndex(TabOffsetsView);
-    for (auto [in, text] : entries) {
-        NumberBox *b = form.Boxes[size_t(in)];
-        b->setFocus(Qt::TabFocusReason);
-        b->selectAll();
-        QTest::keyClicks(b, text);
-        QTest::keyClick(b, Qt::Key_Return);
-    }
 }
 
 // What every label of the Hydrostatics tab should show for the hull of an
