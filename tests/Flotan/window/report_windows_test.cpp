@@ -651,6 +651,89 @@ TEST_F(ReportWindows, FormCurvesOfAFlaredHullAtATrimShownAndPrinted) {
         EXPECT_EQ(seen[s], 4) << "station " << s;
 }
 
+// Curves > Stability on the flared hull (pointed, flared, uneven stations)
+// with the trim free and a named critical point: every column of the
+// window's table at every heel against an independent integration at the
+// sink and trim of that row (the weight displaced, the centre of buoyancy
+// under the centre of gravity along the hull, its hull-axes y and z, the
+// arm and moment, the dynamic stability from the rise of G over B, the
+// waterline's breadth, the waterplane and wetted areas, the point's height
+// above the waterplane), and the graph's points from the table.
+TEST_F(ReportWindows, StabilityCurveOfAFlaredHullColumnByColumn) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    h.CritPtName[2] = "hatch";
+    h.CritPtPos[2][0] = 16, h.CritPtPos[2][1] = 1.5f, h.CritPtPos[2][2] = 2.6f;
+    const double W = 90 * double(h.SpecWt), xg = 10.5, zg = 1.6;
+    const QString displ = QString::number(W, 'f', 3);
+    std::vector<std::vector<double>> rows;
+    std::vector<double> moments;
+    steps.push_back([&](QDialog &d) {
+        auto &dlg = dynamic_cast<StabCurveDlg &>(d);
+        dlg.TxtDispl->setText(displ);
+        dlg.TxtXCG->setText("10.5");
+        dlg.TxtYCG->setText("0");
+        dlg.TxtZCG->setText("1.6");
+        dlg.TxtFirstHeel->setText("0");
+        dlg.TxtLastHeel->setText("50");
+        dlg.TxtIncrement->setText("10");
+        EXPECT_TRUE(dlg.ChkTrimFree->isChecked());
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<StabCurveWindow &>(d);
+        ASSERT_EQ(w.MSFlexGrid1->columnCount(), 12);
+        EXPECT_TRUE(w.MSFlexGrid1->horizontalHeaderItem(11)->text().startsWith("hatch"));
+        for (int r = 0; r < w.MSFlexGrid1->rowCount(); ++r) {
+            rows.emplace_back();
+            for (int c = 0; c < 12; ++c)
+                rows.back().push_back(Cell(w.MSFlexGrid1, r, c));
+        }
+        for (const QPointF &p : Points(w.Graph1))
+            moments.push_back(p.y());
+        d.hide();
+    });
+    form->MnuCurvesStability->trigger();
+    ASSERT_TRUE(steps.empty());
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(moments.size(), 6u);
+    double s1 = 0, largest = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const std::vector<double> &r = rows[k];
+        SCOPED_TRACE(r[0]);
+        EXPECT_NEAR(r[0], 10.0 * double(k), 1e-9);
+        // The user's trim is the engine's with the other sign.
+        const double sink = r[1], trim = -r[2], heel = r[0];
+        const auto ref = ReferenceIntegration(path, sink, trim, heel);
+        ASSERT_FALSE(ref.empty());
+        const double V = ref.at("I0");
+        // Within the rounding of the printed sink (half a unit in the third
+        // decimal times the waterplane) of the weight.
+        EXPECT_NEAR(V, 90, 5e-4 * ref.at("I4") + 90 * 1e-4);
+        const MovedPoint G = MoveToPosition(xg, 0, zg, sink, trim, heel);
+        EXPECT_NEAR(G.x, ref.at("CBpx"), 0.01);
+        const double arm = G.y - ref.at("CBpy"), rise = G.z - ref.at("CBpz");
+        if (k == 0) s1 = rise;
+        largest = std::max(largest, std::fabs(arm));
+        EXPECT_NEAR(r[3], ref.at("CBy"), 0.002) << "YCB";
+        EXPECT_NEAR(r[4], ref.at("CBz"), 0.002) << "ZCB";
+        EXPECT_NEAR(r[5], arm, 0.002) << "Arm";
+        EXPECT_NEAR(r[6], W * arm, 0.002 * W) << "R.M.";
+        EXPECT_NEAR(r[7], W * (rise - s1), 0.002 * W) << "Dynamic";
+        EXPECT_NEAR(r[8], ref.at("WLBeam"), 0.003) << "WL Beam";
+        EXPECT_NEAR(r[9], ref.at("I4"), 2e-4 * ref.at("I4") + 0.01) << "WP Area";
+        EXPECT_NEAR(r[10], ref.at("I8"), 1e-3 * ref.at("I8")) << "WS Area";
+        const MovedPoint hatch = MoveToPosition(16, 1.5, 2.6, sink, trim, heel);
+        EXPECT_NEAR(r[11], hatch.z, 0.002) << "hatch";
+        EXPECT_NEAR(moments[k], r[6], 0.002) << "graph";
+    }
+    EXPECT_GT(largest, 0.1);
+    // The hull trims as it heels.
+    EXPECT_GT(std::fabs(rows.back()[2] - rows.front()[2]), 0.05);
+}
+
 // The printed table's and graph's input lines give every decimal of their
 // masks, also where the number has seven digits already: sea water in
 // kilograms per cubic metre and a barge of 246360 kg.
