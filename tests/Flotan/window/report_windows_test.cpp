@@ -1274,6 +1274,12 @@ TEST_F(ReportWindows, SectionDataAndAreaCurveOfAHeeledTrimmedFlaredHull) {
     ASSERT_FLOAT_EQ(h.Sink, 1.4f);
     ASSERT_FLOAT_EQ(h.Trim, -2.5f);
     ASSERT_FLOAT_EQ(h.Heel, 15.0f);
+    // The sliders stand where the typed position puts them: the sink down
+    // by its value in slider steps, the heel in hundredths of a degree, the
+    // trim in thousandths with the engine's sign turned.
+    EXPECT_EQ(form->Sliders[0]->value(), int(std::lround(-1.4 * double(form->SliderScale))));
+    EXPECT_EQ(form->Sliders[1]->value(), 2500);
+    EXPECT_EQ(form->Sliders[2]->value(), 1500);
     const auto ref = ReferenceIntegration(path, 1.4, -2.5, 15.0);
     ASSERT_FALSE(ref.empty());
     const int n = h.StationCount;
