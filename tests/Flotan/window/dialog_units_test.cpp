@@ -207,8 +207,9 @@ TEST_F(UnitsTest, ScaleToNewLengthUnitRescalesEveryLength) {
     EXPECT_NEAR(h.Draft, kDraft * f, 1e-3);
 }
 
-// A hull that is no box (pointed, flared, uneven stations) heeled and
-// trimmed in Fixed Position Mode, rescaled from metres to millimetres: the
+// A hull that is no box (pointed, flared, uneven stations), opened with
+// the model's weight and an off-centre centre of gravity, then heeled and
+// trimmed in Fixed Position Mode and rescaled from metres to millimetres: the
 // hull stays where it was, so every result of the tab follows the factor
 // to the power of its dimension (lengths 1000, areas 1e6, volumes 1e9,
 // second moments 1e12, weights in grams 1000, moments 1e6), percentages
@@ -220,10 +221,24 @@ TEST_F(UnitsTest, ScaledHeeledTrimmedFlaredHullStaysWhereItWas) {
     const std::string path = WriteOffsetFile(dir.File("flared.ofe"), FlaredHullStations());
     Hull &h = form->hull;
     h.ModelWeight = float(90 * kSeaWater);
-    h.CG[0][0] = 11, h.CG[1][0] = 0, h.CG[2][0] = 1.2f;
+    h.CG[0][0] = 11, h.CG[1][0] = 0.2f, h.CG[2][0] = 1.2f;
     ASSERT_TRUE(form->OpenInputFile(QString::fromStdString(path), 0));
     ASSERT_EQ(h.LengthUnit, "m");
     ASSERT_EQ(h.WeightUnit, "kg");
+    // Opened with the model's weight and centre of gravity, the hull floats
+    // free: heeled towards the weight and trimmed, it displaces the weight
+    // with its centre of buoyancy under the centre of gravity.
+    {
+        ASSERT_TRUE(h.SinkFree && h.TrimFree && h.HeelFree);
+        EXPECT_LT(h.Heel, -1.0f);
+        const auto ref = ReferenceIntegration(path, h.Sink, h.Trim, h.Heel);
+        ASSERT_FALSE(ref.empty());
+        EXPECT_NEAR(ref.at("I0"), 90, 90 * 1e-4);
+        const MovedPoint g = MoveToPosition(11, 0.2, 1.2, h.Sink, h.Trim, h.Heel);
+        EXPECT_NEAR(g.x, ref.at("CBpx"), 24 * 1e-4);
+        EXPECT_NEAR(g.y, ref.at("CBpy"), 6 * 5e-5);
+        EXPECT_GT(std::fabs(h.Trim), 0.1f);
+    }
     form->ChkFixedPosition->setChecked(true);
     ASSERT_FALSE(h.SinkFree);
     h.Sink = 1.4f, h.Trim = -2.5f, h.Heel = 15;
