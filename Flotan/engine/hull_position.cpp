@@ -71,6 +71,7 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
         bool run = false;
         bool fromKeel = true; // every file point so far lies on the centre plane
         float t = 0.0f;
+        float lowest = 0.0f;
         for (int j = 1; j <= 2 * n - 1; ++j) {
             const int k = j <= n ? j : 2 * n - j;
             const float hb = hull.HalfBreadth(s, k);
@@ -95,6 +96,7 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
             // Keel height: the lowest point, except that a run of zero-width
             // points on the centre plane starting at or below the waterplane
             // (a keel or skeg without thickness) counts with its top point.
+            if (j == 1 || zp < lowest) lowest = zp;
             if (j == 1) {
                 t = zp;
             } else if (zp < t && k > m) {
@@ -119,6 +121,12 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
             }
             if (j <= n && hb != 0.0f) fromKeel = false;
         }
+        // A station lying wholly in the centre plane is the stem or stern
+        // post of a pointed end, not a skeg under a body: the waterline
+        // reaches it wherever it dips into the water, so its lowest point
+        // counts. Its top point would put the end of the waterline of every
+        // pointed hull a fraction of a station spacing inside the stem.
+        if (fromKeel) t = lowest;
         keel[s] = t;
     }
 

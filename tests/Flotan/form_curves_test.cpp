@@ -1,5 +1,6 @@
 // Curves of form: the series of sinks, the values of a box against closed
 // forms, the Bonjean table, and the scaling of the graph's curves.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -351,5 +352,71 @@ TEST(FormCurves, ConstantTrimTiltsTheWaterplane) {
         EXPECT_NEAR(r[FcXCB], Mx / V, 1e-5);
         EXPECT_NEAR(r[FcWPArea], B * L / std::cos(t), 1e-4);
         EXPECT_NEAR(r[FcXCF], L / 2, 1e-5);
+    }
+}
+
+// The curves of form at a constant trim on a hull that is no box (pointed,
+// flared, keel rising to the ends, stations uneven), every integral column
+// and every Bonjean area against an independent integration of the same
+// offsets at each sink. At a trim the waterplane's moments carry powers of
+// cos(trim) and the centre of gravity follows the buoyancy along the
+// inclined waterplane: a wrong power, a centre of flotation measured along
+// the plane in place of hull x, or a GM taken from upright centres answers
+// differently here.
+TEST(FormCurves, TrimmedFlaredHullAgainstAnIndependentIntegration) {
+    ScratchDir dir;
+    const std::vector<TestStation> stations = FlaredHullStations();
+    const std::string path = WriteOffsetFile(dir.File("flared.ofe"), stations);
+    Hull h = LoadHull(path);
+    h.SinkFree = false;
+    h.SpecWt = 1.025f;
+    h.CG[0][0] = 11;
+    h.CG[1][0] = 0;
+    h.CG[2][0] = 1.1f;
+    const double trim = 2.5, KG = 1.1;
+    h.Trim = float(trim);
+    h.Heel = 0;
+    h.FirstSink = 1.0f;
+    h.LastSink = 2.2f;
+    h.SinkIncrement = 0.4f;
+    RecordingHost host;
+    FormCurvesResult res;
+    ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
+    ASSERT_EQ(res.Steps, 4);
+    const double st = std::sin(trim * M_PI / 180), ct = std::cos(trim * M_PI / 180);
+    for (int k = 0; k < res.Steps; ++k) {
+        const auto &r = res.Rows[size_t(k)];
+        const double sink = r[FcSink];
+        SCOPED_TRACE(sink);
+        const auto ref = ReferenceIntegration(path, sink, trim, 0);
+        ASSERT_FALSE(ref.empty());
+        const double V = ref.at("I0");
+        // The deepest point of the turned hull.
+        double zmin = 0;
+        for (const TestStation &s : stations)
+            for (auto [y, z] : s.points)
+                zmin = std::min(zmin, MoveToPosition(s.x, y, z, sink, trim, 0).z);
+        // The centre of gravity slid along the hull until it stands over the
+        // centre of buoyancy at the position.
+        const double xg = (ref.at("CBpx") + st * KG) / ct;
+        const double zg = MoveToPosition(xg, 0, KG, sink, trim, 0).z;
+        EXPECT_NEAR(r[FcDraft], -zmin, 1e-5);
+        EXPECT_NEAR(r[FcDispl], 1.025 * V, V * 2e-5);
+        EXPECT_NEAR(r[FcXCB], ref.at("CBx"), 2e-4);
+        EXPECT_NEAR(r[FcZCB], ref.at("CBz"), 2e-4);
+        EXPECT_NEAR(r[FcWSArea], ref.at("I8"), ref.at("I8") * 2e-5);
+        EXPECT_NEAR(r[FcWPArea], ref.at("I4"), ref.at("I4") * 2e-5);
+        EXPECT_NEAR(r[FcXCF], ref.at("CFx"), 2e-4);
+        EXPECT_NEAR(r[FcGMT], ref.at("IT") / V + ref.at("CBpz") - zg, 5e-4);
+        EXPECT_NEAR(r[FcGML], ref.at("IL") / V + ref.at("CBpz") - zg, 2e-4 * ref.at("IL") / V);
+        // Each value in its own column of the table, every station's area in
+        // its Bonjean column.
+        for (int c = FcSink; c < FcColumnCount; ++c)
+            EXPECT_NEAR(std::stod(res.FormTable.Cell(k + 1, c)), r[size_t(c)], 6e-4) << c;
+        for (int s = 1; s <= h.StationCount; ++s) {
+            const double a = ref.at("S" + std::to_string(s) + "A");
+            EXPECT_NEAR(res.SectionAreas[size_t(k)][size_t(s - 1)], a, 2e-5 + 2e-5 * a) << s;
+            EXPECT_NEAR(std::stod(res.Bonjean.Cell(k + 1, s + 1)), a, 6e-4) << s;
+        }
     }
 }

@@ -212,3 +212,37 @@ TEST(HullPosition, AnImmersedDeckIsNoKeel)
     EXPECT_NEAR(h.WLFwdX, -1 / std::sin(-20 * M_PI / 180), 1e-4);
     EXPECT_FLOAT_EQ(h.WLAftX, 10.0f);
 }
+
+// A hull pointed at both ends: its end stations are stems, lines in the
+// centre plane from the keel (z = 0) to the deck (z = 2), and its waterplane
+// a diamond whose corners lie at the stems. Floating at half its depth,
+// upright or heeled and trimmed a little, the waterline runs from stem to
+// stem; counting each stem with its top point, as a skeg without thickness
+// is counted, would end it half way to the next station (2.5 and 7.5).
+TEST(HullPosition, WaterlineOfAPointedHullEndsAtItsStems)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st(3);
+    st[0] = {0, {{0, 0}, {0, 0.5}, {0, 1.5}, {0, 2}}};
+    st[1] = {5, {{0, 0}, {1, 0}, {1, 2}, {0, 2}}};
+    st[2] = {10, {{0, 0}, {0, 1}, {0, 2}}};
+    Hull h = LoadHull(WriteOffsetFile(dir.File("p.ofe"), st));
+    for (bool bowLow : {true, false})
+        for (auto [trim, heel] : {std::pair{0.0f, 0.0f}, {2.0f, 10.0f}, {-2.0f, -20.0f}}) {
+            SCOPED_TRACE(std::to_string(trim) + " " + std::to_string(heel));
+            h.BowAtLowerX = bowLow;
+            Transform(h, 1, trim, heel);
+            EXPECT_FLOAT_EQ(h.WLFwdX, bowLow ? 0.0f : 10.0f);
+            EXPECT_FLOAT_EQ(h.WLAftX, bowLow ? 10.0f : 0.0f);
+        }
+    // Lifted and trimmed until only the low stem's foot is in the water
+    // (the keel line z' = x sin 5 deg - 0.3 crosses the waterplane at
+    // x = 3.44, the middle station's keel 0.136 above it): the waterline
+    // runs from the low stem to that crossing.
+    const double s5 = std::sin(5 * M_PI / 180);
+    const double t1 = -0.3, t2 = 5 * s5 - 0.3;
+    h.BowAtLowerX = true;
+    Transform(h, 0.3f, 5, 0);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 0.0f);
+    EXPECT_NEAR(h.WLAftX, 0 - t1 * 5 / (t2 - t1), 1e-5);
+}

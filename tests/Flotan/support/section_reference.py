@@ -22,7 +22,11 @@ of flotation) is given in hull axes, and its second moments about the axes
 through that centre (IL along the waterplane, IT across it in y'; I7 is
 the transverse one about y' = 0).
 
-Prints one line "name=value" per result.
+Prints one line "name=value" per result (among them the waterline's ends
+WLLowX and WLHighX, its largest breadth WLBeam, the lowest point ZMin),
+then per station i the
+immersed area SiA, its centroid SiY, SiZ (hull axes), the wetted girth SiG
+and the waterline width SiW.
 """
 import math
 import sys
@@ -64,6 +68,8 @@ def main():
 
     rows = []
     station_chords = []
+    beams = []  # the waterline's breadth across y' at each station
+    keels = []  # the height of each station's lowest point at the position
     for x, pts in read_offsets(path):
         whole = list(pts) + [(-y, z) for (y, z) in reversed(pts[1:-1])]
         m = len(whole)
@@ -126,6 +132,8 @@ def main():
             chords.append((u0, u1))
         rows.append((x, A, Sy, Sz, b, by, bz, byy, g, gy, gz, bu))
         station_chords.append(chords)
+        beams.append(cuts[-1][0] - cuts[0][0] if cuts else 0.0)
+        keels.append(min(zp(x, *p) for p in pts))
 
     r = np.array(rows)
     x = r[:, 0]
@@ -165,6 +173,28 @@ def main():
     print(f"CFyp={c:.12g}")
     print(f"IT={trap(about) / ct:.12g}")
     print(f"MaxArea={float(np.max(r[:, 1])):.12g}")
+    # The waterline's ends: an end station reaching under the waterplane,
+    # else where the line of the stations' lowest points crosses it.
+    xs = [row[0] for row in rows]
+    ends = []
+    if keels[0] <= 0:
+        ends.append(xs[0])
+    for i in range(1, len(xs)):
+        t0, t1 = keels[i - 1], keels[i]
+        if t0 * t1 <= 0 and t0 != t1:
+            ends.append(xs[i - 1] - t0 * (xs[i] - xs[i - 1]) / (t1 - t0))
+    if keels[-1] <= 0:
+        ends.append(xs[-1])
+    if ends:
+        print(f"WLLowX={min(ends):.12g}\nWLHighX={max(ends):.12g}")
+    print(f"WLBeam={max(beams):.12g}\nZMin={min(min(keels), 0.0):.12g}")
+    # Each station (numbered from 1): immersed area, its centroid in hull
+    # y and z, wetted girth and waterline width.
+    for i, row in enumerate(rows, start=1):
+        A = row[1]
+        yc = row[2] / A if abs(A) > 1e-8 else 0.0
+        zc = row[3] / A if abs(A) > 1e-8 else 0.0
+        print(f"S{i}A={A:.12g}\nS{i}Y={yc:.12g}\nS{i}Z={zc:.12g}\nS{i}G={row[8]:.12g}\nS{i}W={row[4]:.12g}")
 
 
 main()

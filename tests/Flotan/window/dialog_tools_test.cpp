@@ -4,6 +4,7 @@
 // draft, its centre at the centroid of the draft trapezoid), the
 // accept-data question, and adding and removing a weight.
 #include "dialog_fixture.h"
+#include "flotan_test_support.h"
 #include "flotan/integration.h"
 #include "flotan/position.h"
 #include "flotan/tools.h"
@@ -459,6 +460,37 @@ TEST_F(AddWeightTest, AddingAndRemovingTheSameWeightRestoresTheHull) {
     EXPECT_NEAR(h.Trim, before.trim, 1e-3);
     EXPECT_NEAR(h.Heel, before.heel, 1e-3);
     EXPECT_NEAR(h.Volume, before.volume, 1e-2);
+}
+
+// A weight added off the centre line and aft on a hull that is no box
+// (pointed, flared, uneven stations): the hull floats to its new
+// equilibrium heeled and trimmed, displacing the new weight with its centre
+// of buoyancy under the new centre of gravity, by an independent
+// integration at the position found.
+TEST_F(AddWeightTest, AWeightOffTheCentreLineOfAFlaredHull) {
+    ScratchDir dir;
+    const std::string path = WriteOffsetFile(dir.File("flared.ofe"), FlaredHullStations());
+    Hull &h = form->hull;
+    h.ModelWeight = float(80 * kSeaWater);
+    h.CG[0][0] = 11, h.CG[1][0] = 0, h.CG[2][0] = 1.2f;
+    ASSERT_TRUE(form->OpenInputFile(QString::fromStdString(path), 0));
+    ASSERT_TRUE(h.SinkFree);
+    const double w0 = h.Displ, w = 8 * kSeaWater;
+    AddWeight({QString::number(w), "6", "1.5", "2.5"});
+    const double W = w0 + w;
+    const double xg = (11 * w0 + 6 * w) / W, yg = 1.5 * w / W, zg = (1.2 * w0 + 2.5 * w) / W;
+    EXPECT_NEAR(h.Displ, W, W * 1e-6);
+    EXPECT_NEAR(h.CG[0][0], xg, 1e-5);
+    EXPECT_NEAR(h.CG[1][0], yg, 1e-5);
+    EXPECT_NEAR(h.CG[2][0], zg, 1e-5);
+    EXPECT_LT(h.Heel, -1.0f); // down on the weight's side
+    EXPECT_GT(std::fabs(h.Trim), 0.1f);
+    const auto ref = ReferenceIntegration(path, h.Sink, h.Trim, h.Heel);
+    ASSERT_FALSE(ref.empty());
+    EXPECT_NEAR(ref.at("I0"), W / kSeaWater, W / kSeaWater * 1e-4);
+    const MovedPoint g = MoveToPosition(xg, yg, zg, h.Sink, h.Trim, h.Heel);
+    EXPECT_NEAR(g.x, ref.at("CBpx"), 24 * 1e-4);
+    EXPECT_NEAR(g.y, ref.at("CBpy"), 6 * 5e-5);
 }
 
 TEST_F(AddWeightTest, ZeroWeightRefusalAndCancel) {

@@ -1,11 +1,15 @@
 // The Units dialog on the box barge: filling from the hull's units, the
 // checks of a typed specific weight, relabelling, the new specific weight,
 // rescaling to a new length unit, and Cancel.
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 
 #include "dialog_fixture.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
+#include "flotan_test_support.h"
 
 using namespace flotan;
 using namespace flotan::testing;
@@ -201,6 +205,88 @@ TEST_F(UnitsTest, ScaleToNewLengthUnitRescalesEveryLength) {
     EXPECT_NEAR(h.Volume, volume, volume * 1e-5);
     EXPECT_NEAR(h.Displ, volume * double(0.0279f), volume * 1e-5);
     EXPECT_NEAR(h.Draft, kDraft * f, 1e-3);
+}
+
+// A hull that is no box (pointed, flared, uneven stations), opened with
+// the model's weight and an off-centre centre of gravity, then heeled and
+// trimmed in Fixed Position Mode and rescaled from metres to millimetres: the
+// hull stays where it was, so every result of the tab follows the factor
+// to the power of its dimension (lengths 1000, areas 1e6, volumes 1e9,
+// second moments 1e12, weights in grams 1000, moments 1e6), percentages
+// and coefficients stay, and the trim and heel keep their degrees (a trim
+// or heel scaled with the lengths, or a sink left unscaled, moves the
+// waterplane and changes them all).
+TEST_F(UnitsTest, ScaledHeeledTrimmedFlaredHullStaysWhereItWas) {
+    ScratchDir dir;
+    const std::string path = WriteOffsetFile(dir.File("flared.ofe"), FlaredHullStations());
+    Hull &h = form->hull;
+    h.ModelWeight = float(90 * kSeaWater);
+    h.CG[0][0] = 11, h.CG[1][0] = 0.2f, h.CG[2][0] = 1.2f;
+    ASSERT_TRUE(form->OpenInputFile(QString::fromStdString(path), 0));
+    ASSERT_EQ(h.LengthUnit, "m");
+    ASSERT_EQ(h.WeightUnit, "kg");
+    // Opened with the model's weight and centre of gravity, the hull floats
+    // free: heeled towards the weight and trimmed, it displaces the weight
+    // with its centre of buoyancy under the centre of gravity.
+    {
+        ASSERT_TRUE(h.SinkFree && h.TrimFree && h.HeelFree);
+        EXPECT_LT(h.Heel, -1.0f);
+        const auto ref = ReferenceIntegration(path, h.Sink, h.Trim, h.Heel);
+        ASSERT_FALSE(ref.empty());
+        EXPECT_NEAR(ref.at("I0"), 90, 90 * 1e-4);
+        const MovedPoint g = MoveToPosition(11, 0.2, 1.2, h.Sink, h.Trim, h.Heel);
+        EXPECT_NEAR(g.x, ref.at("CBpx"), 24 * 1e-4);
+        EXPECT_NEAR(g.y, ref.at("CBpy"), 6 * 5e-5);
+        EXPECT_GT(std::fabs(h.Trim), 0.1f);
+    }
+    form->ChkFixedPosition->setChecked(true);
+    ASSERT_FALSE(h.SinkFree);
+    h.Sink = 1.4f, h.Trim = -2.5f, h.Heel = 15;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    form->ShowHydrostatics();
+    const struct {
+        const char *label;
+        double power; // of the length factor; weights count 1000 each
+        int weights;
+    } rows[] = {
+        {"LblVolume", 3, 0},          {"LblLCB", 0, 0},           {"LblXCB", 1, 0},
+        {"LblYCB", 1, 0},             {"LblZCB", 1, 0},           {"LblWPArea", 2, 0},
+        {"LblLCF", 0, 0},             {"LblXCF", 1, 0},           {"LblYCF", 1, 0},
+        {"LblZCF", 1, 0},             {"LblWSArea", 2, 0},        {"LblXWS", 1, 0},
+        {"LblYWS", 1, 0},             {"LblZWS", 1, 0},           {"LblRAT", 1, 0},
+        {"LblRMT", 1, 1},             {"LblInertiaMomL", 4, 0},   {"LblInertiaMomT", 4, 0},
+        {"LblGML", 1, 0},             {"LblGMT", 1, 0},           {"LblRMPDL", 1, 1},
+        {"LblRMPDT", 1, 1},           {"LblWaterplaneCoeff", 0, 0}, {"LblPrismaticCoeff", 0, 0},
+        {"LblBlockCoeff", 0, 0},      {"LblMidsectionCoeff", 0, 0}, {"LblWLLength", 1, 0},
+        {"LblWLFwdX", 1, 0},          {"LblWLAftX", 1, 0},        {"LblWLBeam", 1, 0},
+        {"LblDraft", 1, 0},
+    };
+    auto number = [&](const char *label) { return form->Result(label)->text().trimmed().section(' ', 0, 0).toDouble(); };
+    std::vector<double> before;
+    for (const auto &r : rows)
+        before.push_back(number(r.label));
+    ASSERT_GT(std::fabs(number("LblYCB")), 0.1); // heeled
+    Units([](UnitsDialog *d) {
+        d->Option1[7]->click(); // mm - g
+        d->Option3[1]->click();
+        d->SSTab1->setCurrentIndex(1);
+        d->Option2[7]->click(); // sea water, 0.0010265 g/mm^3
+        d->CmdOk->click();
+    });
+    EXPECT_EQ(h.LengthUnit, "mm");
+    EXPECT_FLOAT_EQ(h.Sink, 1400);
+    EXPECT_FLOAT_EQ(h.Trim, -2.5f);
+    EXPECT_FLOAT_EQ(h.Heel, 15);
+    form->ShowHydrostatics();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto &r = rows[i];
+        const double f = std::pow(1000.0, r.power) * std::pow(1000.0, r.weights);
+        // The metre figures carry three or two decimals.
+        const double shown = r.power == 0 ? 0.006 : 0.006 * f;
+        EXPECT_NEAR(number(r.label), before[i] * f, shown + 2e-5 * std::fabs(before[i] * f))
+            << r.label << ": " << before[i] << " then " << form->Result(r.label)->text().toStdString();
+    }
 }
 
 // Rescaled to millimetres the barge's results run to twelve and more

@@ -19,6 +19,7 @@
 
 #include "flotan/integration.h"
 #include "flotan/position.h"
+#include "flotan_test_support.h"
 #include "hull_view.h"
 #include "main_form.h"
 #include "window_test_support.h"
@@ -202,6 +203,78 @@ TEST_F(HullDrawing, HeeledAndTrimmedWedgeLinesWhereTheTurnedHullPutsThem) {
         above[1] += 0.15, below[1] -= 0.15;
         EXPECT_TRUE(ColourAround(img, at(above), 255, 255, 255, 0));
         EXPECT_TRUE(ColourAround(img, at(below), 255, 255, 255, 0));
+    }
+}
+
+// The markers over the flared hull (pointed, flared, uneven stations),
+// heeled and trimmed, in all three views: the centre of buoyancy where an
+// independent integration puts it at the position, the centre of gravity
+// where the turned hull carries it (slid along the hull over the buoyancy),
+// and of two critical points on the deck edges the one on the side turned
+// towards the view shown, the one behind the hull hidden. A marker drawn at
+// the upright centre, or at the hull-axes one, stands elsewhere.
+TEST_F(HullDrawing, MarkersOfAHeeledTrimmedFlaredHull) {
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    ASSERT_FALSE(h.SinkFree);
+    const double sink = 1.4, trim = -4, heel = 20, zg = 0.8;
+    h.CG[2][0] = float(zg);
+    // Deck edges at mid length, starboard (y > 0) and port.
+    const std::vector<TestStation> st = FlaredHullStations();
+    const TestStation &mid = st[8];
+    const auto edge = mid.points[mid.points.size() - 2];
+    h.CritPtName[0] = "starboard edge";
+    h.CritPtName[1] = "port edge";
+    for (int i = 0; i < 2; ++i) {
+        h.CritPtPos[i][0] = float(mid.x);
+        h.CritPtPos[i][1] = float(i == 0 ? edge.first : -edge.first);
+        h.CritPtPos[i][2] = float(edge.second);
+    }
+    h.Sink = float(sink), h.Trim = float(trim), h.Heel = float(heel);
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    Module1::UpdateCGPosition(h, form->Host());
+    const auto ref = ReferenceIntegration(path, sink, trim, heel);
+    ASSERT_FALSE(ref.empty());
+    const double st_ = std::sin(trim * M_PI / 180), ct = std::cos(trim * M_PI / 180);
+    const double ch = std::cos(heel * M_PI / 180);
+    const double xg = (ref.at("CBpx") + st_ * ch * zg) / ct;
+    const MovedPoint G = MoveToPosition(xg, 0, zg, sink, trim, heel);
+    const MovedPoint B{ref.at("CBpx"), ref.at("CBpy"), ref.at("CBpz")};
+    const MovedPoint upright = MoveToPosition(ref.at("CBx"), 0, ref.at("CBz"), sink, trim, 0);
+    const int magenta[3] = {255, 0, 255}, yellow[3] = {255, 255, 0};
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const QImage img = Grab(v);
+        // The corners of each centre's square, inside its black outline.
+        const QPointF b = At(v, B.x, B.z, B.y), g = At(v, G.x, G.z, G.y);
+        for (QPointF d : {QPointF(2, 2), QPointF(-2, -2)}) {
+            EXPECT_TRUE(ColourAround(img, b + d, magenta[0], magenta[1], magenta[2], 1));
+            EXPECT_TRUE(ColourAround(img, g + d, yellow[0], yellow[1], yellow[2], 1));
+        }
+        EXPECT_TRUE(ColourAround(img, b, 0, 0, 0, 1));
+        EXPECT_TRUE(ColourAround(img, g, 0, 0, 0, 1));
+        // Where the centre of buoyancy would stand upright, at this sink and
+        // trim: no marker of it there (the views other than the profile see
+        // the heel move it well clear).
+        if (v != 0) {
+            const QPointF u = At(v, upright.x, upright.z, upright.y);
+            ASSERT_GT(std::hypot(u.x() - b.x(), u.y() - b.y()), 8);
+            EXPECT_FALSE(ColourAround(img, u, magenta[0], magenta[1], magenta[2], 1));
+        }
+    }
+    // The body view from the bow end: heeled to starboard by 20 degrees,
+    // both deck edges are in sight from ahead; from the starboard side
+    // (the profile) the port edge lies behind the hull.
+    const QImage profile = Grab(0);
+    const int cyan[3] = {0, 255, 255};
+    for (int i = 0; i < 2; ++i) {
+        const QPointF p = At(0, h.CritPtMoved[i][0], h.CritPtMoved[i][2], h.CritPtMoved[i][1]);
+        const MovedPoint want = MoveToPosition(h.CritPtPos[i][0], h.CritPtPos[i][1], h.CritPtPos[i][2], sink,
+                                               trim, heel);
+        EXPECT_NEAR(h.CritPtMoved[i][2], want.z, 1e-5);
+        EXPECT_EQ(ColourAround(profile, p, cyan[0], cyan[1], cyan[2], 1), i == 0) << h.CritPtName[size_t(i)];
     }
 }
 

@@ -224,11 +224,10 @@ TEST_F(PrintedTables, WigleyFormTableAgainstItsClosedForms) {
         EXPECT_NEAR(v[2], displ, displ * 1e-3);
         EXPECT_NEAR(v[3], 0, 1e-3);                                            // XCB amidships
         EXPECT_NEAR(v[6], 2.0 / 3 * L * B * (2 * delta - delta * delta), 0.5); // waterplane
-        // The end stations have no width: like a keel without thickness
-        // they count with their top point, so the waterline ends where the
-        // keel line from there crosses the waterplane, a fraction 1 - delta
-        // of the station spacing inside them.
-        const double wl = L - 2 * (L / 80) * (1 - delta);
+        // The end stations are stems, lines in the centre plane from the
+        // keel to the deck: the waterline runs from stem to stem at every
+        // draft, whatever the station spacing.
+        const double wl = L;
         const double cb = 2.0 / 3 * (L / wl) * (1 - delta / 3) / (2 - delta);
         EXPECT_NEAR(coeffs.at(d)[6], cb, 0.002);
         EXPECT_NEAR(coeffs.at(d)[4], 2.0 / 3 * L / wl, 0.002); // CWP: every waterline a parabola

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,10 +31,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <map>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,6 +68,18 @@ QList<QPointF> Points(GraphControl *g, int series = 0) {
 
 double Cell(QTableWidget *grid, int row, int col) {
     return grid->item(row, col)->text().trimmed().toDouble();
+}
+
+// Types each text into its box of the Offsets View tab and presses Enter.
+void TypeIntoBoxes(MainForm &form, std::initializer_list<std::pair<Input, const char *>> entries) {
+    form.SSTab1->setCurrentIndex(TabOffsetsView);
+    for (auto [in, text] : entries) {
+        NumberBox *b = form.Boxes[size_t(in)];
+        b->setFocus(Qt::TabFocusReason);
+        b->selectAll();
+        QTest::keyClicks(b, text);
+        QTest::keyClick(b, Qt::Key_Return);
+    }
 }
 
 class ReportWindows : public ::testing::Test {
@@ -489,6 +505,235 @@ TEST_F(ReportWindows, FormCurvesRunAtTheTrimTypedWithTheUsersSign) {
     EXPECT_FLOAT_EQ(h.Trim, 0.0f);
 }
 
+// Curves > Form on the flared hull (pointed, flared, keel rising to the
+// ends, uneven stations) at the trim the user types: the window's grids and
+// both printed tables, read back line by line, give every column at every
+// waterline and every station's area in its own column, against an
+// independent integration at that trim. Closing the window puts the hull
+// back where it was.
+TEST_F(ReportWindows, FormCurvesOfAFlaredHullAtATrimShownAndPrinted) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    TypeIntoBoxes(*form, {{Input::Sink, "1.4"}, {Input::Heel, "5"}});
+    const int n = h.StationCount;
+    QStringList formPages, bonjeanPages;
+    std::vector<std::vector<QString>> grid;
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<FormCurvesDlg &>(d);
+        dlg.TxtTrim->setText("2.5");
+        dlg.TxtFirstSink->setText("1");
+        dlg.TxtLastSink->setText("2.2");
+        dlg.TxtIncrement->setText("0.4");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<CurvesWindow &>(d);
+        EXPECT_FLOAT_EQ(h.Trim, -2.5f);
+        EXPECT_FLOAT_EQ(h.Heel, 0.0f);
+        for (int r = 0; r < w.MSFlexGrid1->rowCount(); ++r) {
+            grid.emplace_back();
+            for (int c = 0; c < w.MSFlexGrid1->columnCount(); ++c)
+                grid.back().push_back(w.MSFlexGrid1->item(r, c) ? w.MSFlexGrid1->item(r, c)->text() : QString());
+        }
+        w.CmdPrintFormTable->click();
+        formPages = PdfPages(pdf.LastFile());
+        w.CmdPrintBonjeanTable->click();
+        bonjeanPages = PdfPages(pdf.LastFile());
+        d.hide();
+    });
+    form->MnuCurvesForm->trigger();
+    ASSERT_TRUE(steps.empty());
+    EXPECT_FLOAT_EQ(h.Sink, 1.4f);
+    EXPECT_FLOAT_EQ(h.Trim, 0.0f);
+    EXPECT_FLOAT_EQ(h.Heel, 5.0f);
+
+    // The columns of the curves of form at each waterline, from the
+    // reference: the centre of gravity (XCG following the buoyancy along
+    // the trimmed hull) as the hull holds it.
+    const double trim = -2.5, st = std::sin(trim * M_PI / 180), ct = std::cos(trim * M_PI / 180);
+    const double zg = h.CG[2][0];
+    std::map<double, std::vector<double>> want; // by waterline height: columns 0..13
+    std::map<double, std::vector<double>> areas; // by waterline height: stations 1..n
+    const std::vector<TestStation> stations = FlaredHullStations();
+    for (double sink : {1.0, 1.4, 1.8, 2.2}) {
+        const auto ref = ReferenceIntegration(path, sink, trim, 0);
+        ASSERT_FALSE(ref.empty());
+        const double V = ref.at("I0");
+        const double xg = (ref.at("CBpx") + st * zg) / ct;
+        const double Gz = MoveToPosition(xg, 0, zg, sink, trim, 0).z;
+        double zmin = 0;
+        for (const TestStation &s : stations)
+            for (auto [y, z] : s.points)
+                zmin = std::min(zmin, MoveToPosition(s.x, y, z, sink, trim, 0).z);
+        const double len = ref.at("WLHighX") - ref.at("WLLowX"), beam = ref.at("WLBeam"), maxA = ref.at("MaxArea");
+        want[sink] = {sink,
+                      -zmin,
+                      V * h.SpecWt,
+                      ref.at("CBx"),
+                      ref.at("CBz"),
+                      ref.at("I8"),
+                      ref.at("I4"),
+                      ref.at("CFx"),
+                      ref.at("IT") / V + ref.at("CBpz") - Gz,
+                      ref.at("IL") / V + ref.at("CBpz") - Gz,
+                      ref.at("I4") * ct / (beam * len),
+                      V / (maxA * len),
+                      V / (beam * len * -zmin),
+                      maxA * ct / (-zmin * beam)};
+        for (int s = 1; s <= n; ++s)
+            areas[sink].push_back(ref.at("S" + std::to_string(s) + "A"));
+    }
+    auto tol = [](double v) { return 2e-4 * std::fabs(v) + 0.0015; };
+    // The window's grid: one row a waterline.
+    ASSERT_EQ(grid.size(), 4u);
+    for (size_t r = 0; r < grid.size(); ++r) {
+        const double sink = grid[r][0].toDouble();
+        ASSERT_TRUE(want.count(std::round(sink * 10) / 10)) << sink;
+        const auto &w = want[std::round(sink * 10) / 10];
+        for (int c = 0; c < 14; ++c)
+            EXPECT_NEAR(grid[r][size_t(c)].toDouble(), w[size_t(c)], tol(w[size_t(c)])) << "grid column " << c;
+    }
+    // The printed form table: an upper table of ZWL, draft and columns 2 to
+    // 7, a lower one of ZWL, draft and columns 8 to 13, a line a waterline.
+    ASSERT_EQ(formPages.size(), 1);
+    const qsizetype lower = formPages[0].indexOf("GMT (");
+    ASSERT_GT(lower, 0);
+    auto numbers = [](const QString &line) {
+        QList<double> v;
+        for (const QString &c : line.simplified().split(' ')) {
+            bool ok = false;
+            v << c.toDouble(&ok);
+            if (!ok) return QList<double>();
+        }
+        return v;
+    };
+    int printedRows = 0;
+    for (int part = 0; part < 2; ++part)
+        for (const QString &line : (part ? formPages[0].mid(lower) : formPages[0].left(lower)).split('\n')) {
+            const QList<double> v = numbers(line);
+            if (v.size() != 8) continue;
+            const double key = std::round(v[0] * 10) / 10;
+            ASSERT_TRUE(want.count(key)) << line.toStdString();
+            ++printedRows;
+            const auto &w = want[key];
+            EXPECT_NEAR(v[1], w[1], tol(w[1])) << line.toStdString();
+            for (int c = 2; c < 8; ++c)
+                EXPECT_NEAR(v[c], w[size_t(c + 6 * part)], tol(w[size_t(c + 6 * part)]))
+                    << "printed column " << c + 6 * part << ": " << line.toStdString();
+        }
+    EXPECT_EQ(printedRows, 8);
+    // The printed Bonjean table: groups of stations, each headed by their
+    // numbers, each waterline a line of ZWL, draft and the group's areas.
+    std::vector<int> group;
+    std::map<int, int> seen; // station: waterlines printed
+    for (const QString &page : bonjeanPages)
+        for (const QString &line : page.split('\n')) {
+            if (line.contains("Sta.")) {
+                group.clear();
+                static const QRegularExpression sta("Sta\\.(\\d+)");
+                for (auto it = sta.globalMatch(line); it.hasNext();)
+                    group.push_back(it.next().captured(1).toInt());
+                continue;
+            }
+            const QList<double> v = numbers(line);
+            if (v.size() < 3 || size_t(v.size()) != group.size() + 2) continue;
+            const double key = std::round(v[0] * 10) / 10;
+            ASSERT_TRUE(areas.count(key)) << line.toStdString();
+            for (size_t k = 0; k < group.size(); ++k) {
+                const double a = areas[key][size_t(group[k] - 1)];
+                EXPECT_NEAR(v[int(k) + 2], a, 0.0015) << "station " << group[k] << ": " << line.toStdString();
+                ++seen[group[k]];
+            }
+        }
+    for (int s = 1; s <= n; ++s)
+        EXPECT_EQ(seen[s], 4) << "station " << s;
+}
+
+// Curves > Stability on the flared hull (pointed, flared, uneven stations)
+// with the trim free and a named critical point: every column of the
+// window's table at every heel against an independent integration at the
+// sink and trim of that row (the weight displaced, the centre of buoyancy
+// under the centre of gravity along the hull, its hull-axes y and z, the
+// arm and moment, the dynamic stability from the rise of G over B, the
+// waterline's breadth, the waterplane and wetted areas, the point's height
+// above the waterplane), and the graph's points from the table.
+TEST_F(ReportWindows, StabilityCurveOfAFlaredHullColumnByColumn) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    h.CritPtName[2] = "hatch";
+    h.CritPtPos[2][0] = 16, h.CritPtPos[2][1] = 1.5f, h.CritPtPos[2][2] = 2.6f;
+    const double W = 90 * double(h.SpecWt), xg = 10.5, zg = 1.6;
+    const QString displ = QString::number(W, 'f', 3);
+    std::vector<std::vector<double>> rows;
+    std::vector<double> moments;
+    steps.push_back([&](QDialog &d) {
+        auto &dlg = dynamic_cast<StabCurveDlg &>(d);
+        dlg.TxtDispl->setText(displ);
+        dlg.TxtXCG->setText("10.5");
+        dlg.TxtYCG->setText("0");
+        dlg.TxtZCG->setText("1.6");
+        dlg.TxtFirstHeel->setText("0");
+        dlg.TxtLastHeel->setText("50");
+        dlg.TxtIncrement->setText("10");
+        EXPECT_TRUE(dlg.ChkTrimFree->isChecked());
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<StabCurveWindow &>(d);
+        ASSERT_EQ(w.MSFlexGrid1->columnCount(), 12);
+        EXPECT_TRUE(w.MSFlexGrid1->horizontalHeaderItem(11)->text().startsWith("hatch"));
+        for (int r = 0; r < w.MSFlexGrid1->rowCount(); ++r) {
+            rows.emplace_back();
+            for (int c = 0; c < 12; ++c)
+                rows.back().push_back(Cell(w.MSFlexGrid1, r, c));
+        }
+        for (const QPointF &p : Points(w.Graph1))
+            moments.push_back(p.y());
+        d.hide();
+    });
+    form->MnuCurvesStability->trigger();
+    ASSERT_TRUE(steps.empty());
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(moments.size(), 6u);
+    double s1 = 0, largest = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const std::vector<double> &r = rows[k];
+        SCOPED_TRACE(r[0]);
+        EXPECT_NEAR(r[0], 10.0 * double(k), 1e-9);
+        // The user's trim is the engine's with the other sign.
+        const double sink = r[1], trim = -r[2], heel = r[0];
+        const auto ref = ReferenceIntegration(path, sink, trim, heel);
+        ASSERT_FALSE(ref.empty());
+        const double V = ref.at("I0");
+        // Within the rounding of the printed sink (half a unit in the third
+        // decimal times the waterplane) of the weight.
+        EXPECT_NEAR(V, 90, 5e-4 * ref.at("I4") + 90 * 1e-4);
+        const MovedPoint G = MoveToPosition(xg, 0, zg, sink, trim, heel);
+        EXPECT_NEAR(G.x, ref.at("CBpx"), 0.01);
+        const double arm = G.y - ref.at("CBpy"), rise = G.z - ref.at("CBpz");
+        if (k == 0) s1 = rise;
+        largest = std::max(largest, std::fabs(arm));
+        EXPECT_NEAR(r[3], ref.at("CBy"), 0.002) << "YCB";
+        EXPECT_NEAR(r[4], ref.at("CBz"), 0.002) << "ZCB";
+        EXPECT_NEAR(r[5], arm, 0.002) << "Arm";
+        EXPECT_NEAR(r[6], W * arm, 0.002 * W) << "R.M.";
+        EXPECT_NEAR(r[7], W * (rise - s1), 0.002 * W) << "Dynamic";
+        EXPECT_NEAR(r[8], ref.at("WLBeam"), 0.003) << "WL Beam";
+        EXPECT_NEAR(r[9], ref.at("I4"), 2e-4 * ref.at("I4") + 0.01) << "WP Area";
+        EXPECT_NEAR(r[10], ref.at("I8"), 1e-3 * ref.at("I8")) << "WS Area";
+        const MovedPoint hatch = MoveToPosition(16, 1.5, 2.6, sink, trim, heel);
+        EXPECT_NEAR(r[11], hatch.z, 0.002) << "hatch";
+        EXPECT_NEAR(moments[k], r[6], 0.002) << "graph";
+    }
+    EXPECT_GT(largest, 0.1);
+    // The hull trims as it heels.
+    EXPECT_GT(std::fabs(rows.back()[2] - rows.front()[2]), 0.05);
+}
+
 // The printed table's and graph's input lines give every decimal of their
 // masks, also where the number has seven digits already: sea water in
 // kilograms per cubic metre and a barge of 246360 kg.
@@ -811,6 +1056,309 @@ TEST_F(ReportWindows, HydrostaticsReportOfAHeeledFlaredHullValueByValue) {
     EXPECT_NEAR(after({"W.S.", "Area:"}), ref.at("I8"), 0.006);
     // The heeled hull's centre of buoyancy lies well off the centre line.
     EXPECT_GT(std::fabs(ref.at("CBy")), 0.05);
+}
+
+// What every label of the Hydrostatics tab should show for the hull of an
+// offset file at the position in force, from an independent integration:
+// the centres in hull axes, the second moments of the waterplane about its
+// own centre, the metacentric heights from the centres at the position, the
+// righting arm across the heeled waterplane, the waterline's ends, breadth
+// and the draft, and the coefficients from them. With the position fixed or
+// the trim given, the centre of gravity slides along the hull until it
+// stands over the centre of buoyancy. Label name, value, tolerance.
+struct TabValue {
+    const char *label;
+    double want, tol;
+};
+std::vector<TabValue> TabReference(const Hull &h, const std::string &path) {
+    const double sink = h.Sink, trim = h.Trim, heel = h.Heel, yg = h.CG[1][0], zg = h.CG[2][0];
+    const auto ref = ReferenceIntegration(path, sink, trim, heel);
+    if (ref.empty()) return {};
+    const double t = trim * M_PI / 180, p = heel * M_PI / 180;
+    const double st = std::sin(t), ct = std::cos(t), sh = std::sin(p), ch = std::cos(p);
+    const double V = ref.at("I0"), delta = V * h.SpecWt;
+    const double xg = (h.SinkFree && h.TrimFree) ? double(h.CG[0][0])
+                                                   : (st * sh * yg + ref.at("CBpx") + st * ch * zg) / ct;
+    const MovedPoint G = MoveToPosition(xg, yg, zg, sink, trim, heel);
+    const double GMT = ref.at("IT") / V + ref.at("CBpz") - G.z, GML = ref.at("IL") / V + ref.at("CBpz") - G.z;
+    const double lo = ref.at("WLLowX"), hi = ref.at("WLHighX"), len = hi - lo;
+    const double fwd = h.BowAtLowerX ? lo : hi, aft = h.BowAtLowerX ? hi : lo;
+    auto fromFwd = [&](double x) { return (h.BowAtLowerX ? x - fwd : fwd - x) * 100 / len; };
+    const double beam = ref.at("WLBeam"), draft = -ref.at("ZMin"), maxA = ref.at("MaxArea");
+    const double deg = M_PI / 180;
+    return {
+        {"LblVolume", V, 0.006},
+        {"LblLCB", fromFwd(ref.at("CBx")), 0.006},
+        {"LblXCB", ref.at("CBx"), 6e-4},
+        {"LblYCB", ref.at("CBy"), 6e-4},
+        {"LblZCB", ref.at("CBz"), 6e-4},
+        {"LblWPArea", ref.at("I4"), 0.006},
+        {"LblLCF", fromFwd(ref.at("CFx")), 0.006},
+        {"LblXCF", ref.at("CFx"), 6e-4},
+        {"LblYCF", ref.at("CFy"), 6e-4},
+        {"LblZCF", ref.at("CFz"), 6e-4},
+        {"LblWSArea", ref.at("I8"), 0.006},
+        {"LblXWS", ref.at("CWSx"), 6e-4},
+        {"LblYWS", ref.at("CWSy"), 6e-4},
+        {"LblZWS", ref.at("CWSz"), 6e-4},
+        {"LblRAT", G.y - ref.at("CBpy"), 6e-4},
+        {"LblRMT", delta * (G.y - ref.at("CBpy")), 2e-4 * delta + 0.006},
+        {"LblInertiaMomL", ref.at("IL"), 2e-5 * ref.at("IL") + 0.006},
+        {"LblInertiaMomT", ref.at("IT"), 2e-5 * ref.at("IT") + 0.006},
+        {"LblGML", GML, 2e-5 * GML + 6e-4},
+        {"LblGMT", GMT, 6e-4},
+        {"LblRMPDL", delta * GML * deg, 2e-5 * delta * GML * deg + 0.006},
+        {"LblRMPDT", delta * GMT * deg, 2e-4 * delta + 0.006},
+        {"LblWaterplaneCoeff", ref.at("I4") * ct / (beam * len), 6e-4},
+        {"LblPrismaticCoeff", V / (maxA * len), 6e-4},
+        {"LblBlockCoeff", V / (beam * len * draft), 6e-4},
+        {"LblMidsectionCoeff", maxA * ct / (draft * beam), 6e-4},
+        {"LblWLLength", len, 6e-4},
+        {"LblWLFwdX", fwd, 6e-4},
+        {"LblWLAftX", aft, 6e-4},
+        {"LblWLBeam", beam, 6e-4},
+        {"LblDraft", draft, 6e-4},
+    };
+}
+
+double LabelNumber(MainForm &form, const char *name) {
+    return form.Result(name)->text().trimmed().section(' ', 0, 0).toDouble();
+}
+
+// Every label of the Hydrostatics tab for a hull that is no box (pointed,
+// flared, uneven stations), heeled and trimmed in Fixed Position Mode,
+// against an independent integration. The ends of a pointed hull lie at
+// its stems, which reach from the keel through the waterplane to the deck.
+TEST_F(ReportWindows, HydrostaticsTabOfAHeeledTrimmedFlaredHullLabelByLabel) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    ASSERT_FALSE(h.SinkFree);
+    TypeIntoBoxes(*form, {{Input::Sink, "1.4"}, {Input::Trim, "2.5"}, {Input::Heel, "15"}, {Input::ZCG, "1.2"}});
+    ASSERT_FLOAT_EQ(h.Trim, -2.5f);
+    ASSERT_FLOAT_EQ(h.CG[2][0], 1.2f);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    QApplication::processEvents();
+    const std::vector<TabValue> rows = TabReference(h, path);
+    ASSERT_FALSE(rows.empty());
+    for (const TabValue &r : rows)
+        EXPECT_NEAR(LabelNumber(*form, r.label), r.want, r.tol)
+            << r.label << " shows " << form->Result(r.label)->text().toStdString();
+    // The hull floats with both stems through the waterplane: its waterline
+    // runs from stem to stem.
+    EXPECT_DOUBLE_EQ(LabelNumber(*form, "LblWLLength"), 24);
+}
+
+// The flared hull floating free in sink, trim and heel with its centre of
+// gravity off the centre line: at the heeled, trimmed equilibrium the tab
+// shows the initial stability, every label agrees with an independent
+// integration at that position (the transverse second moment about the
+// centre of the heeled waterplane, not about the centre line), and the
+// printed report gives each value after its own caption.
+TEST_F(ReportWindows, HydrostaticsOfAFlaredHullAtAHeeledEquilibriumShownAndPrinted) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+    if (form->ChkFixedPosition->isChecked()) form->ChkFixedPosition->click();
+    if (!form->ChkTrimFree->isChecked()) form->ChkTrimFree->click();
+    if (!form->ChkHeelFree->isChecked()) form->ChkHeelFree->click();
+    ASSERT_TRUE(h.SinkFree && h.TrimFree && h.HeelFree);
+    const QString displ = QString::number(90 * double(h.SpecWt), 'f', 3);
+    TypeIntoBoxes(*form, {{Input::Displ, qPrintable(displ)}, {Input::XCG, "11"}, {Input::YCG, "0.2"},
+                          {Input::ZCG, "1.5"}});
+    ASSERT_TRUE(driver->messages.empty()) << driver->messages[0].text.toStdString();
+    ASSERT_FLOAT_EQ(h.CG[1][0], 0.2f);
+    // Heeled towards the weight, and trimmed.
+    EXPECT_LT(h.Heel, -2.0f);
+    EXPECT_GT(std::fabs(h.Trim), 0.2f);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->FrameInitial->isVisible());
+    EXPECT_FALSE(form->FrameHeeled->isVisible());
+    const std::vector<TabValue> rows = TabReference(h, path);
+    ASSERT_FALSE(rows.empty());
+    std::map<std::string, double> want;
+    for (const TabValue &r : rows) {
+        want[r.label] = r.want;
+        EXPECT_NEAR(LabelNumber(*form, r.label), r.want, r.tol)
+            << r.label << " shows " << form->Result(r.label)->text().toStdString();
+    }
+    // At equilibrium the centre of gravity stands over the centre of buoyancy.
+    EXPECT_NEAR(want["LblRAT"], 0, 1e-4);
+
+    form->MnuFilePrint->trigger();
+    const std::vector<PdfWordBox> words = PdfWords(pdf.LastFile());
+    ASSERT_FALSE(words.empty());
+    // The words right of a caption on its line, in order, up to `count`.
+    auto rightOf = [&](const QStringList &caption, int count) {
+        QStringList out;
+        for (size_t i = 0; i + caption.size() <= words.size(); ++i) {
+            bool match = true;
+            for (int j = 0; j < caption.size(); ++j)
+                match = match && words[i + size_t(j)].text == caption[j];
+            if (!match) continue;
+            const PdfWordBox &first = words[i], &last = words[i + size_t(caption.size()) - 1];
+            std::vector<const PdfWordBox *> line;
+            for (const PdfWordBox &w : words)
+                if (std::fabs(w.yMin - first.yMin) < 3 && w.xMin > last.xMax) line.push_back(&w);
+            std::sort(line.begin(), line.end(), [](auto *a, auto *b) { return a->xMin < b->xMin; });
+            for (const PdfWordBox *w : line)
+                if (out.size() < count) out << w->text;
+            return out;
+        }
+        ADD_FAILURE() << "no caption " << caption.join(' ').toStdString();
+        return out;
+    };
+    const struct {
+        QStringList caption;
+        const char *label;
+    } printed[] = {
+        {{"Volume:"}, "LblVolume"},
+        {{"LCB", "(%WL):"}, "LblLCB"},
+        {{"W.P.", "Area:"}, "LblWPArea"},
+        {{"LCF", "(%WL):"}, "LblLCF"},
+        {{"W.S.", "Area:"}, "LblWSArea"},
+        {{"WL", "Length:"}, "LblWLLength"},
+        {{"WL", "Fwd", "X:"}, "LblWLFwdX"},
+        {{"WL", "Aft", "X:"}, "LblWLAftX"},
+        {{"WL", "Beam:"}, "LblWLBeam"},
+        {{"Draft:"}, "LblDraft"},
+        {{"Waterplane:"}, "LblWaterplaneCoeff"},
+        {{"Prismatic:"}, "LblPrismaticCoeff"},
+        {{"Block:"}, "LblBlockCoeff"},
+        {{"Midsection:"}, "LblMidsectionCoeff"},
+    };
+    for (const auto &r : printed) {
+        const QStringList v = rightOf(r.caption, 1);
+        ASSERT_EQ(v.size(), 1) << r.label;
+        EXPECT_NEAR(v[0].toDouble(), want[r.label], 0.006) << r.label << " printed " << v[0].toStdString();
+    }
+    // The stability rows: the transverse value, its unit, the longitudinal
+    // value.
+    const struct {
+        QStringList caption;
+        const char *transverse, *longitudinal;
+    } stability[] = {
+        {{"Moment", "of", "Inertia"}, "LblInertiaMomT", "LblInertiaMomL"},
+        {{"Metacentric", "Height"}, "LblGMT", "LblGML"},
+        {{"R.M.", "per", "degree"}, "LblRMPDT", "LblRMPDL"},
+    };
+    for (const auto &r : stability) {
+        const QStringList v = rightOf(r.caption, 4);
+        ASSERT_EQ(v.size(), 4) << r.transverse << " " << v.join(' ').toStdString();
+        EXPECT_NEAR(v[0].toDouble(), want[r.transverse], 0.002 * std::fabs(want[r.transverse]) + 0.006)
+            << r.transverse << " printed " << v.join(' ').toStdString();
+        EXPECT_NEAR(v[2].toDouble(), want[r.longitudinal], 2e-4 * std::fabs(want[r.longitudinal]) + 0.006)
+            << r.longitudinal << " printed " << v.join(' ').toStdString();
+    }
+}
+
+// The section list, its printed table and the section-area curve of a
+// hull that is no box (pointed, flared, uneven stations), heeled and
+// trimmed as the user types the position: every station's area, centroid,
+// girth and width in its own column, and every point of the curve, against
+// an independent integration. A centroid in the heeled axes, a girth that
+// counts the centre-plane edge, a width in hull y, or a curve drawn from the
+// upright sections answers differently here.
+TEST_F(ReportWindows, SectionDataAndAreaCurveOfAHeeledTrimmedFlaredHull) {
+    QTemporaryDir dir;
+    const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    ASSERT_FALSE(h.SinkFree);
+    // The user's trim 2.5 is the engine's -2.5.
+    TypeIntoBoxes(*form, {{Input::Sink, "1.4"}, {Input::Trim, "2.5"}, {Input::Heel, "15"}});
+    ASSERT_FLOAT_EQ(h.Sink, 1.4f);
+    ASSERT_FLOAT_EQ(h.Trim, -2.5f);
+    ASSERT_FLOAT_EQ(h.Heel, 15.0f);
+    // The sliders stand where the typed position puts them: the sink down
+    // by its value in slider steps, the heel in hundredths of a degree, the
+    // trim in thousandths with the engine's sign turned.
+    EXPECT_EQ(form->Sliders[0]->value(), int(std::lround(-1.4 * double(form->SliderScale))));
+    EXPECT_EQ(form->Sliders[1]->value(), 2500);
+    EXPECT_EQ(form->Sliders[2]->value(), 1500);
+    const auto ref = ReferenceIntegration(path, 1.4, -2.5, 15.0);
+    ASSERT_FALSE(ref.empty());
+    const int n = h.StationCount;
+    ASSERT_EQ(n, 17);
+    auto R = [&](int s, const char *what) { return ref.at("S" + std::to_string(s) + what); };
+    // Columns: X-Position, Delta-X, Area, Y-Center, Z-Center, Girth, Width.
+    auto want = [&](int s, int col) {
+        switch (col) {
+        case 1: return double(h.StationX[size_t(s)]);
+        case 2: return s > 1 ? double(h.StationX[size_t(s)] - h.StationX[size_t(s - 1)]) : 0.0;
+        case 3: return R(s, "A");
+        case 4: return R(s, "Y");
+        case 5: return R(s, "Z");
+        case 6: return R(s, "G");
+        default: return R(s, "W");
+        }
+    };
+    // The heel moves the immersed sections well off the centre line.
+    EXPECT_GT(std::fabs(R(9, "Y")), 0.2);
+
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    QApplication::processEvents();
+    ASSERT_EQ(form->SectionList->topLevelItemCount(), n);
+    for (int i = 0; i < n; ++i) {
+        const QTreeWidgetItem *it = form->SectionList->topLevelItem(i);
+        const int s = it->text(0).trimmed().toInt();
+        SCOPED_TRACE(s);
+        for (int c = 1; c <= 7; ++c)
+            EXPECT_NEAR(it->text(c).toDouble(), want(s, c), 6e-4) << c;
+    }
+
+    form->MnuFilePrint->trigger();
+    const std::vector<PdfWordBox> words = PdfWords(pdf.LastFile());
+    ASSERT_FALSE(words.empty());
+    double tableLeft = -1;
+    for (const PdfWordBox &w : words)
+        if (w.text == "X-Position") tableLeft = w.xMin;
+    ASSERT_GT(tableLeft, 0);
+    std::vector<bool> seen(size_t(n) + 1, false);
+    for (const PdfWordBox &first : words) {
+        bool whole = false;
+        const int s = first.text.toInt(&whole);
+        if (!whole || s < 1 || s > n || first.xMax > tableLeft) continue;
+        std::vector<const PdfWordBox *> row;
+        for (const PdfWordBox &w : words)
+            if (std::fabs(w.yMin - first.yMin) < 2) row.push_back(&w);
+        std::sort(row.begin(), row.end(), [](auto *a, auto *b) { return a->xMin < b->xMin; });
+        SCOPED_TRACE("printed row of station " + std::to_string(s));
+        ASSERT_EQ(row.size(), 8u);
+        EXPECT_FALSE(seen[size_t(s)]);
+        seen[size_t(s)] = true;
+        for (int c = 1; c <= 7; ++c)
+            EXPECT_NEAR(row[size_t(c)]->text.toDouble(), want(s, c), 6e-4) << c;
+    }
+    for (int s = 1; s <= n; ++s)
+        EXPECT_TRUE(seen[size_t(s)]) << s;
+    EXPECT_TRUE(PdfPages(pdf.LastFile()).join('\f').simplified().contains(
+        "Sink = 1.400 m Trim = 2.500 deg. Heel = 15.000 deg."));
+
+    // The section-area curve: a point a station at the position in force.
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
+        const auto pts = Points(w.Graph1);
+        ASSERT_EQ(static_cast<int>(pts.size()), n);
+        for (int s = 1; s <= n; ++s) {
+            EXPECT_NEAR(pts[s - 1].x(), h.StationX[size_t(s)], 1e-5) << s;
+            EXPECT_NEAR(pts[s - 1].y(), R(s, "A"), 2e-5 + 2e-5 * R(s, "A")) << s;
+        }
+        w.CmdPrintGraph->click();
+        const QString t = PdfPages(pdf.LastFile()).join('\f').simplified();
+        EXPECT_TRUE(t.contains("Section Area Curve"));
+        EXPECT_TRUE(t.contains("Sink = 1.400 m Trim = 2.500 deg. Heel = 15.000 deg.")) << t.toStdString();
+        w.CmdOk->click();
+    });
+    form->MnuCurvesSection->trigger();
+    // Closing the window leaves the position as it was.
+    EXPECT_FLOAT_EQ(h.Sink, 1.4f);
+    EXPECT_FLOAT_EQ(h.Trim, -2.5f);
+    EXPECT_FLOAT_EQ(h.Heel, 15.0f);
 }
 
 // The printed report reads only the Hydrostatics tab: the Preferences
