@@ -20,7 +20,12 @@ using Piece = std::vector<int>; // node indices
 // Joins the pieces of one station (nodes shared) and traces the outer
 // boundary of every separate region. The outlines (nodes in walking order,
 // the first not repeated) replace the pieces; returns their number.
-int traceStationOutlines(double gap, std::vector<Node> &nodes, std::vector<Piece> &pieces);
+// onSegment: how near a node must lie to a piece to split it there; a
+// tenth of a millimetre in the model's length unit (0.0001 in a model of
+// metres or without units).
+inline const double kOnSegmentMetres = double(0.0001f);
+int traceStationOutlines(double gap, std::vector<Node> &nodes, std::vector<Piece> &pieces,
+                         double onSegment = kOnSegmentMetres);
 
 } // namespace kxi::offsets
 

@@ -13,7 +13,6 @@ namespace kxi::offsets {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-const double kOnSegment = double(0.0001f);
 
 double wrapAngle(double a) {
     if (a <= -kPi)
@@ -25,6 +24,7 @@ double wrapAngle(double a) {
 
 struct Graph {
     double g;
+    double onSegment;
     std::vector<Node> &nodes;
     std::vector<Piece> &pieces;
 
@@ -148,7 +148,7 @@ struct Graph {
                     const double py = nodes[n].y - R.y, pz = nodes[n].z - R.z;
                     const double t = (py * dy + pz * dz) / l2;
                     const double dist = std::fabs(py * dz - pz * dy) / std::sqrt(l2);
-                    if (dist < kOnSegment && t > 0 && t < 1) on.emplace_back(t, int(n));
+                    if (dist < onSegment && t > 0 && t < 1) on.emplace_back(t, int(n));
                 }
                 std::stable_sort(on.begin(), on.end(),
                                  [](const auto &x, const auto &y) { return x.first < y.first; });
@@ -192,8 +192,8 @@ bool inside(const std::vector<Node> &nodes, const Piece &outline, double y, doub
 
 } // namespace
 
-int traceStationOutlines(double gap, std::vector<Node> &nodes, std::vector<Piece> &pieces) {
-    Graph G{gap, nodes, pieces};
+int traceStationOutlines(double gap, std::vector<Node> &nodes, std::vector<Piece> &pieces, double onSegment) {
+    Graph G{gap, onSegment, nodes, pieces};
     for (const Piece &p : pieces)
         for (int end : {0, 1}) {
             if (p.empty()) continue;

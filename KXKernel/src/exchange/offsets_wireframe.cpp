@@ -21,6 +21,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/offsets.h"
+#include "kxkernel/units.h"
 #include "kxkernel/vecmath.h"
 #include "math/work_progress.h"
 
@@ -83,6 +84,13 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
     if (!model) return 1;
     const double size = modelSize(model);
     const double t = size * kx_TINY, stationTol = size * double(1e-6f);
+    // The on-segment tolerance is a length: the same tenth of a millimetre
+    // in a model of millimetres as in one of metres, so that a deck line
+    // meets the deck's own points whatever the unit.
+    double perMetre = 1.0, weight = 1.0;
+    if (!kx_UnitConversionFactors(KXU_M_KG, kx_GetModelUnits(model), &perMetre, &weight) || !(perMetre > 0))
+        perMetre = 1.0;
+    const double onSegment = kOnSegmentMetres * perMetre;
     const int32_t *sym = kx_GetModelSymmetry(model);
     const int mirrorX = sym ? sym[1] : 0, mirrorY = sym ? sym[2] : 0, mirrorZ = sym ? sym[3] : 0;
     const int copies = sym && sym[4] == 1 ? sym[5] : 0;
@@ -249,7 +257,7 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
                     break;
                 }
             }
-        const int outlines = traceStationOutlines(gap, nodes, pieces);
+        const int outlines = traceStationOutlines(gap, nodes, pieces, onSegment);
         bool suspect = false;
         for (int o = 0; o < outlines; ++o) {
             const Piece &p = pieces[size_t(o)];

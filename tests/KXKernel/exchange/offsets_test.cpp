@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1542,3 +1543,43 @@ TEST_F(OffsetsTest, SectionDrawnDownwardIsWrittenUpward) {
 }
 
 } // namespace
+
+// The deck line of a station meets the deck's own points as well in a
+// model of millimetres as in one of metres: every station of the work
+// boat, written with a deck line, begins and ends on the centre plane in
+// both units (a tolerance fixed in model units left the deck line a piece
+// of its own in millimetres, and five stations ended at the sheer).
+TEST(OffsetsUnits, DeckLineClosesEveryStationInMetresAndMillimetres) {
+    kxtest::TempFolder dir;
+    for (int units : {int(KXU_M_KG), int(KXU_MM_G)}) {
+        SCOPED_TRACE(units == KXU_M_KG ? "metres" : "millimetres");
+        kx_MODEL boat = nullptr;
+        const std::string sample = std::string(KX_SOURCE_DIR) + "/examples/workboat.vz2";
+        ASSERT_EQ(kx_LoadModelFromFile(sample.c_str(), nullptr, &boat), 0);
+        if (units != kx_GetModelUnits(boat)) ASSERT_NE(kx_ConvertModelUnits(boat, units), 0);
+        const std::string path = dir.path(units == KXU_M_KG ? "m.ofe" : "mm.ofe");
+        ASSERT_EQ(kx_ExportOffsetFile(boat, 0, 1, 0, path.c_str()), 0);
+        std::ifstream in(path);
+        std::string title;
+        std::getline(in, title);
+        int stations = 0, zero = 0;
+        in >> stations >> zero;
+        ASSERT_GT(stations, 5);
+        // Half-breadths are written in hundredths of the model's unit.
+        const double onPlane = (units == KXU_M_KG ? 0.001 : 1.0) * 100;
+        for (int s = 0; s < stations; ++s) {
+            double x = 0;
+            int n = 0;
+            ASSERT_TRUE(in >> x >> n);
+            ASSERT_GT(n, 1);
+            double z = 0, y = 0, firstY = 0;
+            for (int i = 0; i < n; ++i) {
+                ASSERT_TRUE(in >> z >> y);
+                if (i == 0) firstY = y;
+            }
+            EXPECT_LT(std::fabs(firstY), onPlane) << "station " << s + 1 << " at " << x / 100;
+            EXPECT_LT(std::fabs(y), onPlane) << "station " << s + 1 << " at " << x / 100 << " ends off the centre plane";
+        }
+        kx_DestroyModel(boat);
+    }
+}
