@@ -489,7 +489,7 @@ std::string withoutGlobal(const std::string &t) {
         size_t e = t.find('\n', i);
         if (e == std::string::npos) e = t.size();
         const std::string line = t.substr(i, e - i);
-        if (line.rfind("(global) ", 0) != 0 && !(line.size() >= 80 && line[72] == 'T'))
+        if (!(line.size() >= 80 && (line[72] == 'G' || line[72] == 'T')))
             out += line + "\n";
         i = e + 1;
     }
