@@ -2,6 +2,7 @@
 // with good words and with bad ones, the result code and the message
 // against the texts the verbs must give, and the files read back by outside
 // readers where one is installed (OpenCASCADE for STEP, admesh for STL).
+#include "support/clock_texts.h"
 #include "support/verb_call_c.h"
 
 #include "document/export_writers.h"
@@ -343,12 +344,6 @@ struct TiltedShell {
     }
 };
 
-QByteArray WithoutStamps(QByteArray text)
-{
-    static const QRegularExpression stamp(QStringLiteral("\\d\\d-[A-Z][a-z]{2}-\\d{4}|\\d\\d:\\d\\d:\\d\\d"));
-    return QString::fromLatin1(text).replace(stamp, QString()).toLatin1();
-}
-
 QList<QByteArray> LinesOf(const QString &path)
 {
     QFile f(path);
@@ -415,7 +410,7 @@ TEST_F(ExportVerbsTest, PanelGridAndGambitFilesAreTheDocumentWritersFiles)
             ASSERT_EQ(road.write(docFile), DocExport::kExportOk) << road.ext;
             QFile a(verbFile), b(docFile);
             ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-            EXPECT_EQ(WithoutStamps(a.readAll()), WithoutStamps(b.readAll())) << road.ext;
+            EXPECT_EQ(WithoutClock(a.readAll()), WithoutClock(b.readAll())) << road.ext;
         }
         // Every Patran node (" %15.7E" three times) lies on one of the
         // cylinders; the UTP vertices, at three decimals, within their rounding.

@@ -13,6 +13,7 @@
 #include "exchange/dxf_support.h"
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
+#include "support/clock_texts.h"
 #include "support/kernel_fixture.h"
 #include "support/table_states.h"
 
@@ -204,7 +205,10 @@ TEST_F(IgesSurfaces, TableCopyOfPatchesJustReadMakesTheirOwedTables) {
             EXPECT_TRUE(copies[i] == fromTableBits(in[i])) << "the copy differs from the evaluated table";
         }
         EXPECT_NE(dxf.find("AcDbSpline"), std::string::npos);
-        EXPECT_TRUE(dxf == dxfOf(in, dir.file("evaluated.dxf"))) << "the DXF differs from the evaluated patches'";
+        // The two files are written apart in time: their headers' clock
+        // texts may differ, nothing else may.
+        EXPECT_TRUE(kxtest::withoutClock(dxf) == kxtest::withoutClock(dxfOf(in, dir.file("evaluated.dxf"))))
+            << "the DXF differs from the evaluated patches'";
         // With no room left in the table budget the owed table cannot be
         // made: the copy answers 0, it reads nothing.
         for (kx_OBJ s : in)

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "support/clock_texts.h"
 #include "support/sweep_models.h"
 #include "support/table_states.h"
 
@@ -61,65 +62,6 @@ std::string readFile(const std::string &path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The dates and times the writers take from the clock, blanked (those
-// taken through kx_DateTime are fixed by its stamp): the digits of the
-// DXF comment and the STEP header and date lines that carry them, and the
-// dates of the IGES global section (joined into one line first, as its
-// strings may run over the line ends).
-std::string blankIgesDates(std::string g) {
-    for (size_t at = g.find("13H"); at != std::string::npos; at = g.find("13H", at + 1)) {
-        if (at + 16 > g.size() || g[at + 9] != '.') continue;
-        bool date = true;
-        for (size_t k = at + 3; k < at + 16; ++k)
-            if (k != at + 9 && !std::isdigit(static_cast<unsigned char>(g[k]))) date = false;
-        if (date)
-            for (size_t k = at + 3; k < at + 16; ++k)
-                if (k != at + 9) g[k] = '#';
-    }
-    return g;
-}
-
-std::string blankClock(const std::string &text) {
-    static const char *const stamped[] = {"DXF file created by", "FILE_NAME (", "LOCAL_TIME(", "CALENDAR_DATE("};
-    bool any = text.find("G0000001") != std::string::npos;
-    for (const char *m : stamped)
-        any = any || text.find(m) != std::string::npos;
-    if (!any) return text;
-    std::string out, global;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = text.find('\n', i);
-        if (e == std::string::npos) e = text.size();
-        std::string line = text.substr(i, e - i);
-        const bool ended = e < text.size();
-        i = e + 1;
-        const size_t cr = line.size() && line.back() == '\r' ? 1 : 0;
-        if (line.size() - cr == 80 && line[72] == 'G') {
-            global += line.substr(0, 72);
-            continue;
-        }
-        if (!global.empty()) {
-            out += "(global) " + blankIgesDates(global) + "\n";
-            global.clear();
-        }
-        for (const char *m : stamped)
-            if (line.find(m) != std::string::npos) {
-                std::string blanked;
-                for (char c : line)
-                    if (!std::isdigit(static_cast<unsigned char>(c)))
-                        blanked += c;
-                    else if (blanked.empty() || blanked.back() != '#')
-                        blanked += '#';
-                line = blanked;
-            }
-        out += line;
-        if (ended) out += '\n';
-    }
-    if (!global.empty()) out += "(global) " + blankIgesDates(global) + "\n";
-    return out;
 }
 
 using Call = std::function<int(FILE *)>;
@@ -547,7 +489,7 @@ std::string withoutGlobal(const std::string &t) {
         size_t e = t.find('\n', i);
         if (e == std::string::npos) e = t.size();
         const std::string line = t.substr(i, e - i);
-        if (line.rfind("(global) ", 0) != 0 && !(line.size() >= 80 && line[72] == 'T'))
+        if (!(line.size() >= 80 && (line[72] == 'G' || line[72] == 'T')))
             out += line + "\n";
         i = e + 1;
     }
@@ -651,7 +593,7 @@ using Outputs = std::map<const Writer *, Output>;
 // A writer's file with the dates it takes from the clock blanked.
 Output clockFreeWrite(const Writer &w, kx_OBJ o, const std::string &dir) {
     Output out = w.write(o, dir);
-    out.text = blankClock(out.text);
+    out.text = kxtest::withoutClock(out.text);
     return out;
 }
 
