@@ -130,11 +130,13 @@ protected:
     void CheckGraphPage(const QStringList &expected, int numbers) {
         const std::vector<Word> words = PdfWords(pdf.LastFile());
         ASSERT_FALSE(words.empty());
-        // The date line: the word with the year.
-        const QString year = QString::number(QDate::currentDate().year());
+        // The date line: the word with the year (this year's or, when the
+        // year turned since the page was printed, last year's).
+        const int thisYear = QDate::currentDate().year();
+        const QString year = QString::number(thisYear), lastYear = QString::number(thisYear - 1);
         double dateBottom = -1;
         for (const Word &w : words)
-            if (w.text.contains(year)) dateBottom = std::max(dateBottom, w.y1);
+            if (w.text.contains(year) || w.text.contains(lastYear)) dateBottom = std::max(dateBottom, w.y1);
         ASSERT_GT(dateBottom, 0);
         int found = 0;
         double smallest = 1e9;
