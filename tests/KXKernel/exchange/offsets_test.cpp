@@ -1549,14 +1549,14 @@ TEST_F(OffsetsTest, SectionDrawnDownwardIsWrittenUpward) {
 // boat, written with a deck line, begins and ends on the centre plane in
 // both units (a tolerance fixed in model units left the deck line a piece
 // of its own in millimetres, and five stations ended at the sheer).
-TEST(OffsetsUnits, DeckLineClosesEveryStationInMetresAndMillimetres) {
+TEST_F(OffsetsTest, DeckLineClosesEveryStationInMetresAndMillimetres) {
     kxtest::TempFolder dir;
     for (int units : {int(KXU_M_KG), int(KXU_MM_G)}) {
         SCOPED_TRACE(units == KXU_M_KG ? "metres" : "millimetres");
         kx_MODEL boat = nullptr;
         const std::string sample = std::string(KX_SOURCE_DIR) + "/examples/workboat.vz2";
         ASSERT_EQ(kx_LoadModelFromFile(sample.c_str(), nullptr, &boat), 0);
-        if (units != kx_GetModelUnits(boat)) ASSERT_NE(kx_ConvertModelUnits(boat, units), 0);
+        if (units != kx_GetModelUnits(boat)) ASSERT_EQ(kx_ConvertModelUnits(boat, units), 0);
         const std::string path = dir.path(units == KXU_M_KG ? "m.ofe" : "mm.ofe");
         ASSERT_EQ(kx_ExportOffsetFile(boat, 0, 1, 0, path.c_str()), 0);
         std::ifstream in(path);
