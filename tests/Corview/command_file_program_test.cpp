@@ -342,6 +342,20 @@ TEST(CommandFileProgram, ExtensionsInAnyCaseAndFullNamesAsTheyStand) {
     EXPECT_FALSE(QFileInfo::exists(models + models));
 }
 
+// Two models whose names differ only by case are two files: the second
+// File.Open opens it beside the first, and two closes are needed.
+TEST(CommandFileProgram, NamesDifferingByCaseAreTwoModels) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("hullm.vz2")), SmallModelText());
+    WriteBytes(dir.filePath(QStringLiteral("HULLM.vz2")),
+               QByteArray(SmallModelText()).replace("Units: m kg", "Units: mm g"));
+    const QString lines = QStringLiteral("File.Open hullm.vz2\nFile.Open HULLM.vz2\nFile.Close\nFile.Close\n");
+    const QString report = RunJob(dir, (lines + QStringLiteral("SetDivMult 2\n")).toUtf8());
+    EXPECT_EQ(ReportBody(report), lines + QStringLiteral("SetDivMult 2\n   Error 2: No open model.\n"))
+        << report.toStdString();
+}
+
 TEST(CommandFileProgram, SigtermWhileABoxIsUpClosesCleanly) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

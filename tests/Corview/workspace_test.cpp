@@ -498,6 +498,44 @@ TEST_F(WorkspaceTest, ModelFileEditKeepsOrLetsGoOfTheAutomationWrappers) {
     EXPECT_NE(objects.ObjectOfPath(objects.PathOf(kx_GetObjectFromName(doc->Model(), "dd"))), nullptr);
 }
 
+// One text through both roads: a first line that is no model header is
+// refused by File, Open and by Edit, Model File in the same words, and the
+// edit leaves the model as it was (units, symmetry, places, objects).
+TEST_F(WorkspaceTest, ModelFileEditRefusesWhatFileOpenRefusesInTheSameWords) {
+    const QByteArray garbage = "garbage Vesmar 1.34\nUnits: mm g\nBeginModel;\nAbsPoint q 12 1 / 1 2 3 ;\n"
+                               "EndModel;\n";
+    messages.clear();
+    EXPECT_EQ(OpenModel(garbage, QStringLiteral("garbage.vz2")), nullptr);
+    const QStringList openSaid = MessageTexts();
+    ASSERT_EQ(openSaid.size(), 1) << openSaid.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(openSaid[0].startsWith(QLatin1String("Not a valid model file: "))) << openSaid[0].toStdString();
+    EXPECT_TRUE(openSaid[0].endsWith(QLatin1String("but it reads \"garbage Vesmar 1.34\"."))) << openSaid[0].toStdString();
+
+    CVzfDoc *doc = OpenModel(QByteArray(BoatText()).replace("Units: m kg", "Units: mm g"));
+    ASSERT_NE(doc, nullptr);
+    const kx_MODEL model = doc->Model();
+    const QByteArray before = SavedText(doc);
+    messages.clear();
+    int shown = 0;
+    QString refusal;
+    EXPECT_EQ(doc->OnEditModelFile([&](ModelTextEdit &e) {
+        if (++shown > 1) {
+            refusal = e.refusal;
+            return false;
+        }
+        e.text = QString::fromLatin1(garbage);
+        return true;
+    }),
+              ModelEditResult::Cancelled);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(MessageTexts(), openSaid);
+    EXPECT_EQ(refusal, openSaid[0]);
+    EXPECT_EQ(doc->Model(), model);
+    EXPECT_EQ(SavedText(doc), before);
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "q"), nullptr);
+    EXPECT_FALSE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+}
+
 // A header the reader does not know is told in one box once the edited
 // text has been read; the model is replaced all the same.
 TEST_F(WorkspaceTest, ModelFileEditTellsTheHeaderErrorsOfTheNewText) {
