@@ -20,6 +20,7 @@
 #include "document/error_list.h"
 #include "document/error_texts.h"
 #include "document/model_file_edit.h"
+#include "document/object_edit.h"
 #include "document/open_warnings.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
@@ -1577,12 +1578,14 @@ TEST_F(WorkspaceTest, SelectionSetViewDropsTheLinesOfAnObjectBeingDestroyed) {
     EXPECT_EQ(view->SelectedCaption()->text(), QStringLiteral("Selected objects (2)"));
 }
 
-// Objects created while the Selection Set window is open join the end of
-// its available list: the rows shown keep their places (and the rows chosen
-// stay chosen), so nothing moves under the mouse.
-TEST_F(WorkspaceTest, SelectionSetViewKeepsItsRowsWhileObjectsAreCreated) {
+// The available list stays sorted through creations, a rename and undo
+// (the rows chosen stay chosen), and a line that shows a nickname adds its
+// object, by the button and by a double click.
+TEST_F(WorkspaceTest, SelectionSetViewKeepsItsListSortedAndAddsByNickname) {
     CVzfDoc *doc = OpenModel(BoatText());
     ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(ObjectEditor::SetObjectNick(kx_GetObjectFromName(doc->Model(), "b"), QStringLiteral("bowtip")), 0);
+    doc->SaveUndoImage();
     Choose(QStringLiteral("View/Selection Set"));
     auto *view = ViewOf<CSelectionSetView>(doc);
     ASSERT_NE(view, nullptr);
@@ -1592,21 +1595,56 @@ TEST_F(WorkspaceTest, SelectionSetViewKeepsItsRowsWhileObjectsAreCreated) {
             r << view->AvailableList()->item(i)->text();
         return r;
     };
-    const QStringList first = rows();
-    QStringList sorted = first;
-    sorted.sort();
-    EXPECT_EQ(first, sorted);
+    const QStringList first = {QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint bowtip"),
+                               QStringLiteral("AbsPoint c"), QStringLiteral("AbsPoint d"), QStringLiteral("BCurve k")};
+    EXPECT_EQ(rows(), first);
     view->AvailableList()->findItems(QStringLiteral("AbsPoint c"), Qt::MatchExactly).front()->setSelected(true);
     for (const char *syntax : {"AbsPoint aa 12 1 / 2 0 0 ;", "AbsPoint bb 12 1 / 3 0 0 ;"}) {
         ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), syntax, nullptr), nullptr) << syntax;
         doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
-        QApplication::processEvents();
     }
-    const QStringList after = first + QStringList{QStringLiteral("AbsPoint aa"), QStringLiteral("AbsPoint bb")};
-    EXPECT_EQ(rows(), after);
+    doc->SaveUndoImage();
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint aa"),
+                                   QStringLiteral("AbsPoint bb"), QStringLiteral("AbsPoint bowtip"),
+                                   QStringLiteral("AbsPoint c"), QStringLiteral("AbsPoint d"),
+                                   QStringLiteral("BCurve k")}));
     const auto chosen = view->AvailableList()->selectedItems();
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.front()->text(), QStringLiteral("AbsPoint c"));
+    ASSERT_EQ(kx_SetObjectName(kx_GetObjectFromName(doc->Model(), "d"), "ab"), 0);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint aa"),
+                                   QStringLiteral("AbsPoint ab"), QStringLiteral("AbsPoint bb"),
+                                   QStringLiteral("AbsPoint bowtip"), QStringLiteral("AbsPoint c"),
+                                   QStringLiteral("BCurve k")}));
+    doc->SaveUndoImage();
+    // Undo twice: back to the model before the creations.
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    doc->OnEditUndo();
+    EXPECT_EQ(rows(), first);
+
+    // The nickname's line adds b: by the button, then by a double click.
+    auto addBowtip = [&](bool doubleClick) {
+        doc->ClearSelection();
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+        view->AvailableList()->clearSelection();
+        const auto found = view->AvailableList()->findItems(QStringLiteral("AbsPoint bowtip"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        found.front()->setSelected(true);
+        if (doubleClick) {
+            const QRect r = view->AvailableList()->visualItemRect(found.front());
+            QTest::mouseDClick(view->AvailableList()->viewport(), Qt::LeftButton, {}, r.center());
+        } else {
+            QTest::mouseClick(view->Button("AddToSet"), Qt::LeftButton);
+        }
+        ASSERT_EQ(doc->Selection().size(), 1u) << doubleClick;
+        EXPECT_EQ(doc->Selection().front(), kx_GetObjectFromName(doc->Model(), "b"));
+        EXPECT_EQ(view->SelectedCaption()->text(), QStringLiteral("Selected objects (1)"));
+        EXPECT_EQ(view->SelectedList()->item(0)->text(), QStringLiteral("AbsPoint bowtip"));
+    };
+    addBowtip(false);
+    addBowtip(true);
 }
 
 // ---------------------------------------------------------------- small dialogs
