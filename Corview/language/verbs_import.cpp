@@ -130,14 +130,16 @@ const ImportRow kImports[] = {
     {kVerbImportOFE, ".OFE", ImportOfe, 0, false},
 };
 
-// The insert frame: the one selected object when it can serve as a frame,
-// else none (the importers then use the default frame).
+// The insert frame: the one selected object when it is a frame, else none
+// (the importers then use the default frame). The loose reading of the
+// frame letter would take a point, and every imported object would be
+// shifted by it: a point is no frame to place a file in.
 kx_OBJ InsertFrame(CommandContext &ctx)
 {
     if (ctx.selectionAtEntry != 1)
         return nullptr;
     kx_OBJ o = ctx.doc->GetSelectedObject(0);
-    return o && kx_CanServeAs(o, 'F', 0) ? o : nullptr;
+    return o && kx_CanServeAs(o, 'F', 1) ? o : nullptr;
 }
 
 // Word 3 when it names a layer 0..255, else the current layer.
