@@ -224,7 +224,7 @@ TEST_F(SelectVerbs, BlockInATurnedFrameSelectsByItsOwnAxes)
     Build("pin", "AbsPoint", {2 + 0.2 * c - 0.9 * c, 0.2 * c + 0.9 * c, 0.5});
     Build("pout", "AbsPoint", {2.6, 0.2, 0.5});
     const kx_OBJ d = kx_DEFAULTOBJECT;
-    kx_OBJ box = Build("tbox", "BlockSolid", {d, d, d, Obj("tf"), lo, hi}, {3, 1, 3, 1, 3, 1, 0});
+    kx_OBJ box = Build("tbox", "BlockSolid", {d, d, d, O("tf"), lo, hi}, {3, 1, 3, 1, 3, 1, 0});
     ASSERT_NE(box, nullptr);
     Select("tbox");
     Run(SelectionVerbs(), 179, "SelectByBlock");
