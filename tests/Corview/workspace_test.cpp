@@ -24,6 +24,7 @@
 #include "document/open_warnings.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
 #include "views/error_view.h"
@@ -43,6 +44,10 @@
 #include <kxkernel/strutil.h>
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSet>
+#include <QUrl>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -535,6 +540,202 @@ TEST_F(WorkspaceTest, ModelFileEditRefusesWhatFileOpenRefusesInTheSameWords) {
     EXPECT_EQ(SavedText(doc), before);
     EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "q"), nullptr);
     EXPECT_FALSE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+}
+
+// Every road to a model file answers alike. The same inputs go through
+// File, Open (its file prompt), the recent-files list, a file dropped on
+// the window, the File.Open verb and Models.OpenX from an automation
+// client, and the texts through the model-file editor too: a model in
+// millimetres opens (or replaces the model) with the same text; a first
+// line that is no model header is refused in the same words; with
+// hullm.vz2 open, HULLM.vz2 is another model and opens beside it; the
+// same name again gives the model already open and says nothing. Every
+// case that breaks the rule is printed with its road.
+TEST_F(WorkspaceTest, EveryRoadToAModelFileAnswersAlike) {
+    namespace pa = platform::automation;
+    const QByteArray good = QByteArray(BoatText()).replace("Units: m kg", "Units: mm g");
+    const QByteArray garbage = "garbage Vesmar 1.34\nUnits: mm g\nBeginModel;\nAbsPoint q 12 1 / 1 2 3 ;\n"
+                               "EndModel;\n";
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("good.vz2")), good));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("garbage.vz2")), garbage));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("hullm.vz2")), BoatText()));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("HULLM.vz2")), good));
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CModelsAuto models(host);
+
+    // A road opens a path; what it said (boxes, a failed line, an error
+    // of the call) is gathered.
+    struct Road {
+        const char *name;
+        std::function<void(const QString &, QStringList &)> open;
+    };
+    const std::vector<Road> roads = {
+        {"File, Open",
+         [&](const QString &path, QStringList &) {
+             platform::SetFileDialogHook([path](const QString &, const QString &) { return path; });
+             Item(QStringLiteral("File/Open"))->trigger();
+             platform::SetFileDialogHook({});
+         }},
+        {"recent files",
+         [&](const QString &path, QStringList &) {
+             // The entry the File menu lists for the path, chosen.
+             frame->AddToRecentFileList(path);
+             QMenu *file = nullptr;
+             for (QAction *top : frame->menuBar()->actions())
+                 if (top->menu() && top->text().remove(QLatin1Char('&')) == QLatin1String("File")) file = top->menu();
+             ASSERT_NE(file, nullptr);
+             emit file->aboutToShow();
+             QAction *entry = nullptr;
+             for (QAction *a : file->actions())
+                 if (a->property("recentFileItem").toBool() && a->text().endsWith(QLatin1Char(' ') + path))
+                     entry = a;
+             ASSERT_NE(entry, nullptr) << path.toStdString();
+             entry->trigger();
+         }},
+        {"dropped file",
+         [&](const QString &path, QStringList &) {
+             QMimeData mime;
+             mime.setUrls({QUrl::fromLocalFile(path)});
+             QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(frame, &drop);
+             QCoreApplication::processEvents();
+         }},
+        {"File.Open verb",
+         [&](const QString &path, QStringList &said) {
+             CommandInterpreter &interp = ProgramInterpreter();
+             interp.ExecuteCommand(QStringLiteral("File.Open \"%1\"").arg(path), true, CommandSource::Automation);
+             said << interp.LastOutcome().notes;
+             if (!interp.LastOutcome().failure.isEmpty()) said << interp.LastOutcome().failure;
+         }},
+        {"Models.OpenX",
+         [&](const QString &path, QStringList &said) {
+             QVariant result;
+             pa::Error e;
+             if (!models.Invoke(QStringLiteral("openx"), pa::CallKind::Method, {path}, result, e) || e.IsSet())
+                 said << e.Description;
+         }},
+    };
+    auto docs = [this] {
+        const std::vector<CVzfDoc *> v = app->Documents();
+        return QSet<CVzfDoc *>(v.begin(), v.end());
+    };
+    QStringList broken;
+    auto check = [&broken](bool ok, const QString &road, const QString &input, const QString &what) {
+        if (!ok) broken << road + QStringLiteral(" / ") + input + QStringLiteral(": ") + what;
+    };
+    // What File, Open makes of the two texts, as every road must.
+    QByteArray goodText;
+    QString refusal;
+    {
+        CVzfDoc *d = app->OpenDocumentFile(Path(QStringLiteral("good.vz2")));
+        ASSERT_NE(d, nullptr);
+        goodText = SavedText(d);
+        frame->CloseDocument(d);
+        messages.clear();
+        ASSERT_EQ(app->OpenDocumentFile(Path(QStringLiteral("garbage.vz2"))), nullptr);
+        ASSERT_EQ(MessageTexts().size(), 1);
+        refusal = MessageTexts()[0];
+        ASSERT_TRUE(refusal.startsWith(QLatin1String("Not a valid model file: "))) << refusal.toStdString();
+    }
+    auto saidHas = [](const QStringList &said, const QString &text) {
+        for (const QString &s : said)
+            if (s.contains(text)) return true;
+        return false;
+    };
+    for (const Road &road : roads) {
+        const QString r = QLatin1String(road.name);
+        // The model in millimetres.
+        {
+            const QSet<CVzfDoc *> before = docs();
+            messages.clear();
+            QStringList said;
+            road.open(Path(QStringLiteral("good.vz2")), said);
+            const QSet<CVzfDoc *> added = docs() - before;
+            check(added.size() == 1, r, QStringLiteral("good.vz2"), QStringLiteral("%1 models opened").arg(added.size()));
+            if (added.size() == 1) {
+                CVzfDoc *d = *added.begin();
+                check(SavedText(d) == goodText, r, QStringLiteral("good.vz2"), QStringLiteral("another model text"));
+                frame->CloseDocument(d);
+            }
+        }
+        // The text that is no model.
+        {
+            const QSet<CVzfDoc *> before = docs();
+            messages.clear();
+            QStringList said;
+            road.open(Path(QStringLiteral("garbage.vz2")), said);
+            said << MessageTexts();
+            check(docs() == before, r, QStringLiteral("garbage.vz2"), QStringLiteral("a model was opened"));
+            check(saidHas(said, refusal), r, QStringLiteral("garbage.vz2"),
+                  QStringLiteral("said \"%1\"").arg(said.join(QLatin1Char('|'))));
+        }
+        // A name differing only by case, and the same name again.
+        {
+            CVzfDoc *lower = app->OpenDocumentFile(Path(QStringLiteral("hullm.vz2")));
+            ASSERT_NE(lower, nullptr);
+            const QSet<CVzfDoc *> before = docs();
+            messages.clear();
+            QStringList said;
+            road.open(Path(QStringLiteral("HULLM.vz2")), said);
+            said << MessageTexts();
+            const QSet<CVzfDoc *> added = docs() - before;
+            check(added.size() == 1, r, QStringLiteral("HULLM.vz2 beside hullm.vz2"),
+                  QStringLiteral("%1 models opened; said \"%2\"").arg(added.size()).arg(said.join(QLatin1Char('|'))));
+            for (CVzfDoc *d : added) {
+                check(d->GetPathName() == Path(QStringLiteral("HULLM.vz2")) && kx_GetModelUnits(d->Model()) == 7, r,
+                      QStringLiteral("HULLM.vz2 beside hullm.vz2"), QStringLiteral("another file"));
+                // A client finds each of the two by its own name.
+                for (const auto &[name, want] : {std::pair{QStringLiteral("HULLM.vz2"), d},
+                                                 std::pair{QStringLiteral("hullm.vz2"), lower},
+                                                 std::pair{QStringLiteral("HULLM"), d}}) {
+                    QVariant found;
+                    pa::Error e;
+                    models.Invoke(QStringLiteral("model"), pa::CallKind::PropertyGet, {name}, found, e);
+                    check(!e.IsSet() && found == host.ModelPath(want), r, QStringLiteral("Models.Model ") + name,
+                          QStringLiteral("another model"));
+                }
+                frame->CloseDocument(d);
+            }
+            messages.clear();
+            said.clear();
+            road.open(Path(QStringLiteral("hullm.vz2")), said);
+            said << MessageTexts();
+            check(docs() == before, r, QStringLiteral("hullm.vz2 again"), QStringLiteral("the model was opened twice"));
+            check(said.isEmpty(), r, QStringLiteral("hullm.vz2 again"),
+                  QStringLiteral("said \"%1\"").arg(said.join(QLatin1Char('|'))));
+            frame->CloseDocument(lower);
+        }
+    }
+    // The model-file editor with the same two texts.
+    {
+        CVzfDoc *doc = OpenModel(BoatText());
+        ASSERT_NE(doc, nullptr);
+        const QByteArray before = SavedText(doc);
+        messages.clear();
+        QString said;
+        int shown = 0;
+        doc->OnEditModelFile([&](ModelTextEdit &e) {
+            if (++shown > 1) {
+                said = e.refusal;
+                return false;
+            }
+            e.text = QString::fromLatin1(garbage);
+            return true;
+        });
+        check(said == refusal && MessageTexts() == QStringList{refusal}, QStringLiteral("model-file editor"),
+              QStringLiteral("garbage"), QStringLiteral("said \"%1\"").arg(said));
+        check(SavedText(doc) == before, QStringLiteral("model-file editor"), QStringLiteral("garbage"),
+              QStringLiteral("the model changed"));
+        const auto accepted = doc->OnEditModelFile([&](ModelTextEdit &e) {
+            e.text = QString::fromLatin1(good);
+            return true;
+        });
+        check(accepted == ModelEditResult::Accepted && SavedText(doc) == goodText, QStringLiteral("model-file editor"),
+              QStringLiteral("good"), QStringLiteral("another model text"));
+        frame->CloseDocument(doc);
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
 }
 
 // A header the reader does not know is told in one box once the edited
