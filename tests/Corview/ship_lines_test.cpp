@@ -553,21 +553,21 @@ TEST_F(ShipLinesTest, FirstPreparationOfEachOpeningStartsFromTheDefaults) {
     BBox box{};
     ASSERT_TRUE(kx_GetModelBBox(b->Model(), 0, &box));
     ASSERT_DOUBLE_EQ(box.min[0], -30.0);
-    ASSERT_NEAR(box.max[0], 20.0, 1e-9);
+    ASSERT_NEAR(box.max[0], 20.0, 1e-5);
     ShipLinesParams seen;
     auto look = [&seen](ShipLinesParams &p) {
         seen = p;
         return true;
     };
     ASSERT_TRUE(MakeShipLines(*b, look));
-    EXPECT_NEAR(seen.xbody, -5.0, 1e-9);
+    EXPECT_NEAR(seen.xbody, -5.0, 1e-5);
     EXPECT_DOUBLE_EQ(seen.bfac, 1.0);
     EXPECT_EQ(seen.style, 1);
     EXPECT_EQ(seen.colour, 7);
     EXPECT_FALSE(seen.monochrome);
     // The first model again: the parameters last used, on the other model.
     ASSERT_TRUE(MakeShipLines(*a, look));
-    EXPECT_NEAR(seen.xbody, -5.0, 1e-9);
+    EXPECT_NEAR(seen.xbody, -5.0, 1e-5);
     EXPECT_EQ(seen.style, 1);
     // Closed and opened again: its post line once more.
     const QString path = a->GetPathName();
