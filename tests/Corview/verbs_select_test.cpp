@@ -143,10 +143,10 @@ TEST_F(SelectVerbs, AMissingNameFailsTheLineOfSelectOnly)
     EXPECT_EQ(Selection(), "a");
 }
 
-// Both outcomes, each on a fixture that must give it: the line lr rests on
-// b and on r, which rests on a, so supports a, b and c carry it with r
-// gathered between and c unused; the line ln needs b, which the supports
-// {a} lack.
+// The gathering on fixtures whose findings a wrong rule would change: the
+// line lr rests on b and on r, which rests on a, so supports a, b and c
+// carry it with r gathered between and c unused; the line ln needs b,
+// which the supports {a} lack, so b is gathered with it.
 TEST_F(SelectVerbs, ComponentGatheringWritesItsFindings)
 {
     ASSERT_NE(kx_CreateObjectFromSyntax(model, "ObjectList sup3 / { a b c } ;", nullptr), nullptr);
@@ -163,15 +163,17 @@ TEST_F(SelectVerbs, ComponentGatheringWritesItsFindings)
     EXPECT_TRUE(chosen == "r lr" || chosen == "lr r") << chosen;
     EXPECT_TRUE(QFile::exists(file));
 
+    // The products' supports that are not allowed are gathered with them,
+    // pass after pass: ln brings b; a, allowed, is used.
     QFile::remove(file);
     Select("sup prod");
     Run(SelectionVerbs(), 165, "SelectForComponent");
     rep = Reported();
-    EXPECT_NE(rep.find("\nFailure. (The specified products cannot\nbe supported by the specified supports.)\n"),
+    EXPECT_NE(rep.find("\nSuccess.\n2 objects are selected.\nThere were 0 unused supports.\nFile saved: " +
+                       file.toStdString()),
               std::string::npos)
         << rep;
-    EXPECT_NE(rep.find("File saved: " + file.toStdString()), std::string::npos) << rep;
-    EXPECT_EQ(Selection(), "sup prod");
+    EXPECT_EQ(Selection(), "ln b");
     EXPECT_TRUE(QFile::exists(file));
     // A command path that cannot take the file is said so, never "saved".
     interp.SetCommandPath(QDir(cmdDir.path()).filePath(QStringLiteral("missing")));

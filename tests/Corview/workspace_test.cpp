@@ -597,8 +597,16 @@ TEST_F(WorkspaceTest, EveryRoadToAModelFileAnswersAlike) {
          [&](const QString &path, QStringList &) {
              QMimeData mime;
              mime.setUrls({QUrl::fromLocalFile(path)});
-             QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
-             QCoreApplication::sendEvent(frame, &drop);
+             QWidget *target = frame->MdiArea();
+             const QPoint at = target->rect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(target, &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(target, &drop);
+             ASSERT_TRUE(drop.isAccepted());
+             // The files open once the drop has ended.
+             QCoreApplication::sendPostedEvents();
              QCoreApplication::processEvents();
          }},
         {"File.Open verb",
@@ -1780,13 +1788,11 @@ TEST_F(WorkspaceTest, SelectionSetViewDropsTheLinesOfAnObjectBeingDestroyed) {
 }
 
 // The available list stays sorted through creations, a rename and undo
-// (the rows chosen stay chosen), and a line that shows a nickname adds its
-// object, by the button and by a double click.
+// (the rows chosen stay chosen), and a line that shows a nickname takes
+// its place by the nickname and adds its object.
 TEST_F(WorkspaceTest, SelectionSetViewKeepsItsListSortedAndAddsByNickname) {
     CVzfDoc *doc = OpenModel(BoatText());
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(ObjectEditor::SetObjectNick(kx_GetObjectFromName(doc->Model(), "b"), QStringLiteral("bowtip")), 0);
-    doc->SaveUndoImage();
     Choose(QStringLiteral("View/Selection Set"));
     auto *view = ViewOf<CSelectionSetView>(doc);
     ASSERT_NE(view, nullptr);
@@ -1796,8 +1802,8 @@ TEST_F(WorkspaceTest, SelectionSetViewKeepsItsListSortedAndAddsByNickname) {
             r << view->AvailableList()->item(i)->text();
         return r;
     };
-    const QStringList first = {QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint bowtip"),
-                               QStringLiteral("AbsPoint c"), QStringLiteral("AbsPoint d"), QStringLiteral("BCurve k")};
+    const QStringList first = {QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint b"), QStringLiteral("AbsPoint c"),
+                               QStringLiteral("AbsPoint d"), QStringLiteral("BCurve k")};
     EXPECT_EQ(rows(), first);
     view->AvailableList()->findItems(QStringLiteral("AbsPoint c"), Qt::MatchExactly).front()->setSelected(true);
     for (const char *syntax : {"AbsPoint aa 12 1 / 2 0 0 ;", "AbsPoint bb 12 1 / 3 0 0 ;"}) {
@@ -1806,7 +1812,7 @@ TEST_F(WorkspaceTest, SelectionSetViewKeepsItsListSortedAndAddsByNickname) {
     }
     doc->SaveUndoImage();
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint aa"),
-                                   QStringLiteral("AbsPoint bb"), QStringLiteral("AbsPoint bowtip"),
+                                   QStringLiteral("AbsPoint b"), QStringLiteral("AbsPoint bb"),
                                    QStringLiteral("AbsPoint c"), QStringLiteral("AbsPoint d"),
                                    QStringLiteral("BCurve k")}));
     const auto chosen = view->AvailableList()->selectedItems();
@@ -1815,8 +1821,8 @@ TEST_F(WorkspaceTest, SelectionSetViewKeepsItsListSortedAndAddsByNickname) {
     ASSERT_EQ(kx_SetObjectName(kx_GetObjectFromName(doc->Model(), "d"), "ab"), 0);
     doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint aa"),
-                                   QStringLiteral("AbsPoint ab"), QStringLiteral("AbsPoint bb"),
-                                   QStringLiteral("AbsPoint bowtip"), QStringLiteral("AbsPoint c"),
+                                   QStringLiteral("AbsPoint ab"), QStringLiteral("AbsPoint b"),
+                                   QStringLiteral("AbsPoint bb"), QStringLiteral("AbsPoint c"),
                                    QStringLiteral("BCurve k")}));
     doc->SaveUndoImage();
     // Undo twice: back to the model before the creations.
@@ -1825,16 +1831,24 @@ TEST_F(WorkspaceTest, SelectionSetViewKeepsItsListSortedAndAddsByNickname) {
     doc->OnEditUndo();
     EXPECT_EQ(rows(), first);
 
-    // The nickname's line adds b: by the button, then by a double click.
+    // A nickname: b's line shows it, in its sorted place, and adds b, by
+    // the button and by a double click.
+    ASSERT_EQ(ObjectEditor::SetObjectNick(kx_GetObjectFromName(doc->Model(), "b"), QStringLiteral("zbow")), 0);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint c"),
+                                   QStringLiteral("AbsPoint d"), QStringLiteral("AbsPoint zbow"),
+                                   QStringLiteral("BCurve k")}));
     auto addBowtip = [&](bool doubleClick) {
         doc->ClearSelection();
         doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
         view->AvailableList()->clearSelection();
-        const auto found = view->AvailableList()->findItems(QStringLiteral("AbsPoint bowtip"), Qt::MatchExactly);
+        const auto found = view->AvailableList()->findItems(QStringLiteral("AbsPoint zbow"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         found.front()->setSelected(true);
         if (doubleClick) {
             const QRect r = view->AvailableList()->visualItemRect(found.front());
+            // A click on the line, then the double click on it.
+            QTest::mouseClick(view->AvailableList()->viewport(), Qt::LeftButton, {}, r.center());
             QTest::mouseDClick(view->AvailableList()->viewport(), Qt::LeftButton, {}, r.center());
         } else {
             QTest::mouseClick(view->Button("AddToSet"), Qt::LeftButton);
@@ -1842,7 +1856,7 @@ TEST_F(WorkspaceTest, SelectionSetViewKeepsItsListSortedAndAddsByNickname) {
         ASSERT_EQ(doc->Selection().size(), 1u) << doubleClick;
         EXPECT_EQ(doc->Selection().front(), kx_GetObjectFromName(doc->Model(), "b"));
         EXPECT_EQ(view->SelectedCaption()->text(), QStringLiteral("Selected objects (1)"));
-        EXPECT_EQ(view->SelectedList()->item(0)->text(), QStringLiteral("AbsPoint bowtip"));
+        EXPECT_EQ(view->SelectedList()->item(0)->text(), QStringLiteral("AbsPoint zbow"));
     };
     addBowtip(false);
     addBowtip(true);
