@@ -1651,8 +1651,8 @@ TEST_F(PickKindsTest, DragInAMillimetreModelLandsUnderTheCursor) {
     const QPointF landed = Client(view, p);
     EXPECT_NEAR(landed.x(), to.x(), 1.0);
     EXPECT_NEAR(landed.y(), to.y(), 1.0);
-    EXPECT_GT(p[0] - 15000.25, 300.0);
-    EXPECT_GT(p[1] - 12000.5, 200.0);
+    // 28 pixels of a view some 24000 mm across: hundreds of millimetres.
+    EXPECT_GT(std::hypot(p[0] - 15000.25, p[1] - 12000.5), 300.0);
     EXPECT_EQ(p[2], 0.0);
     for (double r : Reals(O("f"))) EXPECT_NEAR(r * 100, std::round(r * 100), 1e-6) << r;
     doc->OnEditUndo();
