@@ -350,10 +350,11 @@ TEST(CommandFileProgram, NamesDifferingByCaseAreTwoModels) {
     WriteBytes(dir.filePath(QStringLiteral("hullm.vz2")), SmallModelText());
     WriteBytes(dir.filePath(QStringLiteral("HULLM.vz2")),
                QByteArray(SmallModelText()).replace("Units: m kg", "Units: mm g"));
-    const QString lines = QStringLiteral("File.Open hullm.vz2\nFile.Open HULLM.vz2\nFile.Close\nFile.Close\n");
-    const QString report = RunJob(dir, (lines + QStringLiteral("SetDivMult 2\n")).toUtf8());
-    EXPECT_EQ(ReportBody(report), lines + QStringLiteral("SetDivMult 2\n   Error 2: No open model.\n"))
-        << report.toStdString();
+    const QString lines =
+        QStringLiteral("File.Open hullm.vz2\nFile.Open HULLM.vz2\nFile.Close\nFile.Close\nKernelVersion\n");
+    const QString report = RunJob(dir, lines.toUtf8());
+    EXPECT_EQ(ReportBody(report), lines) << report.toStdString();
+    EXPECT_EQ(g_lastStatus, 0);
 }
 
 TEST(CommandFileProgram, SigtermWhileABoxIsUpClosesCleanly) {
