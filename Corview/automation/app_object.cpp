@@ -187,7 +187,7 @@ enum ModelsMember { MS_APPLICATION = 1, MS_COUNT, MS_ADD, MS_OPENX, MS_MODEL };
 // The path of a model matched against a name the way Models.Model does: a
 // name without a folder separator is compared with the file name, one
 // without a dot too with the file name up to its first dot.
-bool NameMatches(const QString &s, const QString &fullPath) {
+bool NameMatches(const QString &s, const QString &fullPath, Qt::CaseSensitivity cs) {
     auto isSep = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
     const bool hasSep = std::any_of(s.begin(), s.end(), isSep);
     QString name = fullPath;
@@ -201,7 +201,7 @@ bool NameMatches(const QString &s, const QString &fullPath) {
             name = dot >= 0 ? name.left(dot) : QString();
         }
     }
-    return name.compare(s, Qt::CaseInsensitive) == 0;
+    return name.compare(s, cs) == 0;
 }
 } // namespace
 
@@ -221,8 +221,12 @@ QVariant CModelsAuto::Model(const QVariant &v) {
     if (docs.empty()) Raise(10500);
     if (IsString(v)) {
         const QString s = v.toString();
-        for (CVzfDoc *doc : docs)
-            if (NameMatches(s, doc->GetPathName())) return Host().ModelPath(doc);
+        // The name as written first: on Linux HULLM.vz2 and hullm.vz2 may
+        // both be open, and each name finds its own model; a name in
+        // another case still finds a model when no name matches exactly.
+        for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
+            for (CVzfDoc *doc : docs)
+                if (NameMatches(s, doc->GetPathName(), cs)) return Host().ModelPath(doc);
         Raise(10500);
     }
     qint16 index = 0;

@@ -186,6 +186,16 @@ void CEditRealDlg::SetLengthPowers(std::vector<int> powers) {
     for (int i = 0; i < m_grid->rowCount(); ++i)
         m_offers[size_t(i)] =
             HasRealOfLengthPower(m_object, i < int(m_powers.size()) ? m_powers[size_t(i)] : 0) != 0;
+    // Whether a row names an object depends on its power: a table opened
+    // on a row that already names a length-valued object shows the value
+    // column from the start.
+    for (int i = 0; i < m_grid->rowCount(); ++i) UpdateValueColumn(i);
+}
+
+void CEditRealDlg::SetValueFormat(const QString &format) {
+    m_valueFormat = format;
+    if (ValueColumnShown())
+        for (int i = 0; i < m_grid->rowCount(); ++i) UpdateValueColumn(i);
 }
 
 bool CEditRealDlg::RowOffersObjects(int row) const {

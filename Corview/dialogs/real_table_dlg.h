@@ -42,7 +42,7 @@ public:
     void SetMaximumRows(int rows);
     int MaximumRows() const { return m_maxRows; }
     // printf format of one double for the value column.
-    void SetValueFormat(const QString &format) { m_valueFormat = format; }
+    void SetValueFormat(const QString &format);
     // The objects offered for a row: "type name" shown, the name carried.
     std::vector<std::pair<QString, QString>> Candidates(int row) const;
     bool ValueColumnShown() const;

@@ -12,16 +12,19 @@ CVzfDocTemplate::Confidence CVzfDocTemplate::MatchDocType(const QString &path, C
     *match = nullptr;
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     const QString base = dot < 0 ? QString() : path.left(dot);
+    // Names are compared as the file system does: on Linux HULLM.vz2 and
+    // hullm.vz2 are two files, and so are their side files (HULLM.HST and
+    // hullm.HST), so neither check may ignore case.
     for (CVzfDoc *doc : Documents()) {
         const QString docPath = doc->GetPathName();
         if (docPath.isEmpty()) continue;
-        if (docPath.compare(path, Qt::CaseInsensitive) == 0) {
+        if (docPath == path) {
             *match = doc;
             return yesAlreadyOpen;
         }
         const int d = docPath.lastIndexOf(QLatin1Char('.'));
         const QString docBase = d < 0 ? QString() : docPath.left(d);
-        if (docBase.compare(base, Qt::CaseInsensitive) == 0) {
+        if (docBase == base) {
             Host().Ask(
                 QStringLiteral("Cannot simultaneously open two files from the same directory that differ "
                                "only by extension."),

@@ -101,6 +101,16 @@ ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
             Host().Ask(QStringLiteral("Can't write the ~VZF file:\n%1").arg(name), QString(), kAskError);
             continue;
         }
+        // The text must pass the header check of File, Open: a first line
+        // that is no model header is refused in the same words, and the
+        // model stays.
+        double version = 0.0;
+        if (!kx_IsFileKXK(cname.constData(), 1, &version)) {
+            edit.refusal = NotAModelText(name);
+            reading.restore();
+            Host().Ask(edit.refusal);
+            continue;
+        }
         m_headerErrors.clear();
         m_readReports.clear();
         m_errorDuringLoad = 0;

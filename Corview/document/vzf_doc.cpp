@@ -515,6 +515,10 @@ void CVzfDoc::AddHeaderError(int code, int line) {
     m_readReports.emplace_back(code, line);
 }
 
+QString CVzfDoc::NotAModelText(const QString &path) {
+    return QStringLiteral("Not a valid model file: ") + HeaderRefusal(path);
+}
+
 QString CVzfDoc::LoadFailureText(int rc, const std::vector<std::pair<int, int>> &reports) {
     QString text = QStringLiteral("Failed to load file; error %1: %2").arg(rc).arg(GetKernelErrorText(rc));
     // The reader's own reports say where the text went wrong; a long list
@@ -732,7 +736,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         if (m_undoEnabled) StartUndoRingFromModel();
     } else {
         if (!kx_IsFileKXK(cpath.constData(), 1, &version)) {
-            Host().Ask(QStringLiteral("Not a valid model file: ") + HeaderRefusal(path));
+            Host().Ask(NotAModelText(path));
             return false;
         }
         m_headerErrors.clear();

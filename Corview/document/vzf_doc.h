@@ -160,6 +160,9 @@ public:
     // The message of a failed read: the result code with the kernel's text,
     // then each report of the read with its line and text.
     static QString LoadFailureText(int rc, const std::vector<std::pair<int, int>> &reports);
+    // The refusal of a file whose first line is no model header, in the
+    // words File, Open and Edit, Model File both use.
+    static QString NotAModelText(const QString &path);
     void OnObjectDestroyed(kx_OBJ object);
     void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject);
     void OnObjectCreated(kx_OBJ object);

@@ -130,14 +130,18 @@ const ImportRow kImports[] = {
     {kVerbImportOFE, ".OFE", ImportOfe, 0, false},
 };
 
-// The insert frame: the one selected object when it can serve as a frame,
-// else none (the importers then use the default frame).
-kx_OBJ InsertFrame(CommandContext &ctx)
+// The insert frame: the one selected object when it can serve as one, else
+// none (the importers then use the default frame). The point-file and mesh
+// importers take a frame only: the loose reading of the frame letter would
+// take a point, and every imported object would be shifted by it. DXFin
+// keeps the loose reading, as the DXF import dialog offers points as insert
+// frames (its FrameAbsPts rest on them).
+kx_OBJ InsertFrame(CommandContext &ctx, bool frameOnly)
 {
     if (ctx.selectionAtEntry != 1)
         return nullptr;
     kx_OBJ o = ctx.doc->GetSelectedObject(0);
-    return o && kx_CanServeAs(o, 'F', 0) ? o : nullptr;
+    return o && kx_CanServeAs(o, 'F', frameOnly ? 1 : 0) ? o : nullptr;
 }
 
 // Word 3 when it names a layer 0..255, else the current layer.
@@ -181,7 +185,7 @@ void ImportShared(CommandContext &ctx)
         return;
     kx_MODEL model = ctx.doc->Model();
     const QString ext = QString::fromLatin1(row->ext);
-    kx_OBJ frame = InsertFrame(ctx);
+    kx_OBJ frame = InsertFrame(ctx, true);
     const QString path = Interp(ctx).MakeCommandPath(QString(), FromNative(w[1]), ext);
     const int kind = w.size() > 2 ? IntOf(w[2]) : row->defaultKind;
     const int layer = LayerWord(ctx, w, 3);
@@ -214,7 +218,7 @@ void DXFin(CommandContext &ctx)
     if (w.size() < 2)
         return;
     kx_MODEL model = ctx.doc->Model();
-    kx_OBJ frame = InsertFrame(ctx);
+    kx_OBJ frame = InsertFrame(ctx, false);
     const QString path = ModelBasedPath(ctx, w[1], QStringLiteral(".DXF"));
     const int entities = w.size() > 2 ? IntOf(w[2]) : 63;
     const int layer = LayerWord(ctx, w, 3);

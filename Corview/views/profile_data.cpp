@@ -216,7 +216,7 @@ int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table
     case 5: {
         if (!other) return 0;
         const bool self = other == o || (kx_GetTypeSubClass(kx_GetObjectType(o)) == 'n' &&
-                                         kx_GetObjectHost1(o, 1) == other);
+                                         kx_GetObjectHost1(o, 2) == other);
         int produced = 0;
         if (!self && !kx_ForceValidTable(other)) return 0;
         const int cls = kx_GetTypeClass(kx_GetObjectType(other));

@@ -20,10 +20,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 CSelectionSetView::CSelectionSetView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SelectionSetView"));
@@ -35,8 +36,8 @@ CSelectionSetView::CSelectionSetView(QWidget *parent) : QWidget(parent) {
     m_available = new QListWidget;
     m_available->setObjectName(QStringLiteral("AvailableList"));
     m_available->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Sorted once when filled; after that rows keep their places (new
-    // objects go to the end) so that nothing moves under the mouse.
+    // Sorted by the view itself at every refill (Refill), system lines
+    // included, so that creations, renames and undo keep the order.
     m_available->setSortingEnabled(false);
     m_selectedCaption = new QLabel;
     m_availableCaption = new QLabel;
@@ -166,60 +167,53 @@ void CSelectionSetView::Refill() {
     }
     const int shown = (m_supportsSet && !set->empty() && set->front() == kx_INVALIDOBJECT) ? 0 : m_selected->count();
     m_selectedCaption->setText(QStringLiteral("Selected objects (%1)").arg(shown));
-    QStringList before, chosen;
-    for (int i = 0; i < m_available->count(); ++i) {
-        before << m_available->item(i)->text();
-        if (m_available->item(i)->isSelected()) chosen << before.back();
-    }
-    QStringList lines;
+    QStringList chosen;
+    for (int i = 0; i < m_available->count(); ++i)
+        if (m_available->item(i)->isSelected()) chosen << m_available->item(i)->text();
+    // Each line carries the name of its object: the line shows a nickname
+    // when the object has one, and is cut at 30 characters.
+    std::vector<std::pair<QString, QString>> lines;
     if (kx_MODEL model = doc->Model())
         for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
             if (!doc->PassesFilters(o, 1)) continue;
             const QString line = ObjectLine(o);
-            if (!line.isEmpty()) lines << line;
+            if (!line.isEmpty()) lines.emplace_back(line, QString::fromLatin1(kx_GetObjectName(o)));
         }
-    // Rows already shown stay in their order; new ones follow, sorted.
-    QStringList fresh = lines;
-    QStringList ordered;
-    if (!before.isEmpty()) {
-        const QSet<QString> now(lines.begin(), lines.end());
-        QSet<QString> placed;
-        for (const QString &t : before)
-            if (now.contains(t) && !placed.contains(t)) {
-                ordered << t;
-                placed.insert(t);
-            }
-        fresh.clear();
-        for (const QString &t : lines)
-            if (!placed.contains(t)) fresh << t;
-    }
-    fresh.sort();
-    ordered += fresh;
-    m_available->clear();
-    m_available->addItems(ordered);
     if (m_supportsSet) {
         // The system objects that can serve as the pending support.
         const char letter = char(doc->PendingSupportLetter());
         char pattern[256] = {0};
         if (kx_OBJ asking = doc->PendingSupportObject()) kx_GetTypePattern(kx_GetObjectType(asking), pattern);
         const QString t = QString::fromLatin1(pattern);
+        auto system = [&lines](const char *name, const QString &line) {
+            lines.emplace_back(line.isEmpty() ? QString::fromLatin1(name) : line, QString::fromLatin1(name));
+        };
         if (letter && std::strchr("pcjJvkhFB", letter)) {
             char description[256] = {0};
             kx_PatternCharService(letter, 0, nullptr, description);
-            m_available->addItem(QStringLiteral("%1 (default %2)").arg(QLatin1String(kx_DEFAULTOBJECT_NAME),
-                                                                       QString::fromLatin1(description)));
+            system(kx_DEFAULTOBJECT_NAME, QStringLiteral("%1 (default %2)").arg(QLatin1String(kx_DEFAULTOBJECT_NAME),
+                                                                               QString::fromLatin1(description)));
         }
         if (letter && std::strchr("AJOaj", letter))
-            for (const char *n : {kx_PLANEX0_NAME, kx_PLANEY0_NAME, kx_PLANEZ0_NAME})
-                m_available->addItem(QString::fromLatin1(n));
+            for (const char *n : {kx_PLANEX0_NAME, kx_PLANEY0_NAME, kx_PLANEZ0_NAME}) system(n, {});
         const bool beads = (letter == 'W' && (t.contains(QLatin1String("WW")) || t.contains(QLatin1String("(W)")))) ||
                            (letter == 'e' && (t.contains(QLatin1String("ee")) || t.contains(QLatin1String("(e)")) ||
                                               t.contains(QLatin1String("Ee")) || t.contains(QLatin1String("Re")))) ||
                            (letter == 'r' && (t.contains(QLatin1String("rr")) || t.contains(QLatin1String("(r)"))));
         if (beads)
-            for (const char *n : {kx_BEAD0_NAME, kx_BEAD1_NAME})
-                m_available->addItem(QString::fromLatin1(n));
-        if (letter == 'k') m_available->addItem(QString::fromLatin1(kx_UNIFORM_NAME));
+            for (const char *n : {kx_BEAD0_NAME, kx_BEAD1_NAME}) system(n, {});
+        if (letter == 'k') system(kx_UNIFORM_NAME, {});
+    }
+    // A sorted list, as a list box sorts: without regard to case first.
+    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+        const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.first < b.first;
+    });
+    m_available->clear();
+    for (const auto &[line, name] : lines) {
+        auto *item = new QListWidgetItem(line);
+        item->setData(Qt::UserRole, name);
+        m_available->addItem(item);
     }
     // The rows the user had chosen stay chosen.
     for (const QString &t : chosen)
@@ -255,10 +249,12 @@ void CSelectionSetView::OnAddToSet() {
     m_availableTop = m_available->verticalScrollBar()->value();
     const auto chosen = m_available->selectedItems();
     for (QListWidgetItem *item : chosen) {
-        const QStringList words = item->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.isEmpty()) continue;
-        kx_OBJ o = kx_SystemObject(words[0].toLatin1().constData());
-        if (!o && words.size() > 1) o = kx_GetObjectFromName(doc->Model(), words[1].toLatin1().constData());
+        // The object by the name its line carries (the line itself may
+        // show a nickname, or a name cut short).
+        const QByteArray name = item->data(Qt::UserRole).toString().toLatin1();
+        if (name.isEmpty()) continue;
+        kx_OBJ o = kx_SystemObject(name.constData());
+        if (!o) o = kx_GetObjectFromName(doc->Model(), name.constData());
         if (!o) continue;
         if (doc->SupportsSetIsCurrent() && kx_HasSyntaxError(o)) {
             platform::Beep(platform::MB_ICONWARNING);

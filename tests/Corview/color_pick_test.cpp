@@ -19,6 +19,22 @@
 
 namespace {
 
+// Swatch i as drawn, from the dialog's layout of 25 x 20 pixel swatches in
+// four columns 35 pixels apart and rows 30 apart, from (15, 10).
+QRect Swatch(int i) { return QRect(QPoint(15 + 35 * (i % 4), 10 + 30 * (i / 4)), QSize(25, 20)); }
+
+// The palette's sixteen colours: a set bit 0.67 below 8 and 1 from 8, a
+// clear bit 0 below 8 and 0.33 from 8, with the five exceptions; each
+// component times 255, cut to a whole number.
+QRgb PaletteRgb(int i) {
+    static const double table[16][3] = {{0, 0, 0},          {0, 0, 0.67},       {0, 0.67, 0},    {0, 0.67, 0.67},
+                                        {0.67, 0, 0},       {0.67, 0, 0.67},    {0.67, 0.33, 0}, {0.67, 0.67, 0.67},
+                                        {0.33, 0.33, 0.33}, {0.33, 0.33, 1},    {0, 1, 0},       {0, 1, 1},
+                                        {1, 0.33, 0.33},    {1, 0.33, 1},       {1, 1, 0},       {1, 1, 1}};
+    auto c = [](double v) { return int(float(v) * 255); };
+    return qRgb(c(table[i][0]), c(table[i][1]), c(table[i][2]));
+}
+
 class ColourPicker : public CorviewFixture {
 protected:
     // Runs the picker on a colour; `user` acts on it once it shows. The
@@ -42,8 +58,8 @@ protected:
     }
     // Pixels inside swatch i that differ from its colour (its label).
     static int LabelPixels(const QImage &img, int i) {
-        const QRect r = CColorPickDlg::SwatchRect(i);
-        const QRgb fill = CColorPickDlg::SwatchColor(i).rgb();
+        const QRect r = Swatch(i);
+        const QRgb fill = PaletteRgb(i);
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
@@ -52,7 +68,7 @@ protected:
     }
     // Black pixels on the dotted frame 2 pixels outside swatch i.
     static int FramePixels(const QImage &img, int i) {
-        const QRect r = CColorPickDlg::SwatchRect(i).adjusted(-2, -2, 2, 2);
+        const QRect r = Swatch(i).adjusted(-2, -2, 2, 2);
         int n = 0;
         for (int x = r.left(); x <= r.right(); ++x)
             n += qGray(img.pixel(x, r.top())) < 40;
@@ -68,12 +84,12 @@ TEST_F(ColourPicker, PressOffTheSwatchChoosesNothingAndRestoresItsLabel) {
     int merged = -1, restored = -1, framedOld = -1, framedNew = -1;
     EXPECT_EQ(Run(3,
                   [&](CColorPickDlg &dlg) {
-                      const QRect five = CColorPickDlg::SwatchRect(5);
+                      const QRect five = Swatch(5);
                       framedOld = FramePixels(Shot(dlg, "colour_pick_start.png"), 3);
                       QTest::mousePress(&dlg, Qt::LeftButton, {}, five.center());
                       merged = LabelPixels(Shot(dlg, "colour_pick_pressed.png"), 5);
-                      QTest::mouseMove(&dlg, CColorPickDlg::SwatchRect(10).center());
-                      QTest::mouseRelease(&dlg, Qt::LeftButton, {}, CColorPickDlg::SwatchRect(10).center());
+                      QTest::mouseMove(&dlg, Swatch(10).center());
+                      QTest::mouseRelease(&dlg, Qt::LeftButton, {}, Swatch(10).center());
                       const QImage after = Shot(dlg, "colour_pick_released_off.png");
                       restored = LabelPixels(after, 5);
                       framedNew = FramePixels(after, 3);
@@ -96,9 +112,9 @@ TEST_F(ColourPicker, PressedLabelFollowsThePointerOffAndBackOn) {
     int off = -1, on = -1;
     EXPECT_EQ(Run(3,
                   [&](CColorPickDlg &dlg) {
-                      const QPoint five = CColorPickDlg::SwatchRect(5).center();
+                      const QPoint five = Swatch(5).center();
                       QTest::mousePress(&dlg, Qt::LeftButton, {}, five);
-                      QTest::mouseMove(&dlg, CColorPickDlg::SwatchRect(10).center());
+                      QTest::mouseMove(&dlg, Swatch(10).center());
                       off = LabelPixels(Shot(dlg, "colour_pick_moved_off.png"), 5);
                       QTest::mouseMove(&dlg, five + QPoint(2, 1));
                       on = LabelPixels(Shot(dlg, "colour_pick_moved_back.png"), 5);
@@ -114,11 +130,28 @@ TEST_F(ColourPicker, PressedLabelFollowsThePointerOffAndBackOn) {
 
 // The dotted frame runs two pixels clear of the chosen swatch on all four
 // sides, and no further out on its right and bottom.
+// Every swatch in its place and its palette colour: the pixels of its
+// lower right part (clear of the label) and none beyond its edges.
+TEST_F(ColourPicker, SwatchesShowThePaletteInTheirPlaces) {
+    QImage img;
+    Run(-1, [&](CColorPickDlg &dlg) { img = Shot(dlg, "colour_pick_swatches.png"); });
+    ASSERT_FALSE(img.isNull());
+    for (int i = 0; i < 16; ++i) {
+        const QRect r = Swatch(i);
+        for (const QPoint &p : {r.bottomRight(), QPoint(r.right() - 5, r.bottom() - 3), QPoint(r.left(), r.bottom())})
+            EXPECT_EQ(img.pixel(p) & 0xffffff, PaletteRgb(i) & 0xffffff) << i << " at " << p.x() << "," << p.y();
+        if (i != 7 && i != 8)
+            for (const QPoint &p : {QPoint(r.right() + 1, r.bottom()), QPoint(r.left(), r.bottom() + 1)})
+                EXPECT_NE(img.pixel(p) & 0xffffff, PaletteRgb(i) & 0xffffff) << i << " beyond, at " << p.x() << ","
+                                                                          << p.y();
+    }
+}
+
 TEST_F(ColourPicker, FrameRunsTwoPixelsOutsideEverySide) {
     QImage img;
     Run(6, [&](CColorPickDlg &dlg) { img = Shot(dlg, "colour_pick_frame.png"); });
     ASSERT_FALSE(img.isNull());
-    const QRect r = CColorPickDlg::SwatchRect(6);
+    const QRect r = Swatch(6);
     auto column = [&](int x) {
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -144,14 +177,14 @@ TEST_F(ColourPicker, ClickMovesTheFrameAndDoubleClickChoosesAndCloses) {
     int oldFrame = -1, newFrame = -1;
     EXPECT_EQ(Run(3,
                   [&](CColorPickDlg &dlg) {
-                      QTest::mouseClick(&dlg, Qt::LeftButton, {}, CColorPickDlg::SwatchRect(12).center());
+                      QTest::mouseClick(&dlg, Qt::LeftButton, {}, Swatch(12).center());
                       const QImage img = Shot(dlg, "colour_pick_clicked.png");
                       oldFrame = FramePixels(img, 3);
                       newFrame = FramePixels(img, 12);
                       EXPECT_EQ(dlg.CodeEdit()->text(), QStringLiteral("12"));
                       // A double click on another swatch: its first click
                       // makes it current, the second closes with OK.
-                      const QPoint nine = CColorPickDlg::SwatchRect(9).center();
+                      const QPoint nine = Swatch(9).center();
                       QTest::mouseClick(&dlg, Qt::LeftButton, {}, nine);
                       QTest::mouseDClick(&dlg, Qt::LeftButton, {}, nine);
                   }),

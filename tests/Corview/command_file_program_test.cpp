@@ -342,6 +342,21 @@ TEST(CommandFileProgram, ExtensionsInAnyCaseAndFullNamesAsTheyStand) {
     EXPECT_FALSE(QFileInfo::exists(models + models));
 }
 
+// Two models whose names differ only by case are two files: the second
+// File.Open opens it beside the first, and two closes are needed.
+TEST(CommandFileProgram, NamesDifferingByCaseAreTwoModels) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("hullm.vz2")), SmallModelText());
+    WriteBytes(dir.filePath(QStringLiteral("HULLM.vz2")),
+               QByteArray(SmallModelText()).replace("Units: m kg", "Units: mm g"));
+    const QString lines =
+        QStringLiteral("File.Open hullm.vz2\nFile.Open HULLM.vz2\nFile.Close\nFile.Close\nKernelVersion\n");
+    const QString report = RunJob(dir, lines.toUtf8());
+    EXPECT_EQ(ReportBody(report), lines) << report.toStdString();
+    EXPECT_EQ(g_lastStatus, 0);
+}
+
 TEST(CommandFileProgram, SigtermWhileABoxIsUpClosesCleanly) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -1414,7 +1429,7 @@ TEST(CommandFileProgram, ExportsAndImportsSayWhatWentWrongInTheReport) {
         dir, "File.Open boat.vz2\nFile.Export3D.3DA\nFile.Export3D.STL \"my hull\" 0\nSelect a\n"
              "File.Export3D.UTP up\nSelect\nImportSTL\nDXFin\nImportSTL empty\nImportSMS\nImport3DA long\n"
              "Create AbsPoint ow 9 1 / 100 0 0 ;\nCreate RPYFrame frw 1 1 / 0 ow * 0 0 90 ;\nSelect frw\n"
-             "Import3DA pts\nSelect a\nImport3DA pts\nSelect\n"
+             "Import3DA pts\nCreate AbsPoint pw 9 1 / 5 -4 7 ;\nSelect pw\nImport3DA pts\nSelect\n"
              "Import3DA boat 1 300\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
@@ -1451,10 +1466,13 @@ TEST(CommandFileProgram, ExportsAndImportsSayWhatWentWrongInTheReport) {
     EXPECT_EQ(saved.count(" L:"), 0) << saved.constData();
     // The points of a file read into the one frame selected (origin
     // 100 0 0, turned 90 degrees about z), and into the default frame when
-    // the one object selected is a point.
+    // the one object selected is a point (away from the origin: the
+    // points are not shifted by it).
     EXPECT_TRUE(saved.contains(" / 98.000 1.000 3.000 ;") && saved.contains(" / 95.000 4.000 6.000 ;"))
         << saved.constData();
-    EXPECT_TRUE(saved.contains(" / 1.000 2.000 3.000 ;") && saved.contains(" / 4.000 5.000 6.000 ;"));
+    EXPECT_TRUE(saved.contains(" / 1.000 2.000 3.000 ;") && saved.contains(" / 4.000 5.000 6.000 ;"))
+        << saved.constData();
+    EXPECT_FALSE(saved.contains(" / 6.000 -2.000 10.000 ;")) << saved.constData();
     // Nothing of the refused files came in.
     EXPECT_FALSE(saved.contains("TriMesh")) << saved.constData();
     EXPECT_FALSE(saved.contains("/ 1.000 0.000 5")) << saved.constData();

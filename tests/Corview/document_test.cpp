@@ -641,19 +641,43 @@ TEST_F(DocumentTest, OnlyRegularFilesAreOpened) {
     ::alarm(0);
 }
 
+// Names are matched as Linux names files: HULL.VZ2 beside hull.vz2 is
+// another model (here in millimetres) and File, Open opens it; only the
+// same name is the model already open, and only the same name with
+// another extension is refused.
 TEST_F(DocumentTest, TemplateMatchesOpenFilesAndRefusesOthers) {
     CVzfDoc *doc = Open(model);
     ASSERT_NE(doc, nullptr);
     CVzfDoc *match = nullptr;
-    EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("HULL.VZ2")), &match),
-              CVzfDocTemplate::yesAlreadyOpen);
+    EXPECT_EQ(app->ModelTemplate()->MatchDocType(model, &match), CVzfDocTemplate::yesAlreadyOpen);
     EXPECT_EQ(match, doc);
+    const QString upper = Path(QStringLiteral("HULL.VZ2"));
+    ASSERT_TRUE(WriteAll(upper, QByteArray(SmallModelText()).replace("Units: m kg", "Units: mm g")));
     messages.clear();
-    EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("hull.vzf")), &match),
-              CVzfDocTemplate::noAttempt);
-    EXPECT_EQ(MessageTexts(),
-              QStringList{QStringLiteral("Cannot simultaneously open two files from the same directory "
-                                         "that differ only by extension.")});
+    match = nullptr;
+    EXPECT_EQ(app->ModelTemplate()->MatchDocType(upper, &match), CVzfDocTemplate::yesNative);
+    EXPECT_EQ(match, nullptr);
+    CVzfDoc *other = app->OpenDocumentFile(upper);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, doc);
+    EXPECT_EQ(other->GetPathName(), upper);
+    EXPECT_EQ(kx_GetModelUnits(other->Model()), 7);
+    EXPECT_EQ(kx_GetModelUnits(doc->Model()), 2);
+    EXPECT_EQ(MessageTexts(), QStringList());
+    // Each name finds its own model again.
+    EXPECT_EQ(app->OpenDocumentFile(upper), other);
+    EXPECT_EQ(app->OpenDocumentFile(model), doc);
+    Close(other);
+    for (const char *sibling : {"hull.vzf", "hull.VZ2"}) {
+        messages.clear();
+        EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QLatin1String(sibling)), &match),
+                  CVzfDocTemplate::noAttempt)
+            << sibling;
+        EXPECT_EQ(MessageTexts(),
+                  QStringList{QStringLiteral("Cannot simultaneously open two files from the same directory "
+                                             "that differ only by extension.")})
+            << sibling;
+    }
     messages.clear();
     EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("notes.txt")), &match),
               CVzfDocTemplate::noAttempt);

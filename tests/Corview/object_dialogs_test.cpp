@@ -22,6 +22,7 @@
 #include "document/doc_view.h"
 #include "document/error_texts.h"
 #include "document/object_edit.h"
+#include "document/number_fields.h"
 #include "document/object_reals.h"
 #include "document/render_colors.h"
 #include "document/vzf_doc.h"
@@ -2624,6 +2625,42 @@ TEST_F(ObjectDialogsTest, RealRowsOfferObjectsOfTheirOwnUnitsOnly) {
     EXPECT_EQ(HasRealOfLengthPower(Obj("a"), 1), 1);
     EXPECT_EQ(locationEditor(offered), std::make_pair(true, false));
     EXPECT_EQ(offered, QStringList{QStringLiteral("Variable ratio")});
+}
+
+// A table opened on a row that already names a length-valued Formula
+// shows the value column at once, with the Formula's value (2 x 2.5 mm),
+// as the table of a location read from a millimetre model.
+TEST_F(ObjectDialogsTest, RealGridOpenedOnANamedFormulaShowsItsValueAtOnce) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: mm g\nBeginModel;\nVariable len / 2.5 L ;\n"
+                             "Formula f / { len * 2 } L ;\nAbsPoint q 12 1 / f 1.25 -7 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(Obj("q"), nullptr);
+    ASSERT_EQ(kx_GetObjectError(Obj("q")), 0);
+    bool shown = false, seen = false;
+    QString value, first;
+    doc->Selection() = HandleList{Obj("q")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Location"))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(table, nullptr);
+            seen = true;
+            shown = table->ValueColumnShown();
+            first = table->Grid()->item(0, 0) ? table->Grid()->item(0, 0)->text() : QString();
+            if (shown && table->Grid()->item(0, 1)) value = table->Grid()->item(0, 1)->text();
+            table->reject();
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        dlg->reject();
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(first, QStringLiteral("f"));
+    EXPECT_TRUE(shown);
+    double v = 0;
+    EXPECT_TRUE(ParseStrictReal(value, v)) << value.toStdString();
+    EXPECT_DOUBLE_EQ(v, 5.0) << value.toStdString();
 }
 
 // The Knots table of a KnotList, its cells edited with keys. With a

@@ -1623,6 +1623,42 @@ TEST_F(PickKindsTest, ACurveOfNoSizeRanksWithThePoints) {
     EXPECT_EQ(offered, (QStringList{QStringLiteral("AbsPoint f"), QStringLiteral("Line zf")}));
 }
 
+// The drag in a millimetre model 1000 times the size of the metre one:
+// the point lands under the cursor, hundreds of millimetres from where it
+// was, on the snap grid of the model's own units, and one Undo gives back
+// its exact reals.
+TEST_F(PickKindsTest, DragInAMillimetreModelLandsUnderTheCursor) {
+    const QByteArray text =
+        "Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
+        "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10000 0 0 ;\nAbsPoint c 12 1 / 0 10000 0 ;\n"
+        "Line ab 10 1 8x1 / * a b ;\nLine ac 10 1 8x1 / * a c ;\n"
+        "AbsPoint f 12 1 / 15000.25 12000.5 0 ;\n"
+        "AbsPoint far1 12 1 / -4000 -4000 0 ;\nAbsPoint far2 12 1 / 20000 16000 0 ;\nEndModel;\n";
+    CWireView *view = OpenKinds(text);
+    ASSERT_NE(view, nullptr);
+    const QPoint at = ClientAt(view, 15000.25, 12000.5);
+    Click(view, at);
+    ASSERT_EQ(doc->Selection(), HandleList{O("f")});
+    const QPoint to = at + QPoint(23, -17);
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(9, -6));
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    ASSERT_FALSE(view->IsDragging());
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("f"), p));
+    const QPointF landed = Client(view, p);
+    EXPECT_NEAR(landed.x(), to.x(), 1.0);
+    EXPECT_NEAR(landed.y(), to.y(), 1.0);
+    // 28 pixels of a view some 24000 mm across: hundreds of millimetres.
+    EXPECT_GT(std::hypot(p[0] - 15000.25, p[1] - 12000.5), 300.0);
+    EXPECT_EQ(p[2], 0.0);
+    for (double r : Reals(O("f"))) EXPECT_NEAR(r * 100, std::round(r * 100), 1e-6) << r;
+    doc->OnEditUndo();
+    EXPECT_EQ(Reals(O("f")), (std::vector<double>{15000.25, 12000.5, 0.0}));
+}
+
 // The history line of a nudge gives a point's X, Y and Z with the model's
 // places, in a metre model and in a millimetre one, and a bead's t with six
 // decimals whatever the places.

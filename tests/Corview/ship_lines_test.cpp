@@ -540,28 +540,34 @@ TEST_F(ShipLinesTest, FirstPreparationOfEachOpeningStartsFromTheDefaults) {
         p.style = 3;
         return true;
     }));
+    // The other model reaches from x = -30 (a point ahead of the hull) to
+    // the stern at 20: the middle is -5, where half the largest x (10)
+    // or the middle of the hull alone (10) would be other rules.
     const QString other = Path(QStringLiteral("other.vz2"));
-    ASSERT_TRUE(WriteAll(other, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+    ASSERT_TRUE(WriteAll(other, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))
+                                    .replace("EndModel;", "AbsPoint far 12 1 / -30 0 0 ;\nEndModel;")));
     CVzfDoc *b = app->ModelTemplate()->OpenDocumentFile(other);
     ASSERT_NE(b, nullptr);
     docs.push_back(b);
     kx_UpdateExtents(b->Model());
     BBox box{};
     ASSERT_TRUE(kx_GetModelBBox(b->Model(), 0, &box));
+    ASSERT_DOUBLE_EQ(box.min[0], -30.0);
+    ASSERT_NEAR(box.max[0], 20.0, 1e-5);
     ShipLinesParams seen;
     auto look = [&seen](ShipLinesParams &p) {
         seen = p;
         return true;
     };
     ASSERT_TRUE(MakeShipLines(*b, look));
-    EXPECT_DOUBLE_EQ(seen.xbody, (box.min[0] + box.max[0]) / 2);
+    EXPECT_NEAR(seen.xbody, -5.0, 1e-5);
     EXPECT_DOUBLE_EQ(seen.bfac, 1.0);
     EXPECT_EQ(seen.style, 1);
     EXPECT_EQ(seen.colour, 7);
     EXPECT_FALSE(seen.monochrome);
     // The first model again: the parameters last used, on the other model.
     ASSERT_TRUE(MakeShipLines(*a, look));
-    EXPECT_DOUBLE_EQ(seen.xbody, (box.min[0] + box.max[0]) / 2);
+    EXPECT_NEAR(seen.xbody, -5.0, 1e-5);
     EXPECT_EQ(seen.style, 1);
     // Closed and opened again: its post line once more.
     const QString path = a->GetPathName();

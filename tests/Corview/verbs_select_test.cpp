@@ -3,6 +3,8 @@
 #include "document/selection_set.h"
 #include "support/verb_fixture_b.h"
 
+#include <cmath>
+
 namespace {
 
 using verbtest::VerbTest;
@@ -141,20 +143,38 @@ TEST_F(SelectVerbs, AMissingNameFailsTheLineOfSelectOnly)
     EXPECT_EQ(Selection(), "a");
 }
 
+// The gathering on fixtures whose findings a wrong rule would change: the
+// line lr rests on b and on r, which rests on a, so supports a, b and c
+// carry it with r gathered between and c unused; the line ln needs b,
+// which the supports {a} lack, so b is gathered with it.
 TEST_F(SelectVerbs, ComponentGatheringWritesItsFindings)
 {
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "ObjectList sup3 / { a b c } ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "ObjectList prodr / { lr } ;", nullptr), nullptr);
+    const QString file = CmdFile("%Select.txt");
+    Select("sup3 prodr");
+    Run(SelectionVerbs(), 165, "SelectForComponent");
+    std::string rep = Reported();
+    EXPECT_NE(rep.find("\nSuccess.\n2 objects are selected.\nThere was 1 unused support.\nFile saved: " +
+                       file.toStdString()),
+              std::string::npos)
+        << rep;
+    std::string chosen = Selection();
+    EXPECT_TRUE(chosen == "r lr" || chosen == "lr r") << chosen;
+    EXPECT_TRUE(QFile::exists(file));
+
+    // The products' supports that are not allowed are gathered with them,
+    // pass after pass: ln brings b; a, allowed, is used.
+    QFile::remove(file);
     Select("sup prod");
     Run(SelectionVerbs(), 165, "SelectForComponent");
-    const std::string rep = Reported();
-    const QString file = CmdFile("%Select.txt");
-    EXPECT_NE(rep.find("File saved: " + file.toStdString()), std::string::npos) << rep;
+    rep = Reported();
+    EXPECT_NE(rep.find("\nSuccess.\n2 objects are selected.\nThere were 0 unused supports.\nFile saved: " +
+                       file.toStdString()),
+              std::string::npos)
+        << rep;
+    EXPECT_EQ(Selection(), "ln b");
     EXPECT_TRUE(QFile::exists(file));
-    if (rep.find("\nSuccess.\n") != std::string::npos) {
-        EXPECT_NE(rep.find(" selected.\nThere "), std::string::npos) << rep;
-        EXPECT_NE(Selection().find("ln"), std::string::npos);
-    } else {
-        EXPECT_NE(rep.find("\nFailure. (The specified products cannot"), std::string::npos) << rep;
-    }
     // A command path that cannot take the file is said so, never "saved".
     interp.SetCommandPath(QDir(cmdDir.path()).filePath(QStringLiteral("missing")));
     Select("sup prod");
@@ -191,6 +211,30 @@ TEST_F(SelectVerbs, BlockSelectsByInsideOnOrOutside)
     Select("");
     Run(SelectionVerbs(), 179, "SelectByBlock");
     EXPECT_EQ(Reported(), "Command: SelectByBlock" + need) << "two visible blocks";
+}
+
+// A block in a frame turned 45 degrees about z (origin at its first
+// corner, (2, 0, 0)), 2 x 1 x 1 along the frame's axes: the point at
+// frame (0.2, 0.9, 0.5) lies inside though it is off the world box of the
+// corners, and (2.6, 0.2, 0.5) lies outside though it is within that box.
+TEST_F(SelectVerbs, BlockInATurnedFrameSelectsByItsOwnAxes)
+{
+    const double c = std::sqrt(0.5);
+    kx_OBJ lo = Build("tlo", "AbsPoint", {2.0, 0.0, 0.0});
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "RPYFrame tf 1 1 / 0 tlo * 0 0 45 ;", nullptr), nullptr);
+    kx_OBJ hi = Build("thi", "AbsPoint", {2 + 2 * c - c, 2 * c + c, 1.0});
+    Build("pin", "AbsPoint", {2 + 0.2 * c - 0.9 * c, 0.2 * c + 0.9 * c, 0.5});
+    Build("pout", "AbsPoint", {2.6, 0.2, 0.5});
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ box = Build("tbox", "BlockSolid", {d, d, d, O("tf"), lo, hi}, {3, 1, 3, 1, 3, 1, 0});
+    ASSERT_NE(box, nullptr);
+    Select("tbox");
+    Run(SelectionVerbs(), 179, "SelectByBlock");
+    EXPECT_EQ(Selection(), "pin");
+    EXPECT_EQ(Reported(), "Command: SelectByBlock\n\n1 point was selected.");
+    Select("tbox");
+    Run(SelectionVerbs(), 179, "SelectByBlock 4");
+    EXPECT_EQ(Selection(), "a b c d r p1 p2 pout");
 }
 
 } // namespace

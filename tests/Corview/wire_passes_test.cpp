@@ -1476,8 +1476,56 @@ TEST_F(WirePassesTest, TangencyAndClearanceOfASnakeAlongItsSurfaceEdge) {
         kx_OBJ pair[2] = {Obj("e"), Obj(c.other)};
         ASSERT_EQ(view->ComputeProfile(pair, c.kind, n, &table, &mn, &mx, &breaks, &codes), 1)
             << c.other << c.kind;
+        // On its own host the snake's tangency and clearance are 0 by
+        // rule, not by a computation that comes close.
         for (int j = 0; j <= n; j += 5)
-            EXPECT_NEAR(std::fabs(kx::A2(&table, j, 3)), c.magnitude, 1e-6) << c.other << c.kind << " " << j;
+            if (c.magnitude == 0.0)
+                EXPECT_EQ(kx::A2(&table, j, 3), 0.0) << c.other << c.kind << " " << j;
+            else
+                EXPECT_NEAR(std::fabs(kx::A2(&table, j, 3)), c.magnitude, 1e-6) << c.other << c.kind << " " << j;
+    }
+}
+
+// A snake between two magnets of a curved surface in a tilted position:
+// its host is found through the magnets (the second level), so its
+// clearance and tangency to that surface are 0 by rule at every sample,
+// where a computed clearance comes out a hair off 0 or fails.
+TEST_F(WirePassesTest, ASnakeOnACurvedTiltedHostHasNoClearanceToIt) {
+    QByteArray text = "Vesmar 1.34 \nUnits: mm g\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const double x = 30 * i, y = 25 * j;
+            const double z = 0.4 * x + 0.3 * y + 0.01 * (x - 45) * (x - 45) - 0.02 * (y - 37) * (y - 37);
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 %5 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(x + 0.2 * y, 0, 'g', 15)
+                        .arg(y - 0.1 * x, 0, 'g', 15)
+                        .arg(z, 0, 'g', 15)
+                        .toLatin1();
+        }
+    text += "BSurf s 11 3 4x2 4x2 0 / 3 3 4\n    {";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += " g" + QByteArray::number(i) + QByteArray::number(j);
+    text += " } ;\nAbsMagnet m1 1 1 / s 0.13 0.21 ;\nAbsMagnet m2 1 1 / s 0.87 0.64 ;\n"
+            "LineSnake sn 1 1 16x1 / * m1 m2 ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    for (const char *name : {"s", "sn"}) {
+        ASSERT_NE(Obj(name), nullptr) << name;
+        ASSERT_EQ(kx_GetObjectError(Obj(name)), 0) << name;
+    }
+    const int n = 40;
+    kx::ScopedArray table, breaks, codes;
+    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+    for (int kind : {4, 5}) {
+        double mn = -1, mx = -1;
+        kx_OBJ pair[2] = {Obj("sn"), Obj("s")};
+        ASSERT_EQ(view->ComputeProfile(pair, kind, n, &table, &mn, &mx, &breaks, &codes), 1) << kind;
+        for (int j = 0; j <= n; ++j) EXPECT_EQ(kx::A2(&table, j, 3), 0.0) << kind << " " << j;
+        EXPECT_EQ(mn, 0.0) << kind;
+        EXPECT_EQ(mx, 0.0) << kind;
     }
 }
 

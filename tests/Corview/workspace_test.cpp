@@ -20,9 +20,11 @@
 #include "document/error_list.h"
 #include "document/error_texts.h"
 #include "document/model_file_edit.h"
+#include "document/object_edit.h"
 #include "document/open_warnings.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
 #include "views/error_view.h"
@@ -42,6 +44,10 @@
 #include <kxkernel/strutil.h>
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSet>
+#include <QUrl>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -496,6 +502,248 @@ TEST_F(WorkspaceTest, ModelFileEditKeepsOrLetsGoOfTheAutomationWrappers) {
     EXPECT_EQ(objects.ObjectOfPath(pathOfB), nullptr);
     EXPECT_EQ(objects.Count(), count);
     EXPECT_NE(objects.ObjectOfPath(objects.PathOf(kx_GetObjectFromName(doc->Model(), "dd"))), nullptr);
+}
+
+// One text through both roads: a first line that is no model header is
+// refused by File, Open and by Edit, Model File in the same words, and the
+// edit leaves the model as it was (units, symmetry, places, objects).
+TEST_F(WorkspaceTest, ModelFileEditRefusesWhatFileOpenRefusesInTheSameWords) {
+    const QByteArray garbage = "garbage Vesmar 1.34\nUnits: mm g\nBeginModel;\nAbsPoint q 12 1 / 1 2 3 ;\n"
+                               "EndModel;\n";
+    messages.clear();
+    EXPECT_EQ(OpenModel(garbage, QStringLiteral("garbage.vz2")), nullptr);
+    const QStringList openSaid = MessageTexts();
+    ASSERT_EQ(openSaid.size(), 1) << openSaid.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(openSaid[0].startsWith(QLatin1String("Not a valid model file: "))) << openSaid[0].toStdString();
+    EXPECT_TRUE(openSaid[0].endsWith(QLatin1String("but it reads \"garbage Vesmar 1.34\"."))) << openSaid[0].toStdString();
+
+    CVzfDoc *doc = OpenModel(QByteArray(BoatText()).replace("Units: m kg", "Units: mm g"));
+    ASSERT_NE(doc, nullptr);
+    const kx_MODEL model = doc->Model();
+    const QByteArray before = SavedText(doc);
+    messages.clear();
+    int shown = 0;
+    QString refusal;
+    EXPECT_EQ(doc->OnEditModelFile([&](ModelTextEdit &e) {
+        if (++shown > 1) {
+            refusal = e.refusal;
+            return false;
+        }
+        e.text = QString::fromLatin1(garbage);
+        return true;
+    }),
+              ModelEditResult::Cancelled);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(MessageTexts(), openSaid);
+    EXPECT_EQ(refusal, openSaid[0]);
+    EXPECT_EQ(doc->Model(), model);
+    EXPECT_EQ(SavedText(doc), before);
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "q"), nullptr);
+    EXPECT_FALSE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+}
+
+// Every road to a model file answers alike. The same inputs go through
+// File, Open (its file prompt), the recent-files list, a file dropped on
+// the window, the File.Open verb and Models.OpenX from an automation
+// client, and the texts through the model-file editor too: a model in
+// millimetres opens (or replaces the model) with the same text; a first
+// line that is no model header is refused in the same words; with
+// hullm.vz2 open, HULLM.vz2 is another model and opens beside it; the
+// same name again gives the model already open and says nothing. Every
+// case that breaks the rule is printed with its road.
+TEST_F(WorkspaceTest, EveryRoadToAModelFileAnswersAlike) {
+    namespace pa = platform::automation;
+    const QByteArray good = QByteArray(BoatText()).replace("Units: m kg", "Units: mm g");
+    const QByteArray garbage = "garbage Vesmar 1.34\nUnits: mm g\nBeginModel;\nAbsPoint q 12 1 / 1 2 3 ;\n"
+                               "EndModel;\n";
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("good.vz2")), good));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("garbage.vz2")), garbage));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("hullm.vz2")), BoatText()));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("HULLM.vz2")), good));
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CModelsAuto models(host);
+
+    // A road opens a path; what it said (boxes, a failed line, an error
+    // of the call) is gathered.
+    struct Road {
+        const char *name;
+        std::function<void(const QString &, QStringList &)> open;
+    };
+    const std::vector<Road> roads = {
+        {"File, Open",
+         [&](const QString &path, QStringList &) {
+             platform::SetFileDialogHook([path](const QString &, const QString &) { return path; });
+             Item(QStringLiteral("File/Open"))->trigger();
+             platform::SetFileDialogHook({});
+         }},
+        {"recent files",
+         [&](const QString &path, QStringList &) {
+             // The entry the File menu lists for the path, chosen.
+             frame->AddToRecentFileList(path);
+             QMenu *file = nullptr;
+             for (QAction *top : frame->menuBar()->actions())
+                 if (top->menu() && top->text().remove(QLatin1Char('&')) == QLatin1String("File")) file = top->menu();
+             ASSERT_NE(file, nullptr);
+             emit file->aboutToShow();
+             QAction *entry = nullptr;
+             for (QAction *a : file->actions())
+                 if (a->property("recentFileItem").toBool() && a->text().endsWith(QLatin1Char(' ') + path))
+                     entry = a;
+             ASSERT_NE(entry, nullptr) << path.toStdString();
+             entry->trigger();
+         }},
+        {"dropped file",
+         [&](const QString &path, QStringList &) {
+             QMimeData mime;
+             mime.setUrls({QUrl::fromLocalFile(path)});
+             QWidget *target = frame->MdiArea();
+             const QPoint at = target->rect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(target, &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(target, &drop);
+             ASSERT_TRUE(drop.isAccepted());
+             // The files open once the drop has ended.
+             QCoreApplication::sendPostedEvents();
+             QCoreApplication::processEvents();
+         }},
+        {"File.Open verb",
+         [&](const QString &path, QStringList &said) {
+             CommandInterpreter &interp = ProgramInterpreter();
+             interp.ExecuteCommand(QStringLiteral("File.Open \"%1\"").arg(path), true, CommandSource::Automation);
+             said << interp.LastOutcome().notes;
+             if (!interp.LastOutcome().failure.isEmpty()) said << interp.LastOutcome().failure;
+         }},
+        {"Models.OpenX",
+         [&](const QString &path, QStringList &said) {
+             QVariant result;
+             pa::Error e;
+             if (!models.Invoke(QStringLiteral("openx"), pa::CallKind::Method, {path}, result, e) || e.IsSet())
+                 said << e.Description;
+         }},
+    };
+    auto docs = [this] {
+        const std::vector<CVzfDoc *> v = app->Documents();
+        return QSet<CVzfDoc *>(v.begin(), v.end());
+    };
+    QStringList broken;
+    auto check = [&broken](bool ok, const QString &road, const QString &input, const QString &what) {
+        if (!ok) broken << road + QStringLiteral(" / ") + input + QStringLiteral(": ") + what;
+    };
+    // What File, Open makes of the two texts, as every road must.
+    QByteArray goodText;
+    QString refusal;
+    {
+        CVzfDoc *d = app->OpenDocumentFile(Path(QStringLiteral("good.vz2")));
+        ASSERT_NE(d, nullptr);
+        goodText = SavedText(d);
+        frame->CloseDocument(d);
+        messages.clear();
+        ASSERT_EQ(app->OpenDocumentFile(Path(QStringLiteral("garbage.vz2"))), nullptr);
+        ASSERT_EQ(MessageTexts().size(), 1);
+        refusal = MessageTexts()[0];
+        ASSERT_TRUE(refusal.startsWith(QLatin1String("Not a valid model file: "))) << refusal.toStdString();
+    }
+    auto saidHas = [](const QStringList &said, const QString &text) {
+        for (const QString &s : said)
+            if (s.contains(text)) return true;
+        return false;
+    };
+    for (const Road &road : roads) {
+        const QString r = QLatin1String(road.name);
+        // The model in millimetres.
+        {
+            const QSet<CVzfDoc *> before = docs();
+            messages.clear();
+            QStringList said;
+            road.open(Path(QStringLiteral("good.vz2")), said);
+            const QSet<CVzfDoc *> added = docs() - before;
+            check(added.size() == 1, r, QStringLiteral("good.vz2"), QStringLiteral("%1 models opened").arg(added.size()));
+            if (added.size() == 1) {
+                CVzfDoc *d = *added.begin();
+                check(SavedText(d) == goodText, r, QStringLiteral("good.vz2"), QStringLiteral("another model text"));
+                frame->CloseDocument(d);
+            }
+        }
+        // The text that is no model.
+        {
+            const QSet<CVzfDoc *> before = docs();
+            messages.clear();
+            QStringList said;
+            road.open(Path(QStringLiteral("garbage.vz2")), said);
+            said << MessageTexts();
+            check(docs() == before, r, QStringLiteral("garbage.vz2"), QStringLiteral("a model was opened"));
+            check(saidHas(said, refusal), r, QStringLiteral("garbage.vz2"),
+                  QStringLiteral("said \"%1\"").arg(said.join(QLatin1Char('|'))));
+        }
+        // A name differing only by case, and the same name again.
+        {
+            CVzfDoc *lower = app->OpenDocumentFile(Path(QStringLiteral("hullm.vz2")));
+            ASSERT_NE(lower, nullptr);
+            const QSet<CVzfDoc *> before = docs();
+            messages.clear();
+            QStringList said;
+            road.open(Path(QStringLiteral("HULLM.vz2")), said);
+            said << MessageTexts();
+            const QSet<CVzfDoc *> added = docs() - before;
+            check(added.size() == 1, r, QStringLiteral("HULLM.vz2 beside hullm.vz2"),
+                  QStringLiteral("%1 models opened; said \"%2\"").arg(added.size()).arg(said.join(QLatin1Char('|'))));
+            for (CVzfDoc *d : added) {
+                check(d->GetPathName() == Path(QStringLiteral("HULLM.vz2")) && kx_GetModelUnits(d->Model()) == 7, r,
+                      QStringLiteral("HULLM.vz2 beside hullm.vz2"), QStringLiteral("another file"));
+                // A client finds each of the two by its own name.
+                for (const auto &[name, want] : {std::pair{QStringLiteral("HULLM.vz2"), d},
+                                                 std::pair{QStringLiteral("hullm.vz2"), lower},
+                                                 std::pair{QStringLiteral("HULLM"), d}}) {
+                    QVariant found;
+                    pa::Error e;
+                    models.Invoke(QStringLiteral("model"), pa::CallKind::PropertyGet, {name}, found, e);
+                    check(!e.IsSet() && found == host.ModelPath(want), r, QStringLiteral("Models.Model ") + name,
+                          QStringLiteral("another model"));
+                }
+                frame->CloseDocument(d);
+            }
+            messages.clear();
+            said.clear();
+            road.open(Path(QStringLiteral("hullm.vz2")), said);
+            said << MessageTexts();
+            check(docs() == before, r, QStringLiteral("hullm.vz2 again"), QStringLiteral("the model was opened twice"));
+            check(said.isEmpty(), r, QStringLiteral("hullm.vz2 again"),
+                  QStringLiteral("said \"%1\"").arg(said.join(QLatin1Char('|'))));
+            frame->CloseDocument(lower);
+        }
+    }
+    // The model-file editor with the same two texts.
+    {
+        CVzfDoc *doc = OpenModel(BoatText());
+        ASSERT_NE(doc, nullptr);
+        const QByteArray before = SavedText(doc);
+        messages.clear();
+        QString said;
+        int shown = 0;
+        doc->OnEditModelFile([&](ModelTextEdit &e) {
+            if (++shown > 1) {
+                said = e.refusal;
+                return false;
+            }
+            e.text = QString::fromLatin1(garbage);
+            return true;
+        });
+        check(said == refusal && MessageTexts() == QStringList{refusal}, QStringLiteral("model-file editor"),
+              QStringLiteral("garbage"), QStringLiteral("said \"%1\"").arg(said));
+        check(SavedText(doc) == before, QStringLiteral("model-file editor"), QStringLiteral("garbage"),
+              QStringLiteral("the model changed"));
+        const auto accepted = doc->OnEditModelFile([&](ModelTextEdit &e) {
+            e.text = QString::fromLatin1(good);
+            return true;
+        });
+        check(accepted == ModelEditResult::Accepted && SavedText(doc) == goodText, QStringLiteral("model-file editor"),
+              QStringLiteral("good"), QStringLiteral("another model text"));
+        frame->CloseDocument(doc);
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
 }
 
 // A header the reader does not know is told in one box once the edited
@@ -1539,10 +1787,10 @@ TEST_F(WorkspaceTest, SelectionSetViewDropsTheLinesOfAnObjectBeingDestroyed) {
     EXPECT_EQ(view->SelectedCaption()->text(), QStringLiteral("Selected objects (2)"));
 }
 
-// Objects created while the Selection Set window is open join the end of
-// its available list: the rows shown keep their places (and the rows chosen
-// stay chosen), so nothing moves under the mouse.
-TEST_F(WorkspaceTest, SelectionSetViewKeepsItsRowsWhileObjectsAreCreated) {
+// The available list stays sorted through creations, a rename and undo
+// (the rows chosen stay chosen), and a line that shows a nickname takes
+// its place by the nickname and adds its object.
+TEST_F(WorkspaceTest, SelectionSetViewKeepsItsListSortedAndAddsByNickname) {
     CVzfDoc *doc = OpenModel(BoatText());
     ASSERT_NE(doc, nullptr);
     Choose(QStringLiteral("View/Selection Set"));
@@ -1554,21 +1802,64 @@ TEST_F(WorkspaceTest, SelectionSetViewKeepsItsRowsWhileObjectsAreCreated) {
             r << view->AvailableList()->item(i)->text();
         return r;
     };
-    const QStringList first = rows();
-    QStringList sorted = first;
-    sorted.sort();
-    EXPECT_EQ(first, sorted);
+    const QStringList first = {QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint b"), QStringLiteral("AbsPoint c"),
+                               QStringLiteral("AbsPoint d"), QStringLiteral("BCurve k")};
+    EXPECT_EQ(rows(), first);
     view->AvailableList()->findItems(QStringLiteral("AbsPoint c"), Qt::MatchExactly).front()->setSelected(true);
     for (const char *syntax : {"AbsPoint aa 12 1 / 2 0 0 ;", "AbsPoint bb 12 1 / 3 0 0 ;"}) {
         ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), syntax, nullptr), nullptr) << syntax;
         doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
-        QApplication::processEvents();
     }
-    const QStringList after = first + QStringList{QStringLiteral("AbsPoint aa"), QStringLiteral("AbsPoint bb")};
-    EXPECT_EQ(rows(), after);
+    doc->SaveUndoImage();
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint aa"),
+                                   QStringLiteral("AbsPoint b"), QStringLiteral("AbsPoint bb"),
+                                   QStringLiteral("AbsPoint c"), QStringLiteral("AbsPoint d"),
+                                   QStringLiteral("BCurve k")}));
     const auto chosen = view->AvailableList()->selectedItems();
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.front()->text(), QStringLiteral("AbsPoint c"));
+    ASSERT_EQ(kx_SetObjectName(kx_GetObjectFromName(doc->Model(), "d"), "ab"), 0);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint aa"),
+                                   QStringLiteral("AbsPoint ab"), QStringLiteral("AbsPoint b"),
+                                   QStringLiteral("AbsPoint bb"), QStringLiteral("AbsPoint c"),
+                                   QStringLiteral("BCurve k")}));
+    doc->SaveUndoImage();
+    // Undo twice: back to the model before the creations.
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    doc->OnEditUndo();
+    EXPECT_EQ(rows(), first);
+
+    // A nickname: b's line shows it, in its sorted place, and adds b, by
+    // the button and by a double click.
+    ASSERT_EQ(ObjectEditor::SetObjectNick(kx_GetObjectFromName(doc->Model(), "b"), QStringLiteral("zbow")), 0);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("AbsPoint a"), QStringLiteral("AbsPoint c"),
+                                   QStringLiteral("AbsPoint d"), QStringLiteral("AbsPoint zbow"),
+                                   QStringLiteral("BCurve k")}));
+    auto addBowtip = [&](bool doubleClick) {
+        doc->ClearSelection();
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+        view->AvailableList()->clearSelection();
+        const auto found = view->AvailableList()->findItems(QStringLiteral("AbsPoint zbow"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        found.front()->setSelected(true);
+        if (doubleClick) {
+            const QRect r = view->AvailableList()->visualItemRect(found.front());
+            // A click on the line, then the double click on it.
+            QTest::mouseClick(view->AvailableList()->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(view->AvailableList()->viewport(), Qt::LeftButton, {}, r.center());
+        } else {
+            QTest::mouseClick(view->Button("AddToSet"), Qt::LeftButton);
+        }
+        ASSERT_EQ(doc->Selection().size(), 1u) << doubleClick;
+        EXPECT_EQ(doc->Selection().front(), kx_GetObjectFromName(doc->Model(), "b"));
+        EXPECT_EQ(view->SelectedCaption()->text(), QStringLiteral("Selected objects (1)"));
+        EXPECT_EQ(view->SelectedList()->item(0)->text(), QStringLiteral("AbsPoint zbow"));
+    };
+    addBowtip(false);
+    addBowtip(true);
 }
 
 // ---------------------------------------------------------------- small dialogs

@@ -511,6 +511,14 @@ TEST(ChangeText, PlacesByParameterName) {
     EXPECT_EQ(CVzfDoc::FormatParameterChange(QStringLiteral("S"), QStringLiteral("dragged"), {QStringLiteral("tri")},
                                              {7}, {QStringLiteral("t"), QStringLiteral("dz")}, {0.5, 0.25}, 2),
               QStringLiteral("S was dragged to tri = 7 t = 0.500000 dz = 0.25 "));
+    // The places go by a substring test, not a list of exact names: "YZ"
+    // and "Xd" lie within "XYZxyz" and "dXdYdZdxdydz" and take them; "Yx"
+    // and "zd" lie within neither and take 6.
+    EXPECT_EQ(CVzfDoc::FormatParameterChange(QStringLiteral("W"), QStringLiteral("moved"), {}, {},
+                                             {QStringLiteral("YZ"), QStringLiteral("Xd"), QStringLiteral("Yx"),
+                                              QStringLiteral("zd"), QStringLiteral("dx")},
+                                             {1.25, 0.5, 3, 4, 2}, 2),
+              QStringLiteral("W was moved to YZ = 1.25 Xd = 0.50 Yx = 3.000000 zd = 4.000000 dx = 2.00 "));
 }
 
 } // namespace
