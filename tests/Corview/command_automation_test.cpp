@@ -533,6 +533,31 @@ TEST(CommandAutomationWithoutDisplay, ModelsOpenedOverTheBusStayOpenAndOnlyViews
     EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 3);
     EXPECT_EQ(model.Get(QStringLiteral("DivMult"), e).toInt(), 2);
     EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    // The command-queue file is read on the same terms: its model opens and
+    // stays open once the queue is done and its file gone.
+    const QString queue = dir.filePath(QStringLiteral("queue.txt"));
+    {
+        QFile f(queue);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("File.Open " + QFile::encodeName(boat).replace("boat.vz2", "keel.vz2") + "\nSetDivMult 4\n");
+    }
+    ASSERT_TRUE(QFile::copy(boat, dir.filePath(QStringLiteral("keel.vz2"))));
+    EXPECT_EQ(app.Call(QStringLiteral("Command"), {QStringLiteral("SetCommandFile ") + queue}, e).toInt(), 0);
+    // Both lines have run once the new model, the active one, has its
+    // divisions multiplier.
+    pa::Object keel;
+    EXPECT_TRUE(corview_test::WaitUntil(
+        [&] {
+            pa::Error w;
+            keel = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), w), w);
+            return !w.IsSet() && keel.Get(QStringLiteral("DivMult"), w).toInt() == 4;
+        },
+        120000));
+    EXPECT_EQ(app.Call(QStringLiteral("Command"), {QStringLiteral("SetCommandFile")}, e).toInt(), 0);
+    EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 4);
+    EXPECT_EQ(keel.Get(QStringLiteral("FullName"), e).toString().toStdString(),
+              dir.filePath(QStringLiteral("keel.vz2")).toStdString());
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
     corview_test::StopProgram(program);
 }
 

@@ -266,7 +266,7 @@ TEST(CommandFileProgram, WarningsOfACrashAndOfAutosaveFilesAreReportLines) {
     const QString body = ReportBody(report);
     EXPECT_TRUE(
         body.contains(QStringLiteral("File.Open boat\n   Failed: The model was not opened: boat.vz2\n"
-                                     "   Note: %1\n      WARNING: One or more Autosave files with this\n")
+                                     "      %1\n      WARNING: One or more Autosave files with this\n")
                           .arg(model)))
         << body.toStdString();
     EXPECT_TRUE(body.endsWith(QStringLiteral("SetDivMult 2\n   Error 2: No open model.\n")))
@@ -314,7 +314,7 @@ TEST(CommandFileProgram, AFailedOpenIsAFailedLine) {
         << report.toStdString();
     EXPECT_TRUE(
         body.contains(QStringLiteral("File.Open empty.vz2\n   Failed: The model was not opened: empty.vz2\n"
-                                     "   Note: ")))
+                                     "      Not a valid model file: ")))
         << report.toStdString();
     EXPECT_TRUE(body.endsWith(QStringLiteral("\nKernelVersion\n"))) << body.toStdString();
 }
