@@ -23,11 +23,11 @@ bool CommandContext::NeedView(bool present, const char *kind)
     if (present)
         return true;
     // Nothing is done; the line fails and says why.
-    message = CDIBBufferedView::OpenGLUsable()
-                  ? QStringLiteral("%1 needs an active %2 view; nothing was done.").arg(verbName, QLatin1String(kind))
-                  : QStringLiteral("%1 needs a %2 view, and none can be opened: this display offers no OpenGL. "
-                                   "Nothing was done.")
-                        .arg(verbName, QLatin1String(kind));
+    const QString text = CDIBBufferedView::OpenGLUsable()
+                             ? QStringLiteral("%1 needs an active %2 view; nothing was done.")
+                             : QStringLiteral("%1 needs a %2 view, and none can be opened: this display "
+                                              "offers no OpenGL. Nothing was done.");
+    message = text.arg(verbName, QLatin1String(kind));
     if (interp)
         interp->ReportFailure(*this);
     return false;

@@ -464,8 +464,8 @@ TEST(CommandAutomationWithoutDisplay, ModelsOpenedOverTheBusStayOpenAndOnlyViews
     for (const QString &path : {boat, skiff}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
-                "EndModel;\n");
+        f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
+                "AbsPoint b 12 1 / 10 0 0 ;\nEndModel;\n");
     }
     QProcessEnvironment env = corview_test::ProgramEnvironment(dir.path());
     env.remove(QStringLiteral("DISPLAY"));

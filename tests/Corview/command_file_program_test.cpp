@@ -2417,7 +2417,8 @@ TEST(CommandFileProgram, TheReadmesExampleRunsWithoutADisplayAsItDoesOnOne) {
         WriteBytes(dir->filePath(QStringLiteral("job.txt")), example.job);
     }
     EXPECT_EQ(RunProgramIn(offscreen.path(), EnvironmentWithout(offscreen, NoOpenGL::Offscreen), args), 0);
-    const QString report = QString::fromUtf8(ReadFileBytes(offscreen.filePath(QStringLiteral("%cmd_rpt.txt"))));
+    const QString report =
+        QString::fromUtf8(ReadFileBytes(offscreen.filePath(QStringLiteral("%cmd_rpt.txt"))));
     // Each line of the job and nothing under it: no note of a window that
     // could not be opened, no failure.
     EXPECT_EQ(ReportBody(report).toStdString(), example.job.toStdString());
@@ -2503,8 +2504,9 @@ TEST(CommandFileProgram, AFileOpenThatOpensNothingFailsItsLineWithTheReason) {
          false, nullptr},
         {"units.vz2", "Units: m\n" + point, "The model was not opened: units.vz2",
          "      Not a valid model file: line 1 should be the model header", false, nullptr},
-        {"cut.vz2", "Vesmar 1.34 \nBeginModel;\nAbsPoint a 12 1 / 0 0 ;\n", "The model was not opened: cut.vz2",
-         "      Failed to load file; error 21: Unexpected end of file.", false, nullptr},
+        {"cut.vz2", "Vesmar 1.34 \nBeginModel;\nAbsPoint a 12 1 / 0 0 ;\n",
+         "The model was not opened: cut.vz2", "      Failed to load file; error 21: Unexpected end of file.",
+         false, nullptr},
         {"header.vz2", "Vesmar 1.34 \nUnits: m\n" + point,
          "The model header.vz2 was opened, but its header was not read whole",
          "      1 error detected in model file header:", true, nullptr},
