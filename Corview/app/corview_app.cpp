@@ -686,7 +686,27 @@ int CCorviewApp::GetDocumentCount() const { return static_cast<int>(m_modelTempl
 
 std::vector<CVzfDoc *> CCorviewApp::Documents() const { return m_modelTemplate->Documents(); }
 
-CVzfDoc *CCorviewApp::OnFileNew() { return m_modelTemplate->OpenDocumentFile(QString()); }
+namespace {
+
+// Sets a flag for as long as it lives, and puts its old value back.
+class FlagScope {
+public:
+    FlagScope(bool &flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_saved; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_saved;
+};
+
+} // namespace
+
+CVzfDoc *CCorviewApp::OnFileNew(bool unattended) {
+    FlagScope scope(m_unattendedOpen, unattended);
+    return m_modelTemplate->OpenDocumentFile(QString());
+}
 
 void CCorviewApp::OnFileOpen() {
     std::vector<FileFilter> filters;
@@ -703,7 +723,8 @@ void CCorviewApp::OnFileOpen() {
     if (!path.isEmpty()) OpenDocumentFile(path);
 }
 
-CVzfDoc *CCorviewApp::OpenDocumentFile(const QString &path) {
+CVzfDoc *CCorviewApp::OpenDocumentFile(const QString &path, bool unattended) {
+    FlagScope scope(m_unattendedOpen, unattended);
     CVzfDoc *match = nullptr;
     const auto conf = m_modelTemplate->MatchDocType(path, &match);
     if (conf == CVzfDocTemplate::yesAlreadyOpen) {
@@ -925,9 +946,9 @@ QWidget *CProgramLanguageHost::ActiveViewWidget() {
     return FrameView(frame ? frame->MdiArea()->currentSubWindow() : nullptr);
 }
 
-CVzfDoc *CProgramLanguageHost::OpenDocumentFile(const QString &path) {
+CVzfDoc *CProgramLanguageHost::OpenDocumentFile(const QString &path, bool unattended) {
     CCorviewApp *app = HostApp();
-    return app ? app->OpenDocumentFile(path) : nullptr;
+    return app ? app->OpenDocumentFile(path, unattended) : nullptr;
 }
 
 void CProgramLanguageHost::CloseDocument(CVzfDoc *doc) {

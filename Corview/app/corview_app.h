@@ -68,7 +68,7 @@ public:
     bool HasFrame() const override;
     CVzfDoc *ActiveDocument() override;
     QWidget *ActiveViewWidget() override;
-    CVzfDoc *OpenDocumentFile(const QString &path) override;
+    CVzfDoc *OpenDocumentFile(const QString &path, bool unattended) override;
     void CloseDocument(CVzfDoc *doc) override;
     void SetQueueFile(const QString &path) override;
     void RestoreQueueFile() override;
@@ -126,10 +126,15 @@ public:
     int GetDocumentCount() const;
     std::vector<CVzfDoc *> Documents() const override;
 
-    // File commands.
-    CVzfDoc *OnFileNew();
+    // File commands. unattended: a script or an outside program opens the
+    // model (a command file, the queue, automation), which needs no view:
+    // on a display without OpenGL the model stays open without a window.
+    CVzfDoc *OnFileNew(bool unattended = false);
     void OnFileOpen();
-    CVzfDoc *OpenDocumentFile(const QString &path);
+    CVzfDoc *OpenDocumentFile(const QString &path, bool unattended = false);
+    // True while a model is being opened or made for a script or an
+    // outside program.
+    bool UnattendedOpen() const { return m_unattendedOpen; }
     // Settings/Preferences/Program.
     void OnProgramSettings();
     // Tools/Auto Orientation: stores and writes a changed mode.
@@ -232,6 +237,7 @@ private:
     // start that could not run.
     int m_exitStatus = 0;
     bool m_kernelStarted = false;
+    bool m_unattendedOpen = false;
     // The profile keeps its first write failure for the rest of the run.
     bool m_profileFailureTold = false;
 

@@ -267,7 +267,11 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     m_barsMade = CreateBars();
     BuildStatusBar();
     RebuildMacros();
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
+        // A window activated takes over from a model without one.
+        if (w) m_windowlessActive = nullptr;
+        UpdateCommandUINow();
+    });
     // A key with Ctrl held is matched against the menu shortcuts right
     // after this filter sees it: the entries' enabled states are brought up
     // to date first, so that Ctrl+Z undoes a drag that has just ended.
@@ -691,8 +695,12 @@ void CMainFrame::BuildStatusBar() {
 
 QString CMainFrame::StatusMessage() const { return m_message ? m_message->text() : QString(); }
 
-bool CanOpenGLView() {
+bool CanOpenGLView(QString *why) {
     if (CDIBBufferedView::OpenGLUsable()) return true;
+    if (why) {
+        *why = CDIBBufferedView::NoOpenGLText();
+        return false;
+    }
     platform::MessageBox(QStringLiteral("The program has insufficient resources to open the window you "
                                         "requested. Please contact Norvane if this problem persists."),
                          QString(), platform::MB_ICONWARNING);
@@ -700,6 +708,17 @@ bool CanOpenGLView() {
 }
 
 bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
+    if (!CDIBBufferedView::OpenGLUsable() && m_app->UnattendedOpen()) {
+        // A script or an outside program works on the model without
+        // looking at it: the model stays open without a window and is the
+        // active model; a command that needs a view says it has none.
+        if (!IsWindowless(doc)) m_windowless.emplace_back(doc);
+        m_windowlessActive = doc;
+        HookDocument(doc);
+        UpdateCommandUINow();
+        if (doc->ShowErrors()) doc->ShowErrorView();
+        return true;
+    }
     if (!CanOpenGLView()) {
         // As a view whose context cannot be made closes its frame: the
         // document, left without a view, closes once it is opened.
@@ -760,7 +779,14 @@ void CMainFrame::CloseDocumentFrames(CVzfDoc *doc) {
         }
 }
 
+bool CMainFrame::IsWindowless(const CVzfDoc *doc) const {
+    return doc && std::any_of(m_windowless.begin(), m_windowless.end(),
+                              [doc](const QPointer<CVzfDoc> &w) { return w.data() == doc; });
+}
+
 void CMainFrame::CloseDocument(CVzfDoc *doc) {
+    std::erase_if(m_windowless, [doc](const QPointer<CVzfDoc> &w) { return !w || w.data() == doc; });
+    if (m_windowlessActive == doc) m_windowlessActive = nullptr;
     CloseDocumentFrames(doc);
     doc->OnCloseDocument();
     doc->deleteLater();
@@ -769,6 +795,7 @@ void CMainFrame::CloseDocument(CVzfDoc *doc) {
 }
 
 void CMainFrame::ActivateDocument(CVzfDoc *doc) {
+    if (IsWindowless(doc)) m_windowlessActive = doc;
     for (QMdiSubWindow *w : m_mdi->subWindowList())
         if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc) {
             if (c->isMinimized()) c->showNormal();
@@ -792,12 +819,17 @@ bool CMainFrame::ActivateViewOfClass(CVzfDoc *doc, const QMetaObject &viewClass)
 }
 
 CVzfDoc *CMainFrame::ActiveDocument() const {
+    if (m_windowlessActive && IsWindowless(m_windowlessActive)) return m_windowlessActive;
     auto *c = qobject_cast<CMDIChildWndT *>(m_mdi->currentSubWindow());
     if (!c) {
         const auto list = m_mdi->subWindowList();
         if (list.size() == 1) c = qobject_cast<CMDIChildWndT *>(list.first());
     }
-    return c ? c->Document() : nullptr;
+    if (c) return c->Document();
+    // No window is active: the newest model without one.
+    for (auto it = m_windowless.rbegin(); it != m_windowless.rend(); ++it)
+        if (*it) return it->data();
+    return nullptr;
 }
 
 CWireView *CMainFrame::ActiveWireView() const {
@@ -1056,18 +1088,28 @@ void BindShadedViewCommands(CMainFrame *frame, CCorviewApp *app) {
     (void)app;
     CommandTable &t = CommandTable::Program();
     auto active = [frame]() -> QWidget * { return ActiveFrameView(frame); };
-    t.Bind(QStringLiteral("View/Render"), [frame](CommandCall &call) {
+    // A quiet caller is told, in place of the warning box, when the
+    // display has no OpenGL to draw these views with.
+    auto refusedWithoutOpenGL = [](CommandCall &call) {
+        QString why;
+        if (!call.quiet || CanOpenGLView(&why)) return false;
+        call.Fail(kCommandLineFailed, why);
+        return true;
+    };
+    t.Bind(QStringLiteral("View/Render"), [frame, refusedWithoutOpenGL](CommandCall &call) {
         CVzfDoc *doc = call.doc;
         if (!doc) return call.Fail(kCommandNeedsModel);
+        if (refusedWithoutOpenGL(call)) return;
         if (call.quiet) frame->ActivateDocument(doc);
         OpenRenderView(frame, doc, call.quiet);
     });
     t.Bind(QStringLiteral("View/Set Render Options"), [active](CommandCall &) {
         if (auto *v = qobject_cast<CRenderView *>(active())) v->OnSetRenderOptions();
     });
-    t.Bind(QStringLiteral("Tools/Surface Curvatures"), [frame](CommandCall &call) {
+    t.Bind(QStringLiteral("Tools/Surface Curvatures"), [frame, refusedWithoutOpenGL](CommandCall &call) {
         CVzfDoc *doc = call.doc;
         if (!doc) return call.Fail(kCommandNeedsModel);
+        if (refusedWithoutOpenGL(call)) return;
         if (call.quiet) frame->ActivateDocument(doc);
         QString error;
         if (!OpenCurvatureView(frame, doc, call.quiet, &error) && !error.isEmpty()) {

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <utility>
@@ -202,6 +203,12 @@ private:
     std::unique_ptr<CommandInterpreter> m_interp;
     void BindLanguageCommands();
     std::map<int, std::function<int()>> m_commandChecks;
+    // Models opened for a script or an outside program on a display without
+    // OpenGL: they have no window. The newest is the active model until a
+    // window is activated (or another such model is activated by name).
+    std::vector<QPointer<CVzfDoc>> m_windowless;
+    QPointer<CVzfDoc> m_windowlessActive;
+    bool IsWindowless(const CVzfDoc *doc) const;
     // Shows the check states on the menu items and toolbar buttons.
     void UpdateCommandChecks();
 };
@@ -213,7 +220,8 @@ class COffsetsView;
 // False, after telling the user as a view whose drawing context cannot be
 // made is told, when views drawn with OpenGL cannot be shown on this
 // display; such a view is then never made.
-bool CanOpenGLView();
+// A quiet caller (a script, automation) is told nothing: why says it.
+bool CanOpenGLView(QString *why = nullptr);
 COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc);
 
 // View/Errors and View/Selection Set: bring up the document's view of the

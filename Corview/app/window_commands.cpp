@@ -85,7 +85,8 @@ void CMainFrame::BindCommands() {
     CommandTable &t = CommandTable::Program();
     auto bind = [&t](const char *name, CommandHandler h) { t.Bind(QLatin1String(name), std::move(h)); };
     CCorviewApp *app = m_app;
-    bind("File/New", [app](CommandCall &call) { call.result = DocResult(app->OnFileNew()); });
+    // A quiet caller (automation) needs no view of the model.
+    bind("File/New", [app](CommandCall &call) { call.result = DocResult(app->OnFileNew(call.quiet)); });
     bind("File/Open", [app](CommandCall &call) {
         if (call.words.isEmpty()) {
             app->OnFileOpen();
@@ -93,7 +94,7 @@ void CMainFrame::BindCommands() {
         }
         const QString path = call.Text(0);
         if (!ProbeFile(call, path)) return;
-        call.result = DocResult(app->OpenDocumentFile(QFileInfo(path).absoluteFilePath()));
+        call.result = DocResult(app->OpenDocumentFile(QFileInfo(path).absoluteFilePath(), call.quiet));
     });
     bind("File/Close", [this](CommandCall &) {
         if (QMdiSubWindow *w = m_mdi->currentSubWindow()) w->close();
@@ -123,6 +124,10 @@ void CMainFrame::BindCommands() {
         const int type = call.words[0].toInt();
         if (type < 0 || type > 11) return call.Fail(13001, CommandErrorText(13001));
         CVzfDoc *doc = call.doc;
+        // The wireframe and offsets views are drawn with OpenGL: a quiet
+        // caller is told when the display has none (the model stays open).
+        if (QString why; (type == 0 || type == 2) && call.quiet && !CanOpenGLView(&why))
+            return call.Fail(kCommandLineFailed, why);
         switch (type) {
         case 0:
             // A new wireframe frame of this model, whichever is active: the

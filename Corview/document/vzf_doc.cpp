@@ -761,7 +761,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
             return false;
         }
         m_model = model;
-        ReportHeaderErrors();
+        m_headerErrorsAtOpen = ReportHeaderErrors();
         if (m_errorDuringLoad) m_showErrors = 1;
         kx_SetModelFilename(m_model, cpath.constData());
         // Components saved contracted come back whole; the undo ring then

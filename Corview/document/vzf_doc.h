@@ -157,6 +157,9 @@ public:
     // A syntax report of the model reader: its code and the line it names.
     void AddHeaderError(int code, int line = 0);
     int ReportHeaderErrors();
+    // The number of errors in the header of the file the model was opened
+    // from (its settings that could not be read keep their defaults).
+    int HeaderErrorsAtOpen() const { return m_headerErrorsAtOpen; }
     // The message of a failed read: the result code with the kernel's text,
     // then each report of the read with its line and text.
     static QString LoadFailureText(int rc, const std::vector<std::pair<int, int>> &reports);
@@ -399,6 +402,7 @@ private:
     int m_changeCounter = 0;
     std::array<int, kUndoSlots> m_undoAge;
     std::vector<int> m_headerErrors;
+    int m_headerErrorsAtOpen = 0;
     // The history of an untitled model until its first save writes it out.
     bool m_historyInMemory = false;
     QByteArray m_pendingHistory;

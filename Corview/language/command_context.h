@@ -56,6 +56,10 @@ struct CommandContext {
     const std::string &Word(int i) const;
     // Sets result 2 and answers false when no document is open.
     bool NeedModel();
+    // Answers present; otherwise fails the line with the reason: the verb
+    // needs an active view of the kind ("wireframe", "model"), or this
+    // display offers no OpenGL, so that no such view can be opened.
+    bool NeedView(bool present, const char *kind);
 };
 
 using VerbHandler = void (*)(CommandContext &);

@@ -340,8 +340,13 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
                 WriteCommandMessage(ctx.quiet, ctx.line, ctx.message.Text());
             else
                 ReportMessage(ctx);
-            for (const QString &box : boxes)
-                NoteOutcome(box);
+            // A verb that tells its own outcome and failed: what the boxes
+            // said is the reason, under its failure; otherwise notes.
+            if (ctx.outcomeKnown && !m_outcome.failure.isEmpty())
+                m_outcome.failure += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
+            else
+                for (const QString &box : boxes)
+                    NoteOutcome(box);
         }
     } else {
         ctx.message = QStringLiteral("%1 is not available in this version of the program.").arg(ctx.verbName);

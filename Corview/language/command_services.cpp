@@ -1,6 +1,7 @@
 #include "language/command_interpreter.h"
 
 #include "document/atomic_file.h"
+#include "views/buffered_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,4 +156,17 @@ void CommandInterpreter::ReportFailure(CommandContext &ctx) {
     const QString text = ctx.message.Text();
     WriteCommandMessage(ctx.quiet, ctx.line, text);
     if (m_source != CommandSource::User) FailLine(text);
+}
+
+// The refusal of a verb that needs a view it does not have.
+bool CommandContext::NeedView(bool present, const char *kind) {
+    if (present) return true;
+    // Nothing is done; the line fails and says why.
+    const QString text = CDIBBufferedView::OpenGLUsable()
+                             ? QStringLiteral("%1 needs an active %2 view; nothing was done.")
+                             : QStringLiteral("%1 needs a %2 view, and none can be opened: this display "
+                                              "offers no OpenGL. Nothing was done.");
+    message = text.arg(verbName, QLatin1String(kind));
+    if (interp) interp->ReportFailure(*this);
+    return false;
 }

@@ -28,7 +28,9 @@ public:
     virtual QWidget *ActiveViewWidget() = 0;
 
     // Opens a model file as File/Open does (null when it was not opened).
-    virtual CVzfDoc *OpenDocumentFile(const QString &path) = 0;
+    // unattended: for a script or an outside program, which needs no view
+    // of the model.
+    virtual CVzfDoc *OpenDocumentFile(const QString &path, bool unattended) = 0;
     // Closes a model without a question: its windows, then the document.
     virtual void CloseDocument(CVzfDoc *doc) = 0;
 

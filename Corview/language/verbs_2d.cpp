@@ -75,8 +75,9 @@ void Export2D(CommandContext &ctx) {
             tolerance = std::atof(words[3].c_str());
         }
     }
+    if (!ok) return;
     auto *view = dynamic_cast<CKXWireView *>(ctx.wireView);
-    if (!view || !ok) return;
+    if (!ctx.NeedView(view, "wireframe")) return;
 
     char stamp[32];
     kx_DateTime(22, stamp);
@@ -126,7 +127,7 @@ void Export2D(CommandContext &ctx) {
 void Mask2D(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     CWireView *view = ctx.wireView;
-    if (!view) return;
+    if (!ctx.NeedView(view, "wireframe")) return;
     if (ctx.n < 2) {
         view->m_maskShown = 0;
         view->m_2DMask = CWireView::Mask2D{};

@@ -36,6 +36,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -128,10 +129,26 @@ void FileOpen(CommandContext &ctx) {
     // Warnings of an open that succeeded (no undo images or history in a
     // read-only folder, a read-only file kept so) do not fail the line.
     ctx.outcomeKnown = true;
-    if (!host->OpenDocumentFile(QFileInfo(path).absoluteFilePath())) {
-        // The reader's or the open's own words are in the message or the
-        // notes of the line.
+    // A script or an outside program needs no view of the model; the
+    // Command window's user does.
+    const bool unattended = ctx.quiet && ctx.interp->Source() != CommandSource::User;
+    const std::vector<CVzfDoc *> before = host->Documents();
+    CVzfDoc *doc = host->OpenDocumentFile(QFileInfo(path).absoluteFilePath(), unattended);
+    const bool opened = doc && std::find(before.begin(), before.end(), doc) == before.end();
+    if (!doc) {
+        // The reader's or the open's own words follow in the message and
+        // under the line's failure.
         const QString why = QStringLiteral("The model was not opened: %1").arg(path);
+        ctx.message += QLatin1Char('\n') + why;
+        ctx.interp->FailLine(why);
+        ctx.interp->ReportMessage(ctx);
+    } else if (opened && doc->HeaderErrorsAtOpen() > 0) {
+        // The model is open, but what its header says (its units, say) was
+        // not read whole: a script must not go on as if it had been.
+        const QString why =
+            QStringLiteral("The model %1 was opened, but its header was not read whole: the settings it "
+                           "could not read keep their defaults.")
+                .arg(path);
         ctx.message += QLatin1Char('\n') + why;
         ctx.interp->FailLine(why);
         ctx.interp->ReportMessage(ctx);

@@ -63,7 +63,7 @@ void ShowSpinStop(CVZGLView *view) {
 void Spin(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     CVZGLView *view = ctx.modelView;
-    if (!view) return;
+    if (!ctx.NeedView(view, "model")) return;
     double period = 15.0;
     bool cancel = false;
     if (ctx.n >= 2) {
@@ -99,13 +99,14 @@ void SetSymmetry(CommandContext &ctx) {
 
 void SetOrtho(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
-    if (CWireView *v = ctx.wireView) v->SetOrtho(IsOff(ctx.Word(1)) ? 0 : 1);
+    if (!ctx.NeedView(ctx.wireView, "wireframe")) return;
+    ctx.wireView->SetOrtho(IsOff(ctx.Word(1)) ? 0 : 1);
 }
 
 void SetLook(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     CVZGLView *view = ctx.modelView;
-    if (!view) return;
+    if (!ctx.NeedView(view, "model")) return;
     double look[3];
     if (ctx.n == 4) {
         for (int i = 0; i < 3; ++i)
@@ -138,7 +139,7 @@ double OneTurn(double a) {
 void SetLatLonRad(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     CVZGLView *view = ctx.modelView;
-    if (!view || ctx.n < 2) return;
+    if (!ctx.NeedView(view, "model") || ctx.n < 2) return;
     view->RememberCamera(1);
     view->Cam().lat = OneTurn(std::atof(ctx.Word(1).c_str()));
     if (ctx.n >= 3) view->Cam().lon = OneTurn(std::atof(ctx.Word(2).c_str()));
@@ -149,7 +150,7 @@ void SetLatLonRad(CommandContext &ctx) {
 void ZoomToObjects(CommandContext &ctx, bool visible) {
     if (!ctx.NeedModel()) return;
     CVZGLView *view = ctx.modelView;
-    if (!view) return;
+    if (!ctx.NeedView(view, "model")) return;
     BBox box{};
     HandleList selected;
     if (visible) {
@@ -186,7 +187,7 @@ void ZoomVisible(CommandContext &ctx) { ZoomToObjects(ctx, true); }
 void SetViewLayers(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     CVZGLView *view = ctx.modelView;
-    if (!view) return;
+    if (!ctx.NeedView(view, "model")) return;
     view->m_viewLayers.clear();
     for (int i = 1; i < ctx.n; ++i)
         view->m_viewLayers.push_back(std::atoi(ctx.Word(i).c_str()));

@@ -25,6 +25,10 @@ bool CDIBBufferedView::OpenGLUsable() {
     return usable;
 }
 
+QString CDIBBufferedView::NoOpenGLText() {
+    return QStringLiteral("This display offers no OpenGL: no view of a model can be opened.");
+}
+
 CDIBBufferedView::~CDIBBufferedView() {
     QObject::disconnect(m_contextWatch);
     if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);

@@ -38,6 +38,9 @@ public:
     // display: a context of the default format can be made (asked once). Without one, a view put into a window takes the whole
     // window down with it as the window is drawn.
     static bool OpenGLUsable();
+    // What a script or an outside program is told when a view is asked for
+    // and OpenGL is not usable.
+    static QString NoOpenGLText();
     static QSize PrintPictureSize(QSize picture, QSize page);
     // Where the print picture goes on the page: at the top left corner,
     // 95 % of the page's width (or height) in the picture's aspect.

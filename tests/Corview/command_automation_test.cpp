@@ -477,3 +477,116 @@ TEST_F(CommandAutomationTest, FreezingFitsWithTheirOwnKnotsAnswersTheSameEveryTi
 }
 
 } // namespace
+
+namespace {
+
+// A program started for outside programs on a machine without a display
+// (no X server, the offscreen platform alone, so no OpenGL): what the bus
+// opens is open, lines that need no view run, and each that needs one
+// fails with the reason; no model closes behind the caller's back.
+TEST(CommandAutomationWithoutDisplay, ModelsOpenedOverTheBusStayOpenAndOnlyViewsAreRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString boat = dir.filePath(QStringLiteral("boat.vz2"));
+    const QString skiff = dir.filePath(QStringLiteral("skiff.vz2"));
+    for (const QString &path : {boat, skiff}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
+                "AbsPoint b 12 1 / 10 0 0 ;\nEndModel;\n");
+    }
+    QProcessEnvironment env = corview_test::ProgramEnvironment(dir.path());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/e")});
+    ASSERT_TRUE(program.waitForStarted(120000));
+    pa::Error e;
+    pa::Object app;
+    ASSERT_TRUE(corview_test::WaitUntil(
+        [&] {
+            e = {};
+            app = pa::AttachRunning(QStringLiteral("Vesmar.Application"), e);
+            return !e.IsSet();
+        },
+        120000))
+        << e.Text().toStdString();
+    const pa::Object models = app.ObjectFrom(app.Get(QStringLiteral("Models"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const pa::Object model = models.ObjectFrom(models.Call(QStringLiteral("OpenX"), {boat}, e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(model.Get(QStringLiteral("FullName"), e).toString().toStdString(), boat.toStdString());
+    // A line that needs only the model runs; the model is the active one
+    // and is still open after the calls.
+    EXPECT_EQ(app.Call(QStringLiteral("Command"), {QStringLiteral("SetDivMult 2")}, e).toInt(), 0);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(model.Get(QStringLiteral("DivMult"), e).toInt(), 2);
+    const pa::Object active = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(active.Get(QStringLiteral("FullName"), e).toString().toStdString(), boat.toStdString());
+    // Lines and members that need a view are refused with the reason.
+    for (const char *line : {"Spin", "SetLook 0 0 0"}) {
+        SCOPED_TRACE(line);
+        e = {};
+        app.Call(QStringLiteral("Command"), {QLatin1String(line)}, e);
+        EXPECT_EQ(e.Number, 13101);
+        EXPECT_TRUE(e.Description.contains(QStringLiteral("this display offers no OpenGL")))
+            << e.Text().toStdString();
+    }
+    const pa::Object views = model.ObjectFrom(model.Get(QStringLiteral("Views"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        e = {};
+        views.Call(QStringLiteral("Open"), {type}, e);
+        EXPECT_EQ(e.Number, 13101);
+        EXPECT_TRUE(e.Description.contains(QStringLiteral("This display offers no OpenGL")))
+            << e.Text().toStdString();
+    }
+    // A new model and one opened by a line open as well, and the newest is
+    // the active one.
+    e = {};
+    models.Call(QStringLiteral("Add"), {}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(app.Call(QStringLiteral("Command"), {QStringLiteral("File.Open ") + skiff}, e).toInt(), 0);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 3);
+    const pa::Object newest = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+    EXPECT_EQ(newest.Get(QStringLiteral("FullName"), e).toString().toStdString(), skiff.toStdString());
+    // Nothing closed any of them meanwhile.
+    EXPECT_EQ(app.Call(QStringLiteral("Command"), {QStringLiteral("KernelVersion")}, e).toInt(), 0);
+    EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 3);
+    EXPECT_EQ(model.Get(QStringLiteral("DivMult"), e).toInt(), 2);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    // The command-queue file is read on the same terms: its model opens and
+    // stays open once the queue is done and its file gone.
+    const QString queue = dir.filePath(QStringLiteral("queue.txt"));
+    {
+        QFile f(queue);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("File.Open " + QFile::encodeName(boat).replace("boat.vz2", "keel.vz2") + "\nSetDivMult 4\n");
+    }
+    ASSERT_TRUE(QFile::copy(boat, dir.filePath(QStringLiteral("keel.vz2"))));
+    EXPECT_EQ(app.Call(QStringLiteral("Command"), {QStringLiteral("SetCommandFile ") + queue}, e).toInt(), 0);
+    // Both lines have run once the new model, the active one, has its
+    // divisions multiplier.
+    pa::Object keel;
+    EXPECT_TRUE(corview_test::WaitUntil(
+        [&] {
+            pa::Error w;
+            keel = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), w), w);
+            return !w.IsSet() && keel.Get(QStringLiteral("DivMult"), w).toInt() == 4;
+        },
+        120000));
+    EXPECT_EQ(app.Call(QStringLiteral("Command"), {QStringLiteral("SetCommandFile")}, e).toInt(), 0);
+    EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 4);
+    EXPECT_EQ(keel.Get(QStringLiteral("FullName"), e).toString().toStdString(),
+              dir.filePath(QStringLiteral("keel.vz2")).toStdString());
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    corview_test::StopProgram(program);
+}
+
+} // namespace

@@ -266,7 +266,7 @@ TEST(CommandFileProgram, WarningsOfACrashAndOfAutosaveFilesAreReportLines) {
     const QString body = ReportBody(report);
     EXPECT_TRUE(
         body.contains(QStringLiteral("File.Open boat\n   Failed: The model was not opened: boat.vz2\n"
-                                     "   Note: %1\n      WARNING: One or more Autosave files with this\n")
+                                     "      %1\n      WARNING: One or more Autosave files with this\n")
                           .arg(model)))
         << body.toStdString();
     EXPECT_TRUE(body.endsWith(QStringLiteral("SetDivMult 2\n   Error 2: No open model.\n")))
@@ -314,7 +314,7 @@ TEST(CommandFileProgram, AFailedOpenIsAFailedLine) {
         << report.toStdString();
     EXPECT_TRUE(
         body.contains(QStringLiteral("File.Open empty.vz2\n   Failed: The model was not opened: empty.vz2\n"
-                                     "   Note: ")))
+                                     "      Not a valid model file: ")))
         << report.toStdString();
     EXPECT_TRUE(body.endsWith(QStringLiteral("\nKernelVersion\n"))) << body.toStdString();
 }
@@ -2395,6 +2395,245 @@ TEST(CommandFileProgram, FundamentalFormsOfADevelopableCylinderAreItsClosedForms
         EXPECT_NEAR(rootg, std::sqrt(det), 1.5e-3 * std::sqrt(det)) << text;
         EXPECT_EQ(K, 0.0) << text;
         EXPECT_NEAR(H, 0.5 * kappa, 1.5e-3) << text;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- runs without a display or OpenGL
+
+namespace {
+
+// What a script on a machine without a display gives the program: no X
+// display at all and the offscreen platform, which has no OpenGL; or the X
+// server of the test with its OpenGL switched off.
+enum class NoOpenGL { Offscreen, XWithoutGL };
+
+QProcessEnvironment EnvironmentWithout(const QTemporaryDir &dir, NoOpenGL kind) {
+    QProcessEnvironment env = Environment(dir);
+    if (kind == NoOpenGL::Offscreen) {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    }
+    return env;
+}
+
+// Runs the program with args in folder; its exit status (-1 when it did
+// not end by itself or crashed).
+int RunProgramIn(const QString &folder, const QProcessEnvironment &env, const QStringList &args) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(VEZRAWIN_PATH), args);
+    EXPECT_TRUE(p.waitForStarted(120000));
+    if (!p.waitForFinished(120000)) {
+        ADD_FAILURE() << "the run did not end by itself";
+        p.kill();
+        p.waitForFinished(120000);
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The command-file example of the README: the lines of the first indented
+// block of its "Command files" section, and the words of the block that
+// runs it (the one that begins with "env").
+struct ReadmeExample {
+    QByteArray job;
+    QStringList command;
+};
+
+ReadmeExample ReadmeCommandFileExample() {
+    const QString readme = QString::fromUtf8(ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/README.md")));
+    const int at = readme.indexOf(QStringLiteral("\n### Command files\n"));
+    if (at < 0) return {};
+    const int end = readme.indexOf(QStringLiteral("\n#"), at + 1);
+    const QStringList lines = readme.mid(at, end < 0 ? -1 : end - at).split(QLatin1Char('\n'));
+    std::vector<QStringList> blocks;
+    bool inBlock = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("    "))) {
+            if (!inBlock) blocks.emplace_back();
+            blocks.back() << line.mid(4);
+            inBlock = true;
+        } else if (!line.trimmed().isEmpty()) {
+            inBlock = false;
+        }
+    }
+    ReadmeExample example;
+    for (const QStringList &block : blocks) {
+        if (block.first().startsWith(QStringLiteral("env ")))
+            example.command = block.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        else if (example.job.isEmpty())
+            example.job = block.join(QLatin1Char('\n')).toUtf8() + '\n';
+    }
+    return example;
+}
+
+// The lines of an IGES file that carry the geometry (the directory and
+// parameter sections); the start and global sections carry the date.
+QByteArray IgesGeometry(const QByteArray &file) {
+    QByteArray out;
+    for (const QByteArray &line : file.split('\n'))
+        if (line.size() >= 73 && (line[72] == 'D' || line[72] == 'P')) out += line + '\n';
+    return out;
+}
+
+// The README's own example, run as it says (no display, the offscreen
+// platform alone): every line runs, the status is 0, and the files it
+// writes are those that the same job writes on an X display with OpenGL.
+TEST(CommandFileProgram, TheReadmesExampleRunsWithoutADisplayAsItDoesOnOne) {
+    const ReadmeExample example = ReadmeCommandFileExample();
+    ASSERT_FALSE(example.job.isEmpty());
+    ASSERT_GE(example.command.size(), 6) << example.command.join(' ').toStdString();
+    // env -u DISPLAY QT_QPA_PLATFORM=offscreen .../vezrawin /m job.txt
+    ASSERT_EQ(example.command.mid(0, 4).join(' ').toStdString(),
+              "env -u DISPLAY QT_QPA_PLATFORM=offscreen");
+    ASSERT_TRUE(example.command[4].endsWith(QStringLiteral("/vezrawin")));
+    const QStringList args = example.command.mid(5);
+    ASSERT_EQ(args.join(' ').toStdString(), "/m job.txt");
+
+    QTemporaryDir offscreen, shown;
+    ASSERT_TRUE(offscreen.isValid() && shown.isValid());
+    for (const QTemporaryDir *dir : {&offscreen, &shown}) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"),
+                                dir->filePath(QStringLiteral("workboat.vz2"))));
+        WriteBytes(dir->filePath(QStringLiteral("job.txt")), example.job);
+    }
+    EXPECT_EQ(RunProgramIn(offscreen.path(), EnvironmentWithout(offscreen, NoOpenGL::Offscreen), args), 0);
+    const QString report =
+        QString::fromUtf8(ReadFileBytes(offscreen.filePath(QStringLiteral("%cmd_rpt.txt"))));
+    // Each line of the job and nothing under it: no note of a window that
+    // could not be opened, no failure.
+    EXPECT_EQ(ReportBody(report).toStdString(), example.job.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(offscreen.filePath(QStringLiteral("workboat.SAV"))));
+
+    EXPECT_EQ(RunProgramIn(shown.path(), Environment(shown), args), 0);
+    EXPECT_EQ(ReportBody(QString::fromUtf8(ReadFileBytes(shown.filePath(QStringLiteral("%cmd_rpt.txt")))))
+                  .toStdString(),
+              example.job.toStdString());
+    for (const char *name : {"hull.stl", "wire.3DA"}) {
+        SCOPED_TRACE(name);
+        const QByteArray written = ReadFileBytes(offscreen.filePath(QLatin1String(name)));
+        EXPECT_GT(written.size(), 1000);
+        EXPECT_TRUE(written == ReadFileBytes(shown.filePath(QLatin1String(name))));
+    }
+    const QByteArray iges = IgesGeometry(ReadFileBytes(offscreen.filePath(QStringLiteral("hull.igs"))));
+    // The hull surface went out as a rational B-spline surface (entity 128).
+    EXPECT_TRUE(iges.contains("\n     128 ")) << iges.left(400).constData();
+    EXPECT_EQ(iges.toStdString(),
+              IgesGeometry(ReadFileBytes(shown.filePath(QStringLiteral("hull.igs")))).toStdString());
+}
+
+// The road of a script on a display without OpenGL (none at all, or an X
+// server without it): the model opens without a window and is worked on to
+// the end of the run; each line that needs a view fails and says why, the
+// others run; no note tells of a window that could not be opened.
+TEST(CommandFileProgram, WithoutOpenGLTheModelOpensAndOnlyTheLinesThatNeedAViewFail) {
+    const QByteArray job = "File.Open workboat.vz2\nSpin\nSetLook 0 0 0\nSetLatLonRad 30 40\nSetOrtho\n"
+                           "File.Export2D.2DD side\nFile.Export3D.3DA wire\nSelect hull\nZoom\n"
+                           "SetDivMult 2\n";
+    const QString noGL = QStringLiteral(
+        "view, and none can be opened: this display offers no OpenGL. Nothing was done.\n");
+    QString expected = QString::fromUtf8(job);
+    for (const char *line : {"Spin", "SetLook 0 0 0", "SetLatLonRad 30 40", "Zoom"})
+        expected.replace(QLatin1String(line) + QLatin1Char('\n'),
+                         QLatin1String(line) + QStringLiteral("\n   Failed: ") +
+                             QString::fromLatin1(line).section(QLatin1Char(' '), 0, 0) +
+                             QStringLiteral(" needs a model ") + noGL);
+    for (const char *line : {"SetOrtho", "File.Export2D.2DD side"})
+        expected.replace(QLatin1String(line) + QLatin1Char('\n'),
+                         QLatin1String(line) + QStringLiteral("\n   Failed: ") +
+                             QString::fromLatin1(line).section(QLatin1Char(' '), 0, 0) +
+                             QStringLiteral(" needs a wireframe ") + noGL);
+    for (NoOpenGL kind : {NoOpenGL::Offscreen, NoOpenGL::XWithoutGL}) {
+        SCOPED_TRACE(kind == NoOpenGL::Offscreen ? "offscreen" : "X without OpenGL");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"),
+                                dir.filePath(QStringLiteral("workboat.vz2"))));
+        WriteBytes(dir.filePath(QStringLiteral("job.txt")), job);
+        EXPECT_EQ(RunProgramIn(dir.path(), EnvironmentWithout(dir, kind),
+                               {QStringLiteral("/m"), QStringLiteral("job.txt")}),
+                  1);
+        const QString report = QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
+        // The model was there to the end: its change is kept in a copy.
+        const QString kept = QStringLiteral("The unsaved changes to %1 were written to %2.\n")
+                                 .arg(dir.filePath(QStringLiteral("workboat.vz2")),
+                                      dir.filePath(QStringLiteral("workboat.SAV")));
+        EXPECT_EQ(ReportBody(report).toStdString(), (expected + kept).toStdString());
+        EXPECT_GT(ReadFileBytes(dir.filePath(QStringLiteral("wire.3DA"))).size(), 1000);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("side.2DD"))));
+        EXPECT_TRUE(ReadFileBytes(dir.filePath(QStringLiteral("workboat.SAV"))).contains("DivMult: 2"));
+    }
+}
+
+// A File.Open that opens nothing, whatever the reason, fails its line with
+// the reason under it and the run's status is 1; the next line finds no
+// model. A model read whole but for its header is open, and its line fails
+// all the same.
+TEST(CommandFileProgram, AFileOpenThatOpensNothingFailsItsLineWithTheReason) {
+    const QByteArray point = "BeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nEndModel;\n";
+    struct Case {
+        const char *name;     // the file File.Open names
+        QByteArray text;      // its content ("" for none; "/" for a folder)
+        const char *failure;  // the start of the line's failure
+        const char *reason;   // the line of the reason that follows it
+        bool modelOpen;       // the model is open after the line
+        const char *before;   // a line that runs first
+    } cases[] = {
+        {"missing.vz2", {}, "Unable to open file: missing.vz2", nullptr, false, nullptr},
+        {"folder.vz2", "/", "Unable to open file: folder.vz2", nullptr, false, nullptr},
+        {"notes.txt", "x\n", "The model was not opened: notes.txt", "      Cannot open files with extensions",
+         false, nullptr},
+        {"units.vz2", "Units: m\n" + point, "The model was not opened: units.vz2",
+         "      Not a valid model file: line 1 should be the model header", false, nullptr},
+        {"cut.vz2", "Vesmar 1.34 \nBeginModel;\nAbsPoint a 12 1 / 0 0 ;\n",
+         "The model was not opened: cut.vz2", "      Failed to load file; error 21: Unexpected end of file.",
+         false, nullptr},
+        {"header.vz2", "Vesmar 1.34 \nUnits: m\n" + point,
+         "The model header.vz2 was opened, but its header was not read whole",
+         "      1 error detected in model file header:", true, nullptr},
+        {"boat.vzf", "Vesmar 0.90 \n", "The model was not opened: boat.vzf",
+         "      Cannot simultaneously open two files from the same directory", true, "File.Open boat.vz2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+        if (c.text == "/")
+            QDir(dir.path()).mkdir(QLatin1String(c.name));
+        else if (!c.text.isEmpty())
+            WriteBytes(dir.filePath(QLatin1String(c.name)), c.text);
+        QByteArray job = "File.Open " + QByteArray(c.name) + "\nCountClass 0\n";
+        if (c.before) job = QByteArray(c.before) + '\n' + job;
+        WriteBytes(dir.filePath(QStringLiteral("job.txt")), job);
+        EXPECT_EQ(RunProgramIn(dir.path(), EnvironmentWithout(dir, NoOpenGL::Offscreen),
+                               {QStringLiteral("/m"), QStringLiteral("job.txt")}),
+                  1);
+        const QString report = QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
+        const QStringList lines = ReportBody(report).split(QLatin1Char('\n'));
+        const int at = static_cast<int>(lines.indexOf(QStringLiteral("File.Open ") + QLatin1String(c.name)));
+        ASSERT_GE(at, 0) << report.toStdString();
+        ASSERT_GT(lines.size(), at + 2) << report.toStdString();
+        EXPECT_TRUE(lines[at + 1].startsWith(QStringLiteral("   Failed: ") + QLatin1String(c.failure)))
+            << report.toStdString();
+        int next = at + 2;
+        if (c.reason) {
+            EXPECT_TRUE(lines[at + 2].startsWith(QLatin1String(c.reason))) << report.toStdString();
+            while (next < lines.size() && lines[next].startsWith(QStringLiteral("      "))) ++next;
+        }
+        // No note of its own: the reason is the failure's.
+        EXPECT_FALSE(report.contains(QStringLiteral("   Note: "))) << report.toStdString();
+        ASSERT_LT(next, lines.size());
+        EXPECT_EQ(lines[next].toStdString(), "CountClass 0");
+        EXPECT_EQ(lines.value(next + 1) == QStringLiteral("   Error 2: No open model."), !c.modelOpen)
+            << report.toStdString();
     }
 }
 

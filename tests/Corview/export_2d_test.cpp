@@ -336,8 +336,9 @@ TEST_F(Export2DTest, BadWordsAreReportedAndWriteNothing) {
     // Without a name the model's own path with the verb's extension.
     EXPECT_TRUE(Run(view, "File.Export2D.2DD", 27).startsWith("File saved:"));
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("hull.2DD"))));
-    // No wireframe view: nothing written, nothing said.
-    EXPECT_EQ(Run(nullptr, "File.Export2D.2DA " + Path("x.2da"), 96), QString());
+    // No wireframe view: nothing written, and the message says why.
+    EXPECT_TRUE(Run(nullptr, "File.Export2D.2DA " + Path("x.2da"), 96)
+                    .contains(QStringLiteral(" needs an active wireframe view; nothing was done.")));
     EXPECT_FALSE(QFile::exists(Path("x.2da")));
 }
 

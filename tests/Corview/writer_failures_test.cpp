@@ -99,7 +99,7 @@ public:
     bool HasFrame() const override { return false; }
     CVzfDoc *ActiveDocument() override { return doc; }
     QWidget *ActiveViewWidget() override { return nullptr; }
-    CVzfDoc *OpenDocumentFile(const QString &) override { return nullptr; }
+    CVzfDoc *OpenDocumentFile(const QString &, bool) override { return nullptr; }
     void CloseDocument(CVzfDoc *) override {}
     void SetQueueFile(const QString &) override {}
     void RestoreQueueFile() override {}
