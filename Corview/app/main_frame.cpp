@@ -1,8 +1,8 @@
 #include "app/main_frame.h"
 
-#include <QActionGroup>
-#include "dialogs/export_commands.h"
 #include "dialogs/analysis_dlgs.h"
+#include "dialogs/export_commands.h"
+#include <QActionGroup>
 
 #include "app/corview_app.h"
 #include "app/program_help.h"
@@ -62,14 +62,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QPointer>
-#include <QTimer>
-#include <algorithm>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <map>
@@ -152,7 +150,8 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
     int views = 0;
     if (frame)
         for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
-            if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == m_doc && !c->m_closed) ++views;
+            if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == m_doc && !c->m_closed)
+                ++views;
     if (views <= 1 && frame) {
         if (!m_doc->SaveModified()) {
             e->ignore();
@@ -201,10 +200,14 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // When the measuring and the Show/Hide commands are enabled.
     AddObjectCommandEnablers([this] { return ActiveDocument(); }, m_enablers);
     BindDependencyAndAnimationCommands(this);
-    BindTransformCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
-    BindReplaceCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
-    BindCreateCopiesCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
-    BindPointCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindTransformCommands(
+        CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindReplaceCommand(
+        CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindCreateCopiesCommand(
+        CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindPointCommands(
+        CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     // The Select menu, the filter buttons, Model Parameters and the
     // support-pick windows.
     BindSelectCommands(this, m_enablers);
@@ -215,7 +218,8 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindViewCommands(this, m_enablers, m_commandChecks);
     // Tools/Special Auto Curve and BCurve Fit (Similar Label is the
     // wireframe view's).
-    BindFittedCurveCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindFittedCurveCommands(
+        CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     m_enablers[kCmdAutoCurve] = [this] { return ActiveDocument() && CanAutoCurve(*ActiveDocument()); };
     m_enablers[kCmdBCurveFit] = [this] { return ActiveDocument() && CanBCurveFit(*ActiveDocument()); };
     // Tools/Surface Curvatures...: one surface, or a surface and an object
@@ -726,7 +730,8 @@ bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
         QTimer::singleShot(0, this, [this, closing] {
             if (!closing) return;
             const std::vector<CVzfDoc *> open = m_app->Documents();
-            if (std::find(open.begin(), open.end(), closing.data()) != open.end()) CloseDocument(closing.data());
+            if (std::find(open.begin(), open.end(), closing.data()) != open.end())
+                CloseDocument(closing.data());
         });
         return true;
     }
@@ -755,7 +760,8 @@ bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
 void CMainFrame::RenumberFrames(CVzfDoc *doc) {
     std::vector<CMDIChildWndT *> frames;
     for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::CreationOrder))
-        if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc && !c->m_closed) frames.push_back(c);
+        if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc && !c->m_closed)
+            frames.push_back(c);
     int n = 0;
     for (CMDIChildWndT *c : frames) {
         c->m_windowNumber = frames.size() > 1 ? ++n : 0;
@@ -820,10 +826,27 @@ bool CMainFrame::ActivateViewOfClass(CVzfDoc *doc, const QMetaObject &viewClass)
 
 CVzfDoc *CMainFrame::ActiveDocument() const {
     if (m_windowlessActive && IsWindowless(m_windowlessActive)) return m_windowlessActive;
-    auto *c = qobject_cast<CMDIChildWndT *>(m_mdi->currentSubWindow());
-    if (!c) {
-        const auto list = m_mdi->subWindowList();
-        if (list.size() == 1) c = qobject_cast<CMDIChildWndT *>(list.first());
+    // The frames of a closed model stay in the area until the events run
+    // (a command file runs none between its lines): they no longer count,
+    // and the frame active before them takes their place.
+    const std::vector<CVzfDoc *> open = m_app->ModelTemplate()->Documents();
+    auto live = [&open](QMdiSubWindow *w) -> CMDIChildWndT * {
+        auto *c = qobject_cast<CMDIChildWndT *>(w);
+        return c && std::find(open.begin(), open.end(), c->Document()) != open.end() ? c : nullptr;
+    };
+    CMDIChildWndT *c = nullptr;
+    if (QMdiSubWindow *current = m_mdi->currentSubWindow()) {
+        c = live(current);
+        if (!c) {
+            const auto history = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+            for (auto it = history.rbegin(); it != history.rend() && !c; ++it)
+                c = live(*it);
+        }
+    } else {
+        std::vector<CMDIChildWndT *> frames;
+        for (QMdiSubWindow *w : m_mdi->subWindowList())
+            if (CMDIChildWndT *f = live(w)) frames.push_back(f);
+        if (frames.size() == 1) c = frames.front();
     }
     if (c) return c->Document();
     // No window is active: the newest model without one.

@@ -4,6 +4,7 @@
 #include "language/command_interpreter.h"
 
 #include "commands/command_table.h"
+#include "document/doc_view.h"
 #include "document/vzf_doc.h"
 #include "language/language_host.h"
 #include "language/verb_table.h"
@@ -235,7 +236,11 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
         ctx.model = ctx.doc->Model();
         ctx.doc->WriteHistory(ctx.message.Text());
         ctx.selectionAtEntry = ctx.doc->GetCurrentSelectionSetSize();
-        if (QWidget *view = framed ? host->ActiveViewWidget() : nullptr) {
+        QWidget *view = framed ? host->ActiveViewWidget() : nullptr;
+        // The view of a model closed by an earlier line, whose frame stays
+        // until the events run, is no view of the active model.
+        if (auto *dv = dynamic_cast<CDocView *>(view); dv && dv->GetDocument() != ctx.doc) view = nullptr;
+        if (view) {
             ctx.wireView = qobject_cast<CWireView *>(view);
             ctx.modelView = qobject_cast<CVZGLView *>(view);
             if (view->inherits("CSurfaceCurvature")) ctx.curvatureView = view;

@@ -357,6 +357,37 @@ TEST(CommandFileProgram, NamesDifferingByCaseAreTwoModels) {
     EXPECT_EQ(g_lastStatus, 0);
 }
 
+// A model closed by a line leaves its frame in the window until the events
+// run: the next line works on the model still open, and once both are
+// closed a line that needs a model fails in words (it took the closed
+// model's frame and crashed).
+TEST(CommandFileProgram, LinesAfterAModelClosesFindTheModelStillOpen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("one.vz2")), SmallModelText());
+    WriteBytes(dir.filePath(QStringLiteral("two.vz2")), SmallModelText());
+    const QString lines = QStringLiteral(
+        "File.Open one.vz2\nFile.Open two.vz2\nFile.Close\nSetDivMult 2\nFile.Close\nSetDivMult 3\n");
+    const QString report = RunJob(dir, lines.toUtf8());
+    // The divisions changed by the line after the first close are one's
+    // changes, discarded (and said so) when the second close takes it.
+    const QString discarded = QStringLiteral("   Note: The unsaved changes to %1 were discarded.\n")
+                                  .arg(dir.filePath(QStringLiteral("one.vz2")));
+    EXPECT_EQ(ReportBody(report), QString(lines)
+                                      .replace(QStringLiteral("SetDivMult 3\n"),
+                                               QStringLiteral("SetDivMult 3\n   Error 2: No open model.\n"))
+                                      .replace(QStringLiteral("SetDivMult 2\nFile.Close\n"),
+                                               QStringLiteral("SetDivMult 2\nFile.Close\n") + discarded))
+        << report.toStdString();
+    EXPECT_EQ(g_lastStatus, 1);
+    // The first close took the active model, two; the line after it went
+    // to one.
+    const QByteArray one = ReadFileBytes(dir.filePath(QStringLiteral("one.HST")));
+    const QByteArray two = ReadFileBytes(dir.filePath(QStringLiteral("two.HST")));
+    EXPECT_TRUE(one.contains("SetDivMult 2")) << one.toStdString();
+    EXPECT_FALSE(two.contains("SetDivMult")) << two.toStdString();
+}
+
 TEST(CommandFileProgram, SigtermWhileABoxIsUpClosesCleanly) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -766,10 +797,9 @@ TEST(CommandFileProgram, OverlongNamesAndLinesAndFailedCreatesFailInWords) {
         QStringLiteral("...\n   Failed: The line is 1101 characters long; a command line holds at "
                        "most 1023. Nothing of it was run.\n")))
         << body.toStdString();
-    EXPECT_TRUE(
-        body.contains(QStringLiteral("Create RelPoint bad 9 1 / a 1 2 ;\n   Failed: Error 104: "
-                                     "Unexpected semicolon encountered; object data was incomplete.\n"
-                                     "      Object had error 104.\n")))
+    EXPECT_TRUE(body.contains(QStringLiteral("Create RelPoint bad 9 1 / a 1 2 ;\n   Failed: Error 104: "
+                                             "Unexpected semicolon encountered; object data was incomplete.\n"
+                                             "      Object had error 104.\n")))
         << body.toStdString();
     // A message over its limit is cut, and the line fails: the program goes on.
     EXPECT_TRUE(
@@ -916,21 +946,23 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
 TEST(CommandFileProgram, ReplaceNeverDeletesAnObjectStillInUse) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    WriteBytes(dir.filePath(QStringLiteral("m.vz2")),
-               "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable ratio / 2.5 ;\nFormula g / { ratio * 1.5 } ;\n"
-               "Variable ratio2 / 3.0 ;\nAbsPoint A 12 1 / 0 0 0 ;\nAbsPoint B 12 1 / 10 0 0 ;\n"
-               "Line L 1 1 8x1 / * A B ;\nAbsPoint C 12 1 / 0 5 0 ;\nEndModel;\n");
+    WriteBytes(
+        dir.filePath(QStringLiteral("m.vz2")),
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable ratio / 2.5 ;\nFormula g / { ratio * 1.5 } ;\n"
+        "Variable ratio2 / 3.0 ;\nAbsPoint A 12 1 / 0 0 0 ;\nAbsPoint B 12 1 / 10 0 0 ;\n"
+        "Line L 1 1 8x1 / * A B ;\nAbsPoint C 12 1 / 0 5 0 ;\nEndModel;\n");
     const QString report =
         RunJob(dir, "File.Open m.vz2\nSelect ratio ratio2\nReplace 1\nSelect A C\nReplace 1\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
-    EXPECT_TRUE(body.contains(
-        QStringLiteral("Replace 1\n   Failed: 'ratio2' does not qualify as a replacement for 'ratio'\nSelect A C\n"
-                       "Replace 1\nThe unsaved changes")))
+    EXPECT_TRUE(body.contains(QStringLiteral(
+        "Replace 1\n   Failed: 'ratio2' does not qualify as a replacement for 'ratio'\nSelect A C\n"
+        "Replace 1\nThe unsaved changes")))
         << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("internal error"))) << body.toStdString();
     const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("m.SAV")));
-    EXPECT_TRUE(saved.contains("\nVariable ratio / 2.500000 ;\nFormula g / { ratio * 1.5 } ;\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\nVariable ratio / 2.500000 ;\nFormula g / { ratio * 1.5 } ;\n"))
+        << saved.constData();
     EXPECT_FALSE(saved.contains("*EMPTY*")) << saved.constData();
     EXPECT_FALSE(saved.contains("AbsPoint A ")) << saved.constData();
     EXPECT_TRUE(saved.contains("\nAbsPoint C 12 1 / 0.000 5.000 0.000 ;\nLine L 1 1 8x1 / * C B ;\n"))
@@ -953,8 +985,9 @@ TEST(CommandFileProgram, AnObjectKeptInErrorIsKeptAsAChange) {
                "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nEndModel;\n");
     const QString report = RunJob(dir, "File.Open m.vz2\nCreate Variable lim / 5 ( 10, 1 ) ;\n");
     EXPECT_EQ(g_lastStatus, 1);
-    EXPECT_TRUE(report.contains(QStringLiteral("The unsaved changes to %1 were written to %2.")
-                                    .arg(dir.filePath(QStringLiteral("m.vz2")), dir.filePath(QStringLiteral("m.SAV")))))
+    EXPECT_TRUE(report.contains(
+        QStringLiteral("The unsaved changes to %1 were written to %2.")
+            .arg(dir.filePath(QStringLiteral("m.vz2")), dir.filePath(QStringLiteral("m.SAV")))))
         << report.toStdString();
     const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("m.SAV")));
     EXPECT_TRUE(saved.contains("\nVariable lim ")) << saved.constData();
@@ -971,8 +1004,9 @@ TEST(CommandFileProgram, DeleteOfMoreThan2000ObjectsDeletesThem) {
     WriteBytes(dir.filePath(QStringLiteral("m.vz2")), text + "AbsPoint keep 12 1 / 0 1 0 ;\nEndModel;\n");
     const QString report = RunJob(dir, "File.Open m.vz2\nSelect q*\nDelete\n");
     EXPECT_EQ(g_lastStatus, 0);
-    EXPECT_TRUE(ReportBody(report).contains(QStringLiteral(
-        "Delete\n   Note: 2001 objects were deleted without the question on the time a large deletion takes")))
+    EXPECT_TRUE(
+        ReportBody(report).contains(QStringLiteral("Delete\n   Note: 2001 objects were deleted without the "
+                                                   "question on the time a large deletion takes")))
         << ReportBody(report).toStdString();
     const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("m.SAV")));
     EXPECT_FALSE(saved.contains("AbsPoint q")) << saved.left(400).constData();
@@ -2491,8 +2525,7 @@ TEST(CommandFileProgram, TheReadmesExampleRunsWithoutADisplayAsItDoesOnOne) {
     ASSERT_FALSE(example.job.isEmpty());
     ASSERT_GE(example.command.size(), 6) << example.command.join(' ').toStdString();
     // env -u DISPLAY QT_QPA_PLATFORM=offscreen .../vezrawin /m job.txt
-    ASSERT_EQ(example.command.mid(0, 4).join(' ').toStdString(),
-              "env -u DISPLAY QT_QPA_PLATFORM=offscreen");
+    ASSERT_EQ(example.command.mid(0, 4).join(' ').toStdString(), "env -u DISPLAY QT_QPA_PLATFORM=offscreen");
     ASSERT_TRUE(example.command[4].endsWith(QStringLiteral("/vezrawin")));
     const QStringList args = example.command.mid(5);
     ASSERT_EQ(args.join(' ').toStdString(), "/m job.txt");
@@ -2537,8 +2570,8 @@ TEST(CommandFileProgram, WithoutOpenGLTheModelOpensAndOnlyTheLinesThatNeedAViewF
     const QByteArray job = "File.Open workboat.vz2\nSpin\nSetLook 0 0 0\nSetLatLonRad 30 40\nSetOrtho\n"
                            "File.Export2D.2DD side\nFile.Export3D.3DA wire\nSelect hull\nZoom\n"
                            "SetDivMult 2\n";
-    const QString noGL = QStringLiteral(
-        "view, and none can be opened: this display offers no OpenGL. Nothing was done.\n");
+    const QString noGL =
+        QStringLiteral("view, and none can be opened: this display offers no OpenGL. Nothing was done.\n");
     QString expected = QString::fromUtf8(job);
     for (const char *line : {"Spin", "SetLook 0 0 0", "SetLatLonRad 30 40", "Zoom"})
         expected.replace(QLatin1String(line) + QLatin1Char('\n'),
@@ -2579,12 +2612,12 @@ TEST(CommandFileProgram, WithoutOpenGLTheModelOpensAndOnlyTheLinesThatNeedAViewF
 TEST(CommandFileProgram, AFileOpenThatOpensNothingFailsItsLineWithTheReason) {
     const QByteArray point = "BeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nEndModel;\n";
     struct Case {
-        const char *name;     // the file File.Open names
-        QByteArray text;      // its content ("" for none; "/" for a folder)
-        const char *failure;  // the start of the line's failure
-        const char *reason;   // the line of the reason that follows it
-        bool modelOpen;       // the model is open after the line
-        const char *before;   // a line that runs first
+        const char *name;    // the file File.Open names
+        QByteArray text;     // its content ("" for none; "/" for a folder)
+        const char *failure; // the start of the line's failure
+        const char *reason;  // the line of the reason that follows it
+        bool modelOpen;      // the model is open after the line
+        const char *before;  // a line that runs first
     } cases[] = {
         {"missing.vz2", {}, "Unable to open file: missing.vz2", nullptr, false, nullptr},
         {"folder.vz2", "/", "Unable to open file: folder.vz2", nullptr, false, nullptr},
@@ -2626,7 +2659,8 @@ TEST(CommandFileProgram, AFileOpenThatOpensNothingFailsItsLineWithTheReason) {
         int next = at + 2;
         if (c.reason) {
             EXPECT_TRUE(lines[at + 2].startsWith(QLatin1String(c.reason))) << report.toStdString();
-            while (next < lines.size() && lines[next].startsWith(QStringLiteral("      "))) ++next;
+            while (next < lines.size() && lines[next].startsWith(QStringLiteral("      ")))
+                ++next;
         }
         // No note of its own: the reason is the failure's.
         EXPECT_FALSE(report.contains(QStringLiteral("   Note: "))) << report.toStdString();

@@ -495,8 +495,8 @@ TEST_F(OffsetsTest, AscpiasWritesMetresFromEveryLengthUnit) {
         double x, y, z;
         char line[160];
         while (in >> pen >> x >> y >> z) {
-            std::snprintf(line, sizeof line, "  %d %.12f %.12f %.12f\n", pen, x * c.perMetre,
-                          y * c.perMetre, z * c.perMetre);
+            std::snprintf(line, sizeof line, "  %d %.12f %.12f %.12f\n", pen, x * c.perMetre, y * c.perMetre,
+                          z * c.perMetre);
             wire += line;
         }
         kx_SetModelUnits(model, c.code);
@@ -1531,7 +1531,7 @@ TEST_F(OffsetsTest, SectionDrawnDownwardIsWrittenUpward) {
     EXPECT_EQ(down, up);
     // (pen, x, y, z): up the side from the keel, across the top, and back
     // down the mirror side to the keel.
-    const double want[7][4] = {{0, 1.5, 0, 0},     {2, 1.5, 1, 0.5},    {2, 1.5, 1.2, 1}, {2, 1.5, 0, 1},
+    const double want[7][4] = {{0, 1.5, 0, 0},    {2, 1.5, 1, 0.5},  {2, 1.5, 1.2, 1}, {2, 1.5, 0, 1},
                                {2, 1.5, -1.2, 1}, {2, 1.5, -1, 0.5}, {2, 1.5, 0, 0}};
     std::istringstream in(up);
     for (const auto &w : want) {
@@ -1578,7 +1578,8 @@ TEST_F(OffsetsTest, DeckLineClosesEveryStationInMetresAndMillimetres) {
                 if (i == 0) firstY = y;
             }
             EXPECT_LT(std::fabs(firstY), onPlane) << "station " << s + 1 << " at " << x / 100;
-            EXPECT_LT(std::fabs(y), onPlane) << "station " << s + 1 << " at " << x / 100 << " ends off the centre plane";
+            EXPECT_LT(std::fabs(y), onPlane)
+                << "station " << s + 1 << " at " << x / 100 << " ends off the centre plane";
         }
         kx_DestroyModel(boat);
     }
