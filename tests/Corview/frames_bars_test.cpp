@@ -559,10 +559,11 @@ TEST_F(FramesBarsTest, DroppedFilesOpenAsFileOpenOpensThem) {
     Settle();
     ASSERT_EQ(app->GetDocumentCount(), 2);
     EXPECT_EQ(frame->ActiveDocument()->GetTitle(), QStringLiteral("second.vz2"));
-    // The first model, dropped under its name in capitals, comes to the
-    // front; the text file is refused with the extension message.
+    // The first model, dropped again, comes to the front; the text file is
+    // refused with the extension message. (Its name in capitals names
+    // another file on this system: the roads test opens that one beside it.)
     messages.clear();
-    ASSERT_TRUE(drop({Path(QStringLiteral("CURVES.VZ2")), notes}));
+    ASSERT_TRUE(drop({Path(QStringLiteral("curves.vz2")), notes}));
     Settle();
     EXPECT_EQ(app->GetDocumentCount(), 2);
     EXPECT_EQ(frame->ActiveDocument(), first);
