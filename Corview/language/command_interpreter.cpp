@@ -335,10 +335,17 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
             Unhook unhook{ownBoxHook, ownPromptHook};
             handler(ctx);
         }
-        if (!trapped.isEmpty())
-            FailLine(QStringLiteral("The program trapped an internal error (%1); the line's work may be "
-                                    "incomplete.")
-                         .arg(trapped.trimmed()));
+        if (!trapped.isEmpty()) {
+            const QString why = QStringLiteral("The program trapped an internal error (%1); the line's work may be "
+                                               "incomplete.")
+                                    .arg(trapped.trimmed());
+            // A line that already failed in its own words still tells of
+            // the internal error met after: it is never lost behind them.
+            if (m_outcome.failure.isEmpty())
+                FailLine(why);
+            else
+                NoteOutcome(why);
+        }
         if (!boxes.isEmpty()) {
             ctx.message += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
             if (ctx.outcomeKnown)

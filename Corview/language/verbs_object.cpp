@@ -263,11 +263,13 @@ void Delete(CommandContext &ctx)
                 QStringLiteral("%1 objects were deleted without the question on the time a large deletion "
                                "takes: nobody answers it in a quiet run.")
                     .arg(deleted));
-        seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
         // Nothing deleted (nothing to delete, or the large-deletion
-        // question answered No): no undo step and no redraw.
-        if (deleted > 0)
+        // question answered No): no time of deletion to tell, no undo step
+        // and no redraw.
+        if (deleted > 0) {
+            seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
             RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+        }
     } else {
         // A refused deletion is a failed line, and says which objects
         // kept it from going ahead.

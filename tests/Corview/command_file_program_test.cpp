@@ -782,7 +782,8 @@ TEST(CommandFileProgram, OverlongNamesAndLinesAndFailedCreatesFailInWords) {
         longLine += ' ';
     longLine += "b";
     const QByteArray lines =
-        "File.Open boat.vz2\nCreate AbsPoint e 9 1 / 4 5 6 ;\nSelect e\nCreate AbsPoint " + longName +
+        "File.Open boat.vz2\nCreate AbsPoint e 9 1 / 4 5 6 ;\nSelect e\n2DMask " + QByteArray(520, 'q') +
+        "\nCreate AbsPoint " + longName +
         " 9 1 / 1 2 3 ;\nCreate NoSuchType" + QByteArray(600, 't') + " x ;\n" + longLine +
         "\nCreate RelPoint bad 9 1 / a 1 2 ;\nWildcard " + QByteArray(500, 'a') + " " + QByteArray(500, 'b') +
         "\nCreate AbsPoint ok 9 1 / 1 2 3 ;\n";
@@ -806,6 +807,16 @@ TEST(CommandFileProgram, OverlongNamesAndLinesAndFailedCreatesFailInWords) {
         body.contains(QStringLiteral("bbbb\n   Failed: The program trapped an internal error (File: Nvqutil "
                                      "Line 934); the line's work may be incomplete.\n")))
         << body.toStdString();
+    // A line that failed on its own and then met an internal error (its
+    // message over the limit) says both: the internal error is not lost
+    // behind the line's own failure.
+    const qsizetype mask = body.indexOf(QStringLiteral("\n2DMask qqq"));
+    ASSERT_GE(mask, 0) << body.toStdString();
+    const QString maskLines = body.mid(mask, body.indexOf(QStringLiteral("\nCreate AbsPoint nnn")) - mask);
+    EXPECT_TRUE(maskLines.contains(QStringLiteral("\n   Failed: Can't open file:\n"))) << maskLines.toStdString();
+    EXPECT_TRUE(maskLines.endsWith(QStringLiteral("\n   Note: The program trapped an internal error (File: Nvqutil "
+                                                  "Line 934); the line's work may be incomplete.")))
+        << maskLines.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("Create AbsPoint ok 9 1 / 1 2 3 ;\n")));
     // The run went on to its end, and the selected point was not deleted.
     EXPECT_TRUE(report.endsWith(QStringLiteral("End of command file; exiting VEZRAWIN.\n")));

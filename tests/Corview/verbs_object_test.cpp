@@ -2,6 +2,8 @@
 // visibility, layers, replacement, sorting, renaming, components and copies.
 #include "support/verb_fixture_b.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace {
@@ -329,10 +331,24 @@ TEST_F(ObjectVerbs, QuietDeleteOfMoreThan2000ObjectsDeletesThem)
             doc->AppendToSelection(o);
     };
     selectAll();
-    Run(ObjectLayerVerbs(), 30, "Delete", false);
-    ASSERT_FALSE(host.told.isEmpty());
-    EXPECT_TRUE(host.told.last().endsWith(QStringLiteral("Proceed with deletion?")));
+    // The user takes a moment over the question and answers No: nothing was
+    // deleted, so the line's time of deletion is none, not the time the
+    // question waited.
+    struct SlowHost : QuietHost {
+        int DoAsk(const QString &text, const QString &caption, int flags) override
+        {
+            QThread::msleep(20);
+            return QuietHost::DoAsk(text, caption, flags);
+        }
+    } slow;
+    tmpl.Env().host = &slow;
+    const CommandContext asked = Run(ObjectLayerVerbs(), 30, "Delete", false);
+    tmpl.Env().host = &host;
+    ASSERT_FALSE(slow.told.isEmpty());
+    EXPECT_TRUE(slow.told.first().endsWith(QStringLiteral("Proceed with deletion?")));
     EXPECT_EQ(kx_NObjects(model), 2001) << "the user answered No";
+    EXPECT_TRUE(asked.message.Text().endsWith(QStringLiteral("\n2001 objects,    0.000 sec.")))
+        << asked.message.Text().toStdString();
     host.told.clear();
     selectAll();
     Run(ObjectLayerVerbs(), 30, "Delete");

@@ -429,6 +429,10 @@ TEST_F(ViewErrorsSweepTest, EveryViewHoldingAnObjectOutlivesEveryRoadToItsErrorO
         // SetInteger over the bus: the surface's divisions to 0.
         {"SetInteger over the bus", Leaves::InError, true, {},
          [&] { return command(QStringLiteral("SetInteger hull 1 0")); }},
+        // Delete over the bus: no box comes up on this road, the views are
+        // told of the objects gone inside the call.
+        {"Delete over the bus", Leaves::Gone, true, {},
+         [&] { return command(QStringLiteral("Select hull stations")) && command(QStringLiteral("Delete")); }},
     };
 
     std::ostringstream table, broken;
