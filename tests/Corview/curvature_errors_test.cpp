@@ -27,14 +27,7 @@ namespace {
 // and a plane swept from a line about an axis of its own. With z1 on z0
 // the sphere's axis has no direction and the sphere is in error.
 QByteArray Model(double axisTop) {
-    const double c = 2 * std::cos(M_PI / 3), s = 2 * std::sin(M_PI / 3);
-    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
-    t += "AbsPoint a0 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(-s, 'g', 17) +
-         " ;\n";
-    t += "AbsPoint mid 1 -1 / 2 0 0 ;\n";
-    t += "AbsPoint a2 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(s, 'g', 17) +
-         " ;\n";
-    t += "Arc prof 1 -1 8x4 / * 1 a0 mid a2 ;\n";
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n" + SphereZoneArcRecords();
     t += "AbsPoint z0 1 -1 / 0 0 -1 ;\nAbsPoint z1 1 -1 / 0 0 " + QByteArray::number(axisTop) +
          " ;\nLine ax 1 -1 10x1 / * z0 z1 ;\n";
     t += "RevSurf sph 12 1 8x4 16x4 0 / * prof ax 0 360 ;\n";

@@ -46,8 +46,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -62,14 +62,7 @@ namespace pa = platform::automation;
 // it for a clearance profile. With z1 on z0 the axis has no direction and
 // the surface is in error.
 QByteArray Model() {
-    const double c = 2 * std::cos(M_PI / 3), s = 2 * std::sin(M_PI / 3);
-    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
-    t += "AbsPoint a0 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(-s, 'g', 17) +
-         " ;\n";
-    t += "AbsPoint mid 1 -1 / 2 0 0 ;\n";
-    t += "AbsPoint a2 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(s, 'g', 17) +
-         " ;\n";
-    t += "Arc prof 1 -1 8x4 / * 1 a0 mid a2 ;\n";
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n" + SphereZoneArcRecords();
     t += "AbsPoint z0 1 -1 / 0 0 -1 ;\nAbsPoint z1 1 -1 / 0 0 1 ;\nAbsPoint zb 1 -1 / 0 0 -1 ;\n"
          "Line ax 1 -1 10x1 / * z0 z1 ;\n";
     t += "RevSurf hull 12 1 8x4 16x4 0 / * prof ax 0 360 ;\n";
@@ -294,8 +287,10 @@ TEST_F(ViewErrorsSweepTest, EveryViewHoldingAnObjectOutlivesEveryRoadToItsErrorO
              OffsetsStations made;
              int bits = 0;
              const QString fresh = Path(QStringLiteral("fresh.3da"));
-             if (WriteOffsetsStationFile(doc, fresh, made, bits) != 0) return "open on stations that cannot be cut";
-             if (ReadAll(fresh) != ReadAll(offsets->FileName())) return "shows stations that are not those of now";
+             if (WriteOffsetsStationFile(doc, fresh, made, bits) != 0)
+                 return "open on stations that cannot be cut";
+             if (ReadAll(fresh) != ReadAll(offsets->FileName()))
+                 return "shows stations that are not those of now";
              return {};
          }},
         {"ship lines",
@@ -308,7 +303,8 @@ TEST_F(ViewErrorsSweepTest, EveryViewHoldingAnObjectOutlivesEveryRoadToItsErrorO
              // The records, after the header with its time of writing.
              const QByteArray shown = ReadAll(shipLines->GetDrawingFileName()).mid(81);
              MakeShipLines(*doc, nullptr);
-             if (ReadAll(shipLines->GetDrawingFileName()).mid(81) != shown) return "shows a drawing not of now";
+             if (ReadAll(shipLines->GetDrawingFileName()).mid(81) != shown)
+                 return "shows a drawing not of now";
              return {};
          }},
         {"selection set",
@@ -392,10 +388,14 @@ TEST_F(ViewErrorsSweepTest, EveryViewHoldingAnObjectOutlivesEveryRoadToItsErrorO
         return !e.IsSet();
     };
     std::vector<Road> roads = {
-        {"Edit/Model File (divisions ZZ)", Leaves::InError, true, {},
+        {"Edit/Model File (divisions ZZ)",
+         Leaves::InError,
+         true,
+         {},
          [&] {
              const auto r = doc->OnEditModelFile([](ModelTextEdit &e) {
-                 e.text.replace(QStringLiteral("RevSurf hull 12 1 8x4"), QStringLiteral("RevSurf hull 12 1 ZZ"));
+                 e.text.replace(QStringLiteral("RevSurf hull 12 1 8x4"),
+                                QStringLiteral("RevSurf hull 12 1 ZZ"));
                  return true;
              });
              return r == ModelEditResult::Accepted;
@@ -417,22 +417,36 @@ TEST_F(ViewErrorsSweepTest, EveryViewHoldingAnObjectOutlivesEveryRoadToItsErrorO
              return true;
          }},
         // Edit/Replace of the axis's top by a point on its foot.
-        {"a support replaced", Leaves::InError, true, {},
+        {"a support replaced",
+         Leaves::InError,
+         true,
+         {},
          [&] { return ReplaceSupport(*doc, O("z1"), O("zb"), true, false); }},
         // Edit/Delete of the hull with its dependents.
-        {"Edit/Delete", Leaves::Gone, true, {},
+        {"Edit/Delete",
+         Leaves::Gone,
+         true,
+         {},
          [&] {
              SelectOnly({O("hull"), O("stations")});
              frame->RunMenuCommand(32934);
              return true;
          }},
         // SetInteger over the bus: the surface's divisions to 0.
-        {"SetInteger over the bus", Leaves::InError, true, {},
+        {"SetInteger over the bus",
+         Leaves::InError,
+         true,
+         {},
          [&] { return command(QStringLiteral("SetInteger hull 1 0")); }},
         // Delete over the bus: no box comes up on this road, the views are
         // told of the objects gone inside the call.
-        {"Delete over the bus", Leaves::Gone, true, {},
-         [&] { return command(QStringLiteral("Select hull stations")) && command(QStringLiteral("Delete")); }},
+        {"Delete over the bus",
+         Leaves::Gone,
+         true,
+         {},
+         [&] {
+             return command(QStringLiteral("Select hull stations")) && command(QStringLiteral("Delete"));
+         }},
     };
 
     std::ostringstream table, broken;
@@ -475,11 +489,13 @@ TEST_F(ViewErrorsSweepTest, EveryViewHoldingAnObjectOutlivesEveryRoadToItsErrorO
             if (verdict.empty()) {
                 frame->RunMenuCommand(32781); // Select/All
                 Settle();
-                if (!doc || doc->GetCurrentSelectionSetSize() == 0) verdict = "a later Select/All selected nothing";
+                if (!doc || doc->GetCurrentSelectionSetSize() == 0)
+                    verdict = "a later Select/All selected nothing";
             }
             QStringList said = MessageTexts();
             table << "  " << where << ": " << (verdict.empty() ? "ok" : verdict)
-                  << (said.isEmpty() ? "" : ", said: " + said.join(QStringLiteral(" | ")).toStdString()) << "\n";
+                  << (said.isEmpty() ? "" : ", said: " + said.join(QStringLiteral(" | ")).toStdString())
+                  << "\n";
             if (!verdict.empty()) {
                 broken << where << ": " << verdict << "\n";
                 ++failures;

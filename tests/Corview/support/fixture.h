@@ -7,6 +7,7 @@
 #include <platform/message_box.h>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDialog>
 #include <QFile>
 #include <QPoint>
@@ -14,6 +15,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -89,6 +92,20 @@ struct AcceptDialogs {
 };
 
 // The text of a small valid model of points and curves.
+// The records of an arc "prof" of radius 2 in the plane y = 0, from 60
+// degrees below the x axis through (2, 0, 0) to 60 degrees above it: swept
+// about the z axis it makes a zone of a sphere.
+inline QByteArray SphereZoneArcRecords() {
+    const double c = 2 * std::cos(M_PI / 3), s = 2 * std::sin(M_PI / 3);
+    QByteArray t = "AbsPoint a0 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " +
+                   QByteArray::number(-s, 'g', 17) + " ;\n";
+    t += "AbsPoint mid 1 -1 / 2 0 0 ;\n";
+    t += "AbsPoint a2 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(s, 'g', 17) +
+         " ;\n";
+    t += "Arc prof 1 -1 8x4 / * 1 a0 mid a2 ;\n";
+    return t;
+}
+
 inline QByteArray SmallModelText() {
     return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
            "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
