@@ -185,8 +185,26 @@ int sweepBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
                 for (int c = 1; c <= 3; ++c)
                     kx::A3(&GU, i, 0, c) = kx::A3(&PU, i, 0, c) + shift[c - 1];
         } else {
+            // The reference points are carried from the start of their
+            // stations, whose turn about the tangent is set there: the
+            // stations span the whole path (and any parameter asked beyond
+            // it), so that a point asked alone, or with a few others, turns
+            // as it does in the surface's table, never by where the range
+            // asked happens to start.
+            const int n = uhi - ulo + 1;
+            std::vector<double> ts(size_t(n) + 2);
+            for (int i = ulo; i <= uhi; ++i)
+                ts[size_t(i - ulo)] = kx::A1(U, i);
+            ts[size_t(n)] = 0.0;
+            ts[size_t(n) + 1] = 1.0;
+            KArray whole, GW;
+            listOf(&whole, 0, ts.data(), n + 2);
+            kx_Redim(&GW, 3, 0, n + 1, 0, 0, 1, 3);
             double progress = 0;
-            if (int rc = kx_SweepPathReference(o, path, U, 64, t0, G0, &GU, &progress)) return rc;
+            if (int rc = kx_SweepPathReference(o, path, &whole, 64, t0, G0, &GW, &progress)) return rc;
+            for (int i = ulo; i <= uhi; ++i)
+                for (int c = 1; c <= 3; ++c)
+                    kx::A3(&GU, i, 0, c) = kx::A3(&GW, i - ulo, 0, c);
         }
     }
     // Reference frame at the bead.

@@ -537,3 +537,82 @@ TEST_F(RevSweepTest, LeaningGuideAndGraphsOnSeparateAxes) {
 }
 
 } // namespace
+
+namespace {
+
+// Along a space path without a guide the section turns about the tangent
+// as little as possible from where the reference starts (at the path's
+// start, on the axis of the start tangent's smallest component), however
+// few parameters are asked: alone, at the bead's own parameter, in a pair
+// or in the table's whole list, a (u, v) gives the same point. A helix of
+// pitch 0.5 over 300 degrees, Graph2 = 2 (doubling the shape along the
+// guide direction, so that a frame turned about the tangent shows);
+// checked against the rotation-minimising frame carried from u = 0 by
+// double reflection in fine steps, independently of the evaluator.
+TEST_F(RevSweepTest, SpacePathTurnsAsLittleAsPossibleWhateverIsAsked) {
+    kx_OBJ axis = line({0, 0, 0}, {0, 0, 4});
+    kx_OBJ path = build(model, "H", "Helix", {kx_DEFAULTOBJECT, pt(2, 0, 0), axis, 0.5, 300.0}, {32, 1});
+    ASSERT_NE(path, nullptr);
+    auto unit = [](V3 a) { return (1.0 / dtest::norm(a)) * a; };
+    auto at = [&](double u, V3 &P, V3 &T) {
+        double p[3], t[3];
+        EXPECT_TRUE(kx_CurvePtLevel1(path, u, p, t));
+        P = {p[0], p[1], p[2]};
+        T = unit({t[0], t[1], t[2]});
+    };
+    // The guide direction carried by double reflection from x (the start
+    // tangent lies in the plane x = 0).
+    const int steps = 6000;
+    std::vector<V3> guide(steps + 1);
+    V3 P, T;
+    at(0, P, T);
+    ASSERT_NEAR(T.x, 0, 1e-12);
+    guide[0] = {1, 0, 0};
+    for (int k = 1; k <= steps; ++k) {
+        V3 P1, T1;
+        at(double(k) / steps, P1, T1);
+        const V3 v1 = P1 - P;
+        const double c1 = dtest::dot(v1, v1);
+        const V3 r = guide[k - 1] - (2 / c1 * dtest::dot(v1, guide[k - 1])) * v1;
+        const V3 tl = T - (2 / c1 * dtest::dot(v1, T)) * v1, v2 = T1 - tl;
+        const double c2 = dtest::dot(v2, v2);
+        guide[k] = c2 > 0 ? r - (2 / c2 * dtest::dot(v2, r)) * v2 : r;
+        P = P1;
+        T = T1;
+    }
+    auto frame = [&](double u, V3 &p, V3 e[3]) {
+        at(u, p, e[0]);
+        const V3 g = guide[size_t(std::lround(u * steps))];
+        e[1] = unit(g - dtest::dot(g, e[0]) * e[0]);
+        e[2] = dtest::cross(e[0], e[1]);
+    };
+    const double t0 = 0.3;
+    V3 p0, f0[3];
+    frame(t0, p0, f0);
+    kx_OBJ shape = line(p0 + 0.3 * f0[1] + 0.1 * f0[2], p0 - 0.2 * f0[1] + 0.25 * f0[2]);
+    kx_OBJ twice = build(model, "G2", "BGraph", {2.0, 2.0}, {1}, {2});
+    kx_OBJ s = sweep(bead(path, t0), shape, kx_DEFAULTOBJECT, twice);
+    const auto vs = dtest::uniform(3);
+    const dtest::Rows sh = dtest::curveAt(shape, vs, 0);
+    const std::vector<double> all = {0, 0.125, 0.25, t0, 0.375, 0.5, 0.6, 0.75, 1};
+    const Grid listed = gridWith(kx_EvalSweepSurf, s, all, vs);
+    ASSERT_TRUE(listed.ok) << kx_GetObjectError(s);
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i]);
+        const Grid alone = gridWith(kx_EvalSweepSurf, s, {all[i]}, vs);
+        const Grid pair = gridWith(kx_EvalSweepSurf, s, {0.6, all[i]}, vs);
+        ASSERT_TRUE(alone.ok && pair.ok) << kx_GetObjectError(s);
+        V3 p, e[3];
+        frame(all[i], p, e);
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const V3 c = sh.p[j] - p0;
+            const V3 want = p + dtest::dot(c, f0[0]) * e[0] + 2 * dtest::dot(c, f0[1]) * e[1] +
+                            dtest::dot(c, f0[2]) * e[2];
+            dtest::expectNear(listed.at(i, j), want, 1e-3);
+            dtest::expectNear(alone.at(0, j), listed.at(i, j), 1e-9);
+            dtest::expectNear(pair.at(1, j), listed.at(i, j), 1e-9);
+        }
+    }
+}
+
+} // namespace
