@@ -978,3 +978,66 @@ TEST_F(ContoursTest, LevelsThroughGridNodesRunByArcLength) {
 }
 
 } // namespace
+
+namespace {
+
+// The same through nodes on a tilted quarter cylinder cut by a tilted
+// Contours plane, in metres and in millimetres: there the nodes' values
+// are not exactly the level but a rounding off it either way, so that a
+// node row may count on either side of the level. The cylinder
+// y'^2 + z'^2 = 1 about the x' axis of a frame turned 0.7 rad about
+// (1, 2, 3) and moved to (0.3, -0.2, 0.7), on 8 grid rows over
+// 0 <= x' <= 1; the plane through the frame's origin normal to x'; levels
+// at the rows x' = 0.5 and 0.375 and between rows at x' = 0.41. Every
+// level is a quarter circle of radius 1 run by arc length, through the
+// table and by the evaluator.
+TEST_F(ContoursTest, TiltedLevelsThroughGridNodesRunByArcLength) {
+    const double w = std::sqrt(0.5);
+    const V3 ax = (1.0 / std::sqrt(14.0)) * V3{1, 2, 3};
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    auto turn = [&](V3 v, double sn) { return c * v + sn * dtest::cross(ax, v) + (1 - c) * dtest::dot(ax, v) * ax; };
+    for (double scale : {1.0, 1000.0})
+        for (double level : {0.5, 0.375, 0.41}) {
+            SCOPED_TRACE(std::to_string(scale) + " " + std::to_string(level));
+            const V3 o = scale * V3{0.3, -0.2, 0.7};
+            kxtest::Net pts;
+            std::vector<double> ws;
+            for (double x : {0.0, 1.0}) {
+                for (V3 q : {V3{x, 1, 0}, V3{x, 1, 1}, V3{x, 0, 1}}) {
+                    const V3 g = o + scale * turn(q, s);
+                    pts.push_back({g.x, g.y, g.z});
+                }
+                ws.insert(ws.end(), {1.0, w, 1.0});
+            }
+            kx_OBJ cyl = sb->nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, 8);
+            const V3 p2 = o + turn({0, 1, 0}, s), p3 = o + turn({0, 0, 1}, s);
+            kx_OBJ pl = build(model, sb->name("PL").c_str(), "Plane3",
+                              {point(model, sb->name("A").c_str(), o.x, o.y, o.z),
+                               point(model, sb->name("B").c_str(), p2.x, p2.y, p2.z),
+                               point(model, sb->name("D").c_str(), p3.x, p3.y, p3.z)});
+            kx_OBJ x = contours("Contours", {pl}, 1, 1, 0.0, scale * level, {cyl});
+            ASSERT_EQ(dtest::tableError(x), 0) << kx_GetObjectError(x);
+            kx_OBJ cc = curve(x, 1);
+            ASSERT_EQ(dtest::tableError(cc), 0) << kx_GetObjectError(cc);
+            for (int road = 0; road < 2; ++road) {
+                SCOPED_TRACE(road ? "evaluator" : "table");
+                const dtest::Rows r = road ? dtest::evalWith(kx_EvalContourCurv, cc, dtest::uniform(40), 1)
+                                           : dtest::curveAt(cc, dtest::uniform(40), 1);
+                ASSERT_TRUE(r.ok);
+                double a0 = 0;
+                for (size_t i = 0; i < r.p.size(); ++i) {
+                    SCOPED_TRACE(i);
+                    // In the cylinder's own frame.
+                    const V3 l = turn((1.0 / scale) * (r.p[i] - o), -s);
+                    EXPECT_NEAR(l.x, level, 2e-5);
+                    EXPECT_NEAR(std::hypot(l.y, l.z), 1, 2e-5);
+                    EXPECT_NEAR(dtest::norm(r.d1[i]) / scale, M_PI / 2, 2e-5);
+                    const double a = std::atan2(l.y, l.z);
+                    if (i == 0) a0 = a;
+                    EXPECT_NEAR(std::fabs(a - a0), M_PI / 2 * double(i) / 40, 1e-6);
+                }
+            }
+        }
+}
+
+} // namespace

@@ -832,3 +832,45 @@ TEST_F(IntSnakeTest, WrittenAndReadBackEvaluatesTheSame) {
 }
 
 } // namespace
+
+namespace {
+
+// The cut level of an OffsetPt from a magnet on the cutting surface is its
+// offset along the cutter's own normal: with the cutter's circle drawn the
+// other way round its normal points to the axis, and the same offset cuts
+// inside. The cutting cylinder y^2 + z^2 = 1.5^2 both ways round, offsets
+// of +0.25 and -0.25: the snake lies where the OffsetPt's point lies, at
+// 1.75 or 1.25 from the cutter's axis (a rule that grows the cylinder by
+// the offset whatever its normal cuts at the wrong one of the two).
+TEST_F(IntSnakeTest, OffsetPtCutsOnTheSideOfTheCuttersNormal) {
+    const double w = std::sqrt(0.5);
+    for (int reversed = 0; reversed < 2; ++reversed) {
+        kxtest::Net pts;
+        std::vector<double> ws;
+        for (double x : {-1.0, 3.0}) {
+            std::vector<V3> row = {{x, 1.5, 0}, {x, 1.5, 1.5}, {x, 0, 1.5}};
+            if (reversed) std::reverse(row.begin(), row.end());
+            for (const V3 &q : row)
+                pts.push_back({q.x, q.y, q.z});
+            ws.insert(ws.end(), {1.0, w, 1.0});
+        }
+        kx_OBJ cutter = sb->nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, 2);
+        kx_OBJ on = build(model, sb->name("On").c_str(), "AbsMagnet", {cutter, 0.37, 0.41});
+        for (double offset : {0.25, -0.25}) {
+            SCOPED_TRACE(std::to_string(reversed) + " " + std::to_string(offset));
+            const double want = 1.5 + (reversed ? -offset : offset);
+            kx_OBJ off = build(model, sb->name("Off").c_str(), "OffsetPt", {on, offset});
+            double P[3] = {0, 0, 0};
+            ASSERT_EQ(kx_EvalPoint(off, P), 1);
+            EXPECT_NEAR(std::hypot(P[1], P[2]), want, 0.005);
+            kx_OBJ s = build(model, sb->name("S").c_str(), "IntSnake", {kx_DEFAULTOBJECT, mag, cutter, off}, {12, 1});
+            ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+            const std::vector<V3> p = points(s);
+            ASSERT_EQ(p.size(), 13u);
+            for (const V3 &q : p)
+                EXPECT_NEAR(std::hypot(q.y, q.z), want, 1e-4);
+        }
+    }
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "derived/surface_derived_fixture.h"
+#include "support/model_text_support.h"
 #include "kxkernel/kxkernel.h"
 
 namespace {
@@ -191,6 +192,45 @@ TEST_F(OffsetSurfTest, ErrorCodes) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.o, nullptr);
         EXPECT_EQ(dtest::tableError(c.o), c.code);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A chain of 50 offsets of 0.01, each the offset of the one before, opened
+// from a model file: the last is the cylinder of radius 1 grown to 1.5
+// (an offset of an offset of a cylinder is the cylinder grown by both), at
+// and between the tables' nodes, through the tables and by the evaluator,
+// in metres and in millimetres.
+TEST_F(OffsetSurfTest, FiftyOffsetsOfACylinderReadFromAModelFileGrowItByTheirSum) {
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_OBJ prev = sb->cylinderQuarter(1 * scale, 3 * scale, 8);
+        for (int k = 1; k <= 50; ++k)
+            prev = offset(prev, {0.01 * scale});
+        const std::string top = kx_GetObjectName(prev);
+        kx_SetObjectFormatted(prev, 1);
+        kx_MODEL m = kxtest::readText(kxtest::writeText(model));
+        ASSERT_NE(m, nullptr);
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            kx_ForceValidTable(o);
+        kx_OBJ last = kx_GetObjectFromName(m, top.c_str());
+        ASSERT_NE(last, nullptr);
+        ASSERT_EQ(kx_GetObjectError(last), 0);
+        for (double u : {0.0, 0.0625, 0.3, 0.5, 0.77, 1.0})
+            for (double v : {0.0, 0.3, 1.0}) {
+                SCOPED_TRACE(std::to_string(u) + " " + std::to_string(v));
+                const double uv[2] = {u, v};
+                double P[3];
+                ASSERT_EQ(kx_SurfacePt(last, uv, P), 1);
+                EXPECT_NEAR(std::hypot(P[0], P[1]) / scale, 1.5, 5e-5);
+                const Grid g = gridWith(kx_EvalOffsetSurf, last, {u}, {v});
+                ASSERT_TRUE(g.ok);
+                EXPECT_NEAR(std::hypot(g.at(0, 0).x, g.at(0, 0).y) / scale, 1.5, 5e-5);
+            }
+        kx_DestroyModel(m);
     }
 }
 
