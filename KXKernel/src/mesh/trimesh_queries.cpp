@@ -439,8 +439,18 @@ KXAPI int kx_LineXTriMesh(const double line[6], const TriMeshData *m, int start,
             for (int x = 0; x < 3; ++x)
                 c[3 * k + x] = node(m, corner(m, f, k))[x];
         if (!kx_LineXTriangle(line, c, &t, w, nullptr)) return false;
+        // Both ends included, up to the rounding of the weights: a line
+        // through a shared side or a node gives weights a hair either side
+        // of 0 in each facet it touches, and must still meet them. A weight
+        // that close is taken as on the side, and the rest sum to 1.
+        constexpr double kEdge = 1e-12;
         for (double x : w)
-            if (x < 0 || x > 1) return false;
+            if (x < -kEdge || x > 1 + kEdge) return false;
+        double sum = 0;
+        for (double &x : w)
+            sum += (x = std::clamp(x, 0.0, 1.0));
+        for (double &x : w)
+            x /= sum;
         hits.push_back({t, f, {w[0], w[1], w[2]}});
         return true;
     };

@@ -469,3 +469,47 @@ TEST(TriMeshQueries, HintedSearchReportsTheKindItReached) {
         EXPECT_NEAR(l.weights[1], 0.25, 1e-15);
     }
 }
+
+namespace {
+
+// A line through a shared side or a node of a tilted mesh meets every facet
+// it touches, however the rounding of the barycentric weights falls (on a
+// mesh in the plane z = 0 the weight of the far corner comes out exactly 0;
+// on the plane z = 0.3 x + 0.2 y it comes out a rounding either side of 0,
+// and with both facets' weights a hair below 0 a test of 0..1 missed
+// both). Vertical lines through the middles of sides along both grid
+// directions and of diagonals, and through nodes, of the 4 x 4 grid tilted
+// that way, in metres and in millimetres: each meets the mesh at the point
+// of the plane below it, from the whole mesh and from a start facet.
+TEST(TriMeshQueries, LinesThroughSharedSidesAndNodesOfATiltedMeshMeetIt) {
+    for (double scale : {1.0, 1000.0}) {
+        auto z = [](double x, double y) { return 0.3 * x + 0.2 * y; };
+        TestMesh t(kxtest::gridMesh(4, 4, 4.0 * scale, 4.0 * scale, z));
+        ASSERT_EQ(t.fill(), 0);
+        for (auto xy : std::vector<std::array<double, 2>>{
+                 {2, 1.5}, {1.5, 2}, {1, 0.5}, {0.5, 3}, {2.5, 2.5}, {1.5, 0.5}, {2, 2}, {1, 3}, {3, 1}}) {
+            const double x = xy[0] * scale, y = xy[1] * scale;
+            SCOPED_TRACE(std::to_string(scale) + " at " + std::to_string(xy[0]) + ", " + std::to_string(xy[1]));
+            const double line[6] = {x, y, z(x, y) + 5 * scale, 0, 0, -1};
+            for (int start : {0, 1, 17}) {
+                SDAofTMLocn hits{0, nullptr};
+                kx_LineXTriMesh(line, &t.m, start, &hits);
+                ASSERT_GE(hits.count, 1) << "from facet " << start;
+                for (int h = 0; h < hits.count; ++h) {
+                    double p[3];
+                    ASSERT_EQ(kx_TriMeshDataPoint(&t.m, hits.data[h], p), 1);
+                    EXPECT_NEAR(p[0], x, 1e-9 * scale);
+                    EXPECT_NEAR(p[1], y, 1e-9 * scale);
+                    EXPECT_NEAR(p[2], z(x, y), 1e-9 * scale);
+                    for (double w : hits.data[h]->weights) {
+                        EXPECT_GE(w, 0);
+                        EXPECT_LE(w, 1);
+                    }
+                }
+                kx_FreeSDAofTMLocn(&hits);
+            }
+        }
+    }
+}
+
+} // namespace

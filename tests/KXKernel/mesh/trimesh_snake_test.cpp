@@ -1686,3 +1686,36 @@ TEST_F(MeshPoints, TrimmedMeshWithItsSupportsReplaced) {
     ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
     EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), 6.0, 1e-6);
 }
+
+// A point straight above a shared side or a node of a tilted mesh, projected
+// along the normal of the plane z = 0 or towards a point above it, lands
+// below it on the mesh (the line meets the side or node exactly, where a
+// strict test of the facets' weights found no facet and failed with 171).
+// The plane z = 0.3 x + 0.2 y on a 4 x 4 grid, in metres and millimetres.
+TEST_F(MeshPoints, ProjectedMagnetAboveASharedSideOrNodeLandsOnIt) {
+    int n = 0;
+    for (double S : {1.0, 1000.0}) {
+        auto z = [](double x, double y) { return 0.3 * x + 0.2 * y; };
+        const std::string k = std::to_string(n++);
+        kx_OBJ mesh = ltMesh(model, ("QM" + k).c_str(), kxtest::gridMesh(4, 4, 4.0 * S, 4.0 * S, z));
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        int m = 0;
+        for (auto xy : std::vector<std::array<double, 2>>{{2, 1.5}, {1.5, 2}, {2.5, 2.5}, {2, 2}}) {
+            const double x = xy[0] * S, y = xy[1] * S;
+            const std::string j = k + "_" + std::to_string(m++);
+            kx_OBJ a = kxtest::point(model, ("QA" + j).c_str(), x, y, z(x, y) + 5 * S);
+            kx_OBJ towards = kxtest::point(model, ("QT" + j).c_str(), x, y, z(x, y) + 9 * S);
+            for (kx_OBJ target : {kx_GetObjectFromName(model, "*Z=0"), towards}) {
+                SCOPED_TRACE(std::to_string(S) + " at " + std::to_string(xy[0]) + ", " + std::to_string(xy[1]) +
+                             (target == towards ? " towards a point" : " along z"));
+                kx_OBJ pm = build(model, ("QPM" + j + (target == towards ? "p" : "z")).c_str(), "TMProjMagnet",
+                                  {a, mesh, target});
+                ASSERT_EQ(kx_ForceValidTable(pm), 1) << kx_GetObjectError(pm);
+                const auto q = pos(pm);
+                EXPECT_NEAR(q[0], x, 1e-9 * S);
+                EXPECT_NEAR(q[1], y, 1e-9 * S);
+                EXPECT_NEAR(q[2], z(x, y), 1e-9 * S);
+            }
+        }
+    }
+}
