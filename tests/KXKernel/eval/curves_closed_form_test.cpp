@@ -451,6 +451,31 @@ TEST_F(CurveObjects, NearlyCollinearPointsInAnObliqueFrameAreCollinear) {
     }
 }
 
+// A line whose ends coincide up to the rounding of their coordinates (two
+// units in the last place apart), away from the origin in metres and in
+// millimetres, has no direction, as with ends that coincide exactly: an axis
+// of rounding would turn and project about a random direction. A line 1e-9
+// of its distance from the origin long keeps its direction.
+TEST_F(CurveObjects, ALineOfRoundingOnlyHasNoDirection) {
+    int n = 0;
+    auto pt = [&](V3 p) { return point(model, ("e" + std::to_string(n++)).c_str(), p.x, p.y, p.z); };
+    for (double scale : {1.0, 1000.0})
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " place " << k);
+            const V3 a = {scale * (3.7 + 0.3 * k), scale * (-1.9 + 0.17 * k), scale * (2.3 - 0.11 * k)};
+            const V3 b = {std::nextafter(std::nextafter(a.x, 1e9), 1e9), std::nextafter(a.y, -1e9), a.z};
+            double o[3], d[3];
+            kx_OBJ ab = build(model, ("R" + std::to_string(n++)).c_str(), "Line",
+                              {kx_DEFAULTOBJECT, pt(a), pt(b)}, {4, 1});
+            EXPECT_EQ(kx_EvalLine(ab, o, d), 2);
+            const V3 u = unit({0.3, -0.4, 0.5 + 0.1 * k}), c = along(a, u, 1e-9 * norm(a));
+            kx_OBJ ac = build(model, ("S" + std::to_string(n++)).c_str(), "Line",
+                              {kx_DEFAULTOBJECT, pt(a), pt(c)}, {4, 1});
+            ASSERT_EQ(kx_EvalLine(ac, o, d), 0);
+            expectNear({d[0], d[1], d[2]}, u, 1e-5);
+        }
+}
+
 TEST_F(CurveObjects, LinesAndTheirOriginAndDirection) {
     kx_OBJ a = point(model, "A", 1, 2, 3), b = point(model, "B", 4, 6, 3);
     kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
