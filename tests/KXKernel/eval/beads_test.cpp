@@ -473,6 +473,35 @@ TEST_F(BeadsTest, ControlPointsOfAnOffsetFlatRationalSurface) {
     }
 }
 
+// A target line whose ends coincide up to the rounding of their coordinates,
+// away from the origin in metres and in millimetres, is as much a line of
+// zero length as one whose ends coincide exactly: the bead nearest to it
+// fails with 128, never measuring from an axis of rounding.
+TEST_F(BeadsTest, TargetLineOfRoundingOnlyHasZeroLength) {
+    int n = 0;
+    auto name = [&](const char *p) { return std::string(p) + std::to_string(n++); };
+    for (double s : {1.0, 1000.0})
+        for (bool exact : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << s << (exact ? " exact" : " rounding"));
+            const double a[3] = {37.0 * s, -19.0 * s, 2.3 * s}; // a hull 37 m long
+            const double b[3] = {exact ? a[0] : std::nextafter(std::nextafter(a[0], 1e9), 1e9),
+                                 exact ? a[1] : std::nextafter(a[1], -1e9), a[2]};
+            kx_OBJ target = build(model, name("TL").c_str(), "Line",
+                                  {kx_DEFAULTOBJECT, pt(name("ta").c_str(), a[0], a[1], a[2]),
+                                   pt(name("tb").c_str(), b[0], b[1], b[2])},
+                                  {4, 1});
+            kx_OBJ host = build(model, name("H").c_str(), "Line",
+                                {kx_DEFAULTOBJECT, pt(name("h0").c_str(), 0, 0, 0),
+                                 pt(name("h1").c_str(), 50 * s, 10 * s, -20 * s)},
+                                {8, 1});
+            kx_OBJ b1 = build(model, name("PB").c_str(), "ProxBead", {host, target}, {0, 1});
+            kx_OBJ h = nullptr;
+            double t = NAN;
+            EXPECT_EQ(kx_EvalBead(b1, &h, &t), 0);
+            EXPECT_EQ(kx_GetObjectError(b1), 128);
+        }
+}
+
 TEST_F(BeadsTest, BeadIsEvaluatedOnceAndFollowsItsCurve) {
     kx_OBJ end = build(model, "E", "AbsPoint", {10.0, 0.0, 0.0});
     kx_OBJ l = build(model, "L2", "Line", {kx_DEFAULTOBJECT, pt("s", 0, 0, 0), end}, {8, 1});
