@@ -273,9 +273,15 @@ int kx_Solve(kx_MODEL model, const SDAH *list, char *message) {
         return code;
     }
 
-    // Degrees of freedom, free object by free object, reals in order. A model
-    // without a size yet (nothing evaluated) steps as a model of size 1, so
-    // that the difference quotient never divides by zero.
+    // Degrees of freedom, free object by free object, reals in order. The
+    // targets the slaves must reach are made valid first, so that the model's
+    // size counts them even when nothing of the model was drawn yet (the
+    // first evaluation after a model is read): the step must scale with the
+    // geometry, in millimetres as in metres. Their failures are the
+    // iterations' to report. A model still without a size steps as a model of
+    // size 1, so that the difference quotient never divides by zero.
+    for (const Pair &p : pairs)
+        if (p.even && !kx_TestObjectFlag(p.even, KXOF_EVALUATING)) kx_ForceValidTable(p.even);
     double size = model ? kx_GetModelSize(model) : 0.0;
     if (!(size > 0.0) || !std::isfinite(size)) size = 1.0;
     std::vector<Dof> dofs;

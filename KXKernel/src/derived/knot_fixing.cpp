@@ -60,12 +60,15 @@ int kx_KnotList2FixKnots(kx_OBJ list, int places, double *maxChange) {
     std::vector<double> values(size_t(std::max(n, 0)), 0.0);
     for (int i = 0; i < n; ++i)
         kx_GetObjectReal(list, i, &values[size_t(i)]);
-    // b: the 1-based index of the last value that is exactly 0.0, the
-    // number of equal leading (and trailing) knots of the clamped vector.
+    // b: the number of equal leading (and trailing) knots of the clamped
+    // vector, the run of values equal to the first. The vector is used as it
+    // stands, so it may start anywhere: a start at 0.0 is not assumed, and a
+    // knot at 0 further on (a vector from -1) is no end. A first value that
+    // is not repeated is no clamped end and tells no order: left alone.
     int b = 0;
-    for (int i = 0; i < n; ++i)
-        if (values[size_t(i)] == 0.0) b = i + 1;
-    if (b < 1 || n - b < b) return 0;
+    while (b < n && values[size_t(b)] == values[0])
+        ++b;
+    if (b < 2 || n - b < b) return 0;
     const int changed = kx_FixKnotValues(b, n - b, places, values.data() + (b - 1), maxChange);
     if (changed)
         for (int i = b; i <= n - b - 1; ++i)

@@ -140,6 +140,13 @@ int kx_RotationAxisMatrix(kx_OBJ axis, double degrees, double origin[3], double 
         kx_IdentityMx(M);
         return 0;
     }
+    // An axis whose ends are apart by the rounding of their coordinates only
+    // has no direction, as the line of a projection or a mirror has none.
+    double size = 0;
+    for (int c = 0; c < 3; ++c)
+        size = std::fmax(size, std::fmax(std::fabs(origin[c]), std::fabs(end[c])));
+    if (!(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) > 1e-12 * size))
+        return KX_ERR_ROTATION_AXIS_ZERO;
     if (!kx_RotMx(d, degrees * kx_DEG2RAD, M)) return KX_ERR_ROTATION_AXIS_ZERO;
     return 0;
 }

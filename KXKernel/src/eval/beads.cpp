@@ -108,8 +108,12 @@ int makeImplicitSurface(kx_OBJ target, ImplicitSurface *s) {
         if (!curvePointAt(target, 0.0, s->origin, nullptr) || !curvePointAt(target, 1.0, end, nullptr))
             return KX_ERR_SUPPORT_IN_ERROR;
         kx_MakeVector3(s->origin, end, s->normal);
-        double len = 0;
-        if (kx_Normalize3(s->normal, &len) != 0 || len < kTiny) return KX_ERR_PROJECTION_AXIS_ZERO;
+        double len = 0, size = 0;
+        for (int c = 0; c < 3; ++c)
+            size = std::fmax(size, std::fmax(std::fabs(s->origin[c]), std::fabs(end[c])));
+        // Ends apart by the rounding of their coordinates only coincide.
+        if (kx_Normalize3(s->normal, &len) != 0 || len < kTiny || !(len > kTiny * size))
+            return KX_ERR_PROJECTION_AXIS_ZERO;
         s->kind = -2;
         return 0;
     }

@@ -388,7 +388,12 @@ int kx_EvalLine(kx_OBJ o, double origin[3], double direction[3]) {
     }
     double len = 0;
     kx_Normalize3(direction, &len);
-    return len < 1e-12 ? 2 : 0;
+    // Ends apart by the rounding of their coordinates (1e-12 of the largest)
+    // coincide: the direction between them is rounding only.
+    double size = 0;
+    for (int c = 0; c < 6; ++c)
+        size = std::fmax(size, std::fabs(r[c]));
+    return len < 1e-12 || !(len > 1e-12 * size) ? 2 : 0;
 }
 
 int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int reversed, kx_OBJ *host,

@@ -233,7 +233,9 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
     if (l12 < tol || l23 < tol) return finish(A, KX_ERR_RADIUSARC_COINCIDENT_CONTROL_POINTS);
     if (kind == 1 || kind == 2) {
         if (kx_Are3PtsCollinear(P1, P2, P3, tol)) return finish(A, KX_ERR_RADIUSARC_POINTS_ON_A_LINE);
-        if (2 * ar <= l13) return finish(A, KX_ERR_RADIUSARC_POINTS_TOO_FAR_APART);
+        // A chord of the diameter (the half circle) is refused also when the
+        // rounding of the points leaves it a hair short.
+        if (2 * ar <= l13 + tol) return finish(A, KX_ERR_RADIUSARC_POINTS_TOO_FAR_APART);
         const double alpha = std::atan((l13 / 2) / std::sqrt(r * r - l13 * l13 / 4));
         const double theta = kind == 1 ? 2 * alpha : 2 * M_PI - 2 * alpha;
         const double sigma = r < 0 ? -1.0 : 1.0;

@@ -121,12 +121,11 @@ int agreement(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, bool across, double *sam
     return 1;
 }
 
-} // namespace
-
-extern "C" {
-
-int kx_CurvePolylineLength(kx_OBJ o, int snakeFlag, double *length) {
+// The polyline length of an entry and the largest magnitude of the
+// coordinates of its samples (0 for points and the default object).
+int polylineLength(kx_OBJ o, int snakeFlag, double *length, double *size) {
     *length = 0.0;
+    *size = 0.0;
     o = picked(o);
     if (!o || o == kx_INVALIDOBJECT) return 0;
     if (isPointLike(o)) return 1;
@@ -142,8 +141,20 @@ int kx_CurvePolylineLength(kx_OBJ o, int snakeFlag, double *length) {
             d[c] = P[size_t(i)].x[c] - P[size_t(i - 1)].x[c];
         L += std::sqrt(dot3(d, d));
     }
+    for (const Pt &p : P)
+        for (double x : p.x)
+            *size = std::fmax(*size, std::fabs(x));
     *length = L;
     return 1;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_CurvePolylineLength(kx_OBJ o, int snakeFlag, double *length) {
+    double size = 0;
+    return polylineLength(o, snakeFlag, length, &size);
 }
 
 int kx_ChordAgreement(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, double *same, double *reversed) {
@@ -157,20 +168,27 @@ int kx_ChordAgreementAcross(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, double *sa
 int kx_OrientCurveList(const SDAH *list, int snakeFlag, SDAI *flags, kx_OBJ *failing) {
     if (failing) *failing = nullptr;
     const int count = list ? list->count : 0;
-    std::vector<double> len(size_t(count), 0.0);
-    for (int i = 0; i < count; ++i)
-        if (!kx_CurvePolylineLength(list->data[i], snakeFlag, &len[size_t(i)])) {
+    // An entry is degenerate when its length is within the rounding of its
+    // coordinates (1e-12 of the largest, and at least 1e-12): a section
+    // collapsed to a point up to rounding has chords of rounding only, whose
+    // directions mean nothing, and more of them in millimetres than in
+    // metres.
+    std::vector<double> len(size_t(count), 0.0), tiny(size_t(count), 1e-12);
+    for (int i = 0; i < count; ++i) {
+        double size = 0;
+        if (!polylineLength(list->data[i], snakeFlag, &len[size_t(i)], &size)) {
             if (failing) *failing = list->data[i];
             return 0;
         }
+        tiny[size_t(i)] = std::fmax(1e-12, 1e-12 * size);
+    }
     kx_RedimSDAI(flags, count);
     for (int i = 0; i < count; ++i)
         flags->data[i] = 0;
-    const double tiny = 1e-12;
-    int ref = (count > 0 && len[0] > tiny) ? 0 : -1;
+    int ref = (count > 0 && len[0] > tiny[0]) ? 0 : -1;
     const bool pair = count == 2;
     for (int i = 1; i < count; ++i) {
-        if (len[size_t(i)] <= tiny) continue;
+        if (len[size_t(i)] <= tiny[size_t(i)]) continue;
         if (ref < 0) {
             ref = i;
             continue;

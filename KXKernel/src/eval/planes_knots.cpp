@@ -2,6 +2,7 @@
 // and evenly spaced parameter lists; the display rectangle of plane objects.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "eval/point_evaluators.h"
 #include "eval/record_items.h"
@@ -23,6 +24,17 @@ namespace {
 
 constexpr double kTiny = 1e-12;
 
+// The rounding of the coordinates of the points: 1e-12 of the largest of
+// them. Points closer than that, or a point nearer a line than that, are
+// coincident or on the line for a plane as for a frame.
+double roundingOf(std::initializer_list<const double *> points) {
+    double size = 0.0;
+    for (const double *p : points)
+        for (int k = 0; k < 3; ++k)
+            size = std::fmax(size, std::fabs(p[k]));
+    return kTiny * size;
+}
+
 // Plane by type, for an object of the plane class: 0 or an error code.
 int planeByType(kx_OBJ o, double point[3], double normal[3]) {
     CycleGuard guard(o);
@@ -34,7 +46,8 @@ int planeByType(kx_OBJ o, double point[3], double normal[3]) {
         if (const int rc = pointOfSupport(o, supportOf(o, 1), q)) return rc;
         kx_MakeVector3(point, q, normal);
         double len = 0;
-        if (kx_Normalize3(normal, &len) != 0 || len < kTiny) return KX_ERR_PLANE2_COINCIDENT_POINTS;
+        if (kx_Normalize3(normal, &len) != 0 || len < kTiny || !(len > roundingOf({point, q})))
+            return KX_ERR_PLANE2_COINCIDENT_POINTS;
         return 0;
     }
     case KX_TYPE_XPLANE:
@@ -58,6 +71,12 @@ int planeByType(kx_OBJ o, double point[3], double normal[3]) {
         kx_CrossProd(3, a, b, normal);
         double len = 0;
         if (kx_Normalize3(normal, &len) != 0 || len < kTiny) return KX_ERR_PLANE3_POINTS_ON_A_LINE;
+        // Points on a line up to rounding leave a cross product of rounding
+        // only, which grows with the square of the coordinates: judged as a
+        // frame through the three points judges them.
+        double axes[9];
+        if (kx_FrameBy3Pts(point, p2, p3, axes) != kx_FrameBy3Pts_Success)
+            return KX_ERR_PLANE3_POINTS_ON_A_LINE;
         return 0;
     }
     case KX_TYPE_OFFSETPLANE: {

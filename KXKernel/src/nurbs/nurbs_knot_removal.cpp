@@ -11,9 +11,20 @@ namespace {
 
 using HPoint = std::vector<double>; // wx, wy, ..., w
 
-double dist(const HPoint &a, const HPoint &b) {
+// Distance of the points in model space of two weighted points (their
+// coordinates divided by their weights): a length, the same wherever the
+// curve lies and whatever its unit. The weighted points' own distance adds
+// the weight (a number) to lengths, and lengths grown by the distance from
+// the origin where the weights differ. A weight that is not positive has no
+// point: no distance is small enough.
+double pointGap(const HPoint &a, const HPoint &b) {
+    const size_t w = a.size() - 1;
+    if (!(a[w] > 0.0) || !(b[w] > 0.0)) return HUGE_VAL;
     double s = 0.0;
-    for (size_t i = 0; i < a.size(); ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
+    for (size_t i = 0; i < w; ++i) {
+        const double d = a[i] / a[w] - b[i] / b[w];
+        s += d * d;
+    }
     return std::sqrt(s);
 }
 
@@ -121,11 +132,12 @@ int kx_RemoveCurveKnot(NURBCurve *c, double value, double tol, double *distOut, 
     if (tol > 0.0) {
         double gap;
         if (j - i < 0) {
-            gap = dist(temp[size_t(ii - 1)], temp[size_t(jj + 1)]);
+            gap = pointGap(temp[size_t(ii - 1)], temp[size_t(jj + 1)]);
         } else {
             const double di = U[size_t(i + ord)] - U[size_t(i)];
             const double alfi = di != 0.0 ? (u - U[size_t(i)]) / di : 0.0;
-            gap = dist(Pw[size_t(i)], blend(alfi, temp[size_t(ii + 1)], 1.0 - alfi, temp[size_t(ii - 1)]));
+            gap =
+                pointGap(Pw[size_t(i)], blend(alfi, temp[size_t(ii + 1)], 1.0 - alfi, temp[size_t(ii - 1)]));
         }
         if (!(gap <= tol)) return 0;
     }

@@ -13,7 +13,9 @@
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/minimise.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 #include "support/progress_stopper.h"
+#include "support/surface_builders.h"
 
 using kxtest::Arg;
 using kxtest::build;
@@ -313,6 +315,41 @@ TEST_F(SolveSetTest, PointOnASurfaceInMetresAndMillimetres) {
             EXPECT_NEAR(v, want[i] * scale, 1e-6 * scale) << i;
         }
     }
+}
+
+// A point held on a sphere by two planes, evaluated first thing in a model
+// nothing of which was drawn yet (built by hand, and read back from its
+// model text): the model's size, and with it the step, comes from the
+// sphere the point must reach, in metres as in millimetres (a model of size
+// 1 would step a tenth of a millimetre and never travel the 965 mm).
+TEST_F(SolveSetTest, FirstEvaluationInAnUndrawnModelStepsByTheHostsSize) {
+    for (double scale : {1.0, 1000.0})
+        for (bool reread : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << (reread ? " read back" : " by hand"));
+            kx_DestroyModel(model);
+            model = kx_CreateModel("Vesmar", nullptr);
+            kxtest::SurfaceBuilder sb(model);
+            const double R = 1.5 * scale;
+            kx_OBJ ball = sb.sphereOctant(R);
+            kx_OBJ xp = build(model, "XP", "XPlane", {0.4 * scale}),
+                   yp = build(model, "YP", "YPlane", {0.7 * scale});
+            kx_OBJ p = kxtest::point(model, "PP", 0.1 * scale, 0.2 * scale, 0.3 * scale);
+            // Formatted, as the program's objects are: written with the model.
+            kx_SetObjectFormatted(solveSet({p, p, ball, p, xp, p, yp}, 1), 1);
+            if (reread) {
+                const std::string text = kxtest::writeText(model);
+                kx_DestroyModel(model);
+                model = kxtest::readText(text);
+                ASSERT_NE(model, nullptr) << text;
+                p = kx_GetObjectFromName(model, "PP");
+                ASSERT_NE(p, nullptr);
+            }
+            double at[3];
+            ASSERT_EQ(kx_EvalPoint(p, at), 1) << kx_GetObjectError(p);
+            EXPECT_NEAR(at[0], 0.4 * scale, 1e-6 * scale);
+            EXPECT_NEAR(at[1], 0.7 * scale, 1e-6 * scale);
+            EXPECT_NEAR(at[2], std::sqrt(R * R - 0.65 * scale * scale), 1e-6 * scale);
+        }
 }
 
 std::map<kx_OBJ, int> &evaluations() {

@@ -62,6 +62,13 @@ TEST_F(KnotFixing, KnotListsAreSpreadTowardsTheWidestGap) {
          {0, 0, 0, 0.499, 0.5, 0.5, 0.5, 1, 1, 1}, 1e-3},
         {"clamped vector, three equal of order 3", "KnotList2", {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, 0, 3, 0,
          {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, 0},
+        // Vectors used as they stand: clamped at other ends than 0, and one
+        // with an interior knot at 0. The ends are the runs of the first and
+        // the last value, whatever they are.
+        {"clamped vector on 2..3", "KnotList2", {2, 2, 2, 2.5, 2.5, 2.5, 2.5, 3, 3, 3}, 0, 3, 1,
+         {2, 2, 2, 2.499, 2.5, 2.5, 2.5, 3, 3, 3}, 1e-3},
+        {"clamped vector on -1..1, a knot at 0", "KnotList2", {-1, -1, -1, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1}, 0, 3,
+         1, {-1, -1, -1, 0, 0.499, 0.5, 0.5, 0.5, 1, 1, 1}, 1e-3},
     };
     for (const Case &c : cases) {
         kx_OBJ o = knots(c.type, c.in);
@@ -82,7 +89,8 @@ TEST_F(KnotFixing, KnotListsAreSpreadTowardsTheWidestGap) {
             << c.what;
     }
     // The wrong type of object changes nothing and reports no change; so
-    // does a clamped vector with no zero or more zeros than other values.
+    // does a vector whose first value is single (not clamped) or whose
+    // leading run takes more than half of it.
     kx_OBJ l2 = knots("KnotList2", {0, 0, 0.5, 0.5, 0.5, 1, 1});
     double change = -1;
     EXPECT_EQ(kx_KnotListFixKnots(l2, 2, 3, &change), 0);

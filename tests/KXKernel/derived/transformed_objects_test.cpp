@@ -321,4 +321,22 @@ TEST_F(TransformedTest, ErrorCodes) {
     }
 }
 
+// An axis or target line whose ends are apart by the rounding of their
+// coordinates only (two units in the last place), away from the origin in
+// metres and in millimetres, has no direction, as one whose ends coincide:
+// no turn, projection or mirror about an axis of rounding.
+TEST_F(TransformedTest, LinesOfRoundingOnlyAreZeroLength) {
+    kx_OBJ base = curvyBase(), surf = sb->plane(0, 0, 1, 1, 0);
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(s);
+        const V3 a = {37.0 * s, -19.0 * s, 2.3 * s};
+        const V3 b = {std::nextafter(std::nextafter(a.x, 1e9), 1e9), std::nextafter(a.y, -1e9), a.z};
+        kx_OBJ axis = line(a, b);
+        EXPECT_EQ(dtest::tableError(image("RotatCurve", base, axis, 30.0)), 129);
+        EXPECT_EQ(dtest::tableError(image("RotatSurf", surf, axis, 30.0)), 129);
+        EXPECT_EQ(dtest::tableError(image("ProjCurve", base, axis)), 128);
+        EXPECT_EQ(dtest::tableError(image("MirrSurf", surf, axis)), 128);
+    }
+}
+
 } // namespace

@@ -435,6 +435,73 @@ TEST_F(BeadsTest, ControlPointsOfFormsExactWithinTheTolerance) {
     EXPECT_EQ(pointError(build(model, "OC", "CtrlPoint", {boff}, {1, 1})), 370);
 }
 
+// An offset of a flat rational surface (weights 1 to 1.6, a skewed net in
+// a tilted plane) in metres and millimetres: its control points are the
+// base's moved along the plane's normal by the offset, whatever their
+// weights (moving the weighted coordinates instead moves each point by
+// offset / weight).
+TEST_F(BeadsTest, ControlPointsOfAnOffsetFlatRationalSurface) {
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(s);
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        kxtest::SurfaceBuilder sb(model);
+        const double o[3] = {3.1 * s, -2.2 * s, 1.7 * s}, e1[3] = {1.3 * s, 0.4 * s, -0.9 * s},
+                     e2[3] = {-0.2 * s, 1.1 * s, 0.6 * s};
+        kxtest::Net net;
+        std::vector<double> w;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const double a = i / 2.0 + (i == 1 ? 0.13 : 0), b = j / 2.0 - (j == 1 ? 0.11 : 0);
+                net.push_back({o[0] + a * e1[0] + b * e2[0], o[1] + a * e1[1] + b * e2[1],
+                               o[2] + a * e1[2] + b * e2[2]});
+                w.push_back(1.0 + 0.3 * ((i + 2 * j) % 3));
+            }
+        kx_OBJ off =
+            build(model, "OF", "OffsetSurf", {sb.nurbsurf(net, w, 3, 2, 2), 0.5 * s}, {8, 1, 8, 1, 0}, {1});
+        ASSERT_NE(off, nullptr);
+        double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                       e1[0] * e2[1] - e1[1] * e2[0]};
+        const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int i : {1, 2, -1})
+            for (int j : {1, 2, -1}) {
+                const auto &q = net[size_t(3 * (j < 0 ? 2 : j - 1) + (i < 0 ? 2 : i - 1))];
+                expectAt(build(model, sb.name("CP").c_str(), "CtrlPoint", {off}, {i, j}),
+                         q[0] + 0.5 * s * n[0] / nl, q[1] + 0.5 * s * n[1] / nl, q[2] + 0.5 * s * n[2] / nl,
+                         1e-12 * s);
+            }
+    }
+}
+
+// A target line whose ends coincide up to the rounding of their coordinates,
+// away from the origin in metres and in millimetres, is as much a line of
+// zero length as one whose ends coincide exactly: the bead nearest to it
+// fails with 128, never measuring from an axis of rounding.
+TEST_F(BeadsTest, TargetLineOfRoundingOnlyHasZeroLength) {
+    int n = 0;
+    auto name = [&](const char *p) { return std::string(p) + std::to_string(n++); };
+    for (double s : {1.0, 1000.0})
+        for (bool exact : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << s << (exact ? " exact" : " rounding"));
+            const double a[3] = {37.0 * s, -19.0 * s, 2.3 * s}; // a hull 37 m long
+            const double b[3] = {exact ? a[0] : std::nextafter(std::nextafter(a[0], 1e9), 1e9),
+                                 exact ? a[1] : std::nextafter(a[1], -1e9), a[2]};
+            kx_OBJ target = build(model, name("TL").c_str(), "Line",
+                                  {kx_DEFAULTOBJECT, pt(name("ta").c_str(), a[0], a[1], a[2]),
+                                   pt(name("tb").c_str(), b[0], b[1], b[2])},
+                                  {4, 1});
+            kx_OBJ host = build(model, name("H").c_str(), "Line",
+                                {kx_DEFAULTOBJECT, pt(name("h0").c_str(), 0, 0, 0),
+                                 pt(name("h1").c_str(), 50 * s, 10 * s, -20 * s)},
+                                {8, 1});
+            kx_OBJ b1 = build(model, name("PB").c_str(), "ProxBead", {host, target}, {0, 1});
+            kx_OBJ h = nullptr;
+            double t = NAN;
+            EXPECT_EQ(kx_EvalBead(b1, &h, &t), 0);
+            EXPECT_EQ(kx_GetObjectError(b1), 128);
+        }
+}
+
 TEST_F(BeadsTest, BeadIsEvaluatedOnceAndFollowsItsCurve) {
     kx_OBJ end = build(model, "E", "AbsPoint", {10.0, 0.0, 0.0});
     kx_OBJ l = build(model, "L2", "Line", {kx_DEFAULTOBJECT, pt("s", 0, 0, 0), end}, {8, 1});

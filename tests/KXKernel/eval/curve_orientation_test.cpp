@@ -140,6 +140,39 @@ TEST_F(CurveOrientation, FlagsCurvesRunningAgainstTheirPredecessor) {
     EXPECT_EQ(orient({ab, line("HG", h, g)}), (std::vector<int>{0, 1}));
 }
 
+// A section collapsed to a point up to the rounding of its coordinates (a
+// line between two points a few units in the last place apart, as where a
+// stem closes a loft), leading the list, in oblique directions away from
+// the origin, in metres and in millimetres: skipped like an exact point,
+// so the sections after it are oriented against each other, not against
+// the direction of its rounding.
+TEST_F(CurveOrientation, ASectionCollapsedUpToRoundingIsSkipped) {
+    int n = 0;
+    auto pt = [&](double x, double y, double z) {
+        return point(model, ("p" + std::to_string(n++)).c_str(), x, y, z);
+    };
+    auto ln = [&](kx_OBJ a, kx_OBJ b) { return line(("l" + std::to_string(n++)).c_str(), a, b); };
+    for (double scale : {1.0, 1000.0})
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " direction " << k);
+            const double th = 0.37 + 0.71 * k, ph = 0.73 + 0.41 * k;
+            const double d[3] = {std::cos(th) * std::sin(ph), std::sin(th) * std::sin(ph), std::cos(ph)};
+            const double o[3] = {scale * (3.7 + 0.3 * k), scale * (-1.9 + 0.17 * k),
+                                 scale * (2.3 - 0.11 * k)};
+            kx_OBJ a = pt(o[0], o[1], o[2]);
+            kx_OBJ a2 = pt(std::nextafter(std::nextafter(o[0], 1e9), 1e9), std::nextafter(o[1], -1e9), o[2]);
+            auto at = [&](double s, double lift) {
+                return pt(o[0] + scale * (s * d[0] + lift * d[1]), o[1] + scale * (s * d[1] - lift * d[0]),
+                          o[2] + scale * s * d[2]);
+            };
+            kx_OBJ b = at(0.2, 1.0), c = at(2.2, 1.0), e = at(0.3, 2.0), f = at(2.1, 2.0);
+            kx_OBJ stem = ln(a, a2), bc = ln(b, c), ef = ln(e, f), fe = ln(f, e);
+            EXPECT_EQ(orient({stem, bc, ef}), (std::vector<int>{0, 0, 0}));
+            EXPECT_EQ(orient({stem, bc, fe}), (std::vector<int>{0, 0, 1}));
+            EXPECT_EQ(orient({stem, fe, bc}), (std::vector<int>{0, 0, 1}));
+        }
+}
+
 TEST_F(CurveOrientation, ChordAgreementOfACurveAndItsReverse) {
     kx_OBJ p1 = point(model, "P1", 1, 0, 0), p2 = point(model, "P2", 0, 1, 0),
            p3 = point(model, "P3", -1, 0, 0);

@@ -282,6 +282,33 @@ TEST(ArcData, RadiusArcsAndFillets) {
     EXPECT_EQ(A.length, 0.0);
 }
 
+// A chord of twice the radius up to the rounding of the points, on oblique
+// chords away from the origin in metres and in millimetres: 258 every time,
+// as for the exact diameter, whichever way the rounding of the chord's
+// length fell. A chord a measurable amount short of the diameter is the
+// nearly half circle of that radius.
+TEST(ArcData, RadiusArcOnADiameterUpToRoundingIsRefused) {
+    for (double scale : {1.0, 1000.0})
+        for (int k = 0; k < 24; ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " chord " << k);
+            const double th = 0.37 + 0.71 * k, ph = 0.73 + 0.41 * k;
+            const V3 d = {std::cos(th) * std::sin(ph), std::sin(th) * std::sin(ph), std::cos(ph)};
+            const V3 o = {scale * (3.7 + 0.3 * k), scale * (-1.9 + 0.17 * k), scale * (2.3 - 0.11 * k)};
+            const double r = scale * (0.7 + 0.013 * k), tol = 1e-12 * 10 * scale;
+            const V3 e = unit({-d.y, d.x, 0.0});
+            const V3 P1 = o, P3 = along(o, d, 2 * r), P2 = along(along(o, d, r), e, 0.5 * r);
+            const double p1[3] = {P1.x, P1.y, P1.z}, p2[3] = {P2.x, P2.y, P2.z}, p3[3] = {P3.x, P3.y, P3.z};
+            kx_ArcData A;
+            EXPECT_EQ(kx_RadiusArcData(tol, r, 1, p1, p2, p3, &A), 258);
+            EXPECT_EQ(kx_RadiusArcData(tol, r, 2, p1, p2, p3, &A), 258);
+            // 1e-6 of the radius short: the arc from P1 to P3 on its circle.
+            const double rs = r * (1 + 1e-6);
+            ASSERT_EQ(kx_RadiusArcData(tol, rs, 1, p1, p2, p3, &A), 0);
+            expectNear(pointAt(A, 1), P3, 1e-9 * scale);
+            EXPECT_NEAR(A.curvature, 1 / rs, 1e-12 / scale);
+        }
+}
+
 TEST(ArcData, NearlyStraightArcsAgreeWithTheSeriesAtItsThreshold) {
     // Swept angle just above and just below 0.001: both forms agree.
     const double P1[3] = {0, 0, 0}, P3[3] = {1, 0, 0};
@@ -422,6 +449,31 @@ TEST_F(CurveObjects, NearlyCollinearPointsInAnObliqueFrameAreCollinear) {
             EXPECT_EQ(kx_GetObjectError(ra), 257);
         }
     }
+}
+
+// A line whose ends coincide up to the rounding of their coordinates (two
+// units in the last place apart), away from the origin in metres and in
+// millimetres, has no direction, as with ends that coincide exactly: an axis
+// of rounding would turn and project about a random direction. A line 1e-9
+// of its distance from the origin long keeps its direction.
+TEST_F(CurveObjects, ALineOfRoundingOnlyHasNoDirection) {
+    int n = 0;
+    auto pt = [&](V3 p) { return point(model, ("e" + std::to_string(n++)).c_str(), p.x, p.y, p.z); };
+    for (double scale : {1.0, 1000.0})
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " place " << k);
+            const V3 a = {scale * (3.7 + 0.3 * k), scale * (-1.9 + 0.17 * k), scale * (2.3 - 0.11 * k)};
+            const V3 b = {std::nextafter(std::nextafter(a.x, 1e9), 1e9), std::nextafter(a.y, -1e9), a.z};
+            double o[3], d[3];
+            kx_OBJ ab = build(model, ("R" + std::to_string(n++)).c_str(), "Line",
+                              {kx_DEFAULTOBJECT, pt(a), pt(b)}, {4, 1});
+            EXPECT_EQ(kx_EvalLine(ab, o, d), 2);
+            const V3 u = unit({0.3, -0.4, 0.5 + 0.1 * k}), c = along(a, u, 1e-9 * norm(a));
+            kx_OBJ ac = build(model, ("S" + std::to_string(n++)).c_str(), "Line",
+                              {kx_DEFAULTOBJECT, pt(a), pt(c)}, {4, 1});
+            ASSERT_EQ(kx_EvalLine(ac, o, d), 0);
+            expectNear({d[0], d[1], d[2]}, u, 1e-5);
+        }
 }
 
 TEST_F(CurveObjects, LinesAndTheirOriginAndDirection) {

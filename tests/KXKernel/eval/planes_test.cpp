@@ -72,6 +72,56 @@ TEST_F(PlanesTest, IndeterminatePlanes) {
               126);
 }
 
+// Points coincident or on one line up to the rounding of their coordinates,
+// on oblique lines away from the origin, in metres and in millimetres: the
+// plane is as indeterminate as with exact points, never a normal made of
+// the rounding. A point a measurable distance off the line still gives the
+// plane through the three.
+TEST_F(PlanesTest, PointsDegenerateUpToRoundingGiveNoPlane) {
+    auto along = [](const double o[3], const double d[3], double s, double out[3]) {
+        for (int c = 0; c < 3; ++c)
+            out[c] = o[c] + s * d[c];
+    };
+    int n = 0;
+    auto pt = [&](const double p[3]) {
+        return kxtest::point(model, ("q" + std::to_string(n++)).c_str(), p[0], p[1], p[2]);
+    };
+    for (double scale : {1.0, 1000.0})
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " line " << k);
+            const double th = 0.37 + 0.71 * k, ph = 0.73 + 0.41 * k;
+            const double d[3] = {std::cos(th) * std::sin(ph), std::sin(th) * std::sin(ph), std::cos(ph)};
+            const double o[3] = {scale * (3.7 + 0.3 * k), scale * (-1.9 + 0.17 * k),
+                                 scale * (2.3 - 0.11 * k)};
+            double p1[3], p2[3], p3[3];
+            along(o, d, 0.0, p1);
+            along(o, d, scale * (0.37 + 0.05 * k), p2);
+            along(o, d, scale * (1.93 - 0.07 * k), p3);
+            kx_OBJ a = pt(p1), b = pt(p2), c = pt(p3);
+            EXPECT_EQ(planeError(build(model, ("L" + std::to_string(n++)).c_str(), "Plane3", {a, b, c})),
+                      126);
+            // The first point moved by two units in the last place of x and y.
+            const double q[3] = {std::nextafter(std::nextafter(p1[0], 1e9), 1e9),
+                                 std::nextafter(std::nextafter(p1[1], 1e9), 1e9), p1[2]};
+            EXPECT_EQ(planeError(build(model, ("C" + std::to_string(n++)).c_str(), "Plane2", {a, pt(q)})),
+                      125);
+            // 1e-9 of the model's length off the line: a plane, its normal
+            // along d x (offset direction).
+            const double e[3] = {-d[1], d[0], 0.0}, el = std::hypot(e[0], e[1]);
+            double p4[3];
+            for (int c2 = 0; c2 < 3; ++c2)
+                p4[c2] = p3[c2] + 1e-9 * scale * e[c2] / el;
+            double pp[3], nn[3];
+            kx_OBJ good = build(model, ("G" + std::to_string(n++)).c_str(), "Plane3", {a, b, pt(p4)});
+            ASSERT_EQ(kx_EvalPlane(good, pp, nn), 1) << kx_GetObjectError(good);
+            const double want[3] = {d[1] * e[2] - d[2] * e[1], d[2] * e[0] - d[0] * e[2],
+                                    d[0] * e[1] - d[1] * e[0]};
+            const double wl = std::sqrt(want[0] * want[0] + want[1] * want[1] + want[2] * want[2]);
+            for (int c2 = 0; c2 < 3; ++c2)
+                EXPECT_NEAR(nn[c2], want[c2] / wl, 1e-4);
+        }
+}
+
 TEST_F(PlanesTest, PlaneIsDrawnAsARectangleOverTheModel) {
     kxtest::point(model, "a", 0, 0, 0);
     kxtest::point(model, "b", 10, 20, 30);

@@ -237,6 +237,49 @@ TEST(NurbsKnotRemoval, RemovableKnotGoesWithoutChangingTheShape) {
     kx_DeallocateNURBSurface(&orig);
 }
 
+// The tolerance of a removal is a length in model space: the smallest
+// tolerance that removes a knot of a rational quadratic (weights 0.9 to
+// 1.4) is the same for the curve moved 42 m from the origin and for the
+// curve in millimetres (divided by 1000), and for equal weights it is what
+// it always was. Measured on the weighted points it grew with the distance
+// from the origin (from 2.2 m to 34 m) and with the weights as lengths.
+TEST(NurbsKnotRemoval, ToleranceIsALengthWhereverTheCurveLies) {
+    const double P[5][3] = {{0, 0, 0}, {1, 0.8, 0.1}, {2, 1.1, 0.3}, {3, 0.9, 0.2}, {4, 0, 0}};
+    const double K[8] = {0, 0, 0, 0.4, 0.7, 1, 1, 1};
+    auto threshold = [&](const double *w, double scale, const double shift[3]) {
+        double lo = 0, hi = 100 * scale;
+        for (int it = 0; it < 60; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            NURBCurve c;
+            kx_InitializeNURBCurve(&c);
+            c.order = 3;
+            c.nv = 5;
+            c.dim = 3;
+            kx_Redim(&c.knots, 1, 1, 8);
+            kx_Redim(&c.ctrlPts, 2, 1, 5, 1, 3);
+            kx_Redim(&c.weights, 1, 1, 5);
+            for (int i = 0; i < 8; ++i)
+                kx::A1(&c.knots, i + 1) = K[i];
+            for (int i = 0; i < 5; ++i) {
+                for (int k = 0; k < 3; ++k)
+                    kx::A2(&c.ctrlPts, i + 1, k + 1) = scale * (P[i][k] + shift[k]);
+                kx::A1(&c.weights, i + 1) = w[i];
+            }
+            const int removed = kx_RemoveCurveKnot(&c, 0.4, mid, nullptr, nullptr);
+            kx_DeallocateNURBCurve(&c);
+            (removed ? hi : lo) = mid;
+        }
+        return hi / scale;
+    };
+    const double origin[3] = {0, 0, 0}, away[3] = {37.0, -19.0, 2.3};
+    const double flat[5] = {1, 1, 1, 1, 1}, rational[5] = {1, 1.2, 0.9, 1.4, 1};
+    EXPECT_NEAR(threshold(flat, 1.0, origin), 0.487980532, 1e-8);
+    const double t0 = threshold(rational, 1.0, origin);
+    EXPECT_NEAR(threshold(rational, 1.0, away), t0, 1e-9 * t0);
+    EXPECT_NEAR(threshold(rational, 1000.0, origin), t0, 1e-9 * t0);
+    EXPECT_NEAR(threshold(rational, 1000.0, away), t0, 1e-9 * t0);
+}
+
 TEST(NurbsKnotRemoval, NearestKnotAndNoInteriorKnots) {
     NURBCurve c;
     nurbs_test::makeCurve(&c, 2, {0, 0, 0.25, 0.75, 1, 1}, {{0}, {0.25}, {0.75}, {1}});

@@ -529,6 +529,58 @@ TEST_F(NurbFormsSurfaces, RelSurfOnARationalBaseIsItsDefinition) {
         EXPECT_NEAR(og[k], bg[k] + shift[k % 3], 1e-12);
 }
 
+// A RelSurf whose base carries weights all equal (2.5, not 1) and a knot
+// list on 2..5 (normalised, its interior knot far from the middle), its
+// net tilted, in metres and in millimetres: the base's form with the blend
+// carried by the control points at their Greville abscissae is exact, and
+// equals the base plus the bilinear blend between the table nodes. Blending
+// at evenly spaced abscissae, or counting equal weights as rational, fails.
+TEST_F(NurbFormsSurfaces, RelSurfOnEqualWeightsAndUnevenKnotsIsExact) {
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        kx_SetUseEvalTable(model, 0);
+        kxtest::SurfaceBuilder b(model);
+        kxtest::Net net;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 5; ++i)
+                net.push_back({scale * (1.1 + i * 0.7 + 0.2 * j), scale * (-0.4 + j * 0.9 + 0.1 * i * i),
+                               scale * (0.3 * std::sin(i + j) + 0.2 * i - 0.1 * j)});
+        kx_OBJ base = b.nurbsurf(net, std::vector<double>(15, 2.5), 5, 3, 2, b.knotList({2, 2.3, 5}));
+        ASSERT_NE(base, nullptr);
+        const std::vector<double> ends = {0.0, 1.0};
+        const std::vector<double> cg = kxtest::surfaceGrid(base, ends, ends);
+        ASSERT_EQ(cg.size(), 12u);
+        const double D[4][3] = {{0.3, -0.2, 0.1}, {-0.1, 0.4, 0.25}, {0.2, 0.1, -0.3}, {0.05, 0.0, 0.02}};
+        const int ci[4] = {0, 1, 1, 0}, cj[4] = {0, 0, 1, 1};
+        std::vector<Arg> args = {base};
+        for (int k = 0; k < 4; ++k) {
+            auto at = [&](int c) { return cg[size_t(3 * (2 * ci[k] + cj[k]) + c)] + scale * D[k][c]; };
+            args.emplace_back(kxtest::point(model, b.name("RC").c_str(), at(0), at(1), at(2)));
+        }
+        kx_OBJ rel = build(model, "RU", "RelSurf", args, {8, 1, 8, 1, 0}, {4});
+        ASSERT_NE(rel, nullptr);
+        Form f;
+        ASSERT_EQ(kx_IsSurfNURBExact(rel, -1.0, &f.s), 1);
+        std::vector<double> us;
+        for (int i = 0; i <= 12; ++i)
+            us.push_back(i / 12.0 + (i % 4 == 1 ? 0.013 : 0.0));
+        const std::vector<double> bg = kxtest::surfaceGrid(base, us, us),
+                                  rg = kxtest::surfaceGrid(rel, us, us);
+        ASSERT_EQ(rg.size(), bg.size());
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < us.size(); ++j)
+                for (int c = 0; c < 3; ++c) {
+                    const double u = us[i], v = us[j];
+                    const double blend =
+                        (1 - u) * ((1 - v) * D[0][c] + v * D[3][c]) + u * ((1 - v) * D[1][c] + v * D[2][c]);
+                    const size_t at = 3 * (i * us.size() + j) + size_t(c);
+                    EXPECT_NEAR(rg[at], bg[at] + scale * blend, 1e-12 * scale) << u << ", " << v << " " << c;
+                }
+    }
+}
+
 // Exact forms that cannot be built leave the surface's own error alone:
 // a RelSurf of two points, and one whose point cannot be evaluated.
 TEST_F(NurbFormsSurfaces, FailuresAreNotExactAndLeaveTheSurfaceAlone) {
