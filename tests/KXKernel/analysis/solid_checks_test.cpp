@@ -236,9 +236,11 @@ TEST_F(SolidChecks, JacobianInATiltedFrameWithUnequalDivisions) {
         return point(model, name, w[0], w[1], w[2]);
     };
     // The frame's points 2.5 and 0.7 along its axes: it is the unit frame.
-    kx_OBJ frame = build(model, "TF", "Frame3", {at("to", 0, 0, 0), at("tx", 2.5, 0, 0), at("ty", 0, 0.7, 0)});
-    kx_OBJ block = build(model, "TB", "BlockSolid",
-                         {d, d, d, frame, at("ta", 0.5, 1.5, 0.25), at("tb", 3.5, -1, 1.75)}, {2, 1, 3, 1, 5, 1, 0});
+    kx_OBJ frame =
+        build(model, "TF", "Frame3", {at("to", 0, 0, 0), at("tx", 2.5, 0, 0), at("ty", 0, 0.7, 0)});
+    kx_OBJ block =
+        build(model, "TB", "BlockSolid", {d, d, d, frame, at("ta", 0.5, 1.5, 0.25), at("tb", 3.5, -1, 1.75)},
+              {2, 1, 3, 1, 5, 1, 0});
     ASSERT_NE(block, nullptr);
     int nu = 0, nv = 0, nw = 0;
     ASSERT_EQ(kx_ForceValidTable(block), 1) << kx_GetObjectError(block);

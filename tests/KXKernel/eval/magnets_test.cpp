@@ -331,8 +331,10 @@ TEST_F(Magnets, ErrorsTable) {
     // onto a flat host below, here).
     kx_OBJ low = sb->plane(1000, -3000, 1000, 1000, 3400);
     const double F[3] = {1500.123, -2500.456, 3456.789};
-    const double G[3] = {F[0], F[1], std::nextafter(std::nextafter(std::nextafter(F[2], 1e300), 1e300), 1e300)};
-    kx_OBJ pf = point(model, name().c_str(), F[0], F[1], F[2]), pg = point(model, name().c_str(), G[0], G[1], G[2]);
+    const double G[3] = {F[0], F[1],
+                         std::nextafter(std::nextafter(std::nextafter(F[2], 1e300), 1e300), 1e300)};
+    kx_OBJ pf = point(model, name().c_str(), F[0], F[1], F[2]),
+           pg = point(model, name().c_str(), G[0], G[1], G[2]);
     const double A[3] = {1000.1, -2000.3, 1500.7}, E[3] = {1700, 2300, -900};
     double L[3];
     for (int k = 0; k < 3; ++k)

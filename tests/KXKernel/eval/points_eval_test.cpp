@@ -470,7 +470,8 @@ TEST_F(PointsTest, DegenerateObjectsJudgedAlikeExactlyAndUpToRounding) {
         {"a RadiusArc of kind 1 on three points of a line", 257,
          [](Scene &s) {
              kx_OBJ a = s.pt("a3", {0, 0, 0}), b = s.pt("b3", {0.8, 0, 0}), c = s.pt("c3", {2.3, 0, 0});
-             return outcome(build(s.m, "RArc", "RadiusArc", {kx_DEFAULTOBJECT, 2.0 * s.pl.scale, a, b, c}, {4, 2, 1}));
+             return outcome(
+                 build(s.m, "RArc", "RadiusArc", {kx_DEFAULTOBJECT, 2.0 * s.pl.scale, a, b, c}, {4, 2, 1}));
          }},
         {"the centre of an arc on three points of a line", 255,
          [](Scene &s) {
@@ -542,10 +543,13 @@ TEST_F(PointsTest, DegenerateObjectsJudgedAlikeExactlyAndUpToRounding) {
          }},
         {"an IntPoint of two parallel planes and a third", 137,
          [](Scene &s) {
-             kx_OBJ p1 = build(s.m, "PA", "Plane3", {s.pt("pa0", {0, 0, 0}), s.pt("pa1", {1, 0, 0}), s.pt("pa2", {0, 1, 0})});
-             kx_OBJ p2 = build(s.m, "PB", "Plane3",
-                               {s.pt("pb0", {0.2, 0.1, 0.5}), s.pt("pb1", {1.7, 0.1, 0.5}), s.pt("pb2", {0.2, 0.9, 0.5})});
-             kx_OBJ p3 = build(s.m, "PC", "Plane3", {s.pt("pc0", {0, 0, 0}), s.pt("pc1", {0, 1, 0}), s.pt("pc2", {0, 0, 1})});
+             kx_OBJ p1 = build(s.m, "PA", "Plane3",
+                               {s.pt("pa0", {0, 0, 0}), s.pt("pa1", {1, 0, 0}), s.pt("pa2", {0, 1, 0})});
+             kx_OBJ p2 = build(
+                 s.m, "PB", "Plane3",
+                 {s.pt("pb0", {0.2, 0.1, 0.5}), s.pt("pb1", {1.7, 0.1, 0.5}), s.pt("pb2", {0.2, 0.9, 0.5})});
+             kx_OBJ p3 = build(s.m, "PC", "Plane3",
+                               {s.pt("pc0", {0, 0, 0}), s.pt("pc1", {0, 1, 0}), s.pt("pc2", {0, 0, 1})});
              return outcome(build(s.m, "IPar", "IntPoint", {p1, p2, p3, 0.0, 0.0, 0.0}));
          }},
         {"an IntPoint of three planes through one line", 137,
@@ -562,7 +566,8 @@ TEST_F(PointsTest, DegenerateObjectsJudgedAlikeExactlyAndUpToRounding) {
          [](Scene &s) {
              kx_OBJ a = s.pt("t0", {0.4, 0.1, 0.2}), b = s.pt("t1", {0.4 + 5e-7, 0.1, 0.2});
              kx_OBJ L = build(s.m, "TLine", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
-             kx_OBJ tp = build(s.m, "TPt", "TanPoint", {build(s.m, "TBead", "AbsBead", {L, 0.5}), 1.5 * s.pl.scale});
+             kx_OBJ tp =
+                 build(s.m, "TPt", "TanPoint", {build(s.m, "TBead", "AbsBead", {L, 0.5}), 1.5 * s.pl.scale});
              const int rc = outcome(tp);
              if (rc) return rc;
              double p[3];

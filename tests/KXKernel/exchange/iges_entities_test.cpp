@@ -704,7 +704,9 @@ TEST_F(IgesEntities, ArrayInstancesMakeTheirPositions) {
         // quarter: a sine of the wrong sign, or a turn left off either step
         // or off the scaled base, lands elsewhere), the base scaled by 1.5:
         // L + R(0.5) (1.5 b + (4 col, 7 row, 0)).
-        {"scaled, turned 0.5 rad and moved off the origin", {412, "412,1,1.5,2.,-3.,4.,3,2,4.,7.,0.5,0;"}, {}},
+        {"scaled, turned 0.5 rad and moved off the origin",
+         {412, "412,1,1.5,2.,-3.,4.,3,2,4.,7.,0.5,0;"},
+         {}},
         // Three of a ring about a centre above the plane z = 0, starting at
         // 0.3 rad and 1.1 rad apart: the base moved to C + r (cos a, sin a, 0).
         {"ring about a raised centre at uneven angles", {414, "414,1,3,5.,-2.,1.5,2.,0.3,1.1,0;"}, {}},

@@ -377,8 +377,12 @@ TEST(Predicates, DegeneraciesJudgedAlikeExactlyAndUpToRounding) {
          [](const Placement &pl) {
              const auto c = place(pl, 0, 0, 0), a = place(pl, 2, 0, 0), b = place(pl, 0, 1, 0);
              const auto p0 = place(pl, 0.5, 0.5, 0.3), p1 = place(pl, 1.5, 0.7, 0.3);
-             const double rect[9] = {c[0], c[1], c[2], a[0] - c[0], a[1] - c[1], a[2] - c[2],
-                                     b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+             double rect[9];
+             for (int k = 0; k < 3; ++k) {
+                 rect[k] = c[size_t(k)];
+                 rect[3 + k] = a[size_t(k)] - c[size_t(k)];
+                 rect[6 + k] = b[size_t(k)] - c[size_t(k)];
+             }
              const double line[6] = {p0[0], p0[1], p0[2], p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
              return kx_LineXRectangle(rect, line, 1e-9, nullptr, nullptr, nullptr);
          }},
@@ -420,17 +424,17 @@ TEST(Predicates, DegeneraciesJudgedAlikeExactlyAndUpToRounding) {
                                       ez[0] * d[0] + ez[1] * d[1] + ez[2] * d[2]};
              double lat = -1, lon = -1, len = -1;
              if (kx_Cartesian2Polar(local, &lat, &lon, &len) != 1) return 0;
-             return lon == 0.0 && std::fabs(lat - 90.0) < 1e-9 && std::fabs(len - 2.5 * pl.scale) < 1e-9 * pl.scale ? 1 : 0;
+             const bool onAxis = lon == 0.0 && std::fabs(lat - 90.0) < 1e-9;
+             return onAxis && std::fabs(len - 2.5 * pl.scale) < 1e-9 * pl.scale ? 1 : 0;
          }},
         {"the zero vector between a point and itself is refused by the normalisers", 1,
          [](const Placement &pl) {
              const auto p = place(pl, 1.7, -0.4, 0.9);
-             double v[3] = {p[0] - p[0], p[1] - p[1], p[2] - p[2]}, w[5] = {7, p[0] - p[0], p[1] - p[1], p[2] - p[2], 7};
+             double v[3] = {p[0] - p[0], p[1] - p[1], p[2] - p[2]},
+                    w[5] = {7, p[0] - p[0], p[1] - p[1], p[2] - p[2], 7};
              double l3 = -1, l = -1;
-             return kx_Normalize3(v, &l3) == 1 && kx_Normalize(1, 3, w, &l) == 1 && l3 == 0.0 && l == 0.0 &&
-                            w[0] == 7 && w[4] == 7
-                        ? 1
-                        : 0;
+             const bool refused = kx_Normalize3(v, &l3) == 1 && kx_Normalize(1, 3, w, &l) == 1;
+             return refused && l3 == 0.0 && l == 0.0 && w[0] == 7 && w[4] == 7 ? 1 : 0;
          }},
         {"a needle triangle on three points of a line has no area", 1,
          [](const Placement &pl) {

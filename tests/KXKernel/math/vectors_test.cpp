@@ -215,7 +215,7 @@ TEST(Matrices, RotationsFollowTheRightHandRule) {
     struct Turn {
         double axis[3];
         double angle;
-    } turns[] = {{{1, 2, 2}, kPi}, {{-3, 0.5, 1}, kPi}, {{1, 2, 2}, 3.0}, {{0.2, -1, 4}, 1e-3},
+    } turns[] = {{{1, 2, 2}, kPi},     {{-3, 0.5, 1}, kPi},  {{1, 2, 2}, 3.0}, {{0.2, -1, 4}, 1e-3},
                  {{0.2, -1, 4}, 1e-7}, {{-3, 0.5, 1}, 2e-9}, {{1, 2, 2}, 0.9}};
     for (const Turn &t : turns) {
         kx_RotMx(t.axis, t.angle, M);
