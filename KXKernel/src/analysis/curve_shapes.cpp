@@ -192,14 +192,22 @@ int kx_IsCurveLogicalUniformArc(kx_OBJ o, s_CircularArc *arc) {
         z[c] = M[c] - P[3 + c];
     }
     const double d = std::sqrt(dot3(w, w)), e = std::sqrt(dot3(z, z));
-    if (e == 0.0) return 0;
+    // Points on one line up to the rounding of the coordinates (an arc built
+    // on collinear points is its straight chord) are no arc: the rounding
+    // would give it a radius of 1e15 model sizes in any direction.
+    const double size = kx_GetModelSize(kx_GetObjectModel(o));
+    if (!(e > 1e-12 * std::fmax(d, std::isfinite(size) ? size : 0.0))) return 0;
     if (!arc) return 1;
     const double R = (e * e + d * d) / (2.0 * e);
     double axes[9];
     kx_FrameBy3Pts(M, P + 3, P + 6, axes);
     std::memcpy(arc->axes, axes, sizeof axes);
     for (int c = 0; c < 3; ++c) arc->centre[c] = M[c] - (R - e) * axes[c];
-    const double m = std::atan(d / (R - e)) * 57.29577951308232;
+    // The quarter sweep seen from the centre: past a half circle between the
+    // first and last quarter point R - e turns negative (and for a full
+    // circle it is 0 up to rounding), where the angle is beyond 90 degrees,
+    // not its supplement with the sign turned.
+    const double m = std::atan2(d, R - e) * 57.29577951308232;
     arc->radius = R;
     arc->startAngle = -2.0 * m;
     arc->endAngle = 2.0 * m;
@@ -265,11 +273,15 @@ int kx_CurvatureCenter(kx_OBJ curve, double t, double centre[3]) {
     const double *P = r + 6, *V = r + 9;
     double A[3];
     for (int c = 0; c < 3; ++c) A[c] = (r[15 + c] - r[3 + c]) / 0.02;
-    const double tol = kx_GetModelSize(kx_GetObjectModel(curve)) * 1e-12;
+    const double modelSize = kx_GetModelSize(kx_GetObjectModel(curve));
+    const double size = modelSize > 0.0 && std::isfinite(modelSize) ? modelSize : 1.0;
+    const double tol = modelSize * 1e-12;
     const double v2 = dot3(V, V), va = dot3(V, A);
     if (v2 < tol * tol) return KX_ERR_CENTERPOINT_ZERO_VELOCITY;
     const double k2 = (v2 * dot3(A, A) - va * va) / (v2 * v2 * v2);
-    if (k2 < 1e-24) return KX_ERR_CENTERPOINT_STRAIGHT;
+    // Straight: a radius beyond 1e12 model sizes, judged in the model's
+    // unit (the curvature's square has the inverse square of that unit).
+    if (!(k2 * size * size >= 1e-24)) return KX_ERR_CENTERPOINT_STRAIGHT;
     for (int c = 0; c < 3; ++c) centre[c] = P[c] + (v2 * A[c] - va * V[c]) / (k2 * v2 * v2);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/evaluators.h"
+#include "eval/eval_toolkit.h"
 #include "eval/magnet_evaluators.h"
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
@@ -137,9 +138,12 @@ int projMagnet(kx_OBJ o, kx_OBJ *host, double uv[2]) {
             for (int c = 0; c < 3; ++c)
                 D[c] -= along * J.normal[c];
         }
+        // P at the centre of a sphere or on the axis of a cylinder up to the
+        // rounding of the model's coordinates has no direction to project
+        // along (its rounding would give any): judged against the model's
+        // size, not an absolute length that means another thing in mm.
         double len = 0;
-        kx_Normalize3(D, &len);
-        if (len < kTiny) return KX_ERR_PROJECTION_FAILED;
+        if (kx_Normalize3(D, &len) != 0 || !(len >= kTiny * modelSizeOf(o))) return KX_ERR_PROJECTION_FAILED;
     } else if (J.kind == -3) {
         if (J.surface != *host) return KX_ERR_PROJECTION_MIRROR_SURFACE;
         if (flat) return lineXFlat(rec, P, rec + 9, uv);

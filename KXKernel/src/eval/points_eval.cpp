@@ -369,7 +369,8 @@ int lineOf(kx_OBJ line, double origin[3], double dir[3], int zeroCode) {
         return KX_ERR_SUPPORT_IN_ERROR;
     kx_MakeVector3(origin, end, dir);
     double len = 0;
-    if (kx_Normalize3(dir, &len) != 0 || len < kTiny) return zeroCode;
+    // Of zero length up to the rounding of the model's coordinates.
+    if (kx_Normalize3(dir, &len) != 0 || !(len >= kTiny * modelSizeOf(line))) return zeroCode;
     return 0;
 }
 
@@ -564,7 +565,9 @@ int tanPoint(kx_OBJ o, double out[3]) {
     double C[3], V[3];
     if (!curvePointAt(host, t, C, V)) return kx_ReportSupportError(o, host);
     double len = 0;
-    if (kx_Normalize3(V, &len) != 0 || len * len < kTiny) return KX_ERR_TANPOINT_ZERO_VELOCITY;
+    // Zero velocity up to the rounding of the model's coordinates (a cusp of
+    // coincident control points), the same in metres and in millimetres.
+    if (kx_Normalize3(V, &len) != 0 || !(len >= kTiny * modelSizeOf(o))) return KX_ERR_TANPOINT_ZERO_VELOCITY;
     double d = 0;
     if (const int rc = readLengthReal(o, 0, &d)) return rc;
     for (int k = 0; k < 3; ++k)
@@ -705,7 +708,10 @@ int centerPt(kx_OBJ o, double out[3]) {
             if (const int rc = readLengthReal(host, 0, &r)) return kx_ReportSupportError(o, host);
         } else {
             if (std::fabs(A.length) < tol) return KX_ERR_CENTERPOINT_ZERO_VELOCITY;
-            if (std::fabs(A.curvature) < kTiny) return KX_ERR_CENTERPOINT_STRAIGHT;
+            // Straight: a radius beyond 1e12 model sizes (the curvature has
+            // the inverse of the model's unit, so an absolute bound would
+            // take an arc in millimetres for straight that in metres is not).
+            if (!(std::fabs(A.curvature) * modelSizeOf(o) >= kTiny)) return KX_ERR_CENTERPOINT_STRAIGHT;
             r = 1.0 / A.curvature;
         }
         for (int k = 0; k < 3; ++k)
@@ -726,8 +732,8 @@ int centerPt(kx_OBJ o, double out[3]) {
                 e[k] = b[k] - a[k];
                 w[k] = q[k] - a[k];
             }
-            const double ee = kx_DotProduct(0, 2, e, e);
-            if (!(ee > 0.0)) return kx_ReportSupportError(o, host);
+            const double ee = kx_DotProduct(0, 2, e, e), axisTol = kTiny * modelSizeOf(o);
+            if (!(std::sqrt(ee) > axisTol)) return kx_ReportSupportError(o, host);
             const double f = kx_DotProduct(0, 2, w, e) / ee;
             for (int k = 0; k < 3; ++k)
                 out[k] = a[k] + f * e[k];
@@ -744,14 +750,16 @@ int centerPt(kx_OBJ o, double out[3]) {
     for (int k = 0; k < 3; ++k)
         d2[k] = (db[k] - da[k]) / (2 * h);
     const double v2 = kx_DotProduct(0, 2, d1, d1);
-    if (v2 < kTiny) return KX_ERR_CENTERPOINT_ZERO_VELOCITY;
+    // No velocity: below 1e-12 of the model's size per unit of the
+    // parameter, the same in every unit of length.
+    const double size = modelSizeOf(o);
+    if (!(std::sqrt(v2) >= kTiny * size)) return KX_ERR_CENTERPOINT_ZERO_VELOCITY;
     double c[3];
     kx_CrossProd(3, d1, d2, c);
     const double cc = kx_DotProduct(0, 2, c, c);
     // Curvature vector k = (d2 - (d1.d2/|d1|^2) d1) / |d1|^2; centre = p + k/|k|^2.
     // Straight there: a radius of curvature beyond a million model sizes
     // (the differences carry noise far below that).
-    const double size = modelSizeOf(o);
     if (cc * size * size < kTiny * v2 * v2 * v2) return KX_ERR_CENTERPOINT_STRAIGHT;
     const double a = kx_DotProduct(0, 2, d1, d2) / v2;
     double kv[3];

@@ -225,6 +225,13 @@ int kx_LineXParallelogram(const double *P, const double *D, const double *rec, d
         M[k][2] = -E2[k];
         r[k] = C[k] - P[k];
     }
+    // A direction in the parallelogram's plane up to rounding has no single
+    // crossing: judged by the sine of its angle with the plane, as the
+    // elimination's absolute pivot test would judge it by the product of the
+    // lengths (and so by the model's units).
+    double n[3];
+    kx_CrossProd(3, E1, E2, n);
+    if (!(std::fabs(dot3(D, n)) > 1e-12 * kx_Length3(D) * kx_Length3(n))) return kx_ERR_SINGULAR_EQUATIONS;
     if (!solve3(M, r, x)) return kx_ERR_SINGULAR_EQUATIONS;
     if (coords) {
         coords[0] = x[1];
@@ -238,7 +245,12 @@ int kx_LineXParallelogram(const double *P, const double *D, const double *rec, d
 int kx_LineXPlane(const double *plane, const double *line, double *out, double *t) {
     const double *Q = plane, *n = plane + 3, *P = line, *d = line + 3;
     const double dn = dot3(d, n);
-    if (!(std::fabs(dn) > kx_TINY)) return 0;
+    // Parallel when the cosine of the angle between the direction and the
+    // normal is not above 1e-12: with unit vectors that is |d.n| itself, and
+    // a direction or normal of any length (a chord of the model, the cross
+    // product of a rectangle's edges) is judged by the same angle, not by a
+    // product that grows with the model's units.
+    if (!(std::fabs(dn) > kx_TINY * kx_Length3(d) * kx_Length3(n))) return 0;
     if (!out && !t) return 1;
     double w[3];
     kx_MakeVector3(Q, P, w);
@@ -327,9 +339,15 @@ void kx_TriangleGeometry(const double *tri, double *sides, double *angles, doubl
     if (centroid)
         for (int k = 0; k < 3; ++k) centroid[k] = (P[0][k] + P[1][k] + P[2][k]) / 3.0;
     if (area) {
-        const double h = (s[0] + s[1] + s[2]) / 2.0;
-        const double q = h * (h - s[0]) * (h - s[1]) * (h - s[2]);
-        *area = q > 0.0 ? std::sqrt(q) : 0.0;
+        // Half the cross product of two edges. Heron's formula from the half
+        // perimeter gives the same area, but for a needle (three points on a
+        // line up to rounding) the rounding of the side lengths leaves it a
+        // square root of that rounding: 1e-8 of the squared size, not 0.
+        double u[3], v[3], c[3];
+        kx_MakeVector3(P[0], P[1], u);
+        kx_MakeVector3(P[0], P[2], v);
+        kx_CrossProd(3, u, v, c);
+        *area = 0.5 * kx_Length3(c);
     }
 }
 

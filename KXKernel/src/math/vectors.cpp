@@ -19,6 +19,10 @@ bool unitOf(const double *d, double *n) {
     return kx_Normalize3(n, nullptr) == 0;
 }
 
+// A sum of squares taken at face value: neither so small that its squares
+// lost their precision below the normal range nor overflowed (nor NaN).
+bool inPlainRange(double s) { return s >= 0x1p-960 && s <= 0x1p960; }
+
 // M = a I + b n n^T
 void identityPlusTensor(double a, double b, const double *n, double *M) {
     for (int i = 0; i < 3; ++i)
@@ -114,6 +118,38 @@ int kx_Normalize(unsigned lo, unsigned hi, double *v, double *length) {
         if (length) *length = 0.0;
         return 1;
     }
+    if (!inPlainRange(s)) {
+        // The sum of squares lost its precision below the normal range or
+        // overflowed (or a component is not a number): divide by the largest
+        // component first, so that the vector still gets a unit vector and
+        // its length (an overflow would give it the zero vector with success),
+        // and one that is not finite is refused.
+        double big = 0.0;
+        bool finite = true;
+        for (unsigned i = lo;; ++i) {
+            if (!std::isfinite(v[i])) finite = false;
+            big = std::fmax(big, std::fabs(v[i]));
+            if (i == hi) break;
+        }
+        if (!(big > 0.0) || !finite) {
+            kx_ZeroVector(lo, hi, v);
+            if (length) *length = 0.0;
+            return 1;
+        }
+        double q = 0.0;
+        for (unsigned i = lo;; ++i) {
+            v[i] /= big;
+            q += v[i] * v[i];
+            if (i == hi) break;
+        }
+        const double l = std::sqrt(q);
+        for (unsigned i = lo;; ++i) {
+            v[i] /= l;
+            if (i == hi) break;
+        }
+        if (length) *length = big * l;
+        return 0;
+    }
     const double len = std::sqrt(s);
     kx_ScaleVector(lo, hi, 1.0 / len, v);
     if (length) *length = len;
@@ -173,6 +209,23 @@ int kx_Normalize3(double *v, double *length) {
         v[0] = v[1] = v[2] = 0.0;
         if (length) *length = 0.0;
         return 1;
+    }
+    if (!inPlainRange(s)) {
+        // As kx_Normalize: scaled by the largest component where the squares
+        // are subnormal or overflow; one not finite is refused.
+        const double big = std::fmax(std::fabs(v[0]), std::fmax(std::fabs(v[1]), std::fabs(v[2])));
+        if (!(big > 0.0) || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+            v[0] = v[1] = v[2] = 0.0;
+            if (length) *length = 0.0;
+            return 1;
+        }
+        double w[3] = {v[0] / big, v[1] / big, v[2] / big};
+        const double l = std::sqrt(dot3(w, w));
+        v[0] = w[0] / l;
+        v[1] = w[1] / l;
+        v[2] = w[2] / l;
+        if (length) *length = big * l;
+        return 0;
     }
     const double len = std::sqrt(s);
     const double r = 1.0 / len;
@@ -277,7 +330,11 @@ int kx_Cartesian2Polar(const double *v, double *latitude, double *longitude, dou
     *length = r;
     if (r == 0.0) return 0;
     *latitude = std::atan2(v[2], h) * kx_RAD2DEG;
-    if (!(v[0] == 0.0 && v[1] == 0.0)) *longitude = std::atan2(v[1], -v[0]) * kx_RAD2DEG;
+    // On the polar axis up to rounding (the part off it below 1e-12 of the
+    // length) there is no longitude: the rounding of x and y would give any
+    // angle, so a vector carried through a frame onto the axis reads as one
+    // given on it, longitude 0.
+    if (!(h <= 1e-12 * r)) *longitude = std::atan2(v[1], -v[0]) * kx_RAD2DEG;
     return 1;
 }
 
@@ -486,13 +543,26 @@ void kx_RotMx2AngleAxis(const double *M, double *angle, double *axis) {
     const double c = (M[0] + M[4] + M[8] - 1.0) / 2.0;
     const double w[3] = {M[7] - M[5], M[2] - M[6], M[3] - M[1]};
     const double s = kx_Length3(w) / 2.0;
-    if (std::fabs(1.0 - c) < kx_TINY) {
+    // No turn: the sine of the angle (the skew part) at rounding level on
+    // the side of the identity. 1 - c alone would pass every turn below
+    // 1.4e-6 rad for none (its square root of kx_TINY), where a point a
+    // hundred metres from the axis moves by a tenth of a millimetre.
+    if (c > 0.0 && !(s > kx_TINY)) {
         *angle = 0.0;
         axis[0] = 1.0;
         axis[1] = axis[2] = 0.0;
         return;
     }
     *angle = std::atan2(s, c);
+    // Below a quarter turn the skew part is 2 sin(angle) times the axis and
+    // keeps its precision for small angles, where 1 - c has lost it.
+    if (c > 0.0) {
+        axis[0] = w[0] / (2.0 * s);
+        axis[1] = w[1] / (2.0 * s);
+        axis[2] = w[2] / (2.0 * s);
+        kx_Normalize3(axis, nullptr);
+        return;
+    }
     double n[3];
     for (int i = 0; i < 3; ++i) {
         const double q = (M[4 * i] - c) / (1.0 - c);

@@ -2,6 +2,7 @@
 // sphere of surfaces, and blocks with their point classifier.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -214,6 +215,83 @@ TEST_F(SolidChecks, DivergenceVolumesOfABoxAndASphere) {
     ASSERT_EQ(volumes(octant, y, 0, v), 0);
     for (double x : v)
         EXPECT_NEAR(x, big / 4, 1e-5 * big);
+}
+
+// The Jacobian by differences along each parameter, in a frame tilted off
+// every axis, with a different number of divisions along u, v and w: each
+// derivative takes its own division count and its own neighbours. A block
+// of 3 x 2.5 x 1.5 run backwards along the frame's y has -11.25 everywhere.
+// A solid ruled between the octants of spheres of radius 1.5 and 3 is not
+// linear along u or v: its range is that of the same differences taken on
+// the two surfaces' own points, which a Jacobian from swapped counts, from
+// one-sided steps or from a neighbour's node misses.
+TEST_F(SolidChecks, JacobianInATiltedFrameWithUnequalDivisions) {
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    const double O[3] = {1, -2, 0.5}, X[3] = {1 / 3.0, 2 / 3.0, 2 / 3.0}, Y[3] = {2 / 3.0, 1 / 3.0, -2 / 3.0};
+    const double Z[3] = {-2 / 3.0, 2 / 3.0, -1 / 3.0};
+    auto at = [&](const char *name, double a, double b, double c) {
+        double w[3];
+        for (int k = 0; k < 3; ++k)
+            w[k] = O[k] + a * X[k] + b * Y[k] + c * Z[k];
+        return point(model, name, w[0], w[1], w[2]);
+    };
+    // The frame's points 2.5 and 0.7 along its axes: it is the unit frame.
+    kx_OBJ frame =
+        build(model, "TF", "Frame3", {at("to", 0, 0, 0), at("tx", 2.5, 0, 0), at("ty", 0, 0.7, 0)});
+    kx_OBJ block =
+        build(model, "TB", "BlockSolid", {d, d, d, frame, at("ta", 0.5, 1.5, 0.25), at("tb", 3.5, -1, 1.75)},
+              {2, 1, 3, 1, 5, 1, 0});
+    ASSERT_NE(block, nullptr);
+    int nu = 0, nv = 0, nw = 0;
+    ASSERT_EQ(kx_ForceValidTable(block), 1) << kx_GetObjectError(block);
+    ASSERT_NE(kx_GetSolidTable(block, &nu, &nv, &nw), nullptr);
+    EXPECT_TRUE(nu != nv && nv != nw && nu != nw) << nu << " " << nv << " " << nw;
+    double range[2];
+    ASSERT_EQ(kx_MinMaxJacobian(block, range, nullptr, nullptr), 1);
+    EXPECT_NEAR(range[0], -11.25, 1e-9);
+    EXPECT_NEAR(range[1], -11.25, 1e-9);
+
+    kx_OBJ inner = sb.sphereOctant(1.5, 16), outer = sb.sphereOctant(3, 16);
+    kx_OBJ shell = build(model, "SH", "RuledSolid", {d, inner, outer}, {2, 1, 3, 1, 4, 1, 0});
+    ASSERT_NE(shell, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(shell), 1) << kx_GetObjectError(shell);
+    ASSERT_NE(kx_GetSolidTable(shell, &nu, &nv, &nw), nullptr);
+    ASSERT_TRUE(nu != nv && nv != nw && nu != nw) << nu << " " << nv << " " << nw;
+    auto node = [&](int i, int j, int k, double *p) {
+        const double uv[2] = {double(i) / nu, double(j) / nv}, w = double(k) / nw;
+        double a[3], b[3];
+        ASSERT_TRUE(kx_SurfacePt(inner, uv, a));
+        ASSERT_TRUE(kx_SurfacePt(outer, uv, b));
+        for (int c = 0; c < 3; ++c)
+            p[c] = a[c] + w * (b[c] - a[c]);
+    };
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j)
+            for (int k = 0; k <= nw; ++k) {
+                const int n[3] = {nu, nv, nw}, at3[3] = {i, j, k};
+                double D[3][3];
+                for (int r = 0; r < 3; ++r) {
+                    int m[3] = {i, j, k}, p[3] = {i, j, k};
+                    m[r] = std::max(at3[r] - 1, 0);
+                    p[r] = std::min(at3[r] + 1, n[r]);
+                    double a[3], b[3];
+                    node(m[0], m[1], m[2], a);
+                    node(p[0], p[1], p[2], b);
+                    for (int c = 0; c < 3; ++c)
+                        D[r][c] = (b[c] - a[c]) * n[r] / (p[r] - m[r]);
+                }
+                const double J = (D[0][1] * D[1][2] - D[0][2] * D[1][1]) * D[2][0] +
+                                 (D[0][2] * D[1][0] - D[0][0] * D[1][2]) * D[2][1] +
+                                 (D[0][0] * D[1][1] - D[0][1] * D[1][0]) * D[2][2];
+                lo = std::min(lo, J);
+                hi = std::max(hi, J);
+            }
+    ASSERT_EQ(kx_MinMaxJacobian(shell, range, nullptr, nullptr), 1);
+    // The table's points are the surfaces' up to their tables' accuracy.
+    EXPECT_NEAR(range[0], lo, 1e-6 * std::fabs(lo)) << lo << " " << hi;
+    EXPECT_NEAR(range[1], hi, 1e-6 * std::fabs(hi)) << lo << " " << hi;
+    EXPECT_GT(std::fabs(hi - lo), 0.1 * std::fabs(hi)); // not linear along its parameters
 }
 
 // A block in a turned and shifted frame, its corners given in the wrong

@@ -325,6 +325,26 @@ TEST_F(Magnets, ErrorsTable) {
     kx_OBJ broken = sb->bsurf(kxtest::Net{{0, 0, 0}}, 0, 1, 1); // ncu 0: in error
     kx_OBJ list =
         build(model, name().c_str(), "ObjectList", {magnet("AbsMagnet", {plane, 0.1, 0.1})}, {}, {1});
+    // Far from the origin in millimetres: a target point three ulps above P,
+    // and a line through P up to rounding, give no direction, as the exact
+    // ones do. The rounding is no direction to project along (straight down
+    // onto a flat host below, here).
+    kx_OBJ low = sb->plane(1000, -3000, 1000, 1000, 3400);
+    const double F[3] = {1500.123, -2500.456, 3456.789};
+    const double G[3] = {F[0], F[1],
+                         std::nextafter(std::nextafter(std::nextafter(F[2], 1e300), 1e300), 1e300)};
+    kx_OBJ pf = point(model, name().c_str(), F[0], F[1], F[2]),
+           pg = point(model, name().c_str(), G[0], G[1], G[2]);
+    const double A[3] = {1000.1, -2000.3, 1500.7}, E[3] = {1700, 2300, -900};
+    double L[3];
+    for (int k = 0; k < 3; ++k)
+        L[k] = A[k] + 0.37 * E[k];
+    kx_OBJ through = build(model, name().c_str(), "Line",
+                           {kx_DEFAULTOBJECT, point(model, name().c_str(), A[0], A[1], A[2]),
+                            point(model, name().c_str(), A[0] + E[0], A[1] + E[1], A[2] + E[2])},
+                           {1, 1});
+    kx_OBJ pl = point(model, name().c_str(), L[0], L[1], L[2]);
+    kx_UpdateExtents(model);
     struct Case {
         const char *what;
         kx_OBJ m;
@@ -337,6 +357,9 @@ TEST_F(Magnets, ErrorsTable) {
         {"list index beyond the list", magnet("LSMagnet", {list, 3.0}), 151},
         {"list index zero", magnet("LSMagnet", {list, 0.0}), 145},
         {"projection towards the point itself", magnet("ProjMagnet", {p, sphere, p}), 171},
+        {"projection towards the point itself up to rounding", magnet("ProjMagnet", {pf, low, pg}), 171},
+        {"projection away from a line through the point up to rounding",
+         magnet("ProjMagnet", {pl, sphere, through}), 171},
         {"tangent of a standing snake",
          magnet("TanMagnet", {build(model, name().c_str(), "AbsRing",
                                     {build(model, name().c_str(), "LineSnake",

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "support/kernel_fixture.h"
 #include "../../../KXKernel/src/core/work_counts.h"
 #include "support/point_ref.h"
+#include "support/roundtrip.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -348,3 +350,317 @@ TEST_F(PointsTest, TypesWithoutTheirHostsFailHonestly) {
 }
 
 } // namespace
+
+namespace {
+
+// A placement of a degenerate arrangement laid out exactly on local axes:
+// scale 1 for metres and 1000 for millimetres, every coordinate moved by
+// `ulps` units in the last place (up, up, down, down, ...), and with
+// `oblique` the whole carried into a frame turned off the axes and moved
+// off the origin.
+struct Placement {
+    double scale;
+    int ulps;
+    bool oblique;
+};
+
+struct Local {
+    double x, y, z;
+};
+
+struct V3 {
+    double x, y, z;
+};
+
+V3 placed(const Placement &pl, Local l, int &nudges) {
+    double p[3] = {l.x * pl.scale, l.y * pl.scale, l.z * pl.scale};
+    if (pl.oblique) {
+        auto turn = [](double *q, int axis, double a) {
+            const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+            const double c = std::cos(a), s = std::sin(a), qi = q[i], qj = q[j];
+            q[i] = c * qi - s * qj;
+            q[j] = s * qi + c * qj;
+        };
+        turn(p, 2, 0.3);
+        turn(p, 0, 1.1);
+        turn(p, 2, -0.7);
+        const double o[3] = {3.7, -1.9, 2.3};
+        for (int k = 0; k < 3; ++k)
+            p[k] += o[k] * pl.scale;
+    }
+    for (double &v : p) {
+        const bool up = nudges++ % 4 < 2;
+        for (int u = 0; u < pl.ulps; ++u)
+            v = std::nextafter(v, up ? HUGE_VAL : -HUGE_VAL);
+    }
+    return {p[0], p[1], p[2]};
+}
+
+// One model of one placement: its points made on the local layout.
+struct Scene {
+    kx_MODEL m;
+    Placement pl;
+    int nudges = 0;
+    kx_OBJ pt(const char *name, Local l) {
+        const V3 p = placed(pl, l, nudges);
+        return kxtest::point(m, name, p.x, p.y, p.z);
+    }
+    V3 at(Local l) {
+        int none = 0;
+        Placement exact = pl;
+        exact.ulps = 0;
+        return placed(exact, l, none);
+    }
+    double size() const { return kx_GetModelSize(m); }
+};
+
+double dist(const V3 &a, const V3 &b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The error an object evaluates with (0 when it evaluates).
+int outcome(kx_OBJ o) {
+    if (!o) return -1;
+    return kx_ForceValidTable(o) ? 0 : kx_GetObjectError(o);
+}
+
+} // namespace
+
+// Objects built on degenerate input: three points of a line, a point on an
+// axis, parallel planes, planes through one line, a line of no length. Each
+// is built exactly, moved by a few ulps, in an oblique frame, in metres and
+// in millimetres: (a) the verdict (error or success) is the same every time,
+// (b) what is built lies within the model's distance tolerance (1e-6 of its
+// size) of the closed form, and (c) the answers given from the objects'
+// tables and exact forms equal those of the model saved and read back, where
+// every one is computed afresh.
+TEST_F(PointsTest, DegenerateObjectsJudgedAlikeExactlyAndUpToRounding) {
+    struct Row {
+        const char *what;
+        int want;
+        int (*verdict)(Scene &);
+    };
+    static const Row rows[] = {
+        {"an Arc of kind 1 through three points of a line is their segment", 0,
+         [](Scene &s) {
+             kx_OBJ a = s.pt("a1", {0, 0, 0}), b = s.pt("b1", {0.8, 0, 0}), c = s.pt("c1", {2.3, 0, 0});
+             kx_OBJ arc = build(s.m, "ArcL", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {4, 2, 1});
+             const int rc = outcome(arc);
+             if (rc) return rc;
+             const V3 A = s.at({0, 0, 0}), C = s.at({2.3, 0, 0});
+             for (int i = 0; i <= 8; ++i) {
+                 const double t = i / 8.0;
+                 double p[3];
+                 EXPECT_EQ(kx_EvalCurve(arc, &t, 1, 0, 0, p), 1);
+                 const V3 q{A.x + t * (C.x - A.x), A.y + t * (C.y - A.y), A.z + t * (C.z - A.z)};
+                 EXPECT_LT(dist({p[0], p[1], p[2]}, q), 1e-6 * s.size()) << t;
+             }
+             // Its exact form's first control point is its start.
+             kx_OBJ k = build(s.m, "ArcLk", "CtrlPoint", {arc}, {1, 0});
+             double p[3];
+             EXPECT_EQ(kx_EvalPoint(k, p), 1) << kx_GetObjectError(k);
+             EXPECT_LT(dist({p[0], p[1], p[2]}, A), 1e-6 * s.size());
+             return 0;
+         }},
+        {"an Arc of kind 2 about a point of the line of the other two", 112,
+         [](Scene &s) {
+             kx_OBJ a = s.pt("a2", {0, 0, 0}), b = s.pt("b2", {0.8, 0, 0}), c = s.pt("c2", {2.3, 0, 0});
+             return outcome(build(s.m, "Arc2", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {4, 2, 2}));
+         }},
+        {"a RadiusArc of kind 1 on three points of a line", 257,
+         [](Scene &s) {
+             kx_OBJ a = s.pt("a3", {0, 0, 0}), b = s.pt("b3", {0.8, 0, 0}), c = s.pt("c3", {2.3, 0, 0});
+             return outcome(
+                 build(s.m, "RArc", "RadiusArc", {kx_DEFAULTOBJECT, 2.0 * s.pl.scale, a, b, c}, {4, 2, 1}));
+         }},
+        {"the centre of an arc on three points of a line", 255,
+         [](Scene &s) {
+             kx_OBJ a = s.pt("a4", {0, 0, 0}), b = s.pt("b4", {0.8, 0, 0}), c = s.pt("c4", {2.3, 0, 0});
+             kx_OBJ arc = build(s.m, "ArcS", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {4, 2, 1});
+             // Its curvature centre is none either, and it is no circular arc.
+             double centre[3];
+             EXPECT_EQ(kx_CurvatureCenter(arc, 0.5, centre), KX_ERR_CENTERPOINT_STRAIGHT);
+             EXPECT_EQ(kx_IsCurveLogicalUniformArc(arc, nullptr), 0);
+             return outcome(build(s.m, "CtrS", "CenterPt", {arc}));
+         }},
+        // An arc about a centre 1e10 units away (kind 2: from the first point
+        // about the second): its curvature is 1e-10 per metre or 1e-13 per
+        // millimetre, no straight line in either unit.
+        {"the centre of an arc of radius 1e10 model units", 0,
+         [](Scene &s) {
+             kx_OBJ a = s.pt("a5", {0, 0, 0}), b = s.pt("b5", {0, 1e10, 0}), c = s.pt("c5", {2, 0, 0});
+             kx_OBJ arc = build(s.m, "ArcH", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {4, 2, 2});
+             kx_OBJ ctr = build(s.m, "CtrH", "CenterPt", {arc});
+             kx_UpdateExtents(s.m);
+             const int rc = outcome(ctr);
+             if (rc) return rc;
+             double p[3];
+             EXPECT_EQ(kx_EvalPoint(ctr, p), 1);
+             EXPECT_LT(dist({p[0], p[1], p[2]}, s.at({0, 1e10, 0})), 1e-6 * s.size());
+             return 0;
+         }},
+        {"a Helix whose point lies on its axis is that point", 0,
+         [](Scene &s) {
+             kx_OBJ a0 = s.pt("h0", {0, 0, 0}), a1 = s.pt("h1", {0, 0, 2.7}), P = s.pt("hP", {0, 0, 1.1});
+             kx_OBJ L = build(s.m, "HAx", "Line", {kx_DEFAULTOBJECT, a0, a1}, {4, 1});
+             kx_OBJ H = build(s.m, "HOn", "Helix", {kx_DEFAULTOBJECT, P, L, 0.0, 360.0}, {8, 1});
+             const int rc = outcome(H);
+             if (rc) return rc;
+             for (int i = 0; i <= 8; ++i) {
+                 const double t = i / 8.0;
+                 double p[3];
+                 EXPECT_EQ(kx_EvalCurve(H, &t, 1, 0, 0, p), 1);
+                 EXPECT_LT(dist({p[0], p[1], p[2]}, s.at({0, 0, 1.1})), 1e-6 * s.size()) << t;
+             }
+             // A flat helix: its centre is its point dropped on the axis.
+             kx_OBJ c = build(s.m, "HOnC", "CenterPt", {H});
+             double p[3];
+             EXPECT_EQ(kx_EvalPoint(c, p), 1) << kx_GetObjectError(c);
+             EXPECT_LT(dist({p[0], p[1], p[2]}, s.at({0, 0, 1.1})), 1e-6 * s.size());
+             return 0;
+         }},
+        // A full turn: the quarter points a quarter and three quarters round
+        // are opposite, where the arc's half sweep is 180 degrees up to
+        // rounding on either side.
+        {"a flat Helix of a full turn is a circular arc of 360 degrees", 0,
+         [](Scene &s) {
+             kx_OBJ a0 = s.pt("f0", {0, 0, 0}), a1 = s.pt("f1", {0, 0, 2.7}), P = s.pt("fP", {1.3, 0, 0.4});
+             kx_OBJ L = build(s.m, "FAx", "Line", {kx_DEFAULTOBJECT, a0, a1}, {4, 1});
+             kx_OBJ H = build(s.m, "FTurn", "Helix", {kx_DEFAULTOBJECT, P, L, 0.0, 360.0}, {8, 1});
+             const int rc = outcome(H);
+             if (rc) return rc;
+             s_CircularArc arc{};
+             if (kx_IsCurveLogicalUniformArc(H, &arc) != 1) return 1;
+             EXPECT_NEAR(arc.radius, 1.3 * s.pl.scale, 1e-6 * s.size());
+             EXPECT_NEAR(dist({arc.centre[0], arc.centre[1], arc.centre[2]}, s.at({0, 0, 0.4})), 0.0,
+                         1e-6 * s.size());
+             return std::fabs(arc.endAngle - arc.startAngle - 360.0) < 1e-9 ? 0 : 2;
+         }},
+        {"a Frame3 on three points of a line", 191,
+         [](Scene &s) {
+             kx_OBJ o = s.pt("o8", {0, 0, 0}), x = s.pt("x8", {1.9, 0, 0}), xy = s.pt("y8", {0.6, 0, 0});
+             return outcome(build(s.m, "F3L", "Frame3", {o, x, xy}));
+         }},
+        {"an IntPoint of two parallel planes and a third", 137,
+         [](Scene &s) {
+             kx_OBJ p1 = build(s.m, "PA", "Plane3",
+                               {s.pt("pa0", {0, 0, 0}), s.pt("pa1", {1, 0, 0}), s.pt("pa2", {0, 1, 0})});
+             kx_OBJ p2 = build(
+                 s.m, "PB", "Plane3",
+                 {s.pt("pb0", {0.2, 0.1, 0.5}), s.pt("pb1", {1.7, 0.1, 0.5}), s.pt("pb2", {0.2, 0.9, 0.5})});
+             kx_OBJ p3 = build(s.m, "PC", "Plane3",
+                               {s.pt("pc0", {0, 0, 0}), s.pt("pc1", {0, 1, 0}), s.pt("pc2", {0, 0, 1})});
+             return outcome(build(s.m, "IPar", "IntPoint", {p1, p2, p3, 0.0, 0.0, 0.0}));
+         }},
+        {"an IntPoint of three planes through one line", 137,
+         [](Scene &s) {
+             kx_OBJ a = s.pt("l0", {0, 0, 0}), b = s.pt("l1", {2, 0, 0});
+             kx_OBJ p1 = build(s.m, "QA", "Plane3", {a, b, s.pt("q1", {0, 1, 0})});
+             kx_OBJ p2 = build(s.m, "QB", "Plane3", {a, b, s.pt("q2", {0, 0, 1})});
+             kx_OBJ p3 = build(s.m, "QC", "Plane3", {a, b, s.pt("q3", {0, 0.8, -0.6})});
+             return outcome(build(s.m, "ILine", "IntPoint", {p1, p2, p3, 0.0, 0.0, 0.0}));
+         }},
+        // A line of 5e-7 units: short, but its direction is well above the
+        // rounding of the coordinates in metres as in millimetres.
+        {"the tangent point on a line 5e-7 units long", 0,
+         [](Scene &s) {
+             kx_OBJ a = s.pt("t0", {0.4, 0.1, 0.2}), b = s.pt("t1", {0.4 + 5e-7, 0.1, 0.2});
+             kx_OBJ L = build(s.m, "TLine", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+             kx_OBJ tp =
+                 build(s.m, "TPt", "TanPoint", {build(s.m, "TBead", "AbsBead", {L, 0.5}), 1.5 * s.pl.scale});
+             const int rc = outcome(tp);
+             if (rc) return rc;
+             double p[3];
+             EXPECT_EQ(kx_EvalPoint(tp, p), 1);
+             EXPECT_LT(dist({p[0], p[1], p[2]}, s.at({0.4 + 2.5e-7 + 1.5, 0.1, 0.2})), 1e-6 * s.size());
+             return 0;
+         }},
+        {"a point projected on a line of no length", 128,
+         [](Scene &s) {
+             kx_OBJ a = s.pt("z0", {1.2, 0.4, -0.3}), b = s.pt("z1", {1.2, 0.4, -0.3});
+             kx_OBJ L = build(s.m, "ZLine", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+             return outcome(build(s.m, "ZProj", "ProjPoint", {s.pt("zq", {0.3, 2, 1}), L}));
+         }},
+    };
+    // An object's outcome: whether it evaluates, its error and its values.
+    auto valueOf = [](kx_OBJ o) {
+        kxtest::Evaluated e;
+        e.ok = kx_ForceValidTable(o);
+        e.error = kx_GetObjectError(o);
+        if (!e.ok) return e;
+        double p[12];
+        switch (kx_GetObjectClass(o)) {
+        case KX_CLASS_POINT:
+            if (kx_EvalPoint(o, p)) e.v.assign(p, p + 3);
+            break;
+        case KX_CLASS_CURVE: {
+            for (int i = 0; i <= 8; ++i) {
+                const double t = i / 8.0;
+                if (kx_EvalCurve(o, &t, 1, 0, 1, p)) e.v.insert(e.v.end(), p, p + 6);
+            }
+            // And the exact form's control points and weights.
+            NURBCurve c;
+            kx_InitializeNURBCurve(&c);
+            if (kx_IsCurveNURBExact(o, 1e-6 * kx_GetModelSize(kx_GetObjectModel(o)), &c))
+                for (int i = 1; i <= c.nv; ++i) {
+                    for (int k = 1; k <= c.dim; ++k)
+                        e.v.push_back(kx::A2(&c.ctrlPts, i, k));
+                    e.v.push_back(c.unif_wts ? 1.0 : kx::A1(&c.weights, i));
+                }
+            kx_DeallocateNURBCurve(&c);
+            break;
+        }
+        case KX_CLASS_PLANE:
+            if (kx_EvalPlane(o, p, p + 3)) e.v.assign(p, p + 6);
+            break;
+        case KX_CLASS_FRAME:
+            if (kx_EvalFrame(o, p, p + 3)) e.v.assign(p, p + 12);
+            break;
+        default:
+            break;
+        }
+        return e;
+    };
+    for (double scale : {1.0, 1000.0})
+        for (int ulps : {0, 3})
+            for (bool oblique : {false, true}) {
+                const std::string where = std::string(scale == 1.0 ? "m, " : "mm, ") + std::to_string(ulps) +
+                                          " ulps" + (oblique ? ", oblique" : "");
+                for (const Row &r : rows) {
+                    SCOPED_TRACE(std::string(r.what) + ", " + where);
+                    Scene s{kx_CreateModel("Vesmar", nullptr), {scale, ulps, oblique}};
+                    ASSERT_NE(s.m, nullptr);
+                    // The model's box first: the size behind its tolerances.
+                    s.pt("box0", {-1, -1, -1});
+                    s.pt("box1", {3, 3, 3});
+                    kx_UpdateExtents(s.m);
+                    EXPECT_EQ(r.verdict(s), r.want);
+                    // Every object's answer from its cached table equals the
+                    // answer computed afresh in the model read back.
+                    std::map<std::string, kxtest::Evaluated> before;
+                    for (auto &[name, o] : kxtest::ObjectsByName(s.m)) {
+                        kx_SetObjectFormatted(o, 1); // written even when nothing uses it
+                        before[name] = valueOf(o);
+                    }
+                    // Dropped (as an edit and its undo drop them) and
+                    // computed again from the same bits: the same bits.
+                    for (kx_OBJ o = kx_GetModelFirstObj(s.m); o; o = kx_GetObjectNextObj(o))
+                        kx_InvalidateObjectAndDependencies(o);
+                    {
+                        SCOPED_TRACE("dropped and computed again");
+                        kxtest::ExpectSameEvaluation(before, s.m, valueOf, 0.0);
+                    }
+                    // Saved and read back: the file keeps 16 digits of each
+                    // coordinate, and the answers follow them (a tangent of
+                    // a line 5e-7 long turns by 1e-9 with them).
+                    kx_MODEL back = nullptr;
+                    kxtest::SaveAndReadBack(s.m, "degenerate.vsm", &back);
+                    if (back) {
+                        SCOPED_TRACE("read back");
+                        kxtest::ExpectSameEvaluation(before, back, valueOf, 1e-9);
+                        kx_DestroyModel(back);
+                    }
+                    kx_DestroyModel(s.m);
+                }
+            }
+}

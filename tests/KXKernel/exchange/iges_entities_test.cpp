@@ -700,15 +700,51 @@ TEST_F(IgesEntities, ArrayInstancesMakeTheirPositions) {
         {"ring without the second",
          {414, "414,1,4,5.,5.,0.,2.,0.,1.5707963267948966,1,1,2;"},
          {{8, 5, 0}, {4, 5, 0}, {6, 3, 0}}},
+        // A grid of 3 x 2 off the origin and above it, turned by 0.5 rad (no
+        // quarter: a sine of the wrong sign, or a turn left off either step
+        // or off the scaled base, lands elsewhere), the base scaled by 1.5:
+        // L + R(0.5) (1.5 b + (4 col, 7 row, 0)).
+        {"scaled, turned 0.5 rad and moved off the origin",
+         {412, "412,1,1.5,2.,-3.,4.,3,2,4.,7.,0.5,0;"},
+         {}},
+        // Three of a ring about a centre above the plane z = 0, starting at
+        // 0.3 rad and 1.1 rad apart: the base moved to C + r (cos a, sin a, 0).
+        {"ring about a raised centre at uneven angles", {414, "414,1,3,5.,-2.,1.5,2.,0.3,1.1,0;"}, {}},
     };
-    for (const Case &c : cases) {
-        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-        reports.items.clear();
-        ASSERT_EQ(read({base, c.array}, m), 0) << c.what;
-        EXPECT_FALSE(unsupportedReported()) << c.what;
-        expectPoints(resultPoints(m), c.points, 1e-12, c.what);
-        kx_DestroyModel(m);
+    {
+        const double c = std::cos(0.5), s = std::sin(0.5);
+        for (int col = 0; col < 3; ++col)
+            for (int row = 0; row < 2; ++row) {
+                const double x = 1.5 * 1 + 4 * col, y = 7 * row;
+                cases[6].points.push_back({2 + c * x - s * y, -3 + s * x + c * y, 4});
+            }
+        for (int k = 0; k < 3; ++k) {
+            const double a = 0.3 + 1.1 * k;
+            cases[7].points.push_back({5 + 2 * std::cos(a) + 1, -2 + 2 * std::sin(a), 1.5});
+        }
     }
+    // Each in the file's millimetres and again in inches read into a model
+    // of millimetres: every offset, step and radius takes the unit factor.
+    struct Unit {
+        const char *global;
+        int units;
+        double f;
+    } units[] = {{kGlobal, 0, 1.0}, {",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,0.001,10.,,,10,0,;", 7, 25.4}};
+    for (const Unit &u : units)
+        for (const Case &c : cases) {
+            const std::string what = std::string(c.what) + (u.f == 1.0 ? "" : ", in inches");
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            if (u.units) kx_SetModelUnits(m, u.units);
+            reports.items.clear();
+            ASSERT_EQ(read({base, c.array}, m, nullptr, u.global), 0) << what;
+            EXPECT_FALSE(unsupportedReported()) << what;
+            std::vector<P3> want = c.points;
+            for (P3 &p : want)
+                for (double &v : p)
+                    v *= u.f;
+            expectPoints(resultPoints(m), want, u.f == 1.0 ? 1e-12 : 1e-10, what);
+            kx_DestroyModel(m);
+        }
 }
 
 // A bilinear B-spline surface over u in [0, 2], v in [0, 1]: the square

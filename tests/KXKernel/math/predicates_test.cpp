@@ -359,6 +359,103 @@ TEST(Predicates, DegeneraciesJudgedAlikeExactlyAndUpToRounding) {
              double out[3], t;
              return kx_LineXPlane(plane, line, out, &t);
          }},
+        // A chord of the model and a normal made of two edges: lengths in
+        // the model's unit (and its square), not unit vectors.
+        {"a chord parallel to a plane given by an edge product meets it nowhere", 0,
+         [](const Placement &pl) {
+             const auto q = place(pl, 0, 0, 0), e1 = place(pl, 2, 0, 0), e2 = place(pl, 0.5, 1.5, 0);
+             const auto p0 = place(pl, 0.2, 0.1, 0.7), p1 = place(pl, 2.1, 1.4, 0.7);
+             const double u[3] = {e1[0] - q[0], e1[1] - q[1], e1[2] - q[2]},
+                          v[3] = {e2[0] - q[0], e2[1] - q[1], e2[2] - q[2]};
+             double plane[6] = {q[0], q[1], q[2]};
+             kx_CrossProd(3, u, v, plane + 3);
+             const double line[6] = {p0[0], p0[1], p0[2], p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+             double out[3], t;
+             return kx_LineXPlane(plane, line, out, &t);
+         }},
+        {"a line parallel to a rectangle's plane meets no rectangle", 0,
+         [](const Placement &pl) {
+             const auto c = place(pl, 0, 0, 0), a = place(pl, 2, 0, 0), b = place(pl, 0, 1, 0);
+             const auto p0 = place(pl, 0.5, 0.5, 0.3), p1 = place(pl, 1.5, 0.7, 0.3);
+             double rect[9];
+             for (int k = 0; k < 3; ++k) {
+                 rect[k] = c[size_t(k)];
+                 rect[3 + k] = a[size_t(k)] - c[size_t(k)];
+                 rect[6 + k] = b[size_t(k)] - c[size_t(k)];
+             }
+             const double line[6] = {p0[0], p0[1], p0[2], p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+             return kx_LineXRectangle(rect, line, 1e-9, nullptr, nullptr, nullptr);
+         }},
+        {"a line parallel to a parallelogram meets it in no single point", kx_ERR_SINGULAR_EQUATIONS,
+         [](const Placement &pl) {
+             const auto c = place(pl, 0, 0, 0), a = place(pl, 2.5, 0, 0), b = place(pl, 0.7, 1.9, 0);
+             const auto p0 = place(pl, 0.5, 0.5, 0.3), p1 = place(pl, 1.5, 0.7, 0.3);
+             double rec[12];
+             if (kx_InitParallelogram(c.data(), a.data(), b.data(), rec) != 1) return -1;
+             const double D[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+             double st[2], X[3];
+             return kx_LineXParallelogram(p0.data(), D, rec, st, X);
+         }},
+        {"three planes through one line meet in no point", 2,
+         [](const Placement &pl) {
+             const auto q = place(pl, 0.4, -0.3, 0.8);
+             const std::array<double, 3> nrm[3] = {direction(pl, 0, 1, 0), direction(pl, 0, 0, 1),
+                                                   direction(pl, 0, 0.6, 0.8)};
+             double planes[3][6];
+             for (int i = 0; i < 3; ++i)
+                 for (int k = 0; k < 3; ++k) {
+                     planes[i][k] = q[size_t(k)];
+                     planes[i][3 + k] = nrm[i][size_t(k)];
+                 }
+             double out[3];
+             return kx_PlaneXPlaneXPlane(planes[0], planes[1], planes[2], 0, 0, 0, out);
+         }},
+        // A point straight above another along a frame's z axis, read in that
+        // frame's coordinates (as a polar point reads its offset): on the
+        // polar axis there is no longitude, whatever the rounding of the
+        // frame coordinates off it.
+        {"a vector along the polar axis has latitude 90 and longitude 0", 1,
+         [](const Placement &pl) {
+             const auto ref = place(pl, 0.3, 0.2, 0.1), top = place(pl, 0.3, 0.2, 2.6);
+             const auto ex = direction(pl, 1, 0, 0), ey = direction(pl, 0, 1, 0), ez = direction(pl, 0, 0, 1);
+             const double d[3] = {top[0] - ref[0], top[1] - ref[1], top[2] - ref[2]};
+             const double local[3] = {ex[0] * d[0] + ex[1] * d[1] + ex[2] * d[2],
+                                      ey[0] * d[0] + ey[1] * d[1] + ey[2] * d[2],
+                                      ez[0] * d[0] + ez[1] * d[1] + ez[2] * d[2]};
+             double lat = -1, lon = -1, len = -1;
+             if (kx_Cartesian2Polar(local, &lat, &lon, &len) != 1) return 0;
+             const bool onAxis = lon == 0.0 && std::fabs(lat - 90.0) < 1e-9;
+             return onAxis && std::fabs(len - 2.5 * pl.scale) < 1e-9 * pl.scale ? 1 : 0;
+         }},
+        {"the zero vector between a point and itself is refused by the normalisers", 1,
+         [](const Placement &pl) {
+             const auto p = place(pl, 1.7, -0.4, 0.9);
+             double v[3] = {p[0] - p[0], p[1] - p[1], p[2] - p[2]},
+                    w[5] = {7, p[0] - p[0], p[1] - p[1], p[2] - p[2], 7};
+             double l3 = -1, l = -1;
+             const bool refused = kx_Normalize3(v, &l3) == 1 && kx_Normalize(1, 3, w, &l) == 1;
+             return refused && l3 == 0.0 && l == 0.0 && w[0] == 7 && w[4] == 7 ? 1 : 0;
+         }},
+        {"a needle triangle on three points of a line has no area", 1,
+         [](const Placement &pl) {
+             const auto a = place(pl, 0, 0, 0), b = place(pl, 2.9, 0, 0), c = place(pl, 1.3, 0, 0);
+             const double tri[9] = {a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]};
+             double area = -1;
+             kx_TriangleGeometry(tri, nullptr, nullptr, nullptr, &area);
+             return area <= 1e-12 * pl.scale * pl.scale * 10 ? 1 : 0;
+         }},
+        {"points tabulated along a line make a line and span no plane", 1,
+         [](const Placement &pl) {
+             Pts line;
+             for (int i = -1; i <= 9; ++i) {
+                 const auto p = place(pl, 0.37 * i, 0, 0);
+                 line.push_back({p[0], p[1], p[2]});
+             }
+             kxt::Arr t;
+             table(t, line);
+             double p[4], n[4];
+             return kx_IsLine(t.p(), 1e-12) == 1 && kx_IsCurvePlanar(t.p(), 1e-12, p, n) == 0 ? 1 : 0;
+         }},
     };
     for (const Case &c : cases)
         for (double scale : {1.0, 1000.0})

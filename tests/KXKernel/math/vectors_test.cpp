@@ -108,6 +108,14 @@ TEST(Vectors3, PolarAnglesInDegrees) {
     EXPECT_NEAR(lat, 30, 1e-12);
     EXPECT_NEAR(lon, 90, 1e-12);
     EXPECT_NEAR(len, 2, 1e-15);
+    // Off the polar axis by rounding alone (1e-13 of the length): no
+    // longitude; a hair more than that (1e-11) keeps its own.
+    const double nearUp[3] = {-2e-13, -3e-13, 5}, offUp[3] = {0, 5e-11, 5};
+    EXPECT_EQ(kx_Cartesian2Polar(nearUp, &lat, &lon, &len), 1);
+    EXPECT_NEAR(lat, 90.0, 1e-10);
+    EXPECT_EQ(lon, 0.0);
+    EXPECT_EQ(kx_Cartesian2Polar(offUp, &lat, &lon, &len), 1);
+    EXPECT_NEAR(lon, 90.0, 1e-12);
     const double zero[3] = {0, 0, 0};
     lat = lon = len = 9;
     EXPECT_EQ(kx_Cartesian2Polar(zero, &lat, &lon, &len), 0);
@@ -207,11 +215,14 @@ TEST(Matrices, RotationsFollowTheRightHandRule) {
     struct Turn {
         double axis[3];
         double angle;
-    } turns[] = {{{1, 2, 2}, kPi}, {{-3, 0.5, 1}, kPi}, {{1, 2, 2}, 3.0}, {{0.2, -1, 4}, 1e-3}};
+    } turns[] = {{{1, 2, 2}, kPi},     {{-3, 0.5, 1}, kPi},  {{1, 2, 2}, 3.0}, {{0.2, -1, 4}, 1e-3},
+                 {{0.2, -1, 4}, 1e-7}, {{-3, 0.5, 1}, 2e-9}, {{1, 2, 2}, 0.9}};
     for (const Turn &t : turns) {
         kx_RotMx(t.axis, t.angle, M);
         kx_RotMx2AngleAxis(M, &angle, axis);
-        EXPECT_NEAR(angle, t.angle, 1e-9);
+        // A small turn keeps its angle to the rounding of the matrix, not
+        // read as none.
+        EXPECT_NEAR(angle, t.angle, t.angle < 1e-3 ? 1e-15 : 1e-9);
         const double n = kx_Length3(t.axis);
         double dot = 0;
         for (int k = 0; k < 3; ++k)
@@ -388,7 +399,9 @@ TEST(Vectors3, ElementwiseRoutinesAndOverlappingResults) {
     expectVec(a, 0, 0, 0);
 
     // The zero test is on the squared length being exactly 0: a vector
-    // whose square underflows counts as zero and is left zero.
+    // whose square underflows counts as zero and is left zero. A square of
+    // few digits (subnormal) or an overflowed one still gives the unit
+    // vector and the length; a vector not finite is refused.
     struct Case {
         double v[3];
         int rc;
@@ -399,13 +412,23 @@ TEST(Vectors3, ElementwiseRoutinesAndOverlappingResults) {
         {{0, 0, 0}, 1, 0, {0, 0, 0}},
         {{1e-200, 0, 0}, 1, 0, {0, 0, 0}},
         {{0, -1e-150, 0}, 0, 1e-150, {0, -1, 0}},
+        {{3e-161, 0, -4e-161}, 0, 5e-161, {0.6, 0, -0.8}},
+        {{3e200, 4e200, 0}, 0, 5e200, {0.6, 0.8, 0}},
+        {{-1e300, 0, 1e300}, 0, std::sqrt(2.0) * 1e300, {-std::sqrt(0.5), 0, std::sqrt(0.5)}},
+        {{NAN, 1, 0}, 1, 0, {0, 0, 0}},
+        {{1, HUGE_VAL, 0}, 1, 0, {0, 0, 0}},
     };
     for (Case c : cases) {
-        double len = -1;
+        double len = -1, w[5] = {7, c.v[0], c.v[1], c.v[2], 7}, wlen = -1;
         EXPECT_EQ(kx_Normalize3(c.v, &len), c.rc) << c.len;
         EXPECT_DOUBLE_EQ(len, c.len);
         expectVec(c.v, c.unit[0], c.unit[1], c.unit[2]);
         EXPECT_EQ(kx_Normalize3(c.v, nullptr), c.rc) << "without a length out";
+        EXPECT_EQ(kx_Normalize(1, 3, w, &wlen), c.rc) << c.len;
+        EXPECT_DOUBLE_EQ(wlen, c.len);
+        expectVec(w + 1, c.unit[0], c.unit[1], c.unit[2]);
+        EXPECT_EQ(w[0], 7);
+        EXPECT_EQ(w[4], 7);
     }
 }
 
