@@ -69,6 +69,12 @@ struct Answers {
     double hyd[30] = {};
     // The station nearest X = 0: its X, area, girth and waterline width.
     double midX = 0, midArea = 0, midGirth = 0, midWidth = 0;
+    // The block's cells, images and volume.
+    int cells = 0, cellImages = 0;
+    double blockVolume = 0;
+    // The weight schedule of the hull at unit weight 1 (a weight a square
+    // metre): total weight and its first moments.
+    float weight = 0, moments[3] = {0, 0, 0};
     // The STL written with the symmetry images, read by admesh, and the DXF
     // polygon meshes, read by ezdxf.
     double admeshFacets = -1, admeshMaxZ = 0, admeshMinZ = 0;
@@ -104,6 +110,14 @@ std::string hullText(const Setting &s) {
     // the model's box.
     t << "BCurve sheer 1 1 16x1 / * 3 { s0p3 s1p3 s2p3 s3p3 s4p3 s5p3 } ;\n";
     t << "AbsPoint probe 1 1 / 10 " << s.side * 1.0 << " 2 ;\n";
+    // A block of 2 x 3 x 4 cells inside the hull's box, 4 x 1 x 1.
+    std::string corners;
+    for (int k = 0; k < 8; ++k) {
+        t << "AbsPoint c" << k << " 0 1 / " << 2 + 4 * (k & 1) << " " << s.side * ((k >> 1) & 1) << " "
+          << 1 + ((k >> 2) & 1) << " ;\n";
+        corners += " c" + std::to_string(k);
+    }
+    t << "BSolid block 5 1 2x1 3x1 4x1 0 / * * * 2 2 2 2 2 {" << corners << " } ;\n";
     t << "EndModel;\n";
     return t.str();
 }
@@ -201,6 +215,7 @@ bool answer(const Setting &s, Answers &a, std::string &why) {
         surface = meshes.front();
     }
     const bool mesh = kx_GetObjectClass(surface) == KX_CLASS_TRIMESH;
+    if (!mesh) kx_SetObjectUnitWt(surface, 1);
     kx_SetAllLayers(m, 1);
     if (s.units != KXU_M_KG && kx_ConvertModelUnits(m, s.units) != 0) {
         why = "conversion failed";
@@ -318,6 +333,17 @@ bool answer(const Setting &s, Answers &a, std::string &why) {
         }
     }
 
+    a.cells = kx_CountCells(m, nullptr, nullptr, &a.cellImages);
+    if (kx_OBJ block = kx_GetObjectFromName(m, "block")) {
+        s_IntegralProps props;
+        if (kx_ObjectIntegralProps(block, &props)) a.blockVolume = std::fabs(props.v[0]);
+    }
+    if (!mesh) {
+        FILE *out = std::tmpfile(), *scratch = std::tmpfile();
+        if (out && scratch) kx_WeightSchedule(m, "hull.vz2", 0, nullptr, out, scratch, 1, &a.weight, a.moments);
+        if (out) std::fclose(out);
+        if (scratch) std::fclose(scratch);
+    }
     // Measurements of the surface alone.
     if (!mesh) {
         kx_SurfaceArea(surface, &a.area);
@@ -460,6 +486,10 @@ TEST(SettingsSweep, EachAnswerTransformsAsItsSettingSays) {
     EXPECT_GT(base.hyd[KX_HYD_VOLUME], 0.3 * 20 * 5 * 1.5);
     EXPECT_LT(base.hyd[KX_HYD_VOLUME], 20 * 5 * 1.5);
     EXPECT_NEAR(base.hyd[KX_HYD_DRAFT], 1.5, 1e-6);
+    EXPECT_EQ(base.cells, 24);
+    EXPECT_NEAR(base.blockVolume, 4, 1e-9);
+    // The hull at unit weight weighs its area in each of its two images.
+    EXPECT_NEAR(base.weight, 2 * base.area, 1e-4 * base.area);
     EXPECT_GT(base.sheerLength, 20);
     EXPECT_GT(base.curvatureCentre, 0);
     EXPECT_GT(std::fabs(base.clearance), 0);
@@ -508,6 +538,10 @@ TEST(SettingsSweep, EachAnswerTransformsAsItsSettingSays) {
         same("PNL panels", a.pnlPanels, a.panels);
         same("STL facets", a.stlFacets, 2 * a.panels);
         same("images", a.images, images);
+        // Cells by the multiplier cubed, the block's volume by f cubed.
+        same("cells", a.cells, 24 * d2 * s.divMult);
+        same("cell images", a.cellImages, images);
+        rel("block volume", a.blockVolume, 4 * f * f * f, 1e-9);
         // Lengths by the unit factor. The box is that of the evaluated
         // table: a finer one (a multiplier) may reach a little further on a
         // surface whose widest point lies between its nodes.
@@ -572,6 +606,14 @@ TEST(SettingsSweep, EachAnswerTransformsAsItsSettingSays) {
             rel("integral area", a.propsArea, ref.propsArea * f * f, mr);
             rel("centroid z", a.centroidZ, ref.centroidZ * f, mr);
             rel("second moment IXX", a.ixx, ref.ixx * f * f * f * f, 2 * mr);
+            // The weight schedule counts every image; weights go by the
+            // conversion's weight factor, moments by the weight and length
+            // factors. The height moment keeps its sign in every image but
+            // those of a rotation about x.
+            const double imageRatio = double(images) / ref.images;
+            rel("schedule weight", a.weight, ref.weight * w * imageRatio, mr + 1e-6);
+            if (s.rotAxis != 1 && ref.symmetry[4] != 1)
+                rel("schedule height moment", a.moments[2], ref.moments[2] * w * f * imageRatio, mr + 1e-5);
             const double mirrors = std::pow(2.0, s.mirrorX + s.mirrorY - refMirrors);
             for (int k = 0; k < 3; ++k)
                 rel(k == 0 ? "divergence volume x" : k == 1 ? "divergence volume y" : "divergence volume z",
