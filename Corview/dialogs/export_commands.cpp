@@ -487,7 +487,9 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     d.m_objectsToExport = remembered;
     d.m_pointSize = ViewExportPointSize(view);
     d.m_toleranceMode = polyArcs;
-    d.m_tolerance = kx_GetModelSize(model) * 0.0001;
+    // In the drawing's own units, which follow the window in a perspective
+    // view.
+    d.m_tolerance = polyArcs ? PolyArcDefaultTolerance(view) : kx_GetModelSize(model) * 0.0001;
     if (d.exec() != QDialog::Accepted) return 53;
     remembered = d.m_objectsToExport;
     SetViewExportPointSize(view, d.m_pointSize);

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -63,7 +64,7 @@ void Export2D(CommandContext &ctx) {
         path = ctx.doc->MakeModelSiblingPath(QLatin1String(ext));
     }
     int scope = 0;
-    double tolerance = kx_GetModelSize(ctx.model) * 0.0001;
+    std::optional<double> tolerance; // the view's default unless given
     bool ok = true;
     if (words.size() > 2) {
         ok = words[2] == "0" || words[2] == "1";
@@ -78,6 +79,9 @@ void Export2D(CommandContext &ctx) {
     if (!ok) return;
     auto *view = dynamic_cast<CKXWireView *>(ctx.wireView);
     if (!ctx.NeedView(view, "wireframe")) return;
+    // The default is taken in the drawing's own units, which are the
+    // window's, not the model's, in a perspective view.
+    if (!tolerance && (verb == kVerb2PA || verb == kVerbDXFPA)) tolerance = PolyArcDefaultTolerance(view);
 
     char stamp[32];
     kx_DateTime(22, stamp);
@@ -105,7 +109,7 @@ void Export2D(CommandContext &ctx) {
             QString why;
             const int conv =
                 Convert2DDrawing(QFile::encodeName(drawing).constData(), path, format, ctx.model,
-                                 kx_GetModelPlaces(ctx.model), tolerance, view->Cam().ortho, &why);
+                                 kx_GetModelPlaces(ctx.model), tolerance.value_or(0), view->Cam().ortho, &why);
             if (conv != 0)
                 failure = QStringLiteral("Could not write %1.").arg(path) +
                           (why.isEmpty() ? QString() : "\n" + why);

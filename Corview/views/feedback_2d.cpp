@@ -252,6 +252,31 @@ void Write2DDObject(CKXWireView *view, kx_OBJ object, Export2DState &s) {
     Walk2DDFeedback(buffer.data(), count, kx_GetObjectLayer(object), s);
 }
 
+double PolyArcDefaultTolerance(CKXWireView *view) {
+    CVzfDoc *doc = view ? view->GetDocument() : nullptr;
+    if (!doc || !doc->Model()) return 0;
+    kx_MODEL model = doc->Model();
+    const double inModelUnits = kx_GetModelSize(model) * 0.0001;
+    if (view->Cam().ortho) return inModelUnits;
+    BBox box{};
+    kx_GetModelBBox(model, 1, &box);
+    if (!box.valid || !view->MakeCurrent()) return inModelUnits;
+    ViewportAccess::Load(view);
+    double centre[3], win[3], p[3];
+    for (int k = 0; k < 3; ++k)
+        centre[k] = (box.min[k] + box.max[k]) / 2;
+    if (!view->Project(centre, win)) return inModelUnits;
+    const double right[3] = {win[0] + 20, win[1], win[2]};
+    if (!view->Unproject(right, p)) return inModelUnits;
+    // Model units across 20 pixels at the centre; a perspective drawing
+    // takes 64 pixels for one of its units.
+    const double across = std::sqrt((p[0] - centre[0]) * (p[0] - centre[0]) +
+                                    (p[1] - centre[1]) * (p[1] - centre[1]) +
+                                    (p[2] - centre[2]) * (p[2] - centre[2]));
+    if (!(across > 0) || !std::isfinite(across)) return inModelUnits;
+    return inModelUnits * (20 / across) / 64;
+}
+
 int Export2DD(CKXWireView *view, const QString &path, const QString &title, int scope, float pointSize,
               QStringList *messages, bool forExchange) {
     CVzfDoc *doc = view ? view->GetDocument() : nullptr;

@@ -45,6 +45,13 @@ enum Export2DResult {
 int Export2DD(CKXWireView *view, const QString &path, const QString &title, int scope, float pointSize,
               QStringList *messages = nullptr, bool forExchange = false);
 
+// The default tolerance of the view's poly-arc drawings: a ten-thousandth of
+// the model's size, in the units of the drawing Export2DD writes. An
+// orthographic drawing is in model units; a perspective one is in window
+// pixels over 64, where the model's size is taken in pixels at the centre of
+// its box, so that one picture gets one tolerance whatever the model's units.
+double PolyArcDefaultTolerance(CKXWireView *view);
+
 // The point size a view's 2-D exports offer: 1 until an export of the view
 // is given another.
 float ViewExportPointSize(const CKXWireView *view);

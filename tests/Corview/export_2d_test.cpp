@@ -27,6 +27,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -765,12 +766,15 @@ TEST_F(Export2DTest, DxfNamesTheModelUnitsOnlyForAnOrthographicView) {
 }
 
 // The poly-arc DXF's dialog offers a tolerance of the model's size over
-// 10000 in place of the point size, and keeps a scope of its own: the
-// selection chosen there is not the other 2-D exports' choice.
+// 10000 (in an orthographic view, whose drawing is in model units) in
+// place of the point size, and keeps a scope of its own: the selection
+// chosen there is not the other 2-D exports' choice.
 TEST_F(Export2DTest, PolyArcDialogOffersTheToleranceAndKeepsItsOwnScope) {
     CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
                                          "Line l 4 1 4x1 / * a b ;\nEndModel;\n");
     ASSERT_NE(view, nullptr);
+    view->SetOrtho(1);
+    ASSERT_TRUE(WaitDrawn(view));
     doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "l"));
     QString target;
     platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
@@ -816,6 +820,100 @@ TEST_F(Export2DTest, PolyArcDialogOffersTheToleranceAndKeepsItsOwnScope) {
     respond(nullptr);
     ASSERT_EQ(OnExport2D(view, 32973, nullptr), 0);
     EXPECT_EQ(shown.scope, QStringLiteral("All Visible Objects"));
+    platform::SetFileDialogHook({});
+}
+
+// The poly-arc DXF's default tolerance is a ten-thousandth of the model's
+// size measured in the drawing's own units: model units in an orthographic
+// view, window pixels over 64 in a perspective one. The same picture of a
+// hull made in metres and in millimetres (every coordinate 1000 times)
+// gives the same lines and arcs, read back by ezdxf, from the command and
+// from the menu alike.
+TEST_F(Export2DTest, PolyArcDefaultToleranceGivesTheSamePictureTheSameArcsInEveryUnit) {
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+    auto hull = [](const char *units, double k) {
+        static const double Y[3][4] = {{0, 0, 0, 0}, {1.2, 1.5, 1.44, 0.2}, {2.0, 2.5, 2.4, 0.4}};
+        static const double Z[3][4] = {{0, 0, 0, 0.4}, {0.3, 0.2, 0.25, 0.9}, {3, 3, 3, 3.2}};
+        QByteArray t = QByteArray("Vesmar 1.34 \nUnits: ") + units +
+                       "\nPlaces: 3\nLayers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF "
+                       "FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\nBeginModel;\n";
+        QByteArray net;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const QByteArray n = "p" + QByteArray::number(i) + QByteArray::number(j);
+                t += "AbsPoint " + n + " 0 -1 / " + QByteArray::number(6 * i * k) + " " +
+                     QByteArray::number(Y[j][i] * k) + " " + QByteArray::number(Z[j][i] * k) + " ;\n";
+                net += " " + n;
+            }
+        return t + "BSurf hull 2 1 12x1 12x1 0 / 3 3 4 {" + net + " } ;\nEndModel;\n";
+    };
+    // LINE and ARC entities of a DXF, as "lines arcs".
+    auto counts = [](const QString &dxf) {
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c",
+                                      "import sys, ezdxf\n"
+                                      "m = ezdxf.readfile(sys.argv[1]).modelspace()\n"
+                                      "print(len(m.query('LINE')), len(m.query('ARC')))\n",
+                                      dxf});
+        EXPECT_TRUE(py.waitForFinished(60000));
+        return QString::fromLatin1(py.readAllStandardOutput()).trimmed();
+    };
+    // Both models open in one frame, each in a window of the same size.
+    CWireView *metres = OpenText(hull("m kg", 1));
+    ASSERT_NE(metres, nullptr);
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("mm.vz2")), hull("mm g", 1000)));
+    ASSERT_NE(app->OpenDocumentFile(Path(QStringLiteral("mm.vz2"))), nullptr);
+    CWireView *millimetres = app->MainFrame()->ActiveWireView();
+    ASSERT_NE(millimetres, nullptr);
+    ASSERT_NE(millimetres, metres);
+    for (CWireView *v : {metres, millimetres}) {
+        QWidget *w = v;
+        while (w && !qobject_cast<QMdiSubWindow *>(w))
+            w = w->parentWidget();
+        ASSERT_NE(w, nullptr);
+        w->showNormal();
+        w->resize(640, 480);
+    }
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    for (int ortho : {0, 1}) {
+        QString first;
+        for (CWireView *view : {metres, millimetres}) {
+            const int k = view == metres ? 1 : 1000;
+            SCOPED_TRACE(testing::Message() << "ortho " << ortho << " scale " << k);
+            view->SetOrtho(ortho);
+            view->ZoomAll();
+            ASSERT_TRUE(WaitDrawn(view));
+            ASSERT_EQ(view->width(), metres->width());
+            ASSERT_EQ(view->height(), metres->height());
+            doc = view->GetDocument();
+            const QString tag = QStringLiteral("%1-%2").arg(ortho).arg(k);
+            const QString byVerb = Path("verb" + tag + ".dxf");
+            ASSERT_TRUE(Run(view, "File.Export2D.DXF-PA " + byVerb, 216).startsWith("File saved:"));
+            const QString drawn = counts(byVerb);
+            const QStringList n = drawn.split(' ');
+            ASSERT_EQ(n.size(), 2) << drawn.toStdString();
+            EXPECT_GT(n[1].toInt(), 0) << "no arcs";
+            if (first.isEmpty())
+                first = drawn;
+            else
+                EXPECT_EQ(drawn.toStdString(), first.toStdString())
+                    << "lines and arcs of the millimetre model against the metre one";
+            // The menu command's dialog offers the same tolerance (for all
+            // visible objects, as the command draws).
+            target = Path("menu" + tag + ".dxf");
+            QTimer::singleShot(0, [] {
+                auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                    if (b->text() == QLatin1String("All Visible Objects"))
+                        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+                QMetaObject::invokeMethod(d, "accept");
+            });
+            ASSERT_EQ(OnExport2D(view, 33225, nullptr), 0);
+            EXPECT_EQ(counts(target).toStdString(), drawn.toStdString()) << "menu against command";
+        }
+    }
     platform::SetFileDialogHook({});
 }
 
