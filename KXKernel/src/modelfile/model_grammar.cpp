@@ -262,9 +262,9 @@ void Parser::stmtSymmetry() {
             err = KX_ERR_BAD_MODEL_SYMMETRY;
         }
     }
-    if (axis)
-        for (int i = 0; i < 3; ++i)
-            if (i != axis - 1) mirror[i] = 0;
+    // Every mirror written is kept beside a rotation: the model settings and
+    // the views take a rotation with mirrors about the other axes, and the
+    // writer writes them, so dropping them here changed the model on reopening.
     const int any = (axis || mirror[0] || mirror[1] || mirror[2]) ? 1 : 0;
     kx_SetModelSymmetry(r_.model, any, mirror[0], mirror[1], mirror[2], axis, copies);
     if (err) stmtError(err);

@@ -291,11 +291,11 @@ TEST_F(ReaderTest, HeaderStatementsAndTheirErrors) {
         }
         kx_DestroyModel(m);
     }
-    // Statements before an error keep their effect; a rotation keeps only its
-    // own axis's mirror flag.
+    // Statements before an error keep their effect; a rotation keeps the
+    // mirrors written beside it.
     kx_MODEL m = readText("Vesmar 1.34 \nSymmetry: rz4 z y\nUnits: ft lb\nExtents: 1 2 3\nPlaces: 7\nBeginModel;\nEndModel;\n");
     const int32_t *s = kx_GetModelSymmetry(m);
-    EXPECT_EQ((std::vector<int>{s[0], s[1], s[2], s[3], s[4], s[5]}), (std::vector<int>{1, 0, 0, 1, 3, 3}));
+    EXPECT_EQ((std::vector<int>{s[0], s[1], s[2], s[3], s[4], s[5]}), (std::vector<int>{1, 0, 1, 1, 3, 3}));
     EXPECT_EQ(kx_GetModelUnits(m), KXU_FT_LB);
     EXPECT_EQ(kx_GetModelPlaces(m), 3);
 }

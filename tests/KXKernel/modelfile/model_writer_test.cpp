@@ -444,6 +444,26 @@ kx_MODEL readText(const std::string &text) {
     return m;
 }
 
+// Every symmetry the model settings can hold comes back from its file as it
+// was set: mirrors beside a rotation too (a rotation about z with the y
+// mirror was read back without the mirror).
+TEST_F(ModelWriter, EverySymmetryRecordReadsBackAsWritten) {
+    for (int axis = 0; axis <= 3; ++axis)
+        for (int mirrors = 0; mirrors < 8; ++mirrors) {
+            const int mx = mirrors & 1, my = (mirrors >> 1) & 1, mz = (mirrors >> 2) & 1;
+            const int copies = axis ? 2 : 0;
+            kx_SetModelSymmetry(model, (axis || mirrors) ? 1 : 0, mx, my, mz, axis, copies);
+            const std::string text = written(model);
+            kx_MODEL back = readText(text);
+            ASSERT_NE(back, nullptr);
+            const int32_t *s = kx_GetModelSymmetry(back);
+            EXPECT_EQ((std::vector<int>{s[0], s[1], s[2], s[3], s[4], s[5]}),
+                      (std::vector<int>{(axis || mirrors) ? 1 : 0, mx, my, mz, axis, copies}))
+                << line(text, "Symmetry:");
+            kx_DestroyModel(back);
+        }
+}
+
 // Write, read, write again: the texts agree, for records of every pattern
 // letter, lists, Variables with ranges and dimensions, a Formula, tags,
 // attributes, comments, post lines and a record in error.
