@@ -60,19 +60,27 @@ int finish(kx_ArcData *A, int code) {
 
 // Frame with origin o, X towards a and b on the +Y side (a, b not on one
 // line with o).
-void frame(const double *o, const double *a, const double *b, double X[3], double Y[3]) {
+// The in-plane axis is (X x w) x X, not w less its part along X: on points
+// nearly in line that difference cancels and leaves rounding for an axis.
+// Returns the sideways distance of b, |X x w|, which the subtraction lost too.
+double frame(const double *o, const double *a, const double *b, double X[3], double Y[3]) {
     sub(a, o, X);
     const double lx = len(X);
     for (int i = 0; i < 3; ++i)
         X[i] /= lx;
-    double w[3];
+    double w[3], n[3];
     sub(b, o, w);
-    const double p = dot(w, X);
-    for (int i = 0; i < 3; ++i)
-        Y[i] = w[i] - p * X[i];
+    n[0] = X[1] * w[2] - X[2] * w[1];
+    n[1] = X[2] * w[0] - X[0] * w[2];
+    n[2] = X[0] * w[1] - X[1] * w[0];
+    const double side = len(n);
+    Y[0] = n[1] * X[2] - n[2] * X[1];
+    Y[1] = n[2] * X[0] - n[0] * X[2];
+    Y[2] = n[0] * X[1] - n[1] * X[0];
     const double ly = len(Y);
     for (int i = 0; i < 3; ++i)
         Y[i] /= ly;
+    return side;
 }
 
 // Sets T and K from 2-D frame components.
@@ -150,8 +158,8 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
         return finish(A, code);
     }
     double X[3], Y[3];
-    frame(P1, P2, P3, X, Y);
-    const double x2 = dot(d12, X), x3 = dot(d13, X), y3 = dot(d13, Y);
+    const double y3 = frame(P1, P2, P3, X, Y);
+    const double x2 = dot(d12, X), x3 = dot(d13, X);
     double R = 0, theta = 0;
     switch (kind) {
     case 1: {
@@ -194,24 +202,52 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
         setTK(A, X, Y, 1, 0, 0, 1 / R);
         break;
     case 5: {
-        const double det = -x2 * y3;
-        if (x2 * y3 == 0.0) {
+        // The arc arrives at P3 along P2 -> P3; it leaves P1 along that
+        // tangent reflected in the chord, and turns twice the angle phi
+        // between the chord and the end tangent. Taken from the chord and
+        // the tangent directly, not from a centre solved in the frame of
+        // P1P2, which cancels on points nearly in line.
+        double c[3], t3[3], n[3], t1[3], b[3], K[3];
+        for (int i = 0; i < 3; ++i) {
+            c[i] = d13[i] / l13;
+            t3[i] = d23[i] / l23;
+        }
+        const double cosPhi = dot(c, t3);
+        n[0] = c[1] * t3[2] - c[2] * t3[1];
+        n[1] = c[2] * t3[0] - c[0] * t3[2];
+        n[2] = c[0] * t3[1] - c[1] * t3[0];
+        const double sinPhi = len(n);
+        if (sinPhi == 0.0) {
             straight(A, P1, P3);
             return finish(A, 0);
         }
-        // Perpendicular bisector of P1P3 and the radius at P3 normal to P2P3.
-        const double r1 = (x3 * x3 + y3 * y3) / 2, r2 = x3 * (x2 - x3) + y3 * (-y3);
-        const double cx = (r1 * -y3 - y3 * r2) / det, cy = (x3 * r2 - (x2 - x3) * r1) / det;
-        R = std::sqrt(cx * cx + cy * cy);
-        const double a1 = std::atan2(-cy, -cx), a3 = std::atan2(y3 - cy, x3 - cx);
-        theta = a3 - a1;
-        while (theta < 0)
-            theta += 2 * M_PI;
-        while (theta >= 2 * M_PI)
-            theta -= 2 * M_PI;
-        setTK(A, X, Y, cy / R, -cx / R, cx / (R * R), cy / (R * R));
+        for (int i = 0; i < 3; ++i)
+            t1[i] = 2 * cosPhi * c[i] - t3[i];
+        const double lt = len(t1);
+        for (int i = 0; i < 3; ++i)
+            t1[i] /= lt;
+        // Towards the centre: the chord less its part along t1, as
+        // (t1 x c) x t1.
+        b[0] = t1[1] * c[2] - t1[2] * c[1];
+        b[1] = t1[2] * c[0] - t1[0] * c[2];
+        b[2] = t1[0] * c[1] - t1[1] * c[0];
+        K[0] = b[1] * t1[2] - b[2] * t1[1];
+        K[1] = b[2] * t1[0] - b[0] * t1[2];
+        K[2] = b[0] * t1[1] - b[1] * t1[0];
+        const double lk = len(K);
+        for (int i = 0; i < 3; ++i)
+            K[i] /= lk;
+        theta = 2 * std::atan2(sinPhi, cosPhi);
+        R = (l13 / 2) / sinPhi;
+        setTK(A, t1, K, 1, 0, 0, 1 / R);
         break;
     }
+    }
+    // Points a hair off a line, past the collinearity tolerance, can still
+    // give a radius beyond the doubles: the arc is then the chord.
+    if (!std::isfinite(R) || !std::isfinite(theta * R) || !std::isfinite(1 / R)) {
+        straight(A, P1, P3);
+        return finish(A, 0);
     }
     A->curvature = 1 / R;
     A->length = theta * R;

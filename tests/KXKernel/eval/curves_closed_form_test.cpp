@@ -799,3 +799,70 @@ TEST(ArcsFromAModelFile, EveryKindOnItsCircleInBothUnits) {
 }
 
 } // namespace
+
+// Three points a hair off a line, in an oblique frame, in metres and
+// millimetres, from exactly in line to well off it: every kind through three
+// points gives a finite record whose samples lie within rounding of the exact
+// circle (or, for a circle flatter than the doubles carry, of the chord, which
+// is then within the hair of the points), and ends at P3. The in-plane axis
+// built by subtracting the part along the chord cancelled on such points:
+// arcs came out with an infinite radius and a length of -inf, or bent the
+// wrong way.
+TEST(ArcThroughThreePoints, PointsAHairOffALineGiveAFiniteArcOnTheExactCircle) {
+    const V3 u = unit({0.48, -0.64, 0.6}), v = unit(cross(u, {0.3, 0.9, 0.1}));
+    const double hairs[] = {0, 1e-16, 3e-16, 1e-13, 5e-11, 1e-9, 1e-6, 1e-3, 0.2};
+    for (double scale : {1.0, 1000.0})
+        for (double hair : hairs)
+            for (int kind : {1, 4, 5}) {
+                const double size = 10 * scale, a = 3.7 * scale, h = hair * size;
+                const V3 o{37 * scale, -19 * scale, 2.3 * scale};
+                // Kind 1 runs P1, P2, P3 along the arc; kinds 4 and 5 take P2
+                // as a tangent point ahead of P1 or behind P3.
+                const V3 P1 = o, P3 = along(o, u, 2 * a);
+                const V3 P2 = kind == 1 ? along(along(o, u, a), v, h)
+                              : kind == 4 ? along(along(o, u, 0.5 * a), v, -h)
+                                          : along(along(o, u, 1.5 * a), v, -h);
+                const double p1[3] = {P1.x, P1.y, P1.z}, p2[3] = {P2.x, P2.y, P2.z}, p3[3] = {P3.x, P3.y, P3.z};
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " scale " << scale << " hair " << hair);
+                kx_ArcData A;
+                ASSERT_EQ(kx_ArcThrough3Pts(kind, 3, 1e-12 * size, p1, p2, p3, &A), 0);
+                ASSERT_TRUE(std::isfinite(A.length) && std::isfinite(A.curvature));
+                EXPECT_GE(A.length, 2 * a * (1 - 1e-12));
+                const double eps = 1e-9 * size;
+                expectNear(pointAt(A, 1), P3, eps);
+                // The exact circle through the points of the local frame:
+                // kind 1's passes through P2; the tangent kinds' have their
+                // centre on the normal at P1 (4) or P3 (5).
+                double Rx = 0;
+                V3 c{};
+                if (h > 0) {
+                    if (kind == 1) {
+                        Rx = (a * a + h * h) / (2 * h);
+                        c = along(along(o, u, a), v, h - Rx);
+                    } else {
+                        // The chord P1P3 at angle phi to the tangent line:
+                        // R = |P1P3| / (2 sin phi).
+                        const double phi = std::atan2(h, 0.5 * a);
+                        Rx = a / std::sin(phi);
+                        c = kind == 4 ? along(along(o, u, a), v, Rx * std::cos(phi))
+                                      : along(along(o, u, a), v, Rx * std::cos(phi));
+                    }
+                }
+                for (const Row &r : sample(A)) {
+                    ASSERT_TRUE(std::isfinite(r.p.x) && std::isfinite(r.p.y) && std::isfinite(r.p.z));
+                    const V3 off = r.p - o;
+                    const double side = norm(cross(off, u));
+                    if (A.curvature == 0) {
+                        // The chord: within the hair of the points' circle.
+                        EXPECT_LE(side, eps);
+                        EXPECT_LE(Rx - std::sqrt(std::max(0.0, Rx * Rx - a * a)), h + eps);
+                    } else {
+                        EXPECT_NEAR(norm(r.p - c), Rx, eps + 1e-9 * Rx);
+                        // The points' rounding (a few units in the last place of
+                        // their coordinates) moves the hair, and the curvature
+                        // with it, relatively by its share of the hair.
+                        EXPECT_NEAR(A.curvature, 1 / Rx, (1e-6 + 1e-14 * size / h) / Rx);
+                    }
+                }
+            }
+}
