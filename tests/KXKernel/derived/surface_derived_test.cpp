@@ -3,20 +3,28 @@
 // error); the evaluators are reached through the class tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../../../KXKernel/src/core/table_budget.h"
 #include "../../../KXKernel/src/core/work_counts.h"
 #include "derived/chain_models.h"
 #include "derived/surface_derived_fixture.h"
+#include "kxkernel/exchange.h"
 #include "kxkernel/kxkernel.h"
+#include "mesh/mesh_support.h"
 #include "support/model_text_support.h"
 #include "support/roundtrip.h"
 #include "support/sweep_models.h"
 #include "support/table_values.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -184,81 +192,548 @@ TEST_F(DerivedChains, EachLevelOfAChainCostsTheSame) {
 
 } // namespace
 
+
 namespace {
 
-// Special positions: every curve and surface of the sweep models, asked
-// alone at a table node, at its ends and edges, and at its breaks, answers
-// within a small step of the same query a hair away (the answer moves
-// continuously; a rule that takes its bearings from the parameters asked,
-// such as a range that collapses to one point, does not). Prints each case
-// that breaks the rule.
-TEST(SpecialPositions, ASingleQueryAtANodeEndOrBreakMovesWithTheParameter) {
-    kxtest::SweepModelsScope scope;
-    const double hair = 1e-7;
+// Special positions. Every curve, snake, surface and mesh is asked where its
+// evaluator takes a decision: at a table row of a curve or a grid node of a
+// surface, at its ends (a closed path's seam), at its breaks, at the
+// parameters of the beads, rings and magnets that sit on it, and at every
+// mesh node. Each answer is asked three ways: alone, a hair away (the answer
+// moves continuously, within a bound proportional to the hair and the
+// object's speed), and in one list with the other positions (the same as
+// alone); and, where the object has a closed form, it lies on the exact
+// shape. Every case that breaks a rule is printed.
+namespace special {
+
+const double kHair = 1e-7;
+
+double gap(const double *a, const double *b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
+
+std::string num(double x) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.9g", x);
+    return b;
+}
+
+// The distance of a point from an object's exact shape.
+using Exact = std::function<double(const double *)>;
+
+struct Sweep {
+    std::string road;
     std::vector<std::string> findings;
-    size_t cases = 0;
+    size_t positions = 0, queries = 0;
+    std::map<int, size_t> positionsOfType;
+    std::map<std::string, Exact> exact;             // by object name
+    std::map<std::string, std::vector<double>> atU; // more parameters (u or t) by object name
+    std::map<std::string, std::vector<double>> atV;
+    void fail(const std::string &what, const std::string &why) { findings.push_back(road + ": " + what + ": " + why); }
+    void asked(kx_OBJ o, size_t q) {
+        ++positions;
+        queries += q;
+        ++positionsOfType[kx_GetObjectType(o)];
+    }
+};
+
+std::string label(kx_OBJ o) { return std::string(kx_GetTypeName(kx_GetObjectType(o))) + " " + kx_GetObjectName(o); }
+
+// The parameters of the beads and rings on each curve or snake, and the
+// (u, v) of the magnets and rings on each surface.
+struct Anchors {
+    std::map<kx_OBJ, std::vector<double>> t;
+    std::map<kx_OBJ, std::vector<std::array<double, 2>>> uv;
+};
+
+Anchors anchorsOf(kx_MODEL m) {
+    Anchors a;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectClass(o) != KX_CLASS_POINT || kx_GetObjectError(o)) continue;
+        const char sub = kx_GetObjectSubClass(o);
+        kx_OBJ host = nullptr, surface = nullptr;
+        double t = 0, uv[2] = {0, 0};
+        if (sub == 'e' && kx_EvalBead(o, &host, &t) == 1 && host) a.t[host].push_back(t);
+        if (sub == 'r' && kx_EvalRing(o, &host, &t, &surface, uv) == 1) {
+            if (host) a.t[host].push_back(t);
+            if (surface) a.uv[surface].push_back({uv[0], uv[1]});
+        }
+        if (sub == 'm' && kx_EvalMagnet(o, &host, uv) == 1 && host) a.uv[host].push_back({uv[0], uv[1]});
+    }
+    return a;
+}
+
+// The parameters of the beads an object is built on (a sub-curve's ends, a
+// swept surface's start on its path).
+std::vector<double> beadSupports(kx_OBJ o) {
+    std::vector<double> ts;
+    kx_OBJ sup = nullptr;
+    for (int n = 0; kx_GetObjectSup(o, n, &sup) == 0; ++n) {
+        kx_OBJ host = nullptr;
+        double t = 0;
+        if (sup && kx_GetObjectClass(sup) == KX_CLASS_POINT && kx_GetObjectSubClass(sup) == 'e' &&
+            kx_EvalBead(sup, &host, &t) == 1)
+            ts.push_back(t);
+    }
+    return ts;
+}
+
+// Parameters in [0, 1], sorted, each once.
+std::vector<double> tidy(std::vector<double> ts) {
+    std::vector<double> r;
+    for (double t : ts)
+        if (t >= 0 && t <= 1) r.push_back(t);
+    std::sort(r.begin(), r.end());
+    r.erase(std::unique(r.begin(), r.end()), r.end());
+    return r;
+}
+
+// The largest speed of a curve over 64 even steps: a hair's move is bounded
+// in proportion to it.
+double curveSpeed(kx_OBJ o) {
+    std::vector<double> ts(65), p(65 * 3);
+    for (int i = 0; i <= 64; ++i)
+        ts[size_t(i)] = i / 64.0;
+    if (!kx_EvalCurve(o, ts.data(), 65, 0, 0, p.data())) return 0;
+    double s = 0;
+    for (int i = 1; i <= 64; ++i)
+        s = std::fmax(s, gap(&p[3 * size_t(i)], &p[3 * size_t(i - 1)]) * 64);
+    return s;
+}
+
+double surfaceSpeed(kx_OBJ o) {
+    const int n = 16;
+    std::vector<double> uv, p((n + 1) * (n + 1) * 3);
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            uv.push_back(double(i) / n);
+            uv.push_back(double(j) / n);
+        }
+    if (!kx_EvalSurface(o, uv.data(), (n + 1) * (n + 1), p.data())) return 0;
+    double s = 0;
+    auto at = [&](int i, int j) { return &p[3 * size_t(i * (n + 1) + j)]; };
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            if (i > 0) s = std::fmax(s, gap(at(i, j), at(i - 1, j)) * n);
+            if (j > 0) s = std::fmax(s, gap(at(i, j), at(i, j - 1)) * n);
+        }
+    return s;
+}
+
+// A curve, snake or mesh snake at its table rows, ends, breaks and anchors.
+void curveAt(Sweep &s, kx_OBJ o, const Anchors &an) {
+    const std::string what = label(o), name = kx_GetObjectName(o);
+    const char sub = kx_GetObjectSubClass(o);
+    int n = 0;
+    if (!kx_GetCurveTable(o, &n) || n < 1) return;
+    std::vector<double> ts = {0.0, 1.0 / n, 0.5, 1.0 - 1.0 / n, 1.0};
+    const int nb = sub == 'n' ? kx_NumSnakeBreaks(o, -1) : kx_NumCurveBreaks(o, -1);
+    for (int k = 1; k <= nb; ++k)
+        ts.push_back((sub == 'n' ? kx_GetSnakeBreak(o, -1, k) : kx_GetCurveBreak(o, -1, k))->t);
+    if (an.t.count(o)) ts.insert(ts.end(), an.t.at(o).begin(), an.t.at(o).end());
+    for (double t : beadSupports(o))
+        ts.push_back(t);
+    if (s.atU.count(name)) ts.insert(ts.end(), s.atU[name].begin(), s.atU[name].end());
+    ts = tidy(ts);
+    const double size = kx_GetObjectSize(o), speed = curveSpeed(o);
+    const double bound = 50 * speed * kHair + 1e-9 * (1 + size), same = 1e-9 * (1 + size),
+                 onShape = 1e-4 * (1 + size);
+    std::vector<double> list(3 * ts.size());
+    const bool listOk = kx_EvalCurve(o, ts.data(), int(ts.size()), 0, 0, list.data()) != 0;
+    const Exact *exact = s.exact.count(name) ? &s.exact[name] : nullptr;
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const double t = ts[i];
+        s.asked(o, exact ? 4 : 3);
+        // A break is approached from both sides; its own answer is one of
+        // the two.
+        double p[3], a[3], b[3];
+        const bool ok = kx_CurvePt(o, t, p) != 0;
+        const bool okA = t - kHair >= 0 ? kx_CurvePt(o, t - kHair, a) != 0 : ok,
+                   okB = t + kHair <= 1 ? kx_CurvePt(o, t + kHair, b) != 0 : ok;
+        if (ok != okA || ok != okB || ok != listOk) {
+            s.fail(what, "alone, a hair away and in a list differ in success at " + num(t));
+            continue;
+        }
+        if (!ok) continue;
+        const double da = t - kHair >= 0 ? gap(p, a) : HUGE_VAL, db = t + kHair <= 1 ? gap(p, b) : HUGE_VAL;
+        if (std::fmin(da, db) > bound) s.fail(what, "jumps " + num(std::fmin(da, db)) + " a hair from " + num(t));
+        if (gap(p, &list[3 * i]) > same)
+            s.fail(what, "alone " + num(gap(p, &list[3 * i])) + " off the same point in a list at " + num(t));
+        if (exact && (*exact)(p) > onShape) s.fail(what, num((*exact)(p)) + " off its exact shape at " + num(t));
+    }
+}
+
+// A surface at its grid nodes, edges, break lines and anchors.
+void surfaceAt(Sweep &s, kx_OBJ o, const Anchors &an) {
+    const std::string what = label(o), name = kx_GetObjectName(o);
+    int nu = 0, nv = 0;
+    if (!kx_GetSurfaceTable(o, &nu, &nv) || nu < 1 || nv < 1) return;
+    std::vector<double> us = {0.0, 1.0 / nu, 0.5, 1.0 - 1.0 / nu, 1.0},
+                        vs = {0.0, 1.0 / nv, 0.5, 1.0 - 1.0 / nv, 1.0};
+    for (int dir = 1; dir <= 2; ++dir)
+        for (int k = 1; k <= kx_NumSurfBreaks(o, dir, -1); ++k)
+            if (const s_BreakLine *b = kx_GetSurfBreak(o, dir, -1, k)) (dir == 1 ? us : vs).push_back(b->t);
+    std::vector<std::array<double, 2>> uvs;
+    if (s.atU.count(name)) us.insert(us.end(), s.atU[name].begin(), s.atU[name].end());
+    for (double t : beadSupports(o))
+        us.push_back(t);
+    if (s.atV.count(name)) vs.insert(vs.end(), s.atV[name].begin(), s.atV[name].end());
+    us = tidy(us);
+    vs = tidy(vs);
+    for (double u : us)
+        for (double v : vs)
+            uvs.push_back({u, v});
+    if (an.uv.count(o))
+        for (const auto &uv : an.uv.at(o))
+            if (uv[0] >= 0 && uv[0] <= 1 && uv[1] >= 0 && uv[1] <= 1) uvs.push_back(uv);
+    const double size = kx_GetObjectSize(o), speed = surfaceSpeed(o);
+    const double bound = 50 * speed * kHair + 1e-9 * (1 + size), same = 1e-9 * (1 + size),
+                 onShape = 1e-4 * (1 + size);
+    std::vector<double> flat, list(3 * uvs.size());
+    for (const auto &uv : uvs)
+        flat.insert(flat.end(), {uv[0], uv[1]});
+    const bool listOk = kx_EvalSurface(o, flat.data(), int(uvs.size()), list.data()) != 0;
+    const Exact *exact = s.exact.count(name) ? &s.exact[name] : nullptr;
+    for (size_t i = 0; i < uvs.size(); ++i) {
+        const double u = uvs[i][0], v = uvs[i][1];
+        const std::string at = "(" + num(u) + ", " + num(v) + ")";
+        s.asked(o, exact ? 4 : 3);
+        double p[3];
+        const bool ok = kx_EvalSurface(o, uvs[i].data(), 1, p) != 0;
+        // A hair away along each diagonal that stays in the square: a break
+        // line is approached from both sides.
+        double best = HUGE_VAL;
+        bool sameSuccess = ok == listOk;
+        for (double su : {-1.0, 1.0})
+            for (double sv : {-1.0, 1.0}) {
+                const double by[2] = {u + su * kHair, v + sv * kHair};
+                if (by[0] < 0 || by[0] > 1 || by[1] < 0 || by[1] > 1) continue;
+                double q[3];
+                const bool okq = kx_EvalSurface(o, by, 1, q) != 0;
+                sameSuccess = sameSuccess && okq == ok;
+                if (ok && okq) best = std::fmin(best, gap(p, q));
+            }
+        if (!sameSuccess) {
+            s.fail(what, "alone, a hair away and in a list differ in success at " + at);
+            continue;
+        }
+        if (!ok) continue;
+        if (best > bound) s.fail(what, "jumps " + num(best) + " a hair from " + at);
+        if (gap(p, &list[3 * i]) > same)
+            s.fail(what, "alone " + num(gap(p, &list[3 * i])) + " off the same point in a list at " + at);
+        if (exact && (*exact)(p) > onShape) s.fail(what, num((*exact)(p)) + " off its exact shape at " + at);
+    }
+}
+
+// A mesh at its nodes: the point of a node's location is the node, a hair
+// into each facet round it moves a hair, the closest mesh point to the node
+// is the node and to a point a hair off within two hairs of it.
+void meshAt(Sweep &s, kx_OBJ o) {
+    const std::string what = label(o), name = kx_GetObjectName(o);
+    const TriMeshData *d = kx_GetTriMeshData(o);
+    if (!d || d->nnodes < 1) return;
+    const Exact *exact = s.exact.count(name) ? &s.exact[name] : nullptr;
+    const double size = kx_GetObjectSize(o), same = 1e-12 * (1 + size),
+                 onShape = 1e-4 * (1 + size);
+    const int step = std::max(1, d->nnodes / 60);
+    for (int k = 1; k <= d->nnodes; k += step) {
+        const std::string at = "node " + std::to_string(k);
+        s.asked(o, exact ? 4 : 3);
+        TMLocn l{};
+        double node[3], p[3];
+        if (!kx_TriMeshDataNodeToLocn(d, k, &l, node)) {
+            s.fail(what, "no location of " + at);
+            continue;
+        }
+        if (!kx_TriMeshPoint(o, 0, &l, p) || gap(p, node) > same) {
+            s.fail(what, "the point of the location of " + at + " is not the node");
+            continue;
+        }
+        int corner = 0;
+        for (int c = 1; c < 3; ++c)
+            if (l.weights[c] > l.weights[corner]) corner = c;
+        TMLocn in = l;
+        for (int c = 0; c < 3; ++c)
+            in.weights[c] = c == corner ? 1 - kHair : kHair / 2;
+        double q[3];
+        if (!kx_TriMeshPoint(o, 0, &in, q) || gap(p, q) > kHair * size + same)
+            s.fail(what, "a hair into a facet from " + at + " moves " + num(gap(p, q)));
+        int kind = 0;
+        TMLocn c{};
+        double dist = -1, off[3] = {node[0] + kHair / std::sqrt(3.0), node[1] + kHair / std::sqrt(3.0),
+                                    node[2] + kHair / std::sqrt(3.0)};
+        if (kx_TriMeshClosestPoint(d, node, nullptr, &kind, &c, &dist) != 1 || !kx_TriMeshDataPoint(d, &c, q) ||
+            gap(q, node) > 1e-9 * (1 + size))
+            s.fail(what, "the closest point to " + at + " is " + num(gap(q, node)) + " from it");
+        if (kx_TriMeshClosestPoint(d, off, nullptr, &kind, &c, &dist) != 1 || !kx_TriMeshDataPoint(d, &c, q) ||
+            gap(q, node) > 2 * kHair + 1e-9 * (1 + size))
+            s.fail(what, "the closest point to a hair off " + at + " is " + num(gap(q, node)) + " from it");
+        if (exact && (*exact)(node) > onShape) s.fail(what, num((*exact)(node)) + " off its exact shape at " + at);
+    }
+}
+
+// Every curve, snake, surface and mesh of a model, its tables made first as
+// a redraw makes them.
+void sweepModel(Sweep &s, kx_MODEL m) {
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        kx_ForceValidTable(o);
+    const Anchors an = anchorsOf(m);
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        if (!kx_GetObjectValid(o) || kx_GetObjectError(o)) continue;
+        const int cls = kx_GetObjectClass(o);
+        const char sub = kx_GetObjectSubClass(o);
+        if (cls == KX_CLASS_SURFACE) surfaceAt(s, o, an);
+        else if (cls == KX_CLASS_CURVE && (sub == 'c' || sub == 'n' || sub == 'N')) curveAt(s, o, an);
+        else if (cls == KX_CLASS_TRIMESH) meshAt(s, o);
+    }
+}
+
+void report(const Sweep &s, const char *title) {
+    std::printf("%s: %zu positions, %zu queries, %zu types\n", title, s.positions, s.queries,
+                s.positionsOfType.size());
+    for (const std::string &f : s.findings)
+        std::printf("  %s\n", f.c_str());
+}
+
+
+// The sweep models, each loaded as a host loads it.
+void sweepTheSweepModels(Sweep &s) {
+    struct Unregister {
+        ~Unregister() { kx_SetCallback(KXCB_TEMP_FILE_NAME, nullptr); }
+    } unregister;
     for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
         kx_MODEL m = kxtest::loadSweepModel(file);
         if (!m) continue;
-        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
-            kx_ForceValidTable(o);
-        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
-            if (!kx_GetObjectValid(o) || kx_GetObjectError(o)) continue;
-            const int cls = kx_GetObjectClass(o);
-            const double size = kx_GetObjectSize(o), tol = 1e-4 * size + 1e-9;
-            const std::string what = std::string(kx_GetTypeName(kx_GetObjectType(o))) + " " + kx_GetObjectName(o);
-            if (cls == KX_CLASS_SURFACE) {
-                int nu = 0, nv = 0;
-                if (!kx_GetSurfaceTable(o, &nu, &nv) || nu < 1 || nv < 1) continue;
-                for (double u : {0.0, 1.0 / nu, 0.5, 1.0})
-                    for (double v : {0.0, 1.0 / nv, 0.5, 1.0}) {
-                        const double at[2] = {u, v}, by[2] = {u < 1 ? u + hair : u - hair, v < 1 ? v + hair : v - hair};
-                        double p[3], q[3];
-                        ++cases;
-                        if (kx_EvalSurface(o, at, 1, p) != kx_EvalSurface(o, by, 1, q)) {
-                            findings.push_back(what + ": answers at (" + std::to_string(u) + ", " + std::to_string(v) +
-                                               ") and a hair away differ in success");
-                            continue;
-                        }
-                        const double d = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
-                        if (d > tol)
-                            findings.push_back(what + ": jumps " + std::to_string(d) + " at (" + std::to_string(u) +
-                                               ", " + std::to_string(v) + ")");
-                    }
-            } else if (cls == KX_CLASS_CURVE && kx_GetObjectSubClass(o) == 'c') {
-                int n = 0;
-                if (!kx_GetCurveTable(o, &n) || n < 1) continue;
-                std::vector<double> ts = {0.0, 1.0 / n, 0.5, 1.0};
-                for (int k = 1; k <= kx_NumCurveBreaks(o, -1); ++k)
-                    ts.push_back(kx_GetCurveBreak(o, -1, k)->t);
-                for (double t : ts) {
-                    // A break is approached from both sides; its own answer is
-                    // one of the two.
-                    double p[3], a[3], b[3];
-                    ++cases;
-                    const bool ok = kx_CurvePt(o, t, p) != 0;
-                    const bool okA = kx_CurvePt(o, std::fmax(0.0, t - hair), a) != 0,
-                               okB = kx_CurvePt(o, std::fmin(1.0, t + hair), b) != 0;
-                    if (ok != okA || ok != okB) {
-                        findings.push_back(what + ": answers at " + std::to_string(t) + " and a hair away differ in success");
-                        continue;
-                    }
-                    if (!ok) continue;
-                    const double da = std::hypot(p[0] - a[0], p[1] - a[1], p[2] - a[2]),
-                                 db = std::hypot(p[0] - b[0], p[1] - b[1], p[2] - b[2]);
-                    if (std::fmin(da, db) > tol)
-                        findings.push_back(what + ": jumps " + std::to_string(std::fmin(da, db)) + " at " +
-                                           std::to_string(t));
-                }
-            }
-        }
+        s.road = std::filesystem::path(file).filename().string();
+        sweepModel(s, m);
         kx_DestroyModel(m);
     }
-    std::printf("special positions: %zu cases\n", cases);
-    for (const std::string &f : findings)
-        std::printf("  %s\n", f.c_str());
-    EXPECT_GT(cases, 1000u);
-    EXPECT_TRUE(findings.empty()) << findings.size() << " cases break the rule";
+}
+
+} // namespace special
+
+// A model of closed forms where the special positions fall on grid nodes:
+// a cylinder and a sphere of revolution (a seam where the turn closes, the
+// sphere's poles), their offsets, mirror and rotated copies, a sub-surface
+// and a plane; cuts of the cylinder and the sphere at levels through their
+// grid nodes (closed intersection snakes, contour curves of a half
+// cylinder); arcs and their sub-curve between beads, mirror, rotated,
+// projected and poly copies (a closed circle), a helix, a projected snake
+// starting on the cylinder's seam; a sphere mesh, its copy, the cylinder
+// mesh as points and joined from two halves, a triangulated surface, and on
+// the cylinder mesh a cut at a ring of nodes, a snake between nodes and the
+// piece the cut trims off. Each object with a closed form has its exact
+// shape in the sweep's table.
+class SpecialPositionsFixture : public sdtest::SurfaceDerivedTest {
+protected:
+    static double radial(const double *p) { return std::hypot(p[0], p[1]); }
+    static double radius(const double *p) { return std::hypot(p[0], p[1], p[2]); }
+    kx_OBJ named(const char *name, kx_OBJ o) {
+        kx_SetObjectName(o, name);
+        return o;
+    }
+    // A mesh magnet at the node of a mesh nearest a point (a file's reader
+    // numbers the nodes its own way).
+    kx_OBJ nodeMagnet(kx_OBJ mesh, double x, double y, double z) {
+        const TriMeshData *m = kx_GetTriMeshData(mesh);
+        const double at[3] = {x, y, z};
+        double dist = 0, p[3];
+        TMLocn l{};
+        kx_TriMeshDataNodeToLocn(m, kx_TriMeshNearestNode(m, at, &dist), &l, p);
+        return build(model, nm("G").c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    }
+    // On a cylinder mesh of radius 1 (rings of 16 nodes at z = 0.25 j): the
+    // cut at the ring z = 0.5 (a closed snake starting on a node), a snake
+    // from node to node, and the part above the cut.
+    void onCylinderMesh(special::Sweep &s, kx_OBJ mesh, const std::string &k) {
+        const double level = 0.5;
+        kx_OBJ at = kxtest::point(model, ("At" + k).c_str(), 0, 0, level);
+        kx_OBJ cut = build(model, ("TMInt" + k).c_str(), "TMIntSnake",
+                           {kx_DEFAULTOBJECT, nodeMagnet(mesh, 1, 0, level), kx_PLANEZ0OBJECT, at}, {64, 1, 0});
+        s.exact["TMInt" + k] = [level](const double *p) { return std::fabs(p[2] - level); };
+        build(model, ("TMB" + k).c_str(), "TMBSnake", {kx_DEFAULTOBJECT, nodeMagnet(mesh, 1, 0, 0), nodeMagnet(mesh, 0, 1, 1)},
+              {16, 1, 1, 0}, {2});
+        build(model, ("Trim" + k).c_str(), "TMTrim1", {cut, nodeMagnet(mesh, 0, 1, 1.75)}, {0, 0, 0}, {1, 1});
+        s.exact["Trim" + k] = [](const double *p) { return p[2] < 0.5 - 1e-9 ? 0.5 - p[2] : 0.0; };
+    }
+    void make(special::Sweep &s) {
+        const kx_OBJ d = kx_DEFAULTOBJECT;
+        auto cylinder = [](const double *p) { return std::fabs(radial(p) - 1); };
+        auto sphere = [](double r) { return [r](const double *p) { return std::fabs(radius(p) - r); }; };
+        auto circleAt = [](double r, double z) {
+            return [r, z](const double *p) { return std::fabs(radial(p) - r) + std::fabs(p[2] - z); };
+        };
+        kx_OBJ axis = named("Ax", line({0, 0, 0}, {0, 0, 2}));
+        kx_OBJ gen = line({1, 0, 0}, {1, 0, 2});
+        kx_OBJ mer = arc({0, 0, -1}, {1, 0, 0}, {0, 0, 1});
+        // 32 divisions a way: a single point is interpolated in the tables,
+        // which then hold a circle within a few millionths.
+        kx_OBJ cyl = named("Cyl", surface("RevSurf", {d, gen, axis, 0.0, 360.0}, {}, {}, 32));
+        kx_OBJ sph = named("Sph", surface("RevSurf", {d, mer, axis, 0.0, 360.0}, {}, {}, 32));
+        kx_OBJ half = named("HalfCyl", surface("RevSurf", {d, gen, axis, 0.0, 180.0}, {}, {}, 32));
+        kx_OBJ halfSph = named("HalfSph", surface("RevSurf", {d, mer, axis, 0.0, 180.0}, {}, {}, 32));
+        s.exact["Cyl"] = s.exact["HalfCyl"] = cylinder;
+        s.exact["Sph"] = s.exact["HalfSph"] = s.exact["MirSph"] = sphere(1);
+        named("OffCyl", surface("OffsetSurf", {cyl, 0.25}, {}, {1}));
+        s.exact["OffCyl"] = [](const double *p) { return std::fmin(std::fabs(radial(p) - 1.25), std::fabs(radial(p) - 0.75)); };
+        named("OffSph", surface("OffsetSurf", {sph, 0.5}, {}, {1}));
+        s.exact["OffSph"] = [](const double *p) { return std::fmin(std::fabs(radius(p) - 1.5), std::fabs(radius(p) - 0.5)); };
+        named("MirSph", surface("MirrSurf", {sph, axis}));
+        named("RotCyl", surface("RotatSurf", {cyl, axis, 30.0}));
+        s.exact["RotCyl"] = s.exact["SubCyl"] = cylinder;
+        named("SubCyl", surface("SubSurf", {lineSnake(cyl, 0, 0.25, 1, 0.25), lineSnake(cyl, 0, 0.75, 1, 0.75)}, {}, {2}));
+        // A half circle swept up a path from the path's bead (the surface
+        // starts at the bead's own parameter): half a cylinder.
+        named("Swept", surface("SweepSurf", {bead(line({0, 0, 0}, {0, 0, 5}), 0.5),
+                                             arc({1, 0, 2.5}, {0, 1, 2.5}, {-1, 0, 2.5}), d, d, d, d}));
+        s.exact["Swept"] = cylinder;
+        kx_OBJ pln = named("Pln", sb->plane(-2, -2, 4, 4, 0.5));
+        s.exact["Pln"] = [](const double *p) { return std::fabs(p[2] - 0.5); };
+        named("OffPln", surface("OffsetSurf", {pln, 0.3}, {}, {1}));
+        s.exact["OffPln"] = [](const double *p) { return std::fmin(std::fabs(p[2] - 0.8), std::fabs(p[2] - 0.2)); };
+        // Cuts at levels through grid nodes, started on a node.
+        for (const char *type : {"IntSnake", "IntSnake2"}) {
+            const std::string k = type;
+            build(model, ("Cut" + k).c_str(), type, {d, magnet(cyl, 0.25, 0.25), kx_PLANEZ0OBJECT, pt(0, 0, 0.5)}, {16, 1});
+            s.exact["Cut" + k] = circleAt(1, 0.5);
+            build(model, ("Equator" + k).c_str(), type, {d, magnet(sph, 0.5, 0.5), kx_PLANEZ0OBJECT, pt(0, 0, 0)}, {16, 1});
+            s.exact["Equator" + k] = circleAt(1, 0);
+        }
+        const struct {
+            const char *name;
+            kx_OBJ surface;
+            double level;
+        } cuts[] = {{"CylContour", half, 0.5}, {"SphContour", halfSph, 0.0}};
+        for (const auto &c : cuts) {
+            kx_OBJ z = build(model, (std::string(c.name) + "s").c_str(), "ZContours", {0.0, 0.25, c.surface}, {-4, 4}, {1});
+            build(model, c.name, "ContourCurv", {d, z, d, -3.0}, {16, 1, 0, int(std::lround(c.level / 0.25))});
+            s.exact[c.name] = circleAt(1, c.level);
+        }
+        // Curves of an arc: between beads, mirrored in a point of its axis,
+        // turned about its axis, projected, and a closed circle of two arcs.
+        kx_OBJ circ = named("Circ", arc({1, 0, 0.5}, {0, 1, 0.5}, {-1, 0, 0.5}));
+        kx_OBJ back = arc({-1, 0, 0.5}, {0, -1, 0.5}, {1, 0, 0.5});
+        build(model, "SubC", "SubCurve", {d, bead(circ, 0.25), bead(circ, 0.75)}, {16, 1});
+        build(model, "BSubC", "BSubCurve", {d, bead(circ, 0.125), bead(circ, 0.5), bead(circ, 0.875)}, {16, 1, 2}, {3});
+        build(model, "MirC", "MirrCurve", {d, circ, pt(0, 0, 0.5)}, {16, 1});
+        build(model, "RotC", "RotatCurve", {d, circ, axis, 45.0}, {16, 1});
+        build(model, "Ring", "PolyCurve2", {d, circ, back}, {16, 1}, {2});
+        build(model, "ProjC", "ProjCurve", {d, circ, kx_PLANEZ0OBJECT}, {16, 1});
+        for (const char *n : {"Circ", "SubC", "BSubC", "MirC", "RotC", "Ring"})
+            s.exact[n] = circleAt(1, 0.5);
+        s.exact["ProjC"] = circleAt(1, 0);
+        build(model, "Hx", "Helix", {d, pt(1, 0, 0), axis, 0.1, 720.0}, {16, 1});
+        s.exact["Hx"] = cylinder;
+        // A circle of radius 2 at z = 1 projected onto the cylinder from its
+        // seam (angle 0) round to angle 180.
+        kx_OBJ wide = arc({2, 0, 1}, {0, 2, 1}, {-2, 0, 1});
+        build(model, "ProjS", "ProjSnake", {d, wide, cyl, cyl}, {16, 1});
+        s.exact["ProjS"] = circleAt(1, 1);
+        build(model, "LineS", "LineSnake", {d, magnet(cyl, 0.25, 0.25), magnet(cyl, 0.75, 0.75)}, {16, 1});
+        s.exact["LineS"] = cylinder;
+        // Along the plane's edge, from corner to corner.
+        build(model, "EdgeS", "LineSnake", {d, magnet(pln, 0, 0), magnet(pln, 1, 0)}, {16, 1});
+        s.exact["EdgeS"] = [](const double *p) { return std::fabs(p[2] - 0.5) + std::fabs(p[1] + 2); };
+        // Meshes.
+        kx_OBJ sphM = kxtest::ltMesh(model, "SphM", kxtest::sphereMesh(1, 8, 16));
+        s.exact["SphM"] = sphere(1);
+        build(model, "CopyM", "CopyTriMesh", {sphM, d, d, 2.0, 2.0, 2.0}, {0, 0, 0});
+        s.exact["CopyM"] = sphere(2);
+        kx_OBJ cylM = kxtest::ltMesh(model, "CylM", kxtest::cylinderMesh(1, 2, 16, 8));
+        EXPECT_EQ(kx_ForceValidTable(cylM), 1);
+        kx_OBJ pts = nullptr;
+        kx_MakeTriMeshFromLtTriMesh(cylM, "CylN", 1, 1, 1, 0, 0, 0, &pts);
+        if (pts) kx_SetObjectName(pts, "CylP");
+        kx_OBJ lower = kxtest::ltMesh(model, "Lower", kxtest::cylinderMesh(1, 1, 16, 4));
+        kxtest::MeshLists top = kxtest::cylinderMesh(1, 1, 16, 4);
+        for (auto &n : top.nodes)
+            n[2] += 1;
+        kx_OBJ upper = kxtest::ltMesh(model, "Upper", top);
+        build(model, "JoinM", "PolyTriMesh", {-6.0, lower, upper}, {0, 0, 0}, {2});
+        build(model, "SurfM", "SurfTriMesh", {cyl}, {0, 0, 0, 8, 8, 0});
+        for (const char *n : {"CylM", "CylP", "Lower", "Upper", "JoinM", "SurfM"})
+            s.exact[n] = cylinder;
+        onCylinderMesh(s, cylM, "M");
+    }
+};
+
+// The closed forms built in memory and read back from a model file, the
+// cylinder mesh also read from STL and OBJ, and every model of the sweeps.
+TEST_F(SpecialPositionsFixture, EveryCurveSnakeSurfaceAndMeshTypeAtItsSpecialPositions) {
+    special::Sweep s;
+    make(s);
+    // The cylinder mesh as a user brings it in: from binary STL (nodes
+    // rounded to floats and merged) and from OBJ text.
+    kxtest::TempFolder dir;
+    const kxtest::MeshLists cyl = kxtest::cylinderMesh(1, 2, 16, 8);
+    {
+        kxtest::TestMesh t(cyl);
+        ASSERT_EQ(t.fill(), 0);
+        FILE *f = std::fopen(dir.path("cyl.stl").c_str(), "wb");
+        ASSERT_TRUE(f);
+        int count = 0;
+        EXPECT_EQ(kx_WriteTriMeshSTL(&t.m, f, 0, 1e-12, &count), 0);
+        std::fclose(f);
+        std::string obj;
+        for (const auto &n : cyl.nodes)
+            obj += "v " + special::num(n[0]) + " " + special::num(n[1]) + " " + special::num(n[2]) + "\n";
+        for (const auto &fc : cyl.facets)
+            obj += "f " + std::to_string(fc[0]) + " " + std::to_string(fc[1]) + " " + std::to_string(fc[2]) + "\n";
+        FILE *g = std::fopen(dir.path("cyl.obj").c_str(), "w");
+        ASSERT_TRUE(g);
+        std::fputs(obj.c_str(), g);
+        std::fclose(g);
+    }
+    const struct {
+        const char *road;
+        std::function<int()> read;
+    } roads[] = {{"STL", [&] { return kx_ImportSTL(model, dir.path("cyl.stl").c_str(), nullptr, 0, 0); }},
+                 {"OBJ", [&] { return kx_ImportOBJ(model, dir.path("cyl.obj").c_str(), nullptr, 0, 0); }}};
+    for (const auto &r : roads) {
+        std::vector<kx_OBJ> before;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            before.push_back(o);
+        ASSERT_EQ(r.read(), 0) << r.road;
+        kx_OBJ mesh = nullptr;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectClass(o) == KX_CLASS_TRIMESH && std::find(before.begin(), before.end(), o) == before.end())
+                mesh = o;
+        ASSERT_NE(mesh, nullptr) << r.road;
+        kx_SetObjectName(mesh, (std::string("CylM") + r.road).c_str());
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1) << r.road;
+        ASSERT_EQ(kx_GetTriMeshData(mesh)->nnodes, int(cyl.nodes.size())) << r.road;
+        s.exact[std::string("CylM") + r.road] = [](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - 1); };
+        onCylinderMesh(s, mesh, r.road);
+    }
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectFormatted(o, 1);
+    s.road = "built";
+    special::sweepModel(s, model);
+    // Every object of the fixture is valid: a row that fails to build asks
+    // nothing.
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+        const int cls = kx_GetObjectClass(o);
+        if (cls == KX_CLASS_SURFACE || cls == KX_CLASS_CURVE || cls == KX_CLASS_TRIMESH)
+            EXPECT_EQ(kx_GetObjectError(o), 0) << special::label(o);
+    }
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "closed_forms.vz2", &back);
+    ASSERT_NE(back, nullptr);
+    s.road = "model file";
+    special::sweepModel(s, back);
+    special::sweepTheSweepModels(s);
+    special::report(s, "special positions");
+    EXPECT_GT(s.positions, 1000u);
+    EXPECT_TRUE(s.findings.empty()) << s.findings.size() << " cases break the rule";
+    // Every curve, snake, surface and mesh type of the type table was asked
+    // somewhere.
+    std::string unasked;
+    for (int t = 0; kx_GetTypeName(t) && *kx_GetTypeName(t); ++t) {
+        const int cls = kx_GetTypeClass(t);
+        const char sub = kx_GetTypeSubClass(t);
+        const bool swept = cls == KX_CLASS_SURFACE || cls == KX_CLASS_TRIMESH ||
+                           (cls == KX_CLASS_CURVE && (sub == 'c' || sub == 'n' || sub == 'N'));
+        if (swept && !s.positionsOfType.count(t)) unasked += std::string(" ") + kx_GetTypeName(t);
+    }
+    EXPECT_EQ(unasked, "") << "types asked at no position";
 }
 
 } // namespace
