@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -259,6 +260,9 @@ struct Sweep {
             }
         findings.push_back(road + ": " + f);
     }
+    // The kinds of position each type was asked at.
+    std::map<int, std::set<std::string>> kinds;
+    void kind(kx_OBJ o, const char *k) { kinds[kx_GetObjectType(o)].insert(k); }
     void asked(kx_OBJ o, size_t q) {
         ++positions;
         queries += q;
@@ -458,7 +462,17 @@ void curveAt(Sweep &s, kx_OBJ o, const Anchors &an) {
     for (double t : beadSupports(o))
         ts.push_back(t);
     if (s.atU.count(name)) ts.insert(ts.end(), s.atU[name].begin(), s.atU[name].end());
+    s.kind(o, "row");
+    s.kind(o, "between rows");
+    s.kind(o, "end");
+    if (nb > 0) s.kind(o, "break");
+    if (ts.size() > size_t(7 + nb)) s.kind(o, "bead or ring");
     ts = tidy(ts);
+    {
+        double a[3], b[3];
+        if (kx_CurvePt(o, 0, a) && kx_CurvePt(o, 1, b) && gap(a, b) < 1e-9 * (1 + kx_GetObjectSize(o)))
+            s.kind(o, "seam");
+    }
     const double size = kx_GetObjectSize(o), speed = curveSpeed(o);
     const double bound = 50 * speed * kHair + 1e-9 * (1 + size), same = 1e-9 * (1 + size),
                  onShape = 1e-4 * (1 + size);
@@ -503,8 +517,20 @@ void surfaceAt(Sweep &s, kx_OBJ o, const Anchors &an) {
     for (double t : beadSupports(o))
         us.push_back(t);
     if (s.atV.count(name)) vs.insert(vs.end(), s.atV[name].begin(), s.atV[name].end());
+    s.kind(o, "node");
+    s.kind(o, "between nodes");
+    s.kind(o, "edge");
+    if (kx_NumSurfBreaks(o, 1, -1) + kx_NumSurfBreaks(o, 2, -1) > 0) s.kind(o, "break");
+    if (!beadSupports(o).empty()) s.kind(o, "bead");
+    if (an.uv.count(o)) s.kind(o, "magnet or ring");
     us = tidy(us);
     vs = tidy(vs);
+    for (int dir = 0; dir < 2; ++dir) {
+        double a[3], b[3];
+        const double p0[2] = {dir ? 0.5 : 0.0, dir ? 0.0 : 0.5}, p1[2] = {dir ? 0.5 : 1.0, dir ? 1.0 : 0.5};
+        if (kx_EvalSurface(o, p0, 1, a) && kx_EvalSurface(o, p1, 1, b) && gap(a, b) < 1e-9 * (1 + kx_GetObjectSize(o)))
+            s.kind(o, "seam");
+    }
     for (double u : us)
         for (double v : vs)
             uvs.push_back({u, v});
@@ -572,6 +598,8 @@ void meshAt(Sweep &s, kx_OBJ o) {
         if (std::fabs(sum - s.area[name]) > 1e-5 * s.area[name])
             s.fail(what, "area " + num(sum) + " where it is " + num(s.area[name]));
     }
+    s.kind(o, "node");
+    if (d->nbdry > 0) s.kind(o, "boundary node");
     const int step = std::max(1, d->nnodes / 60);
     for (int k = 1; k <= d->nnodes; k += step) {
         const std::string at = "node " + std::to_string(k);
@@ -641,6 +669,12 @@ void report(const Sweep &s, const char *title) {
         std::printf("  %s\n", f.c_str());
     for (const std::string &f : s.reported)
         std::printf("  reported, left: %s\n", f.c_str());
+    for (const auto &[type, ks] : s.kinds) {
+        std::string line;
+        for (const std::string &k : ks)
+            line += (line.empty() ? "" : ", ") + k;
+        std::printf("  %-12s %4zu positions: %s\n", kx_GetTypeName(type), s.positionsOfType.at(type), line.c_str());
+    }
 }
 
 
