@@ -225,6 +225,18 @@ const std::vector<std::pair<int, std::string>> kReported = {
     // (174) when started on that side, so the projected snake asked alone
     // at its start there fails; in a list its neighbours fill it in.
     {KX_TYPE_PROJSNAKE, "ProjSnake ProjS by its evaluator: alone and in a list differ in success at 0"},
+    // Left open in the trimming of meshes: the bump cut at the level of
+    // eight of its nodes, where the cut runs along the diagonal links
+    // between them (one facet on each side) and, evaluated between its table
+    // points, passes within a thousandth of those nodes rather than through
+    // them: the links from such a node get cut points a few hundredths along
+    // them, and the cap and the rest overlap near the links the cut runs
+    // along (by 0.017 of 138 in area). Read from STL the nodes lie a float's
+    // rounding off the level and the pieces make up the host.
+    {KX_TYPE_TMTRIM1, "CapM0 and RestM0: make up"},
+    {KX_TYPE_TMTRIM1, "CapM1 and RestM1: make up"},
+    {KX_TYPE_TMTRIM1, "CapOBJ0 and RestOBJ0: make up"},
+    {KX_TYPE_TMTRIM1, "CapOBJ1 and RestOBJ1: make up"},
 };
 
 double gap(const double *a, const double *b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
@@ -764,6 +776,54 @@ protected:
         build(model, ("TMB" + k).c_str(), "TMBSnake", {kx_DEFAULTOBJECT, nodeMagnet(mesh, 1, 0, 0), nodeMagnet(mesh, 0, 1, 1)},
               {16, 1, 1, 0}, {2});
     }
+    // The bump z = 1.5 - 0.12 ((x - 5)^2 + (y - 5)^2) on a 10 x 10 grid of
+    // unit squares: its nodes lie on the paraboloid.
+    static kxtest::MeshLists bumpMesh() {
+        return kxtest::gridMesh(10, 10, 10.0, 10.0, [](double x, double y) {
+            return 1.5 - 0.12 * ((x - 5) * (x - 5) + (y - 5) * (y - 5));
+        });
+    }
+    static special::Exact bumpExact() {
+        return [](const double *p) {
+            return std::fabs(p[2] - (1.5 - 0.12 * ((p[0] - 5) * (p[0] - 5) + (p[1] - 5) * (p[1] - 5))));
+        };
+    }
+    // On the bump: closed cuts at z = 0.9 (through the eight nodes at
+    // distance sqrt 5 from the top) and z = 0.93 between nodes, each with its
+    // seam at two places, the cap and the rest of each; and an open cut
+    // between two boundary nodes with both its pieces. No piece keeps a
+    // node on the far side of its cut (the cut snake runs on chords between
+    // its 64 table points: a hundredth), and two pieces make up the host.
+    void onBumpMesh(special::Sweep &s, kx_OBJ mesh, const std::string &k) {
+        kx_OBJ top = meshMagnet(mesh, 5.1, 4.9, 1.5), foot = meshMagnet(mesh, 0.3, 0.4, -4);
+        int n = 0;
+        for (double level : {0.9, 0.93})
+            for (double seam : {0.0, 2.1}) {
+                const std::string l = k + std::to_string(n++);
+                const double r = std::sqrt((1.5 - level) / 0.12);
+                kx_OBJ cut = build(model, ("BumpCut" + l).c_str(), "TMIntSnake",
+                                   {kx_DEFAULTOBJECT,
+                                    seam == 0 ? nodeMagnet(mesh, 6, 7, level)
+                                              : meshMagnet(mesh, 5 + r * std::cos(seam), 5 + r * std::sin(seam), level),
+                                    kx_PLANEZ0OBJECT, kxtest::point(model, ("BumpAt" + l).c_str(), 0, 0, level)},
+                                   {64, 1, 0});
+                s.exact["BumpCut" + l] = [level](const double *p) { return std::fabs(p[2] - level); };
+                build(model, ("Cap" + l).c_str(), "TMTrim1", {cut, top}, {0, 0, 0}, {1, 1});
+                build(model, ("Rest" + l).c_str(), "TMTrim1", {cut, foot}, {0, 0, 0}, {1, 1});
+                s.exact["Cap" + l] = [level](const double *p) { return std::fmax(0.0, level - 0.01 - p[2]); };
+                s.exact["Rest" + l] = [level](const double *p) { return std::fmax(0.0, p[2] - level - 0.01); };
+                s.pieces.emplace_back("Cap" + l, "Rest" + l, kx_GetObjectName(mesh));
+            }
+        auto z = [](double x, double y) { return 1.5 - 0.12 * ((x - 5) * (x - 5) + (y - 5) * (y - 5)); };
+        kx_OBJ open = build(model, ("BumpOpen" + k).c_str(), "TMBSnake",
+                            {kx_DEFAULTOBJECT, nodeMagnet(mesh, 0, 3, z(0, 3)), nodeMagnet(mesh, 10, 8, z(10, 8))},
+                            {24, 1, 1, 0}, {2});
+        build(model, ("Below" + k).c_str(), "TMTrim1", {open, meshMagnet(mesh, 9.5, 0.5, z(9.5, 0.5))}, {0, 0, 0},
+              {1, 1});
+        build(model, ("Above" + k).c_str(), "TMTrim1", {open, meshMagnet(mesh, 0.5, 9.5, z(0.5, 9.5))}, {0, 0, 0},
+              {1, 1});
+        s.pieces.emplace_back("Below" + k, "Above" + k, kx_GetObjectName(mesh));
+    }
     void make(special::Sweep &s) {
         const kx_OBJ d = kx_DEFAULTOBJECT;
         auto cylinder = [](const double *p) { return std::fabs(radial(p) - 1); };
@@ -898,6 +958,10 @@ protected:
         for (const char *n : {"CylM", "CylP", "Lower", "Upper", "JoinM", "SurfM"})
             s.exact[n] = cylinder;
         onCylinderMesh(s, cylM, "M");
+        kx_OBJ bump = kxtest::ltMesh(model, "BumpM", bumpMesh());
+        EXPECT_EQ(kx_ForceValidTable(bump), 1);
+        s.exact["BumpM"] = bumpExact();
+        onBumpMesh(s, bump, "M");
     }
 };
 
@@ -906,48 +970,61 @@ protected:
 TEST_F(SpecialPositionsFixture, EveryCurveSnakeSurfaceAndMeshTypeAtItsSpecialPositions) {
     special::Sweep s;
     make(s);
-    // The cylinder mesh as a user brings it in: from binary STL (nodes
-    // rounded to floats and merged) and from OBJ text.
+    // The cylinder mesh and the bump as a user brings them in: from binary
+    // STL (nodes rounded to floats and merged) and from OBJ text.
     kxtest::TempFolder dir;
-    const kxtest::MeshLists cyl = kxtest::cylinderMesh(1, 2, 16, 8);
-    {
-        kxtest::TestMesh t(cyl);
-        ASSERT_EQ(t.fill(), 0);
-        FILE *f = std::fopen(dir.path("cyl.stl").c_str(), "wb");
-        ASSERT_TRUE(f);
-        int count = 0;
-        EXPECT_EQ(kx_WriteTriMeshSTL(&t.m, f, 0, 1e-12, &count), 0);
-        std::fclose(f);
-        std::string obj;
-        for (const auto &n : cyl.nodes)
-            obj += "v " + special::num(n[0]) + " " + special::num(n[1]) + " " + special::num(n[2]) + "\n";
-        for (const auto &fc : cyl.facets)
-            obj += "f " + std::to_string(fc[0]) + " " + std::to_string(fc[1]) + " " + std::to_string(fc[2]) + "\n";
-        FILE *g = std::fopen(dir.path("cyl.obj").c_str(), "w");
-        ASSERT_TRUE(g);
-        std::fputs(obj.c_str(), g);
-        std::fclose(g);
-    }
     const struct {
-        const char *road;
-        std::function<int()> read;
-    } roads[] = {{"STL", [&] { return kx_ImportSTL(model, dir.path("cyl.stl").c_str(), nullptr, 0, 0); }},
-                 {"OBJ", [&] { return kx_ImportOBJ(model, dir.path("cyl.obj").c_str(), nullptr, 0, 0); }}};
-    for (const auto &r : roads) {
-        std::vector<kx_OBJ> before;
-        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-            before.push_back(o);
-        ASSERT_EQ(r.read(), 0) << r.road;
-        kx_OBJ mesh = nullptr;
-        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-            if (kx_GetObjectClass(o) == KX_CLASS_TRIMESH && std::find(before.begin(), before.end(), o) == before.end())
-                mesh = o;
-        ASSERT_NE(mesh, nullptr) << r.road;
-        kx_SetObjectName(mesh, (std::string("CylM") + r.road).c_str());
-        ASSERT_EQ(kx_ForceValidTable(mesh), 1) << r.road;
-        ASSERT_EQ(kx_GetTriMeshData(mesh)->nnodes, int(cyl.nodes.size())) << r.road;
-        s.exact[std::string("CylM") + r.road] = [](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - 1); };
-        onCylinderMesh(s, mesh, r.road);
+        const char *name;
+        kxtest::MeshLists lists;
+        special::Exact exact;
+        std::function<void(special::Sweep &, kx_OBJ, const std::string &)> cuts;
+    } meshes[] = {{"CylM", kxtest::cylinderMesh(1, 2, 16, 8),
+                   [](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - 1); },
+                   [this](special::Sweep &w, kx_OBJ m, const std::string &k) { onCylinderMesh(w, m, k); }},
+                  {"BumpM", bumpMesh(), bumpExact(),
+                   [this](special::Sweep &w, kx_OBJ m, const std::string &k) { onBumpMesh(w, m, k); }}};
+    for (const auto &mesh : meshes) {
+        const std::string stl = dir.path(std::string(mesh.name) + ".stl"), obj = dir.path(std::string(mesh.name) + ".obj");
+        {
+            kxtest::TestMesh t(mesh.lists);
+            ASSERT_EQ(t.fill(), 0);
+            FILE *f = std::fopen(stl.c_str(), "wb");
+            ASSERT_TRUE(f);
+            int count = 0;
+            EXPECT_EQ(kx_WriteTriMeshSTL(&t.m, f, 0, 1e-12, &count), 0);
+            std::fclose(f);
+            std::string text;
+            for (const auto &n : mesh.lists.nodes)
+                text += "v " + special::num(n[0]) + " " + special::num(n[1]) + " " + special::num(n[2]) + "\n";
+            for (const auto &fc : mesh.lists.facets)
+                text += "f " + std::to_string(fc[0]) + " " + std::to_string(fc[1]) + " " + std::to_string(fc[2]) + "\n";
+            FILE *g = std::fopen(obj.c_str(), "w");
+            ASSERT_TRUE(g);
+            std::fputs(text.c_str(), g);
+            std::fclose(g);
+        }
+        const struct {
+            const char *road;
+            std::function<int()> read;
+        } roads[] = {{"STL", [&] { return kx_ImportSTL(model, stl.c_str(), nullptr, 0, 0); }},
+                     {"OBJ", [&] { return kx_ImportOBJ(model, obj.c_str(), nullptr, 0, 0); }}};
+        for (const auto &r : roads) {
+            std::vector<kx_OBJ> before;
+            for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+                before.push_back(o);
+            ASSERT_EQ(r.read(), 0) << r.road;
+            kx_OBJ read = nullptr;
+            for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+                if (kx_GetObjectClass(o) == KX_CLASS_TRIMESH && std::find(before.begin(), before.end(), o) == before.end())
+                    read = o;
+            ASSERT_NE(read, nullptr) << r.road;
+            const std::string name = std::string(mesh.name) + r.road;
+            kx_SetObjectName(read, name.c_str());
+            ASSERT_EQ(kx_ForceValidTable(read), 1) << name;
+            ASSERT_EQ(kx_GetTriMeshData(read)->nnodes, int(mesh.lists.nodes.size())) << name;
+            s.exact[name] = mesh.exact;
+            mesh.cuts(s, read, r.road);
+        }
     }
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
         kx_SetObjectFormatted(o, 1);
