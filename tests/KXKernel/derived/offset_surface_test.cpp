@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "derived/surface_derived_fixture.h"
 #include "support/model_text_support.h"
 #include "kxkernel/kxkernel.h"
+#include "kxkernel/undo.h"
+#include "support/child_process.h"
+#include "support/table_states.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -235,3 +241,80 @@ TEST_F(OffsetSurfTest, FiftyOffsetsOfACylinderReadFromAModelFileGrowItByTheirSum
 }
 
 } // namespace
+
+namespace {
+
+// An offset of a surface read from IGES (its point table owed), the base
+// deleted and brought back by undo, with room in the table budget or not
+// when deleted and again when brought back: the offset and its base answer
+// as the same offset of the base's twin, read from the same file and never
+// deleted (a point, a table, an error over the budget), also once there is
+// room again. Read as full and as lightweight NURBS.
+using OffsetOfAnIgesSurface = kxtest::KernelTest;
+
+TEST_F(OffsetOfAnIgesSurface, BaseBroughtBackByUndoAnswersAsItsTwinAcrossTheBudget) {
+    kxtest::TempFolder dir;
+    const std::string igs = dir.path("twins.igs");
+    {
+        kxtest::SurfaceBuilder sb(model);
+        ASSERT_NE(sb.sphereOctant(1.5, 12), nullptr);
+        ASSERT_NE(sb.sphereOctant(1.5, 12), nullptr);
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            kx_ForceValidTable(o);
+        ASSERT_EQ(kxtest::writeModelIges(model, igs), 1);
+    }
+    for (int light : {0, 1})
+        for (int overWhenDeleted : {0, 1})
+            for (int overWhenBack : {0, 1}) {
+                SCOPED_TRACE(std::string(light ? "lightweight" : "full") + (overWhenDeleted ? ", deleted over" : "") +
+                             (overWhenBack ? ", back over" : ""));
+                kx_MODEL m = kxtest::readIgesModel(igs, light);
+                ASSERT_NE(m, nullptr);
+                std::vector<std::string> names;
+                for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+                    if (kx_GetObjectClass(o) == KX_CLASS_SURFACE && kx_GetObjectValid(o))
+                        names.push_back(kx_GetObjectName(o));
+                ASSERT_EQ(names.size(), 2u);
+                const std::vector<int32_t> ints = {8, 1, 8, 1, 0};
+                build(m, "Off0", "OffsetSurf", {kx_GetObjectFromName(m, names[0].c_str()), 0.2}, ints, {1});
+                build(m, "Off1", "OffsetSurf", {kx_GetObjectFromName(m, names[1].c_str()), 0.2}, ints, {1});
+                kxtest::TableBudgetScope budget(overWhenDeleted ? kxt_GetTableBytes() - 1 : 0);
+                ASSERT_EQ(kx_UndoEnable(1), 0);
+                int id = 0;
+                ASSERT_EQ(kx_UndoStartTransaction(m, "delete", 6, 0, &id), 1);
+                kx_ObjectDestroy(kx_GetObjectFromName(m, names[1].c_str()));
+                ASSERT_EQ(kx_UndoEndTransaction(m, id), 1);
+                kxt_SetTableBudget(overWhenBack ? kxt_GetTableBytes() - 1 : 0);
+                ASSERT_EQ(kx_Undo(m), 1);
+                ASSERT_NE(kx_GetObjectFromName(m, names[1].c_str()), nullptr);
+                // In a child: a table read through where none stands ends
+                // the process.
+                const std::string child = kxtest::runInChild([&] {
+                    bool same = true;
+                    for (int room = 0; room < 2; ++room) {
+                        if (room) kxt_SetTableBudget(0);
+                        kx_OBJ pair[2][2] = {{kx_GetObjectFromName(m, names[0].c_str()), kx_GetObjectFromName(m, "Off0")},
+                                             {kx_GetObjectFromName(m, names[1].c_str()), kx_GetObjectFromName(m, "Off1")}};
+                        for (int k = 0; k < 2; ++k) {
+                            const double uv[2] = {0.3, 0.7};
+                            double p[2][3] = {{0, 0, 0}, {0, 0, 0}};
+                            int ok[2], table[2], error[2], nu = 0, nv = 0;
+                            for (int w = 0; w < 2; ++w) {
+                                ok[w] = kx_SurfacePt(pair[w][k], uv, p[w]);
+                                table[w] = kx_GetSurfaceTable(pair[w][k], &nu, &nv) != nullptr;
+                                error[w] = kx_GetObjectError(pair[w][k]);
+                            }
+                            same = same && ok[0] == ok[1] && table[0] == table[1] && error[0] == error[1] &&
+                                   std::hypot(p[0][0] - p[1][0], p[0][1] - p[1][1], p[0][2] - p[1][2]) < 1e-12;
+                        }
+                    }
+                    return same;
+                });
+                EXPECT_EQ(child, "");
+                kx_UndoEnable(0);
+                kx_DestroyModel(m);
+            }
+}
+
+} // namespace
+
