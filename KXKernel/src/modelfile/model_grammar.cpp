@@ -1463,7 +1463,7 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
                 if (depth >= 8) return false;
                 Value inner;
                 inner.kind = K_LIST;
-                inner.list.reserve(16);
+                inner.list.reserve(plainLines_ ? 4 : 16);
                 if (depth == 0) {
                     inner.line = plainAt_;
                     inner.tokenPos = tokens;
