@@ -412,31 +412,42 @@ void kx_CleanSupports(const SDAH *list) {
 int kx_TouchSupports(kx_OBJ o, int *cycle) {
     int flag = 0;
     // Iterative depth-first walk so that long chains cannot exhaust the stack.
+    // Each frame steps through its object's support slots in place; the
+    // stack keeps its storage from one walk to the next (a model's cycle
+    // check walks from every object).
     struct Frame {
         kx_OBJ obj;
-        std::vector<kx_OBJ> sups;
-        size_t next;
+        int next;
     };
-    auto enter = [&](kx_OBJ x, std::vector<Frame> &st) {
+    thread_local std::vector<Frame> st;
+    st.clear();
+    auto enter = [&](kx_OBJ x) {
         if (!(x->flags & KXOF_WALK1)) {
             if (x->flags & KXOF_WALK2) flag = 1;
             return;
         }
         kx_ResetObjectWalkFlags(x, KXOF_WALK2);
-        st.push_back({x, kxi::supportsOf(x), 0});
+        st.push_back({x, 0});
     };
-    std::vector<Frame> st;
-    if (o && !kx_IsSystemObject(o)) enter(o, st);
+    if (o && !kx_IsSystemObject(o)) enter(o);
     while (!st.empty() && !flag) {
         Frame &f = st.back();
-        if (f.next < f.sups.size()) {
-            kx_OBJ s = f.sups[f.next++];
-            enter(s, st);
+        const kx_OBJ x = f.obj;
+        const int n = x->sups.reals + x->sups.supports;
+        kx_OBJ s = nullptr;
+        while (f.next < n && !s) {
+            const s_RealSupItem &it = x->sups.items[f.next++];
+            if ((it.kind & 1) && it.value.obj && !kx_IsSystemObject(it.value.obj)) s = it.value.obj;
+        }
+        if (s) {
+            enter(s);
         } else {
-            kx_ResetObjectWalkFlags(f.obj, KXOF_WALK3);
+            kx_ResetObjectWalkFlags(x, KXOF_WALK3);
             st.pop_back();
         }
     }
+    // A deep walk's stack is not kept beyond it.
+    if (st.capacity() > 4096) std::vector<Frame>().swap(st);
     if (cycle) *cycle = flag;
     return flag;
 }

@@ -11,6 +11,7 @@
 // the model (its box grown by every point they evaluate) is left the same.
 #include "derived/offset_chain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -268,23 +269,67 @@ bool ChainMemo::holds(const OffsetChain &c) const {
            bitsOf(c.relative[2]) == bitsOf(chain_.relative[2]) && freed_ == objectsFreed;
 }
 
+void ChainMemo::clear() {
+    points_.clear();
+    std::fill(index_.begin(), index_.end(), 0u);
+}
+
+long ChainMemo::lookup(uint64_t bits, size_t &slot) const {
+    // The bits mixed whole: the parameters of a table (multiples of a power
+    // of two) differ only in their high bits.
+    uint64_t h = bits ^ (bits >> 33);
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    const size_t mask = index_.size() - 1;
+    slot = size_t(h) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const uint32_t e = index_[slot];
+        if (e == 0) return -1;
+        if (points_[e - 1].first == bits) return long(e - 1);
+    }
+}
+
 const ChainMemo::Points *ChainMemo::find(const OffsetChain &chain, double at) {
     if (!holds(chain)) {
-        points_.clear();
+        clear();
         return nullptr;
     }
-    const auto it = points_.find(bitsOf(at));
-    return it == points_.end() ? nullptr : &it->second;
+    if (points_.empty()) return nullptr;
+    size_t slot = 0;
+    const long e = lookup(bitsOf(at), slot);
+    return e < 0 ? nullptr : &points_[size_t(e)].second;
 }
 
 void ChainMemo::keep(const OffsetChain &chain, double at, const Points &points) {
     if (!holds(chain)) {
-        points_.clear();
+        clear();
         chain_ = chain;
         freed_ = objectsFreed;
     }
-    if (points_.size() >= kMemoPoints) points_.clear();
-    points_[bitsOf(at)] = points;
+    if (points_.size() >= kMemoPoints) clear();
+    const uint64_t bits = bitsOf(at);
+    size_t slot = 0;
+    if (!index_.empty()) {
+        const long e = lookup(bits, slot);
+        if (e >= 0) {
+            points_[size_t(e)].second = points;
+            return;
+        }
+    }
+    if (2 * (points_.size() + 1) > index_.size()) {
+        // Twice the slots, the entries placed again.
+        index_.assign(std::max<size_t>(64, 2 * index_.size()), 0u);
+        for (size_t k = 0; k < points_.size(); ++k) {
+            size_t s = 0;
+            lookup(points_[k].first, s);
+            index_[s] = uint32_t(k + 1);
+        }
+        lookup(bits, slot);
+    }
+    points_.emplace_back(bits, points);
+    index_[slot] = uint32_t(points_.size());
 }
 
 bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *params, int nd, double step,

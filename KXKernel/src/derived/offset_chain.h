@@ -39,13 +39,19 @@ public:
     // The points at parameter `at`, or null.
     const Points *find(const OffsetChain &chain, double at);
     void keep(const OffsetChain &chain, double at, const Points &points);
-    void clear() { points_.clear(); }
+    void clear();
 
 private:
     bool holds(const OffsetChain &chain) const;
+    // The entry of a parameter's bits, or -1; the slot where it is or goes.
+    long lookup(uint64_t bits, size_t &slot) const;
     OffsetChain chain_;
     uint64_t freed_ = 0;
-    std::unordered_map<uint64_t, Points> points_;
+    // The points in the order kept, found through an open-addressed index
+    // (entry + 1, 0 for an empty slot) at most half full: no allocation a
+    // point once the storage has grown to a table's worth.
+    std::vector<std::pair<uint64_t, Points>> points_;
+    std::vector<uint32_t> index_;
 };
 
 // Whether a ProcCurve's drivers form an offset chain that the one-pass

@@ -413,6 +413,10 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
 }
 
 int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    // The piecewise form the evaluation prepared from the same record (it
+    // stays valid until the curve is cleared): the form made below again.
+    if (const CurveExt *c = curveExt(o); c && c->pp && c->pp->valid)
+        return kx_PPSplineEval(&c->pp->pp, params, nd, out);
     NURBCurve N;
     kx_InitializeNURBCurve(&N);
     if (!kx_BuildCurveNURB(o, &N)) {

@@ -71,8 +71,11 @@ private:
     double headerNumber(int expected, bool *lineEnded);
     void stmtError(int code);
 
-    // Plain single records.
+    // Plain records.
     bool plainSingle(const char *text, kx_OBJ &out);
+    bool plainBody(const char *text, size_t &pos, int &tokens, int cls, int type, Record &rec, std::string &name,
+                   size_t &nameEnd);
+    bool plainRecord(kx_OBJ &out);
     bool plainArguments(const char *text, size_t &pos, int &tokens, std::vector<Value> &list, int depth);
 
     // Records.
@@ -127,6 +130,14 @@ private:
     }
     Record *rec_ = nullptr;
     bool inRecord_ = false;
+    // A plain record of a model read: its text, whether line ends may stand
+    // between its arguments, where they stand in the text, and the line
+    // its tokens are on.
+    std::string plainText_;
+    bool plainLines_ = false;
+    std::vector<size_t> plainBreaks_;
+    int plainAt_ = 0;
+    void plainLineEnds(const char *text, size_t &pos, int &tokens);
 };
 
 int Parser::syntaxCode(Place place) {
@@ -591,6 +602,10 @@ kx_OBJ Parser::commentObject() {
 
 kx_OBJ Parser::record() {
     if (tok_.cls == T_COMMENT) return commentObject();
+    if (!r_.singleText) {
+        kx_OBJ plain = nullptr;
+        if (plainRecord(plain)) return plain;
+    }
     Record rec;
     rec.args.reserve(8); // most records hold no more arguments: no regrowth
     rec_ = &rec;
@@ -1243,6 +1258,8 @@ Parser::Operand Parser::call() {
     return res;
 }
 
+} // namespace
+
 // Type number of a type word (kx_GetTypeNo), remembered for the words read
 // last: records of one type come in runs, and the table search is the
 // dearest step of a short record's head.
@@ -1268,6 +1285,9 @@ int plainTypeNo(const char *word, size_t n) {
     return type;
 }
 
+namespace {
+
+
 // A plain record (every token one that plainToken cuts, all on one line) is
 // read without the general lexer: its tokens are cut once and their values
 // made as the lexer makes them, then the record's actions run with the
@@ -1279,16 +1299,10 @@ bool Parser::plainSingle(const char *text, kx_OBJ &out) {
     PlainToken t;
     size_t pos = 0;
     int tokens = 0;
-    auto next = [&]() {
-        if (!plainToken(text, pos, t)) return false;
-        ++tokens;
-        return true;
-    };
-    auto integer = [&](int32_t &v) {
-        const auto r = std::from_chars(text + t.start, text + t.end, v);
-        return t.kind == PT_INT && r.ec == std::errc() && r.ptr == text + t.end;
-    };
-    if (!next() || t.kind != PT_IDENT || t.end - t.start > 16) return false;
+    plainLines_ = false;
+    plainAt_ = lex_.line;
+    if (!plainToken(text, pos, t) || t.kind != PT_IDENT || t.end - t.start > 16) return false;
+    ++tokens;
     Record rec;
     rec.typeName.assign(text + t.start, t.end - t.start);
     const int type = plainTypeNo(text + t.start, t.end - t.start);
@@ -1296,9 +1310,40 @@ bool Parser::plainSingle(const char *text, kx_OBJ &out) {
     const int cls = typeTokenClass(type);
     if (cls == T_TFORMULA || cls == T_TVARIABLE) return false;
     const size_t typeEnd = pos;
+    std::string name;
+    size_t nameEnd = 0;
+    if (!plainBody(text, pos, tokens, cls, type, rec, name, nameEnd)) return false;
+    const size_t end = pos;
+
+    rec.typeTok = cls;
+    rec.type = type;
+    lex_.markRead(typeEnd, 1);
+    typeAction(r_, rec, lex_.line);
+    lex_.markRead(nameEnd, 2);
+    nameAction(r_, rec, name, 0, lex_.line);
+    lex_.markRead(end, tokens);
+    out = buildRecord(r_, rec, std::string(text, end));
+    return true;
+}
+
+// What follows the type word of a plain record, read into rec without any
+// action: its name (and where it ends), display integers, layer tag and
+// arguments to the ";". tokens counts on from the tokens before.
+bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int type, Record &rec,
+                       std::string &name, size_t &nameEnd) {
+    PlainToken t;
+    auto next = [&]() {
+        if (!plainToken(text, pos, t, plainLines_)) return false;
+        ++tokens;
+        return true;
+    };
+    auto integer = [&](int32_t &v) {
+        const auto r = std::from_chars(text + t.start, text + t.end, v);
+        return t.kind == PT_INT && r.ec == std::errc() && r.ptr == text + t.end;
+    };
     if (!next() || t.kind != PT_IDENT || t.end - t.start > KX_TEXTVALUE_MAX) return false;
-    const std::string name(text + t.start, t.end - t.start);
-    const size_t nameEnd = pos;
+    name.assign(text + t.start, t.end - t.start);
+    nameEnd = pos;
     if (cls >= T_TPOINT && cls <= T_TSOLID) {
         int32_t v = 0;
         if (!next() || !integer(v) || v < 0 || v >= 256) return false;
@@ -1328,18 +1373,67 @@ bool Parser::plainSingle(const char *text, kx_OBJ &out) {
         rec.layer = v;
     }
     rec.args.reserve(8);
-    if (!plainArguments(text, pos, tokens, rec.args, 0)) return false;
+    return plainArguments(text, pos, tokens, rec.args, 0);
+}
+
+// A record of a model whose type word was just read and whose rest is
+// plain (line ends may stand between its arguments), its ";" ending a line:
+// read as plainSingle reads a record given alone, with the lexer moved over
+// it as the general reading moves it (the same record text, lines and token
+// counts when the actions run and after the ";"). Anything else is left
+// untouched to the general reading.
+bool Parser::plainRecord(kx_OBJ &out) {
+    const int cls = tok_.cls;
+    if (tok_.error || cls < T_TPOINT || cls > T_TOTHER) return false;
+    const int type = tok_.v.integer;
+    if (type < 0 || !kx_IsSupportedType(type)) return false;
+    if (!lex_.restOfRecord(plainText_)) return false;
+    Record rec;
+    const int before = lex_.tokensOnLine;
+    int tokens = before;
+    size_t pos = 0, nameEnd = 0;
+    std::string name;
+    plainLines_ = true;
+    plainBreaks_.clear();
+    plainAt_ = lex_.line;
+    const bool plain = plainBody(plainText_.c_str(), pos, tokens, cls, type, rec, name, nameEnd);
+    plainLines_ = false;
+    if (!plain) return false;
     const size_t end = pos;
 
     rec.typeTok = cls;
     rec.type = type;
-    lex_.markRead(typeEnd, 1);
+    rec.typeName = tok_.v.text.empty() ? tok_.text : tok_.v.text;
     typeAction(r_, rec, lex_.line);
-    lex_.markRead(nameEnd, 2);
+    lex_.takePlain(nameEnd, before + 1);
     nameAction(r_, rec, name, 0, lex_.line);
-    lex_.markRead(end, tokens);
-    out = buildRecord(r_, rec, std::string(text, end));
+    size_t at = nameEnd;
+    for (const size_t b : plainBreaks_) {
+        lex_.takePlainLine(b - at);
+        at = b + ((plainText_[b] == '\r' && plainText_[b + 1] == '\n') ? 2 : 1);
+    }
+    lex_.takePlain(end - at, tokens);
+    lex_.endPlainRecord();
+    out = buildRecord(r_, rec, lex_.prevRecordText);
     return true;
+}
+
+// Line ends before the next argument of a plain record of a model read:
+// each is stepped over as the lexer steps over it (CR, LF or CR LF), the
+// tokens then counted on the new line.
+void Parser::plainLineEnds(const char *text, size_t &pos, int &tokens) {
+    if (!plainLines_) return;
+    for (;;) {
+        size_t j = pos;
+        while (text[j] == ' ' || text[j] == '\t')
+            ++j;
+        if (text[j] != '\r' && text[j] != '\n') return;
+        plainBreaks_.push_back(j);
+        j += (text[j] == '\r' && text[j + 1] == '\n') ? 2 : 1;
+        pos = j;
+        ++plainAt_;
+        tokens = 0;
+    }
 }
 
 // The arguments of a plain record up to its ";" (depth 0) or a list up to
@@ -1347,7 +1441,8 @@ bool Parser::plainSingle(const char *text, kx_OBJ &out) {
 bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vector<Value> &list, int depth) {
     PlainToken t;
     for (;;) {
-        if (!plainToken(text, pos, t)) return false;
+        plainLineEnds(text, pos, tokens);
+        if (!plainToken(text, pos, t, plainLines_)) return false;
         ++tokens;
         Raw raw;
         switch (t.kind) {
@@ -1368,9 +1463,9 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
                 if (depth >= 8) return false;
                 Value inner;
                 inner.kind = K_LIST;
-                inner.list.reserve(16);
+                inner.list.reserve(plainLines_ ? 4 : 16);
                 if (depth == 0) {
-                    inner.line = lex_.line;
+                    inner.line = plainAt_;
                     inner.tokenPos = tokens;
                 }
                 if (!plainArguments(text, pos, tokens, inner.list, depth + 1)) return false;
@@ -1386,7 +1481,7 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
         v.text.assign(text + t.start, t.end - t.start);
         int error = 0;
         if (!argumentValue(raw, v.text, v, error)) return false;
-        v.line = lex_.line;
+        v.line = plainAt_;
         v.tokenPos = tokens;
     }
 }

@@ -770,7 +770,7 @@ void Lexer::convertWord(Token &t) {
     t.v.text = s;
     t.v.kind = K_NAME | K_TEXT;
     if (mode == 1) {
-        const int type = kx_GetTypeNo(s.c_str());
+        const int type = plainTypeNo(s.data(), s.size());
         t.v.integer = type;
         if (type < 0) {
             t.cls = T_TUNKNOWN;
@@ -925,14 +925,16 @@ int typeTokenClass(int type) {
 // a keyword, tag or point-file name), a number, "*", one of "; / { }", a
 // divisions pair such as "8x4", or the layer tag "L:" before its number.
 // Whatever else the text holds is left to the general lexer.
-bool plainToken(const char *text, size_t &pos, PlainToken &t) {
+bool plainToken(const char *text, size_t &pos, PlainToken &t, bool lineEnds) {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
     size_t i = pos;
     while (s[i] == ' ' || s[i] == '\t')
         ++i;
     const size_t start = i;
     const unsigned char c = s[i];
-    auto blank = [&](size_t j) { return s[j] == ' ' || s[j] == '\t'; };
+    auto blank = [&](size_t j) {
+        return s[j] == ' ' || s[j] == '\t' || (lineEnds && (s[j] == '\n' || s[j] == '\r'));
+    };
     auto digit = [&](size_t j) { return s[j] >= '0' && s[j] <= '9'; };
     t.start = start;
     if (kChars.bits[c + 1] & C_LETTER) {
@@ -1001,6 +1003,43 @@ void Lexer::markRead(size_t end, int tokens) {
     lineSeg_ = 0;
     lineMark_ = pos_ = std::min(end, size_);
     tokensOnLine = tokens;
+}
+
+bool Lexer::restOfRecord(std::string &out) {
+    // Looked for within a bound, so that a line of many records, or a long
+    // record, is not scanned again for each record.
+    constexpr size_t kLongest = 4096;
+    fill(kLongest + 1);
+    const size_t avail = std::min(size_ - pos_, kLongest + 1);
+    const char *b = data_ + pos_;
+    const char *semi = static_cast<const char *>(std::memchr(b, ';', avail));
+    if (!semi) return false;
+    size_t n = size_t(semi - b);
+    while (n < avail && !(kChars.bits[static_cast<unsigned char>(b[n]) + 1] & C_LINEEND))
+        ++n;
+    if (n > kLongest) return false;
+    out.assign(b, n);
+    return std::memchr(out.data(), 0, n) == nullptr;
+}
+
+void Lexer::takePlain(size_t n, int tokens) {
+    advance(n);
+    tokensOnLine = tokens;
+}
+
+void Lexer::takePlainLine(size_t n) {
+    advance(n);
+    lineEnd();
+}
+
+void Lexer::endPlainRecord() {
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_)) - 1;
+    tokenText.assign(1, ';');
+    atLineStart_ = false;
+    prevRecordText.swap(recordText);
+    recordText.clear();
+    if (mode >= 2) mode = 1;
+    expected = T_NONE;
 }
 
 void Lexer::skipRestOfLine() {

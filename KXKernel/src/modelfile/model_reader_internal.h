@@ -130,6 +130,18 @@ public:
     // actions report from (see parsePlainRecord).
     void markRead(size_t end, int tokens);
 
+    // The text from the current position to the end of the line of the
+    // first ";" after it, without reading it; false when there is none near
+    // or the text holds a NUL byte.
+    bool restOfRecord(std::string &out);
+    // Reads the next n characters of the current line as a plain record's
+    // tokens would be read, the line then holding `tokens` tokens.
+    void takePlain(size_t n, int tokens);
+    // Reads the next n characters and the line end after them.
+    void takePlainLine(size_t n);
+    // After a plain record's ";": the state the lexer leaves on reading it.
+    void endPlainRecord();
+
     // Skips the rest of the current line (header first line).
     void skipRestOfLine();
     // Reads one line of the remaining input (post lines); false at the end.
@@ -207,6 +219,10 @@ private:
 // cannot be an argument.
 bool argumentValue(Raw raw, const std::string &s, Value &v, int &error);
 
+// Type number of a type word of n characters (at most 16), as
+// kx_GetTypeNo gives it, remembered for the words read last.
+int plainTypeNo(const char *word, size_t n);
+
 // Token class (T_TPOINT ... T_TOTHER, T_TFORMULA, T_TVARIABLE) of a record of
 // the type.
 int typeTokenClass(int type);
@@ -223,8 +239,9 @@ struct PlainToken {
 // Cuts the token after pos (blanks skipped) and moves pos past it. False when
 // what follows is not such a token: then only the general lexer can tell how
 // the text reads. A ";" is taken only when nothing but blanks and line ends
-// follow it.
-bool plainToken(const char *text, size_t &pos, PlainToken &t);
+// follow it. With lineEnds set, a line end also ends a token as a blank
+// does (the caller steps over the line ends between tokens).
+bool plainToken(const char *text, size_t &pos, PlainToken &t, bool lineEnds = false);
 
 // One use of a placeholder: where, for which pattern letter, by which object.
 struct PlaceholderUse {

@@ -242,24 +242,29 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
     // The nearest node of the point table: a foot off the parameter square
     // that lies farther from P than that node is a critical point of the
     // surface's continuation (the far side of a sphere), not the foot on the
-    // patch, and is not taken as the answer.
+    // patch, and is not taken as the answer. Only a foot off the square asks
+    // for it, so the table is searched then, once a call.
     double nodeD2 = -1;
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j) {
-            double d2 = 0;
-            for (int c = 1; c <= 3; ++c) {
-                const double d = P[c - 1] - kx::A3(grid, i, j, c);
-                d2 += d * d;
+    auto nearestNodeD2 = [&]() {
+        if (nodeD2 >= 0) return nodeD2;
+        for (int i = 0; i <= nu; ++i)
+            for (int j = 0; j <= nv; ++j) {
+                double d2 = 0;
+                for (int c = 1; c <= 3; ++c) {
+                    const double d = P[c - 1] - kx::A3(grid, i, j, c);
+                    d2 += d * d;
+                }
+                if (nodeD2 < 0 || d2 < nodeD2) nodeD2 = d2;
             }
-            if (nodeD2 < 0 || d2 < nodeD2) nodeD2 = d2;
-        }
+        return nodeD2;
+    };
     auto onThePatch = [&]() {
         constexpr double kEdge = 1e-9;
         if (uv[0] >= -kEdge && uv[0] <= 1 + kEdge && uv[1] >= -kEdge && uv[1] <= 1 + kEdge) return true;
         double Q[3];
         if (!kx_SurfacePt(s, uv, Q)) return false;
         const double d[3] = {P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]};
-        return std::sqrt(dot3(d, d)) <= std::sqrt(std::fmax(nodeD2, 0.0)) + tol;
+        return std::sqrt(dot3(d, d)) <= std::sqrt(std::fmax(nearestNodeD2(), 0.0)) + tol;
     };
     double history[kSteps + 1][2];
     history[0][0] = uv[0];

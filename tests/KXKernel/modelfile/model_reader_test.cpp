@@ -435,6 +435,65 @@ TEST_F(ReaderTest, ForwardReferencesAndPlaceholders) {
         EXPECT_FALSE(kx_TestObjectFlag(o, KXOF_PLACEHOLDER));
 }
 
+// Records whose arguments run over several lines (any line end), and a
+// record after another on one line: the faults found while the record is
+// made, and those of its arguments found at the end of the read, are
+// reported at the line, token and line text where the reading stands, as
+// the input is handed over seven bytes at a time. The records before the
+// case are on lines 9 to 12.
+TEST_F(ReaderTest, RecordsOverSeveralLinesReportWhereTheReadingStands) {
+    struct Case {
+        const char *records;
+        int code, line, tokens;
+        const char *lineText; // at the report
+        const char *name, *t3;
+    };
+    const Case cases[] = {
+        // An undefined support on the second line: its own line and token.
+        {"BCurve c 1 1 8x1 / * 3\n    { p1 p2 nosuch } ;\n", 16, 14, 4, "", "c", "nosuch"},
+        {"BCurve c 1 1 8x1 / * 3\r\n    { p1 p2 nosuch } ;\r\n", 16, 14, 4, "", "c", "nosuch"},
+        {"BCurve c 1 1 8x1 / * 3\r    { p1 p2 nosuch } ;\r", 16, 14, 4, "", "c", "nosuch"},
+        // A support of the wrong class: reported when the record is made,
+        // on the line of its ";" (after a blank line and a list over two).
+        {"BCurve c 1 1 8x1 / * 3\n\n  { p1\n p2 l1 }\n ;\n", 17, 17, 1, " ;", "c", "l1"},
+        {"Line q 1 1 10x1 / *\n p1 l1 ;\n", 17, 14, 3, " p1 l1 ;", "q", "l1"},
+        // The second record of a line counts the first one's tokens.
+        {"AbsPoint a 1 1 / 0 0 0 ; AbsPoint b 1 1 / 1 nosuch 0 ;\n", 16, 13, 16, "", "b", "nosuch"},
+    };
+    const std::string before = "AbsPoint p1 1 1 / 0 0 0 ;\nAbsPoint p2 1 1 / 1 0 0 ;\nAbsPoint p3 1 1 / 1 1 0 ;\n"
+                               "Line l1 1 1 10x1 / * p1 p2 ;\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.records);
+        ReportLog::all().clear();
+        int ok = 0;
+        kx_MODEL m = readText(modelText(before + c.records), &ok, 7);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(ok, 1);
+        ASSERT_EQ(ReportLog::codes(), std::vector<int>{c.code}) << ReportLog::dump();
+        const ReportCopy &r = ReportLog::all()[0];
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.tokens, c.tokens);
+        EXPECT_EQ(r.lineText, c.lineText);
+        EXPECT_EQ(r.t1, c.name);
+        EXPECT_EQ(r.t3, c.t3);
+        EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, c.name)), c.code);
+        kx_DestroyModel(m);
+    }
+    // A list over lines read whole: the curve takes its relabel slot and its
+    // three points.
+    ReportLog::all().clear();
+    kx_MODEL m = readText(modelText(before + "BCurve c 1 1 8x1 / * 3\r\n  { p1\r\n\r\n p2 p3 }\r\n ;\n"), nullptr, 7);
+    EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump();
+    kx_OBJ c = kx_GetObjectFromName(m, "c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(kx_GetObjectError(c), 0);
+    EXPECT_EQ(kx_NSupports(c), 4);
+    kx_OBJ third = nullptr;
+    kx_GetObjectUnrealSup(c, 3, &third);
+    EXPECT_EQ(third, kx_GetObjectFromName(m, "p3"));
+    kx_DestroyModel(m);
+}
+
 // A record defined after its users claims the placeholder they made; the
 // attribute values of its own record stay with it, and the model writes
 // back as it was read.
