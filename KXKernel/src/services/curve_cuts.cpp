@@ -87,6 +87,10 @@ int kx_CurveXCutTableStart(kx_OBJ c, const ImplicitSurface *s, double level, dou
     int n = 0;
     const s_Array *T = kx_GetCurveTable(c, &n);
     if (!T || n <= 0) return 0;
+    // Values within rounding of the smallest are a tie, and a tie keeps the
+    // earlier node: the ends of a half circle on a plane through them
+    // differ only by the rounding of the arc's end point.
+    const double tie = 1e-12 * kx_GetModelSize(kx_GetObjectModel(c));
     int best = -1;
     double bestD = 0;
     for (int i = 0; i <= n; ++i) {
@@ -94,7 +98,7 @@ int kx_CurveXCutTableStart(kx_OBJ c, const ImplicitSurface *s, double level, dou
         double f = 0;
         if (kx_EvalImplicitSurface(s, p, &f) != 0) continue;
         const double d = f - level;
-        if (best < 0 || d < bestD) {
+        if (best < 0 || d < bestD - tie) {
             best = i;
             bestD = d;
         }
