@@ -41,6 +41,17 @@
 
 namespace {
 
+// The tolerance offered by the NBS, IGES and PNL options: with twice the
+// model's decimal places, and never fewer than show its first two
+// significant digits, so that a model of few places (millimetres at 0
+// places) is offered its size's tolerance and not 0.
+QString ToleranceText(double value, int places) {
+    int decimals = 2 * std::max(places, 0);
+    if (value > 0 && std::isfinite(value))
+        decimals = std::clamp(1 - int(std::floor(std::log10(value))), decimals, std::max(decimals, 17));
+    return QString::asprintf("%.*f", decimals, value);
+}
+
 struct ExportRow {
     int id;
     const char *name; // menu path of the command table
@@ -189,7 +200,7 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
         // the field shows 0 so that OK is taken and the writer gives its own
         // reason for refusing values that large.
         const double suggested = kx_GetModelSize(model) * 5e-6;
-        d.m_tolerance = QString::asprintf("%.*f", 2 * p, std::isfinite(suggested) ? suggested : 0.0);
+        d.m_tolerance = ToleranceText(std::isfinite(suggested) ? suggested : 0.0, p);
         if (d.exec() != QDialog::Accepted) return 53;
         take(d);
         tolerance = d.m_toleranceValue;

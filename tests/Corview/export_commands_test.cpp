@@ -432,6 +432,85 @@ TEST_F(ExportCommandsTest, NothingVisibleSaysSoWithoutASavePrompt) {
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.3da"))));
 }
 
+// A sphere of radius 5 m about the origin of a frame turned 30 degrees about
+// z and 20 about x and moved to (10, -4, 3), in the units and places given
+// (lengths times s): its half circle, the circle's diameter and the surface
+// they turn out.
+QByteArray TiltedSphere(const char *units, int places, double s) {
+    const double a = 30 * M_PI / 180, b = 20 * M_PI / 180, o[3] = {10, -4, 3};
+    // The frame's axes: the columns of Rx(b) Rz(a).
+    const double ex[3] = {std::cos(a), std::cos(b) * std::sin(a), std::sin(b) * std::sin(a)};
+    const double ey[3] = {-std::sin(a), std::cos(b) * std::cos(a), std::sin(b) * std::cos(a)};
+    auto point = [&](const char *name, double x, double y) {
+        QByteArray t = QByteArray("AbsPoint ") + name + " 1 1 /";
+        for (int k = 0; k < 3; ++k)
+            t += ' ' + QByteArray::number(s * (o[k] + x * ex[k] + y * ey[k]), 'g', 15);
+        return t + " ;\n";
+    };
+    return QByteArray("Vesmar 1.34 \nUnits: ") + units + "\nPlaces: " + QByteArray::number(places) +
+           "\nBeginModel;\n" + point("P", 0, 0) + point("Q", 1, 0) + point("R", 0, 1) +
+           "Frame3 F 1 1 / P Q R ;\n" + "FramePoint c1 1 1 / 0 F * " + QByteArray::number(5 * s) + " 0 0 ;\n" +
+           "FramePoint c2 1 1 / 0 F * 0 " + QByteArray::number(5 * s) + " 0 ;\n" + "FramePoint c3 1 1 / 0 F * " +
+           QByteArray::number(-5 * s) + " 0 0 ;\n" +
+           "Arc arc 4 1 16x1 / * 1 c1 c2 c3 ;\nLine dia 1 1 1x1 / * c1 c3 ;\n"
+           "RevSurf sph 3 1 16x1 16x1 1 / * arc dia 0 360 ;\nEndModel;\n";
+}
+
+// The NBS, IGES and PNL options offer a tolerance of the model's size times
+// 5e-6 whatever the model's units and places: the same sphere in metres at
+// 3 places and in millimetres at 0 and 1 place. Taken as offered, the NBS
+// and IGES files meet it (the sphere's approximation is well within it), so
+// no surface is reported short; offered at the model's places only, the
+// millimetre tolerance read 0 and every surface failed it.
+TEST_F(ExportCommandsTest, OfferedToleranceIsTheModelSizesInEveryUnit) {
+    const struct {
+        const char *units;
+        int places;
+        double s;
+    } models[] = {{"m kg", 3, 1}, {"mm g", 0, 1000}, {"mm g", 1, 1000}};
+    const int commands[] = {kExportNBS, kExportIGES, kExportPNL};
+    for (const auto &m : models)
+        for (int command : commands) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 places, command %3")
+                             .arg(QLatin1String(m.units))
+                             .arg(m.places)
+                             .arg(command)
+                             .toStdString());
+            doc = Open(TiltedSphere(m.units, m.places, m.s));
+            ASSERT_NE(doc, nullptr);
+            const double suggested = kx_GetModelSize(doc->Model()) * 5e-6;
+            ASSERT_GT(suggested, 0);
+            const QString target = Path(QStringLiteral("sphere.out"));
+            platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+            QString offered;
+            OkNextDialog(
+                [&offered](QDialog *d) { offered = static_cast<CExportNBSDlg *>(d)->m_toleranceEdit->text(); });
+            bool warned = false;
+            QTimer poll;
+            poll.setInterval(5);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (auto *w = qobject_cast<CIGESExportError *>(QApplication::activeModalWidget())) {
+                    warned = true;
+                    w->accept();
+                }
+            });
+            poll.start();
+            messages.clear();
+            ASSERT_EQ(OnFileExport3D(*doc, command, nullptr), 0);
+            poll.stop();
+            bool ok = false;
+            const double value = offered.toDouble(&ok);
+            EXPECT_TRUE(ok) << offered.toStdString();
+            EXPECT_NEAR(value, suggested, 0.05 * suggested) << offered.toStdString();
+            EXPECT_FALSE(warned);
+            EXPECT_EQ(MessageTexts().join(QLatin1Char('|')).toStdString(),
+                      (QStringLiteral("File saved: ") + target).toStdString());
+            doc->OnCloseDocument();
+            delete doc;
+            doc = nullptr;
+        }
+}
+
 TEST_F(ExportCommandsTest, NbsToleranceBelowZeroKeepsTheDialogOpen) {
     StartApp();
     CExportNBSDlg d;

@@ -37,8 +37,10 @@
 #include <platform/file_dialog.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -230,7 +232,20 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
         }
         a.roads.push_back({QStringLiteral("menu"), [this, id](const QString &file) {
                                platform::SetFileDialogHook([file](const QString &, const QString &) { return file; });
-                               AcceptDialogs accept;
+                               // The objects and symmetry choices outlive a
+                               // command: asked for as the verb and the member
+                               // take them, whatever an earlier export chose.
+                               QTimer accept;
+                               QObject::connect(&accept, &QTimer::timeout, [] {
+                                   auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                                   if (!d) return;
+                                   for (QRadioButton *r : d->findChildren<QRadioButton *>())
+                                       if (r->text().startsWith(QLatin1String("All Visible"))) r->setChecked(true);
+                                   for (QCheckBox *c : d->findChildren<QCheckBox *>())
+                                       if (c->text() == QLatin1String("Include symmetry images")) c->setChecked(false);
+                                   QMetaObject::invokeMethod(d, "accept");
+                               });
+                               accept.start(0);
                                return OnFileExport3D(*doc, id, nullptr) == 0;
                            }});
         const QString verb = QStringLiteral("File.Export3D.") + format;
