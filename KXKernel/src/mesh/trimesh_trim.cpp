@@ -67,6 +67,14 @@ struct Cut {
     double x = -1;  // fraction along the link from node0
 };
 
+// Where a snake meets a link: the fraction along the link where it comes
+// closest and the squared distance there. A snake that runs along the link
+// (a level through two nodes of a facet's side) meets it over a stretch,
+// from lo to hi; where it only crosses, lo and hi are x.
+struct Crossing {
+    double x = 0, dist2 = HUGE_VAL, lo = 0, hi = 0;
+};
+
 struct Trimmer {
     kx_OBJ o = nullptr;
     const TriMeshData *m = nullptr;
@@ -82,9 +90,8 @@ struct Trimmer {
     // link -> (fraction, new node) of the cut points made on it
     std::map<int, std::vector<std::pair<double, int>>> linkNodes;
     std::map<int, Cut> cuts;
-    // (link, snake) -> where the snake comes closest to the link: the
-    // fraction along the link and the squared distance there
-    std::map<std::pair<int, int>, std::pair<double, double>> crossings;
+    // (link, snake) -> where the snake comes closest to the link
+    std::map<std::pair<int, int>, Crossing> crossings;
     std::set<int> touched;      // links a snake crosses or touches
     std::set<int> onSnake;      // nodes a snake passes through
     std::vector<char> keptNode; // per old node: on the kept side
@@ -192,10 +199,10 @@ struct Trimmer {
 
     // Where snake k comes closest to a link that is a side of the crossed
     // facet f1 (and of f2, when that is crossed too): the fraction along the
-    // link (within 0.002 of an end it is that end) and the squared distance.
-    // Worked out once per link and snake, so that the facets on both sides
-    // of the link share the point.
-    std::pair<double, double> snakeOnLink(int link, int k, int f1, int f2) {
+    // link (within 0.002 of an end it is that end) and the squared distance,
+    // with the stretch it runs along the link. Worked out once per link and
+    // snake, so that the facets on both sides of the link share the point.
+    Crossing snakeOnLink(int link, int k, int f1, int f2) {
         const auto key = std::make_pair(link, k);
         if (auto it = crossings.find(key); it != crossings.end()) return it->second;
         const double t1 = listed.count({f1, k}) ? listed[{f1, k}] : 0.0;
@@ -220,12 +227,82 @@ struct Trimmer {
         int evals = 0;
         double value = 0;
         kx_HypercubicProgramming(linkSnakeDistance, 1e-5, 1e-4, x.get(), &evals, &value);
-        double dist2 = HUGE_VAL;
-        linkSnakeDistance(x.get(), &dist2);
-        double xv = kx::A1(x.get(), 1);
-        if (xv < 0.002) xv = 0;
-        if (xv > 0.998) xv = 1;
-        return crossings[key] = {xv, dist2};
+        Crossing c;
+        linkSnakeDistance(x.get(), &c.dist2);
+        c.x = c.lo = c.hi = kx::A1(x.get(), 1);
+        alongLink(link, k, kx::A1(x.get(), 2), c);
+        for (double *v : {&c.x, &c.lo, &c.hi}) {
+            if (*v < 0.002) *v = 0;
+            if (*v > 0.998) *v = 1;
+        }
+        return crossings[key] = c;
+    }
+
+    // Where the snake lies on the link where it comes closest (at snake
+    // parameter y), the stretch it runs along the link from there: walked
+    // both ways along the snake in quarters of its table's steps while its
+    // points stay on the link, the last such step halved down to where the
+    // snake leaves it. A snake off the link a step away either way only
+    // crosses it.
+    void alongLink(int link, int k, double y, Crossing &c) {
+        const double *a = node(m, I2(&m->links, link, 0)), *b = node(m, I2(&m->links, link, 1));
+        const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double len2 = kxm::dot3(ab, ab);
+        // On the link: within a millionth of its length (a level a hair
+        // off two nodes passes that close to the side between them).
+        const double near2 = 1e-12 * len2;
+        if (!(len2 > 0) || !(c.dist2 <= near2)) return;
+        int periodic = 0;
+        const int n = kx_GetTMSnakeLocns(snakes[k], nullptr, nullptr, &periodic);
+        if (n < 2) return;
+        // The fraction along the link of the snake's point at t, or -1 when
+        // that point is off the link.
+        auto onLink = [&](double t) {
+            if (periodic)
+                t -= std::floor(t);
+            else if (t < 0 || t > 1)
+                return -1.0;
+            double p[3];
+            TMLocn l{};
+            if (!kx_TMSnakePt(snakes[k], t, 1, nullptr, &l) || !kx_TriMeshDataPoint(m, &l, p)) return -1.0;
+            const double ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+            const double f = kxm::dot3(ap, ab) / len2;
+            if (f < -1e-6 || f > 1 + 1e-6) return -1.0;
+            const double fc = std::fmin(1.0, std::fmax(0.0, f));
+            const double q[3] = {ap[0] - fc * ab[0], ap[1] - fc * ab[1], ap[2] - fc * ab[2]};
+            return kxm::dot3(q, q) <= near2 ? fc : -1.0;
+        };
+        const double h = 0.25 / (n - 1);
+        for (int dir : {-1, 1}) {
+            double t = y;
+            for (int i = 0; i < 4 * n; ++i) {
+                const double next = t + dir * h;
+                double f = onLink(next);
+                if (f >= 0) {
+                    c.lo = std::fmin(c.lo, f);
+                    c.hi = std::fmax(c.hi, f);
+                    t = next;
+                    continue;
+                }
+                // A snake that leaves the link within a step of where it
+                // comes closest crosses it there.
+                if (i == 0) break;
+                // Off the link at next: halve the step down to the end of
+                // the stretch.
+                double in = t, out = next;
+                for (int j = 0; j < 40; ++j) {
+                    const double mid = 0.5 * (in + out);
+                    if ((f = onLink(mid)) >= 0) {
+                        c.lo = std::fmin(c.lo, f);
+                        c.hi = std::fmax(c.hi, f);
+                        in = mid;
+                    } else {
+                        out = mid;
+                    }
+                }
+                break;
+            }
+        }
     }
 
     // Where the snakes cut a link (as cut sides of one or two crossed facets).
@@ -237,7 +314,10 @@ struct Trimmer {
         for (size_t k = 0; k < snakes.size(); ++k) {
             if (!(crossBits[f1] >> k & 1u)) continue;
             if (f2 && crossBits[f2] && !(crossBits[f2] >> k & 1u)) continue;
-            const double xv = snakeOnLink(link, (int)k, f1, f2 && crossBits[f2] ? f2 : 0).first;
+            // A snake that runs along the link cuts it where it meets it
+            // nearest the kept end.
+            const Crossing c = snakeOnLink(link, (int)k, f1, f2 && crossBits[f2] ? f2 : 0);
+            const double xv = onlyNode0 ? c.lo : c.hi;
             if (best.snake < 0 || (onlyNode0 ? xv < best.x : xv > best.x)) {
                 best.snake = (int)k;
                 best.x = xv;
@@ -410,7 +490,8 @@ struct Trimmer {
                 if (g && !(crossBits[g] >> k & 1u)) continue;
                 const int c0 = (sd + 1) % 3, c1 = (sd + 2) % 3;
                 const double *p0 = node(m, corner(m, f, c0)), *p1 = node(m, corner(m, f, c1));
-                const auto [x, dist2] = snakeOnLink(link, k, f, g && crossBits[g] ? g : 0);
+                const Crossing cr = snakeOnLink(link, k, f, g && crossBits[g] ? g : 0);
+                const double x = cr.x, dist2 = cr.dist2;
                 // The minimiser finds a crossing to within a percent or so
                 // of the link on a curved mesh; a snake that crosses both
                 // facets at the link but passes it farther off does not
@@ -572,7 +653,7 @@ struct Trimmer {
 
     int vertexNode(const Piece &pc, const Vertex &v) {
         if (v.kind == 0) return nodeFor(v.a);
-        if (v.kind == 1) return pointOnLink(v.a, crossings[{v.a, v.b}].first);
+        if (v.kind == 1) return pointOnLink(v.a, crossings[{v.a, v.b}].x);
         const std::array<int, 3> key{pc.f, v.a, v.b};
         if (auto it = crossingNode.find(key); it != crossingNode.end()) return it->second;
         const double w[3] = {1 - v.p[0] - v.p[1], v.p[0], v.p[1]};

@@ -225,18 +225,6 @@ const std::vector<std::pair<int, std::string>> kReported = {
     // (174) when started on that side, so the projected snake asked alone
     // at its start there fails; in a list its neighbours fill it in.
     {KX_TYPE_PROJSNAKE, "ProjSnake ProjS by its evaluator: alone and in a list differ in success at 0"},
-    // Left open in the trimming of meshes: the bump cut at the level of
-    // eight of its nodes, where the cut runs along the diagonal links
-    // between some of them (one facet on each side) and, evaluated between
-    // its 64 table points, cuts the corner at the others by about 0.03: the
-    // links from such a node get cut points a few hundredths along them, and
-    // the rest keeps a sliver beside a link the cut runs along that the cap
-    // keeps too (0.017 of 138 in area). Read from STL the nodes lie a
-    // float's rounding off the level and the pieces make up the host.
-    {KX_TYPE_TMTRIM1, "CapM0 and RestM0: make up"},
-    {KX_TYPE_TMTRIM1, "CapM1 and RestM1: make up"},
-    {KX_TYPE_TMTRIM1, "CapOBJ0 and RestOBJ0: make up"},
-    {KX_TYPE_TMTRIM1, "CapOBJ1 and RestOBJ1: make up"},
 };
 
 double gap(const double *a, const double *b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -831,6 +832,106 @@ TEST_F(MeshPoints, TrimmedMeshByAClosedSnakeHasNoSpikeAtItsSeam) {
         EXPECT_GT(low, level - 0.01);
         EXPECT_LT(high, level + 0.01);
         EXPECT_NEAR(meshArea(tc) + meshArea(tr), host, 1e-9 * host);
+    }
+}
+
+// A level through mesh nodes trims as the level a hair away does: the plane
+// z = 0.9 passes exactly through eight nodes of the bump (those at distance
+// sqrt 5 from its top) and runs along the diagonal links between pairs of
+// them, while the cut snake, a chord between its 64 table points, passes a
+// few hundredths inside the turns at the others. Cut there and a hair
+// above and below, on the mesh built in memory and read from OBJ text, with
+// the seam on one of those nodes and between nodes: the cap keeps no node
+// below the level and the rest none above it, the two make up the host, and
+// the cap is the same at the three levels.
+TEST_F(MeshPoints, TrimmedMeshByALevelThroughNodesIsTheLevelAHairAway) {
+    auto z = [](double x, double y) { return 1.5 - 0.12 * ((x - 5) * (x - 5) + (y - 5) * (y - 5)); };
+    const MeshLists lists = kxtest::gridMesh(10, 10, 10.0, 10.0, z);
+    kxtest::TempFolder dir;
+    std::string text;
+    char line[96];
+    for (const auto &n : lists.nodes) {
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", n[0], n[1], n[2]);
+        text += line;
+    }
+    for (const auto &f : lists.facets)
+        text += "f " + std::to_string(f[0]) + " " + std::to_string(f[1]) + " " + std::to_string(f[2]) + "\n";
+    const std::string obj = dir.write("bump.obj", text);
+    int g = 0;
+    for (const char *road : {"memory", "OBJ"}) {
+        SCOPED_TRACE(road);
+        kx_OBJ mesh = nullptr;
+        if (road[0] == 'm') {
+            mesh = ltMesh(model, "M", lists);
+        } else {
+            std::vector<kx_OBJ> before;
+            for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+                before.push_back(o);
+            ASSERT_EQ(kx_ImportOBJ(model, obj.c_str(), nullptr, 0, 0), 0);
+            for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+                if (kx_GetObjectClass(o) == KX_CLASS_TRIMESH &&
+                    std::find(before.begin(), before.end(), o) == before.end())
+                    mesh = o;
+            ASSERT_NE(mesh, nullptr);
+        }
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const TriMeshData *d = kx_GetTriMeshData(mesh);
+        const double host = meshArea(d);
+        auto magnetAt = [&](double x, double y) {
+            const double p[3] = {x, y, z(x, y)};
+            TMLocn l{};
+            kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+            return build(model, ("G" + std::to_string(g++)).c_str(), "TMAbsMagnet",
+                         {mesh, l.weights[0], l.weights[1]}, {l.facet});
+        };
+        kx_OBJ top = magnetAt(5.1, 4.9), foot = magnetAt(0.3, 0.4);
+        auto hostNode = [&](const double *p) {
+            return std::any_of(lists.nodes.begin(), lists.nodes.end(), [p](const std::array<double, 3> &q) {
+                return std::fabs(q[0] - p[0]) + std::fabs(q[1] - p[1]) + std::fabs(q[2] - p[2]) < 1e-6;
+            });
+        };
+        double capAt = 0;
+        for (double off : {0.0, -1e-9, 1e-9})
+            for (double seam : {0.0, 2.1}) {
+                const std::string k = std::to_string(g++);
+                char trace[64];
+                std::snprintf(trace, sizeof trace, "level 0.9 %+g, seam at %g", off, seam);
+                SCOPED_TRACE(trace);
+                const double level = 0.9 + off, r = std::sqrt((1.5 - level) / 0.12);
+                kx_OBJ start =
+                    seam == 0 ? magnetAt(6, 7) : magnetAt(5 + r * std::cos(seam), 5 + r * std::sin(seam));
+                kx_OBJ cut = build(model, ("Cut" + k).c_str(), "TMIntSnake",
+                                   {kx_DEFAULTOBJECT, start, kx_PLANEZ0OBJECT,
+                                    kxtest::point(model, ("At" + k).c_str(), 0, 0, level)},
+                                   {64, 1, 0});
+                ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+                kx_OBJ cap = build(model, ("Cap" + k).c_str(), "TMTrim1", {cut, top}, {0, 0, 0}, {1, 1});
+                kx_OBJ rest = build(model, ("Rest" + k).c_str(), "TMTrim1", {cut, foot}, {0, 0, 0}, {1, 1});
+                const int vc = kx_ForceValidTable(cap), vr = kx_ForceValidTable(rest);
+                EXPECT_EQ(vc, 1) << kx_GetObjectError(cap);
+                EXPECT_EQ(vr, 1) << kx_GetObjectError(rest);
+                if (!vc || !vr) continue;
+                const TriMeshData *tc = kx_GetTriMeshData(cap), *tr = kx_GetTriMeshData(rest);
+                // Each piece's nodes on its own side: the host's nodes it
+                // keeps by their level, its cut points within the chords'
+                // sag (up to 0.011 inside the turns at the level's nodes).
+                auto side = [&](const TriMeshData *t, double sign, const char *piece) {
+                    double kept = 0, cuts = 0;
+                    for (int i = 1; i <= t->nnodes; ++i) {
+                        const double *p = nodeXYZ(t, i), beyond = sign * (level - p[2]);
+                        double &worst = hostNode(p) ? kept : cuts;
+                        worst = std::fmax(worst, beyond);
+                    }
+                    EXPECT_LT(kept, 1e-6) << piece;
+                    EXPECT_LT(cuts, 0.012) << piece;
+                };
+                side(tc, 1, "cap");
+                side(tr, -1, "rest");
+                EXPECT_NEAR(meshArea(tc) + meshArea(tr), host, 1e-9 * host);
+                // The same cap, whichever side of the nodes the level lies.
+                if (seam == 0 && off == 0) capAt = meshArea(tc);
+                EXPECT_NEAR(meshArea(tc), capAt, 1e-5);
+            }
     }
 }
 
