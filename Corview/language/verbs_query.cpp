@@ -155,14 +155,14 @@ void GetFloats(CommandContext &ctx)
         return;
     kx_OBJ o = nullptr;
     if (Has(ctx, 1))
-        o = kx_GetObjectFromName(ctx.model, ctx.Word(1).c_str());
+        o = ctx.ObjectNamed(ctx.Word(1));
     else if (ctx.selectionAtEntry == 1)
         o = ctx.doc->GetSelectedObject(0);
     if (!o) {
         if (ctx.interp)
             ctx.interp->FailLine(Has(ctx, 1)
                                      ? QStringLiteral("No object of this name: '%1'")
-                                           .arg(QString::fromLatin1(ctx.Word(1).substr(0, 60).c_str()))
+                                           .arg(QString::fromStdString(ctx.Word(1)).left(60))
                                      : QStringLiteral("GetFloats needs an object's name or exactly one "
                                                       "object selected."));
         return;
