@@ -1712,7 +1712,8 @@ TEST_F(NudgePlacesTest, MillimetreModel) { Check("mm g", 1); }
 // FrameRelPt and a FramePoint by the move dotted with the frame's axes
 // (built by hand from the Frame3 rule), and a FramePoint whose frame z is
 // fixed by the move within the frame's xy plane whose projection is the
-// screen move.
+// screen move. The nudge keys move them by the document's step along the
+// screen, and with the snaps on a drag lands on the snapped location.
 class DragInFramesTest : public PickKindsTest {
 protected:
     void Check(const char *units, double k) {
@@ -1864,6 +1865,41 @@ protected:
                                   .arg(QLatin1String(n.name))
                                   .arg(i)
                                   .arg(got, 0, 'g', 10)
+                                  .arg(want, 0, 'g', 10);
+            }
+        }
+        // The X, Y and Z snaps on, a quarter of the unit length each: the
+        // point lands on the snapped model location (z snapped as well,
+        // the drag keeps it), and its frame reals read that location.
+        view->m_snaps.on = {1, 1, 1, 0, 0, 0};
+        view->m_snaps.inc = {0.25 * k, 0.25 * k, 0.25 * k, 0.001, 0.001, 0.001};
+        auto snap = [&](double v) { return 0.25 * k * std::floor(v / (0.25 * k) + 0.5); };
+        for (const char *name : {"abs", "fa"}) {
+            kx_OBJ obj = O(name);
+            double p[3];
+            ASSERT_TRUE(kx_EvalPoint(obj, p)) << name;
+            double at3[3];
+            for (int i = 0; i < 3; ++i)
+                at3[i] = snap(p[i] + mv[i]);
+            doc->ClearSelection();
+            doc->SelectObject(obj, 1);
+            doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+            QCoreApplication::processEvents();
+            const QPoint at = Client(view, p).toPoint();
+            QTest::mousePress(view, Qt::LeftButton, {}, at);
+            ASSERT_TRUE(view->IsDragging()) << name;
+            QTest::mouseMove(view, at + QPoint(9, -6));
+            QTest::mouseMove(view, at + move);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, at + move);
+            const std::vector<double> r = Reals(obj);
+            double rel[3] = {at3[0] - o[0], at3[1] - o[1], at3[2] - o[2]};
+            for (int i = 0; i < 3; ++i) {
+                const double want = std::string(name) == "abs" ? at3[i] : dot(rel, e[i]);
+                if (std::abs(r[size_t(i)] - want) > 1e-6 * k + 1e-6)
+                    broken << QStringLiteral("snapped %1 real %2: %3, by hand %4")
+                                  .arg(QLatin1String(name))
+                                  .arg(i)
+                                  .arg(r[size_t(i)], 0, 'g', 10)
                                   .arg(want, 0, 'g', 10);
             }
         }
