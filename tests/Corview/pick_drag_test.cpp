@@ -1712,7 +1712,8 @@ TEST_F(NudgePlacesTest, MillimetreModel) { Check("mm g", 1); }
 // FrameRelPt and a FramePoint by the move dotted with the frame's axes
 // (built by hand from the Frame3 rule), and a FramePoint whose frame z is
 // fixed by the move within the frame's xy plane whose projection is the
-// screen move. The nudge keys move them by the document's step along the
+// screen move; with one free real, by the step along its axis whose screen
+// image is nearest the screen move. The nudge keys move them by the document's step along the
 // screen, and with the snaps on a drag lands on the snapped location.
 class DragInFramesTest : public PickKindsTest {
 protected:
@@ -1755,7 +1756,9 @@ protected:
             num(0.5 * k) + " " + num(-0.125 * k) + " ;\n" + "FrameRelPt fr 12 1 / F s " + num(0.75 * k) + " " +
             num(1.5 * k) + " " + num(0.25 * k) + " ;\n" + "FramePoint fp0 12 1 / 0 F * " + num(2.5 * k) + " " +
             num(-0.5 * k) + " " + num(0.375 * k) + " ;\n" + "FramePoint fp4 12 1 / 4 F s " + num(-0.5 * k) + " " +
-            num(1.75 * k) + " " + num(0.625 * k) + " ;\nEndModel;\n";
+            num(1.75 * k) + " " + num(0.625 * k) + " ;\n" + "FramePoint fp6 12 1 / 6 F s " + num(0.3 * k) + " " +
+            num(-1.25 * k) + " " + num(0.5 * k) + " ;\n" + "FramePoint fp3 12 1 / 3 F * " + num(2.0 * k) + " " +
+            num(1.0 * k) + " " + num(0.25 * k) + " ;\nEndModel;\n";
         CWireView *view = OpenKinds(text);
         ASSERT_NE(view, nullptr);
         if (k == 1000) ASSERT_EQ(kx_GetModelUnits(doc->Model()), 7);
@@ -1793,6 +1796,11 @@ protected:
         // x and y are the screen move.
         const double det2 = e[0][0] * e[1][1] - e[1][0] * e[0][1];
         const double fa = (mv[0] * e[1][1] - e[1][0] * mv[1]) / det2, fb = (e[0][0] * mv[1] - mv[0] * e[0][1]) / det2;
+        // One free real along axis j: the step t e_j whose screen image is
+        // nearest the screen move, t = (e_j . move) / |e_j on the screen|^2.
+        auto along = [&](int j) {
+            return (e[j][0] * mv[0] + e[j][1] * mv[1]) / (e[j][0] * e[j][0] + e[j][1] * e[j][1]);
+        };
         const struct {
             const char *name;
             std::array<double, 3> change;
@@ -1804,6 +1812,8 @@ protected:
             {"fr", {dot(mv, e[0]), dot(mv, e[1]), dot(mv, e[2])}, 1e-3},
             {"fp0", {dot(mv, e[0]), dot(mv, e[1]), dot(mv, e[2])}, 1e-3},
             {"fp4", {fa, fb, 0.0}, 0.05},
+            {"fp6", {along(0), 0.0, 0.0}, 0.1},
+            {"fp3", {0.0, 0.0, along(2)}, 0.1},
         };
         QStringList broken;
         for (const auto &c : cases) {
