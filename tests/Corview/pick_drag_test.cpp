@@ -1713,7 +1713,8 @@ TEST_F(NudgePlacesTest, MillimetreModel) { Check("mm g", 1); }
 // (built by hand from the Frame3 rule), and a FramePoint whose frame z is
 // fixed by the move within the frame's xy plane whose projection is the
 // screen move; with one free real, by the step along its axis whose screen
-// image is nearest the screen move. The nudge keys move them by the document's step along the
+// image is nearest the screen move; a bead on a line and a magnet on a flat
+// patch of the frame's plane, by the parameters of those steps. The nudge keys move them by the document's step along the
 // screen, and with the snaps on a drag lands on the snapped location.
 class DragInFramesTest : public PickKindsTest {
 protected:
@@ -1747,6 +1748,14 @@ protected:
                    " ;\n";
         };
         const double s[3] = {2.0 * k, 1.5 * k, 0.1 * k};
+        // A flat patch in the frame's xy plane: u along 2 e1, v along 1.5 e2.
+        double c1[3], c2[3], c3[3], c4[3];
+        for (int i = 0; i < 3; ++i) {
+            c1[i] = o[i] + k * 0.5 * e[2][i];
+            c2[i] = c1[i] + 2 * k * e[0][i];
+            c3[i] = c1[i] + 1.5 * k * e[1][i];
+            c4[i] = c2[i] + 1.5 * k * e[1][i];
+        }
         const double far1[3] = {-2 * k, -2 * k, 0}, far2[3] = {6 * k, 5 * k, 0};
         const QByteArray text =
             QByteArray("Vesmar 1.34 \nUnits: ") + units + "\nPlaces: 6\nBeginModel;\n" + pt("o", o) + pt("a", a) +
@@ -1758,7 +1767,9 @@ protected:
             num(-0.5 * k) + " " + num(0.375 * k) + " ;\n" + "FramePoint fp4 12 1 / 4 F s " + num(-0.5 * k) + " " +
             num(1.75 * k) + " " + num(0.625 * k) + " ;\n" + "FramePoint fp6 12 1 / 6 F s " + num(0.3 * k) + " " +
             num(-1.25 * k) + " " + num(0.5 * k) + " ;\n" + "FramePoint fp3 12 1 / 3 F * " + num(2.0 * k) + " " +
-            num(1.0 * k) + " " + num(0.25 * k) + " ;\nEndModel;\n";
+            num(1.0 * k) + " " + num(0.25 * k) + " ;\n" + pt("c1", c1) + pt("c2", c2) + pt("c3", c3) + pt("c4", c4) +
+            "Line ln 10 1 8x1 / * o a ;\nAbsBead bd 1 1 / ln 0.3 ;\n"
+            "BSurf sf 1 1 4x1 4x1 0 / 1 1 2 { c1 c2 c3 c4 } ;\nAbsMagnet mg 1 1 / sf 0.3 0.4 ;\nEndModel;\n";
         CWireView *view = OpenKinds(text);
         ASSERT_NE(view, nullptr);
         if (k == 1000) ASSERT_EQ(kx_GetModelUnits(doc->Model()), 7);
@@ -1804,7 +1815,8 @@ protected:
         const struct {
             const char *name;
             std::array<double, 3> change;
-            double tol; // in pixels
+            double tol;        // in pixels
+            double per = 1.0;  // the model length of one unit of the reals
         } cases[] = {
             {"abs", {mv[0], mv[1], mv[2]}, 1e-3},
             {"rel", {mv[0], mv[1], mv[2]}, 1e-3},
@@ -1814,6 +1826,10 @@ protected:
             {"fp4", {fa, fb, 0.0}, 0.05},
             {"fp6", {along(0), 0.0, 0.0}, 0.1},
             {"fp3", {0.0, 0.0, along(2)}, 0.1},
+            // The bead's t along the line from o to a, of length k along e1.
+            {"bd", {along(0) / k, 0.0, 0.0}, 0.01, k},
+            // The magnet's u and v: the move within the patch's plane.
+            {"mg", {fa / (2 * k), fb / (1.5 * k), 0.0}, 0.01, 1.5 * k},
         };
         QStringList broken;
         for (const auto &c : cases) {
@@ -1838,7 +1854,7 @@ protected:
             for (int i = 0; i < 3; ++i) {
                 const double got = after[size_t(i)] - before[size_t(i)], want = c.change[size_t(i)];
                 // The reals keep the model's six places.
-                if (std::abs(got - want) > c.tol * scale + 1e-6)
+                if (std::abs(got - want) > c.tol * scale / c.per + 1e-6)
                     broken << QStringLiteral("%1 real %2: moved %3, by hand %4 (%5 a pixel)")
                                   .arg(QLatin1String(c.name))
                                   .arg(i)
