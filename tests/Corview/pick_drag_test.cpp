@@ -1839,11 +1839,19 @@ protected:
             const std::vector<double> before = Reals(obj);
             double p[3];
             ASSERT_TRUE(kx_EvalPoint(obj, p)) << c.name;
+            // A click on the point picks it.
             doc->ClearSelection();
-            doc->SelectObject(obj, 1);
             doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
             QCoreApplication::processEvents();
             const QPoint at = Client(view, p).toPoint();
+            Click(view, at);
+            if (doc->Selection() != HandleList{obj}) {
+                broken << QStringLiteral("%1: a click on it picked %2 objects").arg(QLatin1String(c.name)).arg(doc->Selection().size());
+                doc->ClearSelection();
+                doc->SelectObject(obj, 1);
+                doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+                QCoreApplication::processEvents();
+            }
             QTest::mousePress(view, Qt::LeftButton, {}, at);
             ASSERT_TRUE(view->IsDragging()) << c.name;
             QTest::mouseMove(view, at + QPoint(9, -6));
