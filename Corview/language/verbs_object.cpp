@@ -433,7 +433,9 @@ void RenameObjects(CommandContext &ctx)
         return;
     if (ctx.selectionAtEntry < 1)
         return FailQuietly(ctx, QStringLiteral("RenameObjects needs selected objects; nothing is selected."));
-    const std::string root = (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : ctx.Word(1);
+    // The root in the model's letters, as every name the model holds.
+    const std::string root =
+        (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : CommandContext::NameBytes(ctx.Word(1)).toStdString();
     // The number is read as atoi reads it, but wide: a number past the
     // integer range makes no names (as the kernel refuses a last number past
     // it) instead of wrapping round to some other number.

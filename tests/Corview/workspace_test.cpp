@@ -900,6 +900,28 @@ TEST_F(WorkspaceTest, EveryRoadToAnObjectNameAnswersAlike) {
                                   << broken.join(QLatin1Char('\n')).toStdString() << "\nall roads:\n"
                                   << table.join(QLatin1Char('\n')).toStdString();
 
+    // A name given by the verb RenameObjects and by the KXObject's Name: the
+    // model holds it in the letters of its file, as a name read from it.
+    {
+        CommandInterpreter &interp = ProgramInterpreter();
+        doc->SetCurrentSelectionSet(0);
+        doc->ClearSelection();
+        doc->AppendToSelection(O("keep"));
+        interp.ExecuteCommand(QStringLiteral("RenameObjects \u00e9t\u00e9 7"), true, CommandSource::CommandFile);
+        EXPECT_EQ(interp.LastOutcome().failure, QString());
+        EXPECT_EQ(O("keep"), nullptr);
+        kx_OBJ renamed = O("\xe9t\xe9" "7");
+        ASSERT_NE(renamed, nullptr);
+        QString refusal;
+        const QVariant path = member(model.Objects(), "kxobject", pa::CallKind::PropertyGet, {QStringLiteral("\u00e9t\u00e97")}, refusal);
+        ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        auto *wrapper = host.Find(path.value<QDBusObjectPath>().path());
+        ASSERT_NE(wrapper, nullptr);
+        member(*wrapper, "name", pa::CallKind::PropertyPut, {QStringLiteral("\u00e9t\u00e98")}, refusal);
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        EXPECT_EQ(O("\xe9t\xe9" "8"), renamed);
+    }
+
     // A table of reals of a length: a row opened on a value, opened on a
     // name, or typed in the cell. A name gives its object's value (in the
     // model's millimetres as stored), a name differing only by case is
@@ -914,7 +936,7 @@ TEST_F(WorkspaceTest, EveryRoadToAnObjectNameAnswersAlike) {
     const std::vector<Cell> cells = {
         {"2.5", nullptr, false}, {"len", "2.500", false}, {"LEN", "4.000", false}, {"Len", nullptr, true}};
     auto table0 = [&](const QString &text) {
-        auto dlg = std::make_unique<CEditRealDlg>(O("keep"), QStringLiteral("keep"),
+        auto dlg = std::make_unique<CEditRealDlg>(O("stern"), QStringLiteral("stern"),
                                                   std::vector<RealRow>{{text, false}}, QStringList{QStringLiteral("X")});
         dlg->SetLengthPowers({1});
         dlg->SetValueFormat(QStringLiteral("%.3f"));
