@@ -920,6 +920,10 @@ TEST_F(WorkspaceTest, EveryRoadToAnObjectNameAnswersAlike) {
         member(*wrapper, "name", pa::CallKind::PropertyPut, {QStringLiteral("\u00e9t\u00e98")}, refusal);
         EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
         EXPECT_EQ(O("\xe9t\xe9" "8"), renamed);
+        // UniqueName asks about the same letters: the name just given is taken.
+        messages.clear();
+        interp.ExecuteCommand(QStringLiteral("UniqueName \u00e9t\u00e9 8 8"), false, CommandSource::User);
+        EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("'\u00e9t\u00e98' base-8 is NOT available.")});
     }
 
     // A table of reals of a length: a row opened on a value, opened on a
