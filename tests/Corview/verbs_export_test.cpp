@@ -489,6 +489,11 @@ TEST_F(ExportVerbsTest, AMillimetreModelExportsAsItsMetreTwinTimesAThousand)
         {kNEU, "File.Export.NEU", " x", "x.NEU"},
     };
     std::map<QString, QByteArray> files[2];
+#ifdef VERBS_C_HAVE_OCCT
+    // The two surfaces through IGES and STEP, read back by OpenCASCADE in
+    // its own millimetres: the same box from either twin.
+    OcctCounts iges[2], step[2];
+#endif
     const struct {
         const char *units;
         double scale;
@@ -518,8 +523,32 @@ TEST_F(ExportVerbsTest, AMillimetreModelExportsAsItsMetreTwinTimesAThousand)
             f.close();
             QFile::remove(Path(v.file));
         }
+#ifdef VERBS_C_HAVE_OCCT
+        Select({"cin", "cout"});
+        EXPECT_TRUE(Run(kSTEP, "~File.Export3D.STEP", QStringLiteral("~File.Export3D.STEP x"))
+                        .message.startsWith(QStringLiteral("File saved:")));
+        step[m] = OcctReadStep(Path("x.STP").toStdString());
+        EXPECT_TRUE(CallVerb(OffsetsIgesDxfVerbs(), interp, doc, 63, QStringLiteral("File.Export3D.IGES"),
+                             QStringLiteral("File.Export3D.IGES x"))
+                        .message.startsWith(QStringLiteral("File saved:")));
+        iges[m] = OcctReadIges(Path("x.IGS").toStdString());
+#endif
     }
     QDir::setCurrent(before);
+#ifdef VERBS_C_HAVE_OCCT
+    for (const auto *read : {iges, step}) {
+        const char *kind = read == iges ? "IGES" : "STEP";
+        ASSERT_TRUE(read[0].read && read[1].read) << kind;
+        EXPECT_EQ(read[0].faces, 2) << kind;
+        EXPECT_EQ(read[1].faces, 2) << kind;
+        // The shell lies some metres from the origin: thousands of millimetres.
+        EXPECT_GT(std::max(std::fabs(read[1].box[3]), std::fabs(read[1].box[0])), 1000.0) << kind;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(read[1].box[i], read[0].box[i], 1e-3 * 1000 + 1e-6 * std::fabs(read[0].box[i]))
+                << kind << " box " << i << ": " << read[0].box[i] << " from metres, " << read[1].box[i]
+                << " from millimetres";
+    }
+#endif
     // Half a unit of the last digit a number is written with.
     auto half = [](const QByteArray &t) {
         const int e = std::max(t.indexOf('e'), t.indexOf('E'));
