@@ -17,13 +17,12 @@
 #include <kxkernel/mesh.h>
 #include <kxkernel/minimise.h>
 #include <kxkernel/model.h>
-#include <kxkernel/units.h>
-#include <kxkernel/model.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 #include <kxkernel/predicates.h>
 #include <kxkernel/solvers.h>
 #include <kxkernel/surfaces.h>
+#include <kxkernel/units.h>
 #include <kxkernel/vecmath.h>
 
 #include <algorithm>
