@@ -22,6 +22,7 @@
 #include <kxkernel/predicates.h>
 #include <kxkernel/solvers.h>
 #include <kxkernel/surfaces.h>
+#include <kxkernel/units.h>
 #include <kxkernel/vecmath.h>
 
 #include <algorithm>
@@ -173,9 +174,21 @@ int DragObjective(s_Array *x, double *value) {
     return 1;
 }
 
+// The model size in metres (as it is for a model without units): the
+// minimiser's objective is a distance on the screen, in pixels, whatever
+// the model's units, so the model size that sets its tolerance (and stands
+// for a trial that cannot be evaluated) is taken as the size of the metre
+// twin of the model; a millimetre model then stops where that twin stops.
+double SizeInMetres(kx_OBJ o) {
+    double metres = 1.0, weight = 1.0;
+    const int code = kx_GetModelUnits(kx_GetObjectModel(o));
+    if (code == KXU_M_KG || !kx_UnitConversionFactors(code, KXU_M_KG, &metres, &weight)) metres = 1.0;
+    return ModelSize(o) * metres;
+}
+
 // One real by the simplex minimiser; false when nothing could be evaluated.
 bool MinimizeOneReal(kx_OBJ o, int index, double step, double &value) {
-    const double size = ModelSize(o);
+    const double size = SizeInMetres(o);
     kx::ScopedArray x, scales;
     kx_Redim(x.get(), 1, 1, 1);
     kx_Redim(scales.get(), 1, 1, 1);

@@ -54,6 +54,13 @@ struct CommandContext {
 
     // Word i as text, or "" past the end.
     const std::string &Word(int i) const;
+    // A word as an object name: the words are the line's text in UTF-8,
+    // while a model holds its names in the one-byte letters of its file,
+    // as every other road (the dialogs, the views, automation) hands them
+    // over. A letter beyond those bytes becomes "?", which no name holds.
+    static QByteArray NameBytes(const std::string &word);
+    // The object of the model whose name is the word, or null.
+    kx_OBJ ObjectNamed(const std::string &word) const;
     // Sets result 2 and answers false when no document is open.
     bool NeedModel();
     // Answers present; otherwise fails the line with the reason: the verb

@@ -52,7 +52,7 @@ void SetValue(CommandContext &ctx, bool real)
         return;
     if (ctx.n < 4)
         return;
-    kx_OBJ o = kx_GetObjectFromName(ctx.model, ctx.Word(1).c_str());
+    kx_OBJ o = ctx.ObjectNamed(ctx.Word(1));
     if (!o) {
         if (real) {
             ctx.message = QStringLiteral("SetFloat failed; no such object.");
@@ -87,7 +87,7 @@ void SetValue(CommandContext &ctx, bool real)
                 return;
             }
             rc = kx_SetObjectRealConstant(o, index - 1, v);
-        } else if (kx_OBJ r = kx_GetObjectFromName(ctx.model, ctx.Word(3).c_str());
+        } else if (kx_OBJ r = ctx.ObjectNamed(ctx.Word(3));
                    r && kx_GetObjectClass(r) == KX_CLASS_REAL) {
             s_RealSupItem item{};
             item.value.obj = r;
@@ -170,13 +170,13 @@ void Create(CommandContext &ctx)
             ctx.interp->FailLine(ctx.message.Text());
         Report(ctx);
         return;
-    } else if (ctx.Word(2).size() > 16) {
+    } else if (CommandContext::NameBytes(ctx.Word(2)).size() > 16) {
         // However long the name, the message holds (a name of any length
         // is a failed line, never a failed program).
         ctx.message = QStringLiteral("Object name:\n'%1'\n is too long.").arg(Shown(ctx.Word(2)));
         failure = KX_ERR_NAME_TOO_LONG;
-    } else if (kx_GetObjectFromName(ctx.model, ctx.Word(2).c_str())) {
-        ctx.message.Format("Object name:\n'%s'\n is already in use.", ctx.Word(2).c_str());
+    } else if (ctx.ObjectNamed(ctx.Word(2))) {
+        ctx.message = QStringLiteral("Object name:\n'%1'\n is already in use.").arg(Shown(ctx.Word(2)));
         failure = KX_ERR_NAME_IN_USE;
     } else {
         // The words after the verb, whichever way the verb was written.
@@ -433,7 +433,9 @@ void RenameObjects(CommandContext &ctx)
         return;
     if (ctx.selectionAtEntry < 1)
         return FailQuietly(ctx, QStringLiteral("RenameObjects needs selected objects; nothing is selected."));
-    const std::string root = (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : ctx.Word(1);
+    // The root in the model's letters, as every name the model holds.
+    const std::string root =
+        (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : CommandContext::NameBytes(ctx.Word(1)).toStdString();
     // The number is read as atoi reads it, but wide: a number past the
     // integer range makes no names (as the kernel refuses a last number past
     // it) instead of wrapping round to some other number.

@@ -105,8 +105,14 @@ void UniqueName(CommandContext &ctx)
     if (ctx.n < 2)
         return;
     const int n = Int(ctx, 2, 0), base = Int(ctx, 3, 0);
-    const int ok = kx_IsNameSetUnique(ctx.model, ctx.Word(1).c_str(), base, n, nullptr, 3);
-    ctx.message.Format("'%s%d' base-%d %s available.", ctx.Word(1).c_str(), n, base, ok ? "is" : "is NOT");
+    // The root in the model's letters, as the names it is compared with.
+    const QByteArray root = CommandContext::NameBytes(ctx.Word(1));
+    const int ok = kx_IsNameSetUnique(ctx.model, root.constData(), base, n, nullptr, 3);
+    ctx.message = QStringLiteral("'%1%2' base-%3 %4 available.")
+                      .arg(QString::fromLatin1(root))
+                      .arg(n)
+                      .arg(base)
+                      .arg(QLatin1String(ok ? "is" : "is NOT"));
     Report(ctx);
 }
 
@@ -155,14 +161,14 @@ void GetFloats(CommandContext &ctx)
         return;
     kx_OBJ o = nullptr;
     if (Has(ctx, 1))
-        o = kx_GetObjectFromName(ctx.model, ctx.Word(1).c_str());
+        o = ctx.ObjectNamed(ctx.Word(1));
     else if (ctx.selectionAtEntry == 1)
         o = ctx.doc->GetSelectedObject(0);
     if (!o) {
         if (ctx.interp)
             ctx.interp->FailLine(Has(ctx, 1)
                                      ? QStringLiteral("No object of this name: '%1'")
-                                           .arg(QString::fromLatin1(ctx.Word(1).substr(0, 60).c_str()))
+                                           .arg(QString::fromStdString(ctx.Word(1)).left(60))
                                      : QStringLiteral("GetFloats needs an object's name or exactly one "
                                                       "object selected."));
         return;

@@ -39,8 +39,8 @@ void SelectNames(CommandContext &ctx, int mode)
         const std::string &w = ctx.Word(i);
         HandleList found;
         if (IsPattern(w)) {
-            doc.FindObjectsByWildcard(QString::fromLatin1(w.c_str()), 1, 0, found);
-        } else if (kx_OBJ o = kx_GetObjectFromName(ctx.model, w.c_str())) {
+            doc.FindObjectsByWildcard(QString::fromStdString(w), 1, 0, found);
+        } else if (kx_OBJ o = ctx.ObjectNamed(w)) {
             found.push_back(o);
         }
         for (kx_OBJ o : found) {
@@ -52,7 +52,7 @@ void SelectNames(CommandContext &ctx, int mode)
         // A name (not a pattern) that names nothing is a failed line; the
         // other names are still taken.
         if (mode != 2 && found.empty() && !IsPattern(w))
-            missing += QStringLiteral(" '%1'").arg(QString::fromLatin1(w.substr(0, 60).c_str()));
+            missing += QStringLiteral(" '%1'").arg(QString::fromStdString(w).left(60));
     }
     doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
     // The verb passes such a name over without a message; a script's report

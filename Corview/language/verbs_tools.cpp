@@ -602,7 +602,7 @@ void SnapGeodesic(CommandContext &ctx) {
     const double kg = Real(ctx, 4, 0.0);
     kx_OBJ graph = kx_DEFAULTOBJECT;
     if (Has(ctx, 5)) {
-        graph = kx_GetObjectFromName(ctx.model, ctx.Word(5).c_str());
+        graph = ctx.ObjectNamed(ctx.Word(5));
         if (!graph) {
             if (ctx.interp) ctx.interp->CheckParameter(false, 6, ctx);
             return;

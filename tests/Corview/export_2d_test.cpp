@@ -253,73 +253,85 @@ TEST_F(Export2DTest, AxisViewDxfKeepsModelCoordinatesAndLeavesOutTheAxes) {
 // from the model origin: p . r and p . u, with r and u the unit model
 // vectors of one pixel right and one pixel up. No two model coordinates
 // give them, and ezdxf reads them back.
-TEST_F(Export2DTest, SlantedViewDxfHoldsThePointsAlongTheScreensAxes) {
-    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
-    CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 2 1 0.5 ;\nAbsPoint b 0 -1 / 10 4 3 ;\n"
-                                         "AbsPoint c 0 -1 / 6 -3 7 ;\nLine l 4 1 8x1 / * a b ;\n"
-                                         "Line m 4 1 8x1 / * b c ;\nEndModel;\n");
-    ASSERT_NE(view, nullptr);
-    const double pts[3][3] = {{2, 1, 0.5}, {10, 4, 3}, {6, -3, 7}};
-    const QString dxf = Path(QStringLiteral("slant.dxf"));
-    struct Camera {
-        double lon, lat, roll;
-    };
-    for (const Camera &c : {Camera{20, 50, 60}, Camera{-120, -50, -35}}) {
-        SCOPED_TRACE(testing::Message() << "lon " << c.lon << " lat " << c.lat << " roll " << c.roll);
-        view->Cam().lon = c.lon;
-        view->Cam().lat = c.lat;
-        view->Cam().roll = c.roll;
-        view->Cam().ortho = 1;
-        // The whole model well inside the picture, so nothing is clipped.
-        view->Cam().target[0] = 6;
-        view->Cam().target[1] = 0.5;
-        view->Cam().target[2] = 3.5;
-        view->Cam().radius = 60;
-        view->RefreshView();
-        ASSERT_TRUE(WaitDrawn(view));
-        const double zero[3] = {0, 0, 0};
-        double w0[3], o[3];
-        ASSERT_TRUE(view->Project(zero, w0));
-        ASSERT_TRUE(view->Unproject(w0, o));
-        double axis[2][3];
-        for (int k = 0; k < 2; ++k) {
-            const double w[3] = {w0[0] + (k == 0 ? 100 : 0), w0[1] + (k == 1 ? 100 : 0), w0[2]};
-            double q[3];
-            ASSERT_TRUE(view->Unproject(w, q));
-            const double len = std::hypot(q[0] - o[0], q[1] - o[1], q[2] - o[2]);
-            for (int i = 0; i < 3; ++i) {
-                axis[k][i] = (q[i] - o[i]) / len;
-                // Slanted and rolled: neither screen axis lies in a
-                // coordinate plane or along an axis.
-                ASSERT_GT(std::fabs(axis[k][i]), 0.1) << k << " " << i;
+class Export2DSlantedTest : public Export2DTest {
+protected:
+    void Check(const char *units, double unit) {
+        if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+        const double pts[3][3] = {{2 * unit, 1 * unit, 0.5 * unit}, {10 * unit, 4 * unit, 3 * unit}, {6 * unit, -3 * unit, 7 * unit}};
+        QByteArray text = QByteArray(kHeader).replace("Units: m kg", QByteArray("Units: ") + units);
+        for (int n = 0; n < 3; ++n)
+            text += "AbsPoint " + QByteArray(1, char('a' + n)) + " 0 -1 / " + QByteArray::number(pts[n][0]) + " " +
+                    QByteArray::number(pts[n][1]) + " " + QByteArray::number(pts[n][2]) + " ;\n";
+        CWireView *view = OpenText(text + "Line l 4 1 8x1 / * a b ;\nLine m 4 1 8x1 / * b c ;\nEndModel;\n");
+        ASSERT_NE(view, nullptr);
+        if (unit == 1000) ASSERT_EQ(kx_GetModelUnits(doc->Model()), 7);
+        const QString dxf = Path(QStringLiteral("slant.dxf"));
+        struct Camera {
+            double lon, lat, roll;
+        };
+        for (const Camera &c : {Camera{20, 50, 60}, Camera{-120, -50, -35}}) {
+            SCOPED_TRACE(testing::Message() << "lon " << c.lon << " lat " << c.lat << " roll " << c.roll);
+            view->Cam().lon = c.lon;
+            view->Cam().lat = c.lat;
+            view->Cam().roll = c.roll;
+            view->Cam().ortho = 1;
+            // The whole model well inside the picture, so nothing is clipped.
+            view->Cam().target[0] = 6 * unit;
+            view->Cam().target[1] = 0.5 * unit;
+            view->Cam().target[2] = 3.5 * unit;
+            view->Cam().radius = 60 * unit;
+            view->RefreshView();
+            ASSERT_TRUE(WaitDrawn(view));
+            const double zero[3] = {0, 0, 0};
+            double w0[3], o[3];
+            ASSERT_TRUE(view->Project(zero, w0));
+            ASSERT_TRUE(view->Unproject(w0, o));
+            double axis[2][3];
+            for (int k = 0; k < 2; ++k) {
+                const double w[3] = {w0[0] + (k == 0 ? 100 : 0), w0[1] + (k == 1 ? 100 : 0), w0[2]};
+                double q[3];
+                ASSERT_TRUE(view->Unproject(w, q));
+                const double len = std::hypot(q[0] - o[0], q[1] - o[1], q[2] - o[2]);
+                for (int i = 0; i < 3; ++i) {
+                    axis[k][i] = (q[i] - o[i]) / len;
+                    // Slanted and rolled: neither screen axis lies in a
+                    // coordinate plane or along an axis.
+                    ASSERT_GT(std::fabs(axis[k][i]), 0.1) << k << " " << i;
+                }
             }
-        }
-        ASSERT_TRUE(Run(view, "File.Export2D.DXF " + dxf + " 0", 46).startsWith("File saved:"));
-        QProcess py;
-        py.start("/usr/bin/python3",
-                 {"-c",
-                  "import sys, ezdxf\n"
-                  "doc = ezdxf.readfile(sys.argv[1])\n"
-                  "for p in doc.modelspace().query('POLYLINE'):\n"
-                  "    print(' '.join('%.5f %.5f' % (v.dxf.location.x, v.dxf.location.y) for v in p.vertices))\n",
-                  dxf});
-        ASSERT_TRUE(py.waitForFinished(30000));
-        const QStringList lines =
-            QString::fromLatin1(py.readAllStandardOutput()).trimmed().split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
-        for (int n = 0; n < 2; ++n) {
-            const QStringList v = lines[n].split(' ');
-            ASSERT_EQ(v.size(), 4) << lines[n].toStdString();
-            for (int e = 0; e < 2; ++e) {
-                const double *p = pts[n + e];
-                for (int k = 0; k < 2; ++k)
-                    EXPECT_NEAR(v[2 * e + k].toDouble(), p[0] * axis[k][0] + p[1] * axis[k][1] + p[2] * axis[k][2],
-                                2e-3)
-                        << "line " << n << " end " << e << " axis " << k;
+            ASSERT_TRUE(Run(view, "File.Export2D.DXF " + dxf + " 0", 46).startsWith("File saved:"));
+            QProcess py;
+            py.start("/usr/bin/python3",
+                     {"-c",
+                      "import sys, ezdxf\n"
+                      "doc = ezdxf.readfile(sys.argv[1])\n"
+                      "for p in doc.modelspace().query('POLYLINE'):\n"
+                      "    print(' '.join('%.5f %.5f' % (v.dxf.location.x, v.dxf.location.y) for v in p.vertices))\n",
+                      dxf});
+            ASSERT_TRUE(py.waitForFinished(30000));
+            const QStringList lines =
+                QString::fromLatin1(py.readAllStandardOutput()).trimmed().split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+            for (int n = 0; n < 2; ++n) {
+                const QStringList v = lines[n].split(' ');
+                ASSERT_EQ(v.size(), 4) << lines[n].toStdString();
+                for (int e = 0; e < 2; ++e) {
+                    const double *p = pts[n + e];
+                    for (int k = 0; k < 2; ++k)
+                        EXPECT_NEAR(v[2 * e + k].toDouble(), p[0] * axis[k][0] + p[1] * axis[k][1] + p[2] * axis[k][2],
+                                    2e-3 * unit)
+                            << "line " << n << " end " << e << " axis " << k;
+                }
             }
         }
     }
-}
+};
+
+TEST_F(Export2DSlantedTest, MetreModel) { Check("m kg", 1); }
+
+// The same drawing of a millimetre model: every coordinate a thousand times
+// the metre one, the drawing still in model units.
+TEST_F(Export2DSlantedTest, MillimetreModel) { Check("mm g", 1000); }
 
 TEST_F(Export2DTest, BadWordsAreReportedAndWriteNothing) {
     CWireView *view = OpenText(kHeader + "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 1 0 ;\n"

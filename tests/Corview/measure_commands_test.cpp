@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTest>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -303,3 +304,63 @@ TEST_F(MeasureCommandsTest, DerivativeTestOfACurveIntoAFile) {
 }
 
 } // namespace
+
+// A point above a tilted, shifted frame and the plane through the frame's
+// three points: Clearance gives the height above them, 0.9 of the unit
+// length along the hand-made normal, and Distance the differences of two
+// points, in a metre model and in its millimetre twin (every length a
+// thousand times), each with the model's places and two more.
+TEST_F(MeasureCommandsTest, ATiltedFrameMeasuresInMillimetresAsInMetres) {
+    for (const double k : {1.0, 1000.0}) {
+        SCOPED_TRACE(k);
+        frame->CloseDocument(doc);
+        const double o[3] = {1.2 * k, 0.8 * k, 0.3 * k};
+        const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6), c15 = std::cos(M_PI / 12),
+                     s15 = std::sin(M_PI / 12);
+        const double e1[3] = {c30 * c15, s30 * c15, s15};
+        const double b0[3] = {-s30, c30, 0.4};
+        // e2: b0 less its part along e1, made unit; e3 = e1 x e2.
+        const double d = e1[0] * b0[0] + e1[1] * b0[1] + e1[2] * b0[2];
+        double e2[3] = {b0[0] - d * e1[0], b0[1] - d * e1[1], b0[2] - d * e1[2]};
+        const double n2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+        for (double &v : e2) v /= n2;
+        const double e3[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                              e1[0] * e2[1] - e1[1] * e2[0]};
+        auto num = [](double v) { return QByteArray::number(v, 'f', 9); };
+        auto pt = [&](const char *name, std::array<double, 3> p) {
+            return QByteArray("AbsPoint ") + name + " 1 1 / " + num(p[0]) + " " + num(p[1]) + " " + num(p[2]) +
+                   " ;\n";
+        };
+        std::array<double, 3> p, q;
+        for (int i = 0; i < 3; ++i) {
+            p[i] = o[i] + k * (0.4 * e1[i] + 0.7 * e2[i] + 0.9 * e3[i]);
+            q[i] = p[i] + k * (0.25 * i - 0.5);
+        }
+        const QByteArray text =
+            QByteArray("Vesmar 1.34 \nUnits: ") + (k == 1 ? "m kg" : "mm g") + "\nPlaces: 3\nBeginModel;\n" +
+            pt("o", {o[0], o[1], o[2]}) + pt("a", {o[0] + k * e1[0], o[1] + k * e1[1], o[2] + k * e1[2]}) +
+            pt("b", {o[0] + k * b0[0], o[1] + k * b0[1], o[2] + k * b0[2]}) + pt("p", p) + pt("q", q) +
+            "Frame3 F 1 1 / o a b ;\nPlane3 P 1 1 / o a b ;\nEndModel;\n";
+        const QString path = Path(k == 1 ? QStringLiteral("tilt_m.vz2") : QStringLiteral("tilt_mm.vz2"));
+        ASSERT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        places = kx_GetModelPlaces(doc->Model()) + 2;
+        for (const char *host : {"F", "P"}) {
+            Select({"p", host});
+            const QString said = Run(QStringLiteral("Tools/Clearance"));
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^Clearance    p - %1\n\nDistance +(-?[0-9.]+)$").arg(QLatin1String(host)))
+                    .match(said);
+            ASSERT_TRUE(m.hasMatch()) << said.toStdString();
+            EXPECT_NEAR(std::fabs(m.captured(1).toDouble()), 0.9 * k, 0.6 * std::pow(10.0, -places) + 1e-9 * k)
+                << host << ": " << said.toStdString();
+        }
+        Select({"p", "q"});
+        EXPECT_EQ(Run(QStringLiteral("Tools/Distance")),
+                  QStringLiteral("Distance    p - q\n dX= %1\n dY= %2\n dZ= %3\n Euc: %4")
+                      .arg(F(q[0] - p[0]), F(q[1] - p[1]), F(q[2] - p[2]),
+                           F(std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
+                                       (q[2] - p[2]) * (q[2] - p[2])))));
+    }
+}

@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -1701,3 +1702,245 @@ protected:
 TEST_F(NudgePlacesTest, MetreModel) { Check("m kg", 3); }
 
 TEST_F(NudgePlacesTest, MillimetreModel) { Check("mm g", 1); }
+
+// Free points in a tilted, shifted frame, dragged 23 pixels right and 17 up
+// from above, in a millimetre model and in the same model in metres (every
+// length a thousandth): the drag moves the point in the screen plane by the
+// pixels times the view's scale (measured from the projections of two
+// known lengths), and each point's own reals change by that move read in
+// its frame: an AbsPoint and a RelPoint by the move itself, a FrameAbsPt, a
+// FrameRelPt and a FramePoint by the move dotted with the frame's axes
+// (built by hand from the Frame3 rule), and a FramePoint whose frame z is
+// fixed by the move within the frame's xy plane whose projection is the
+// screen move; with one free real, by the step along its axis whose screen
+// image is nearest the screen move; a bead on a line and a magnet on a flat
+// patch of the frame's plane, by the parameters of those steps. The nudge keys move them by the document's step along the
+// screen, and with the snaps on a drag lands on the snapped location.
+class DragInFramesTest : public PickKindsTest {
+protected:
+    void Check(const char *units, double k) {
+        // The frame: origin o, x towards a, y in the plane towards b.
+        const double o[3] = {1.2 * k, 0.8 * k, 0.3 * k};
+        const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6), c15 = std::cos(M_PI / 12),
+                     s15 = std::sin(M_PI / 12);
+        const double a[3] = {o[0] + k * c30 * c15, o[1] + k * s30 * c15, o[2] + k * s15};
+        const double b[3] = {o[0] - k * s30, o[1] + k * c30, o[2] + 0.4 * k};
+        // Hand axes: e1 along a - o, e2 the part of b - o square to e1, e3 = e1 x e2.
+        double e[3][3];
+        auto unit = [](double *v) {
+            const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            for (int i = 0; i < 3; ++i) v[i] /= n;
+        };
+        for (int i = 0; i < 3; ++i) {
+            e[0][i] = a[i] - o[i];
+            e[1][i] = b[i] - o[i];
+        }
+        unit(e[0]);
+        const double d = e[0][0] * e[1][0] + e[0][1] * e[1][1] + e[0][2] * e[1][2];
+        for (int i = 0; i < 3; ++i) e[1][i] -= d * e[0][i];
+        unit(e[1]);
+        e[2][0] = e[0][1] * e[1][2] - e[0][2] * e[1][1];
+        e[2][1] = e[0][2] * e[1][0] - e[0][0] * e[1][2];
+        e[2][2] = e[0][0] * e[1][1] - e[0][1] * e[1][0];
+        auto num = [](double v) { return QByteArray::number(v, 'f', 9); };
+        auto pt = [&](const char *name, const double *p) {
+            return QByteArray("AbsPoint ") + name + " 12 1 / " + num(p[0]) + " " + num(p[1]) + " " + num(p[2]) +
+                   " ;\n";
+        };
+        const double s[3] = {2.0 * k, 1.5 * k, 0.1 * k};
+        // A flat patch in the frame's xy plane: u along 2 e1, v along 1.5 e2.
+        double c1[3], c2[3], c3[3], c4[3];
+        for (int i = 0; i < 3; ++i) {
+            c1[i] = o[i] + k * 0.5 * e[2][i];
+            c2[i] = c1[i] + 2 * k * e[0][i];
+            c3[i] = c1[i] + 1.5 * k * e[1][i];
+            c4[i] = c2[i] + 1.5 * k * e[1][i];
+        }
+        const double far1[3] = {-2 * k, -2 * k, 0}, far2[3] = {6 * k, 5 * k, 0};
+        const QByteArray text =
+            QByteArray("Vesmar 1.34 \nUnits: ") + units + "\nPlaces: 6\nBeginModel;\n" + pt("o", o) + pt("a", a) +
+            pt("b", b) + pt("s", s) + pt("far1", far1) + pt("far2", far2) + "Frame3 F 1 1 / o a b ;\n" +
+            pt("abs", std::array<double, 3>{3 * k, 2 * k, 0.2 * k}.data()) + "RelPoint rel 12 1 / s " + num(0.5 * k) +
+            " " + num(-0.25 * k) + " " + num(0.2 * k) + " ;\n" + "FrameAbsPt fa 12 1 / F " + num(1.25 * k) + " " +
+            num(0.5 * k) + " " + num(-0.125 * k) + " ;\n" + "FrameRelPt fr 12 1 / F s " + num(0.75 * k) + " " +
+            num(1.5 * k) + " " + num(0.25 * k) + " ;\n" + "FramePoint fp0 12 1 / 0 F * " + num(2.5 * k) + " " +
+            num(-0.5 * k) + " " + num(0.375 * k) + " ;\n" + "FramePoint fp4 12 1 / 4 F s " + num(-0.5 * k) + " " +
+            num(1.75 * k) + " " + num(0.625 * k) + " ;\n" + "FramePoint fp6 12 1 / 6 F s " + num(0.3 * k) + " " +
+            num(-1.25 * k) + " " + num(0.5 * k) + " ;\n" + "FramePoint fp3 12 1 / 3 F * " + num(2.0 * k) + " " +
+            num(1.0 * k) + " " + num(0.25 * k) + " ;\n" + pt("c1", c1) + pt("c2", c2) + pt("c3", c3) + pt("c4", c4) +
+            "Line ln 10 1 8x1 / * o a ;\nAbsBead bd 1 1 / ln 0.3 ;\n"
+            "BSurf sf 1 1 4x1 4x1 0 / 1 1 2 { c1 c2 c3 c4 } ;\nAbsMagnet mg 1 1 / sf 0.3 0.4 ;\nEndModel;\n";
+        CWireView *view = OpenKinds(text);
+        ASSERT_NE(view, nullptr);
+        if (k == 1000) ASSERT_EQ(kx_GetModelUnits(doc->Model()), 7);
+        view->m_snaps.on = {0, 0, 0, 0, 0, 0};
+        // The view's scale: window pixels per model length along x and y,
+        // from the projections of o, o + k x and o + k y.
+        double w0[3], wx[3], wy[3];
+        const double px[3] = {o[0] + k, o[1], o[2]}, py[3] = {o[0], o[1] + k, o[2]};
+        ASSERT_TRUE(view->Project(o, w0));
+        ASSERT_TRUE(view->Project(px, wx));
+        ASSERT_TRUE(view->Project(py, wy));
+        const double m00 = (wx[0] - w0[0]) / k, m10 = (wx[1] - w0[1]) / k, m01 = (wy[0] - w0[0]) / k,
+                     m11 = (wy[1] - w0[1]) / k;
+        const double det = m00 * m11 - m01 * m10;
+        ASSERT_GT(std::abs(det), 0.0);
+        // Seen from above: the screen plane is the model's xy plane, a
+        // step along z moves nothing on the screen.
+        double wz[3];
+        const double pz[3] = {o[0], o[1], o[2] + k};
+        ASSERT_TRUE(view->Project(pz, wz));
+        ASSERT_NEAR(wz[0], w0[0], 1e-6);
+        ASSERT_NEAR(wz[1], w0[1], 1e-6);
+        const double dpr = view->devicePixelRatioF();
+        const QPoint move(23, -17);
+        const double win[2] = {move.x() * dpr, -move.y() * dpr};
+        // The move in the model (the screen plane keeps z).
+        const double mv[3] = {(m11 * win[0] - m01 * win[1]) / det, (-m10 * win[0] + m00 * win[1]) / det, 0.0};
+        const double scale = 1.0 / std::sqrt(std::abs(det)); // model lengths a pixel
+        // The model directions of the screen's right and up.
+        double right[3] = {m11 / det, -m10 / det, 0}, up[3] = {-m01 / det, m00 / det, 0};
+        unit(right);
+        unit(up);
+        auto dot = [](const double *u, const double *v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+        // The FramePoint with its frame z fixed: the move a e1 + b e2 whose
+        // x and y are the screen move.
+        const double det2 = e[0][0] * e[1][1] - e[1][0] * e[0][1];
+        const double fa = (mv[0] * e[1][1] - e[1][0] * mv[1]) / det2, fb = (e[0][0] * mv[1] - mv[0] * e[0][1]) / det2;
+        // One free real along axis j: the step t e_j whose screen image is
+        // nearest the screen move, t = (e_j . move) / |e_j on the screen|^2.
+        auto along = [&](int j) {
+            return (e[j][0] * mv[0] + e[j][1] * mv[1]) / (e[j][0] * e[j][0] + e[j][1] * e[j][1]);
+        };
+        const struct {
+            const char *name;
+            std::array<double, 3> change;
+            double tol;        // in pixels
+            double per = 1.0;  // the model length of one unit of the reals
+        } cases[] = {
+            {"abs", {mv[0], mv[1], mv[2]}, 1e-3},
+            {"rel", {mv[0], mv[1], mv[2]}, 1e-3},
+            {"fa", {dot(mv, e[0]), dot(mv, e[1]), dot(mv, e[2])}, 1e-3},
+            {"fr", {dot(mv, e[0]), dot(mv, e[1]), dot(mv, e[2])}, 1e-3},
+            {"fp0", {dot(mv, e[0]), dot(mv, e[1]), dot(mv, e[2])}, 1e-3},
+            {"fp4", {fa, fb, 0.0}, 0.05},
+            {"fp6", {along(0), 0.0, 0.0}, 0.1},
+            {"fp3", {0.0, 0.0, along(2)}, 0.1},
+            // The bead's t along the line from o to a, of length k along e1.
+            {"bd", {along(0) / k, 0.0, 0.0}, 0.01, k},
+            // The magnet's u and v: the move within the patch's plane.
+            {"mg", {fa / (2 * k), fb / (1.5 * k), 0.0}, 0.01, 1.5 * k},
+        };
+        QStringList broken;
+        for (const auto &c : cases) {
+            kx_OBJ obj = O(c.name);
+            ASSERT_NE(obj, nullptr) << c.name;
+            ASSERT_EQ(kx_GetObjectError(obj), 0) << c.name;
+            const std::vector<double> before = Reals(obj);
+            double p[3];
+            ASSERT_TRUE(kx_EvalPoint(obj, p)) << c.name;
+            // A click on the point picks it.
+            doc->ClearSelection();
+            doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+            QCoreApplication::processEvents();
+            const QPoint at = Client(view, p).toPoint();
+            Click(view, at);
+            if (doc->Selection() != HandleList{obj}) {
+                broken << QStringLiteral("%1: a click on it picked %2 objects").arg(QLatin1String(c.name)).arg(doc->Selection().size());
+                doc->ClearSelection();
+                doc->SelectObject(obj, 1);
+                doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+                QCoreApplication::processEvents();
+            }
+            QTest::mousePress(view, Qt::LeftButton, {}, at);
+            ASSERT_TRUE(view->IsDragging()) << c.name;
+            QTest::mouseMove(view, at + QPoint(9, -6));
+            QTest::mouseMove(view, at + move);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, at + move);
+            ASSERT_FALSE(view->IsDragging()) << c.name;
+            const std::vector<double> after = Reals(obj);
+            for (int i = 0; i < 3; ++i) {
+                const double got = after[size_t(i)] - before[size_t(i)], want = c.change[size_t(i)];
+                // The reals keep the model's six places.
+                if (std::abs(got - want) > c.tol * scale / c.per + 1e-6)
+                    broken << QStringLiteral("%1 real %2: moved %3, by hand %4 (%5 a pixel)")
+                                  .arg(QLatin1String(c.name))
+                                  .arg(i)
+                                  .arg(got, 0, 'g', 10)
+                                  .arg(want, 0, 'g', 10)
+                                  .arg(scale, 0, 'g', 6);
+            }
+        }
+        // Ctrl+Right and Ctrl+Up: a step of the document's nudge step (in
+        // model lengths) along the screen's x or y, read in the frame.
+        const double step = 0.25 * k;
+        doc->SetNudgeStep(step);
+        const struct {
+            const char *name;
+            int command;
+            double along[3]; // the screen direction in the model
+        } nudges[] = {{"fa", 33126, {right[0], right[1], 0}},
+                      {"fp0", 33121, {up[0], up[1], 0}},
+                      {"fr", 33127, {0.1 * right[0], 0.1 * right[1], 0}}};
+        for (const auto &n : nudges) {
+            kx_OBJ obj = O(n.name);
+            const std::vector<double> before = Reals(obj);
+            doc->ClearSelection();
+            doc->SelectObject(obj, 1);
+            doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+            frame->RunMenuCommand(n.command);
+            ASSERT_EQ(view->NudgedObject(), obj) << n.name;
+            view->EndDrag(1);
+            const std::vector<double> after = Reals(obj);
+            for (int i = 0; i < 3; ++i) {
+                const double got = after[size_t(i)] - before[size_t(i)], want = step * dot(n.along, e[i]);
+                if (std::abs(got - want) > 1e-6 * k + 1e-6)
+                    broken << QStringLiteral("nudge %1 real %2: moved %3, by hand %4")
+                                  .arg(QLatin1String(n.name))
+                                  .arg(i)
+                                  .arg(got, 0, 'g', 10)
+                                  .arg(want, 0, 'g', 10);
+            }
+        }
+        // The X, Y and Z snaps on, a quarter of the unit length each: the
+        // point lands on the snapped model location (z snapped as well,
+        // the drag keeps it), and its frame reals read that location.
+        view->m_snaps.on = {1, 1, 1, 0, 0, 0};
+        view->m_snaps.inc = {0.25 * k, 0.25 * k, 0.25 * k, 0.001, 0.001, 0.001};
+        auto snap = [&](double v) { return 0.25 * k * std::floor(v / (0.25 * k) + 0.5); };
+        for (const char *name : {"abs", "fa"}) {
+            kx_OBJ obj = O(name);
+            double p[3];
+            ASSERT_TRUE(kx_EvalPoint(obj, p)) << name;
+            double at3[3];
+            for (int i = 0; i < 3; ++i)
+                at3[i] = snap(p[i] + mv[i]);
+            doc->ClearSelection();
+            doc->SelectObject(obj, 1);
+            doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+            QCoreApplication::processEvents();
+            const QPoint at = Client(view, p).toPoint();
+            QTest::mousePress(view, Qt::LeftButton, {}, at);
+            ASSERT_TRUE(view->IsDragging()) << name;
+            QTest::mouseMove(view, at + QPoint(9, -6));
+            QTest::mouseMove(view, at + move);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, at + move);
+            const std::vector<double> r = Reals(obj);
+            double rel[3] = {at3[0] - o[0], at3[1] - o[1], at3[2] - o[2]};
+            for (int i = 0; i < 3; ++i) {
+                const double want = std::string(name) == "abs" ? at3[i] : dot(rel, e[i]);
+                if (std::abs(r[size_t(i)] - want) > 1e-6 * k + 1e-6)
+                    broken << QStringLiteral("snapped %1 real %2: %3, by hand %4")
+                                  .arg(QLatin1String(name))
+                                  .arg(i)
+                                  .arg(r[size_t(i)], 0, 'g', 10)
+                                  .arg(want, 0, 'g', 10);
+            }
+        }
+        EXPECT_TRUE(broken.isEmpty()) << units << "\n" << broken.join(QLatin1Char('\n')).toStdString();
+    }
+};
+
+TEST_F(DragInFramesTest, MillimetreModel) { Check("mm g", 1000.0); }
+
+TEST_F(DragInFramesTest, MetreModel) { Check("m kg", 1.0); }

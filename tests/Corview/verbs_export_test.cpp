@@ -468,6 +468,134 @@ TEST_F(ExportVerbsTest, PanelGridAndGambitFilesAreTheDocumentWritersFiles)
     }
 }
 
+// The tilted shell in metres and the same shell in millimetres through
+// every export verb: the two files hold the same words and the same count
+// of numbers, each number of the millimetre file either the metre file's
+// (a count, an index, a normal, a parameter) or a thousand times it (a
+// length), within the digits each file prints. A verb that treats a
+// tolerance, a default or a unit factor in metres alone answers otherwise.
+TEST_F(ExportVerbsTest, AMillimetreModelExportsAsItsMetreTwinTimesAThousand)
+{
+    const TiltedShell shell;
+    const struct {
+        int verb;
+        const char *name, *words, *file;
+    } verbs[] = {
+        {k3DA, "File.Export3D.3DA", " x", "x.3DA"},   {kPAT, "File.Export3D.PAT", " x", "x.PAT"},
+        {kPTN, "File.Export3D.PTN", " x", "x.PTN"},   {kNBS, "File.Export3D.NBS", " x *", "x.NBS"},
+        {kPNL, "File.Export3D.PNL", " x *", "x.PNL"}, {kNTL, "File.Export3D.NTL", " x *", "x.NTL"},
+        {kSTL, "File.Export3D.STL", " x 1", "x.STL"}, {kGRA, "File.Export3D.GRA", " x", "x.GRA"},
+        {kUTP, "File.Export3D.UTP", " x", "x.UTP"},   {kOBJ, "File.Export3D.OBJ", " x 4 3", "x.OBJ"},
+        {kNEU, "File.Export.NEU", " x", "x.NEU"},
+    };
+    std::map<QString, QByteArray> files[2];
+#ifdef VERBS_C_HAVE_OCCT
+    // The two surfaces through IGES and STEP, read back by OpenCASCADE in
+    // its own millimetres: the same box from either twin.
+    OcctCounts iges[2], step[2];
+#endif
+    const struct {
+        const char *units;
+        double scale;
+        int places;
+    } models[] = {{"m kg", 1, 6}, {"mm g", 1000, 3}};
+    const QString before = QDir::currentPath();
+    QTemporaryDir here;
+    ASSERT_TRUE(here.isValid() && QDir::setCurrent(here.path()));
+    for (int m = 0; m < 2; ++m) {
+        if (doc) {
+            doc->OnCloseDocument();
+            delete doc;
+            doc = nullptr;
+        }
+        OpenText("shell.vz2", shell.Text(models[m].scale, models[m].units, models[m].places).constData());
+        for (const auto &v : verbs) {
+            // OBJ writes the first selected surface; the others what is visible.
+            if (v.verb == kOBJ)
+                Select({"cin"});
+            else
+                doc->ClearSelection();
+            const VerbRun r = Run(v.verb, v.name, QString::fromLatin1(v.name) + QLatin1String(v.words));
+            EXPECT_TRUE(r.message.startsWith(QStringLiteral("File saved:"))) << v.name << " " << models[m].units << ": "
+                                                                           << r.message.toStdString();
+            QFile f(Path(v.file));
+            files[m][QLatin1String(v.file)] = f.open(QIODevice::ReadOnly) ? WithoutClock(f.readAll()) : QByteArray();
+            f.close();
+            QFile::remove(Path(v.file));
+        }
+#ifdef VERBS_C_HAVE_OCCT
+        Select({"cin", "cout"});
+        EXPECT_TRUE(Run(kSTEP, "~File.Export3D.STEP", QStringLiteral("~File.Export3D.STEP x"))
+                        .message.startsWith(QStringLiteral("File saved:")));
+        step[m] = OcctReadStep(Path("x.STP").toStdString());
+        EXPECT_TRUE(CallVerb(OffsetsIgesDxfVerbs(), interp, doc, 63, QStringLiteral("File.Export3D.IGES"),
+                             QStringLiteral("File.Export3D.IGES x"))
+                        .message.startsWith(QStringLiteral("File saved:")));
+        iges[m] = OcctReadIges(Path("x.IGS").toStdString());
+#endif
+    }
+    QDir::setCurrent(before);
+#ifdef VERBS_C_HAVE_OCCT
+    for (const auto *read : {iges, step}) {
+        const char *kind = read == iges ? "IGES" : "STEP";
+        ASSERT_TRUE(read[0].read && read[1].read) << kind;
+        EXPECT_EQ(read[0].faces, 2) << kind;
+        EXPECT_EQ(read[1].faces, 2) << kind;
+        // The shell lies some metres from the origin: thousands of millimetres.
+        EXPECT_GT(std::max(std::fabs(read[1].box[3]), std::fabs(read[1].box[0])), 1000.0) << kind;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(read[1].box[i], read[0].box[i], 1e-3 * 1000 + 1e-6 * std::fabs(read[0].box[i]))
+                << kind << " box " << i << ": " << read[0].box[i] << " from metres, " << read[1].box[i]
+                << " from millimetres";
+    }
+#endif
+    // Half a unit of the last digit a number is written with.
+    auto half = [](const QByteArray &t) {
+        const int e = std::max(t.indexOf('e'), t.indexOf('E'));
+        const QByteArray mant = e < 0 ? t : t.left(e);
+        const int dot = mant.indexOf('.');
+        int decimals = dot < 0 ? 0 : int(mant.size() - dot - 1);
+        const int exp = e < 0 ? 0 : t.mid(e + 1).toInt();
+        return 0.5 * std::pow(10.0, exp - decimals);
+    };
+    QStringList broken;
+    for (const auto &[file, mText] : files[0]) {
+        const QByteArray &mmText = files[1][file];
+        static const QRegularExpression split(QStringLiteral("[\\s,]+"));
+        const QStringList a = QString::fromLatin1(mText).split(split, Qt::SkipEmptyParts);
+        const QStringList b = QString::fromLatin1(mmText).split(split, Qt::SkipEmptyParts);
+        if (a.isEmpty() || a.size() != b.size()) {
+            broken << QStringLiteral("%1: %2 words in metres, %3 in millimetres").arg(file).arg(a.size()).arg(b.size());
+            continue;
+        }
+        int shown = 0, scaled = 0;
+        for (int i = 0; i < a.size() && shown < 4; ++i) {
+            bool okA = false, okB = false;
+            const double x = a[i].toDouble(&okA), y = b[i].toDouble(&okB);
+            bool same = false;
+            if (okA && okB) {
+                const double ux = half(a[i].toLatin1()), uy = half(b[i].toLatin1());
+                same = std::abs(y - x) <= ux + uy + 1e-12 * std::abs(y);
+                if (!same && std::abs(y - 1000 * x) <= 1000 * ux + uy + 1e-9 * std::abs(y)) {
+                    same = true;
+                    ++scaled;
+                }
+            } else {
+                // The units' own names may differ.
+                same = a[i] == b[i] || (a[i].compare(QLatin1String("m"), Qt::CaseInsensitive) == 0 &&
+                                        b[i].compare(QLatin1String("mm"), Qt::CaseInsensitive) == 0);
+            }
+            if (!same) {
+                broken << QStringLiteral("%1 word %2: \"%3\" in metres, \"%4\" in millimetres").arg(file).arg(i).arg(a[i], b[i]);
+                ++shown;
+            }
+        }
+        // The lengths are written in the model's units.
+        if (scaled == 0) broken << file + QStringLiteral(": no length a thousand times the metre one");
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
+}
+
 // Surfaces that give no panel (here of zero area): the panel verbs save no
 // file and say so, as the document's writers answer.
 TEST_F(ExportVerbsTest, PanelVerbsSaveNoFileWhenNoSurfaceGivesAPanel)

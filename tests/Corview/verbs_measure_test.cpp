@@ -511,3 +511,58 @@ TEST_F(MeasureVerbs, ASphereReadFromIges)
 }
 
 } // namespace
+
+// The same measurements in the model in metres and again with the model in
+// millimetres and every length a thousand times larger: a distance and a
+// foot scale by the thousand, the curvatures of a sphere by its inverse
+// (and its square, to the places it is written with), the divergence volumes of a box by its cube, and the
+// planar test of a tilted face still answers YES with the same normal.
+TEST_F(MeasureVerbs, AMillimetreModelMeasuresAsItsMetreTwin)
+{
+    for (const double k : {1.0, 1000.0}) {
+        SCOPED_TRACE(k);
+        const std::string s = k == 1 ? "m" : "mm";
+        if (k == 1000) ASSERT_EQ(kx_SetModelUnits(model, 7), 0);
+        Octant(("o1" + s).c_str(), k, 1, 1, 1);
+        Octant(("o2" + s).c_str(), k, -1, 1, 1);
+        kx_OBJ q = Point(k, 2 * k, 2 * k);
+        Run("Select " + std::string(kx_GetObjectName(q)) + " o2" + s + " o1" + s);
+        std::string text = Run("ClosestPoint");
+        double x = 0, y = 0, z = 0, d = 0;
+        ASSERT_NE(text.find("p1: "), std::string::npos) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("p1: "), "p1: %lf %lf %lf   d= %lf", &x, &y, &z, &d), 4) << text;
+        EXPECT_NEAR(x, k / 3, 3e-3 * k) << text;
+        EXPECT_NEAR(z, 2 * k / 3, 3e-3 * k) << text;
+        EXPECT_NEAR(d, 2 * k, 5e-3 * k) << text;
+
+        kx_OBJ ball = Octant(("ball" + s).c_str(), 2 * k, 1, 1, 1);
+        Build(("ms" + s).c_str(), "AbsMagnet", {ball, 0.3, 0.4});
+        Run("Select ms" + s);
+        text = Run("FundForms");
+        EXPECT_NEAR(After(text, " K = "), 0.25 / (k * k), 5e-4 / (k * k)) << text;
+        // H is written with three decimals (K in exponent form): in
+        // millimetres it rounds to 0.000.
+        EXPECT_NEAR(std::fabs(After(text, " H = ")), 0.5 / k, std::max(8e-4 / k, 0.0005)) << text;
+
+        List(("box" + s).c_str(),
+             {Face(("f0" + s).c_str(), {0, 0, 0}, {0, 3 * k, 0}, {2 * k, 0, 0}, {2 * k, 3 * k, 0}),
+              Face(("f1" + s).c_str(), {0, 0, k}, {2 * k, 0, k}, {0, 3 * k, k}, {2 * k, 3 * k, k}),
+              Face(("f2" + s).c_str(), {0, 0, 0}, {2 * k, 0, 0}, {0, 0, k}, {2 * k, 0, k}),
+              Face(("f3" + s).c_str(), {0, 3 * k, 0}, {0, 3 * k, k}, {2 * k, 3 * k, 0}, {2 * k, 3 * k, k}),
+              Face(("f4" + s).c_str(), {0, 0, 0}, {0, 0, k}, {0, 3 * k, 0}, {0, 3 * k, k}),
+              Face(("f5" + s).c_str(), {2 * k, 0, 0}, {2 * k, 3 * k, 0}, {2 * k, 0, k}, {2 * k, 3 * k, k})});
+        Run("Select box" + s);
+        text = Run("GTVolumes");
+        for (const char *label : {"VolumeX: ", "VolumeY: ", "VolumeZ: "})
+            EXPECT_NEAR(After(text, label), 6 * k * k * k, 1e-6 * k * k * k) << text;
+
+        Face(("tilt" + s).c_str(), {0.5 * k, 0.25 * k, 0}, {2.5 * k, 0.25 * k, k}, {0.5 * k, 2.25 * k, -k},
+             {2.5 * k, 2.25 * k, 0});
+        Run("Select tilt" + s);
+        text = Run("Planar");
+        ASSERT_EQ(text.rfind("Command: Planar\nYES\npt: ", 0), 0u) << text;
+        double un[3] = {0, 0, 0};
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("un: "), "un: %lf %lf %lf", &un[0], &un[1], &un[2]), 3) << text;
+        EXPECT_NEAR(std::fabs(un[2]), 2 / std::sqrt(6.0), 1e-3) << text;
+    }
+}

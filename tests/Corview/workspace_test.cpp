@@ -15,6 +15,8 @@
 #include "dialogs/layer_dlg.h"
 #include "dialogs/model_file_dlg.h"
 #include "dialogs/model_options_dlg.h"
+#include "dialogs/real_table_dlg.h"
+#include "dialogs/select_dlgs.h"
 #include "dialogs/type_vis_dlg.h"
 #include "document/doc_view.h"
 #include "document/error_list.h"
@@ -44,6 +46,8 @@
 #include <kxkernel/strutil.h>
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QDBusObjectPath>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSet>
@@ -66,6 +70,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QDeadlineTimer>
@@ -744,6 +749,242 @@ TEST_F(WorkspaceTest, EveryRoadToAModelFileAnswersAlike) {
         frame->CloseDocument(doc);
     }
     EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
+}
+
+// An object name through every road that takes one: the Select verbs, the
+// Select by Name dialog of the menu, the Selection Set view's list, the
+// SelectionSet and KXObjects members of the bus, and a cell of a table of
+// reals. Names are case-sensitive on every road: with "bow" and "BOW" both
+// in the model each finds its own object, and "Stern" beside "stern" finds
+// nothing. A nickname is no name: only the Selection Set view, whose lines
+// show the nickname, reaches its object by it. A road that finds nothing
+// refuses in the words of its own command (the KXObject member's alone
+// leaves out the text) and leaves the selection as it was.
+TEST_F(WorkspaceTest, EveryRoadToAnObjectNameAnswersAlike) {
+    namespace pa = platform::automation;
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
+                             "AbsPoint bow 12 1 / 1 0 0 ;\nAbsPoint BOW 12 1 / 2 0 0 ;\n"
+                             "AbsPoint stern 12 1 / 3 0 0 ;\nAbsPoint b 12 1 / 4 0 0 ;\n"
+                             "AbsPoint keep 12 1 / 5 0 0 ;\nAbsPoint prou\xe9 12 1 / 6 0 0 ;\n"
+                             "Variable len / 2.5 L ;\nVariable LEN / 4 L ;\nEndModel;\n",
+                             QStringLiteral("names.vz2"));
+    ASSERT_NE(doc, nullptr);
+    auto O = [doc](const char *n) { return kx_GetObjectFromName(doc->Model(), n); };
+    ASSERT_NE(O("bow"), O("BOW"));
+    ASSERT_EQ(ObjectEditor::SetObjectNick(O("b"), QStringLiteral("zbow")), 0);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    Choose(QStringLiteral("View/Selection Set"));
+    auto *view = ViewOf<CSelectionSetView>(doc);
+    ASSERT_NE(view, nullptr);
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CModelAuto model(host, doc);
+    auto member = [&](corview::automation::AutoObject &target, const char *name, pa::CallKind kind, const QVariantList &args,
+                      QString &refusal) {
+        QVariant result;
+        pa::Error e;
+        if (!target.Invoke(QString::fromLatin1(name), kind, args, result, e) || e.IsSet())
+            refusal = e.Description.isEmpty() ? e.Text() : e.Description;
+        return result;
+    };
+    QString none;
+    const QVariant setPath = member(model, "selectionset", pa::CallKind::PropertyGet, {}, none);
+    ASSERT_TRUE(none.isEmpty()) << none.toStdString();
+    corview::automation::AutoObject *selectionSet = host.Find(setPath.value<QDBusObjectPath>().path());
+    ASSERT_NE(selectionSet, nullptr);
+
+    // A road takes the text and adds what it finds to the selection, which
+    // starts as {keep}; what it said when it found nothing is `refusal`.
+    struct Road {
+        const char *name;
+        bool patterns; // the road takes wildcard patterns
+        std::function<void(const QString &, QString &)> run;
+        QString refusal; // the road's words for a text that names nothing (%1 the text)
+    };
+    const std::vector<Road> roads = {
+        {"Select+ verb", true,
+         [&](const QString &text, QString &refusal) {
+             CommandInterpreter &interp = ProgramInterpreter();
+             interp.ExecuteCommand(QStringLiteral("Select+ ") + text, true, CommandSource::CommandFile);
+             refusal = interp.LastOutcome().failure;
+         },
+         QStringLiteral("No object of this name: '%1'")},
+        {"Select/By Name (Add)", true,
+         [&](const QString &text, QString &refusal) {
+             messages.clear();
+             Choose(QStringLiteral("Select/By Name"), [&](QDialog *dlg) {
+                 auto *d = qobject_cast<CSelectByNameDlg *>(dlg);
+                 ASSERT_NE(d, nullptr);
+                 d->NamesBox()->setEditText(text);
+                 d->Options()->button(1)->setChecked(true);
+                 QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                                   Qt::LeftButton);
+                 if (d->isVisible()) d->reject();
+             });
+             refusal = MessageTexts().join(QLatin1Char('|'));
+         },
+         QStringLiteral("'%1' not found.\n")},
+        {"Selection Set view", false,
+         [&](const QString &text, QString &refusal) {
+             view->AvailableList()->clearSelection();
+             const auto lines =
+                 view->AvailableList()->findItems(QStringLiteral("AbsPoint ") + text, Qt::MatchExactly);
+             if (lines.size() != 1) {
+                 refusal = QStringLiteral("%1 lines \"AbsPoint %2\"").arg(lines.size()).arg(text);
+                 return;
+             }
+             lines.front()->setSelected(true);
+             QTest::mouseClick(view->Button("AddToSet"), Qt::LeftButton);
+         },
+         QStringLiteral("0 lines \"AbsPoint %1\"")},
+        {"SelectionSet.Append", false,
+         [&](const QString &text, QString &refusal) {
+             member(*selectionSet, "append", pa::CallKind::Method, {QVariant(QStringList{text})}, refusal);
+         },
+         QStringLiteral("Error - %1 does not exist.")},
+        {"KXObjects.KXObject", false,
+         [&](const QString &text, QString &refusal) {
+             const QVariant path = member(model.Objects(), "kxobject", pa::CallKind::PropertyGet, {text}, refusal);
+             if (refusal.isEmpty()) {
+                 kx_OBJ o = model.Objects().ObjectOfPath(path);
+                 if (o) doc->AppendToSelection(o);
+             }
+         },
+         QStringLiteral("Object cannot be found.")},
+    };
+    struct Input {
+        const char *text;
+        std::vector<const char *> found; // the objects every road finds; none: refused
+        bool pattern = false;
+    };
+    const std::vector<Input> inputs = {
+        {"bow", {"bow"}},
+        {"BOW", {"BOW"}},
+        {"Stern", {}},         // only "stern" exists
+        {"zbow", {}},          // b's nickname, no name
+        {"prou\xe9", {"prou\xe9"}}, // a name of the model file's Latin-1 letters
+        {"BO?", {"BOW"}, true}, // a pattern is case-sensitive too
+        {"b?w", {"bow"}, true},
+    };
+    QStringList table, broken;
+    for (const Input &in : inputs) {
+        const QString text = QString::fromLatin1(in.text);
+        HandleList want{O("keep")};
+        for (const char *n : in.found)
+            want.push_back(O(n));
+        for (const Road &road : roads) {
+            if (in.pattern && !road.patterns) continue;
+            doc->SetCurrentSelectionSet(0);
+            doc->ClearSelection();
+            doc->AppendToSelection(O("keep"));
+            doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+            QString refusal;
+            road.run(text, refusal);
+            HandleList got;
+            doc->GetSelectionArray(got, 0, 1);
+            QStringList names;
+            for (kx_OBJ o : got)
+                names << QString::fromLatin1(kx_GetObjectName(o));
+            const QString answer = refusal.isEmpty() ? names.join(QLatin1Char(' ')) : QStringLiteral("refused: ") + refusal;
+            table << QStringLiteral("%1 | %2 | %3").arg(text, QLatin1String(road.name), answer);
+            // The view reaches the nicknamed object by its line.
+            const bool viaNick = text == QLatin1String("zbow") && QLatin1String(road.name) == QLatin1String("Selection Set view");
+            const HandleList expect = viaNick ? HandleList{O("keep"), O("b")} : want;
+            const bool refuse = !viaNick && in.found.empty();
+            const QString words = road.refusal.contains(QLatin1String("%1")) ? road.refusal.arg(text) : road.refusal;
+            if (got != expect || (refuse ? refusal != words : !refusal.isEmpty()))
+                broken << table.back();
+        }
+    }
+    EXPECT_TRUE(broken.isEmpty()) << "differed:\n"
+                                  << broken.join(QLatin1Char('\n')).toStdString() << "\nall roads:\n"
+                                  << table.join(QLatin1Char('\n')).toStdString();
+
+    // A name given by the verb RenameObjects and by the KXObject's Name: the
+    // model holds it in the letters of its file, as a name read from it.
+    {
+        CommandInterpreter &interp = ProgramInterpreter();
+        doc->SetCurrentSelectionSet(0);
+        doc->ClearSelection();
+        doc->AppendToSelection(O("keep"));
+        interp.ExecuteCommand(QStringLiteral("RenameObjects \u00e9t\u00e9 7"), true, CommandSource::CommandFile);
+        EXPECT_EQ(interp.LastOutcome().failure, QString());
+        EXPECT_EQ(O("keep"), nullptr);
+        kx_OBJ renamed = O("\xe9t\xe9" "7");
+        ASSERT_NE(renamed, nullptr);
+        QString refusal;
+        const QVariant path = member(model.Objects(), "kxobject", pa::CallKind::PropertyGet, {QStringLiteral("\u00e9t\u00e97")}, refusal);
+        ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        auto *wrapper = host.Find(path.value<QDBusObjectPath>().path());
+        ASSERT_NE(wrapper, nullptr);
+        member(*wrapper, "name", pa::CallKind::PropertyPut, {QStringLiteral("\u00e9t\u00e98")}, refusal);
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        EXPECT_EQ(O("\xe9t\xe9" "8"), renamed);
+        // UniqueName asks about the same letters: the name just given is taken.
+        messages.clear();
+        interp.ExecuteCommand(QStringLiteral("UniqueName \u00e9t\u00e9 8 8"), false, CommandSource::User);
+        EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("'\u00e9t\u00e98' base-8 is NOT available.")});
+    }
+
+    // A table of reals of a length: a row opened on a value, opened on a
+    // name, or typed in the cell. A name gives its object's value (in the
+    // model's millimetres as stored), a name differing only by case is
+    // refused in the table's words, whichever way it came in.
+    const QString anyNumber =
+        QStringLiteral("Please enter a number or select a Variable or Formula object from the list.");
+    struct Cell {
+        const char *text;
+        const char *value; // the value column; null: no value column
+        bool refused;
+    };
+    const std::vector<Cell> cells = {
+        {"2.5", nullptr, false}, {"len", "2.500", false}, {"LEN", "4.000", false}, {"Len", nullptr, true}};
+    auto table0 = [&](const QString &text) {
+        auto dlg = std::make_unique<CEditRealDlg>(O("stern"), QStringLiteral("stern"),
+                                                  std::vector<RealRow>{{text, false}}, QStringList{QStringLiteral("X")});
+        dlg->SetLengthPowers({1});
+        dlg->SetValueFormat(QStringLiteral("%.3f"));
+        dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), 120000));
+        return dlg;
+    };
+    for (const Cell &c : cells) {
+        const QString text = QLatin1String(c.text);
+        for (const char *road : {"opened on", "typed"}) {
+            SCOPED_TRACE(std::string(road) + " " + c.text);
+            std::unique_ptr<CEditRealDlg> dlg = table0(QLatin1String(road)[0] == QLatin1Char('o') ? text : QStringLiteral("0"));
+            QTableWidget *grid = dlg->Grid();
+            messages.clear();
+            if (QLatin1String(road)[0] == QLatin1Char('t')) {
+                grid->setCurrentCell(0, 0);
+                grid->editItem(grid->item(0, 0));
+                QWidget *editor = grid->indexWidget(grid->model()->index(0, 0));
+                auto *combo = qobject_cast<QComboBox *>(editor);
+                ASSERT_NE(combo, nullptr);
+                QLineEdit *line = combo->lineEdit();
+                line->selectAll();
+                QTest::keyClicks(line, text);
+                QTest::keyClick(line, Qt::Key_Return);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty() || !grid->indexWidget(grid->model()->index(0, 0)); },
+                                            60000));
+                if (!messages.empty()) {
+                    EXPECT_EQ(MessageTexts(), QStringList{anyNumber});
+                    grid->closePersistentEditor(grid->item(0, 0));
+                    dlg->reject();
+                    continue;
+                }
+            }
+            EXPECT_EQ(dlg->ValueColumnShown(), c.value != nullptr);
+            if (c.value && dlg->ValueColumnShown()) EXPECT_EQ(grid->item(0, 1)->text(), QLatin1String(c.value));
+            // OK checks every row: a refused name keeps the table open.
+            messages.clear();
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_EQ(dlg->isVisible(), c.refused);
+            EXPECT_EQ(MessageTexts(), c.refused ? QStringList{anyNumber} : QStringList{});
+            if (dlg->isVisible()) dlg->reject();
+        }
+    }
+    frame->CloseDocument(doc);
 }
 
 // A header the reader does not know is told in one box once the edited

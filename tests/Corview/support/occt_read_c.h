@@ -10,6 +10,9 @@ struct OcctCounts {
     bool clean = false;     // no fail in the model check
     int faces = 0;          // faces of the transferred shapes
     int edges = 0;          // edges of the transferred shapes
+    // The bounding box of the transferred shapes in the reader's own unit
+    // (millimetres, whatever unit the file declares): x, y, z min, then max.
+    double box[6] = {0, 0, 0, 0, 0, 0};
 };
 
 OcctCounts OcctReadIges(const std::string &path);
