@@ -157,6 +157,22 @@ int projectStep(const StepSurface &t, const double P[3], double tol, double uv[2
     return 0;
 }
 
+// Whether the surface closes on itself across its edges in u (d = 0) or v
+// (d = 1): the table's first and last rows in that direction coincide.
+bool closesIn(const s_Array *grid, int nu, int nv, int d, double e) {
+    const int n = d == 0 ? nv : nu;
+    for (int k = 0; k <= n; ++k) {
+        double d2 = 0;
+        for (int c = 1; c <= 3; ++c) {
+            const double g = d == 0 ? kx::A3(grid, 0, k, c) - kx::A3(grid, nu, k, c)
+                                    : kx::A3(grid, k, 0, c) - kx::A3(grid, k, nv, c);
+            d2 += g * g;
+        }
+        if (d2 > e * e) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -258,13 +274,47 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
             }
         return nodeD2;
     };
+    int closed[2] = {-1, -1}; // whether the surface closes across its edges in u, in v; -1 not yet known
+    auto closes = [&](int d) {
+        if (closed[d] < 0) closed[d] = closesIn(grid, nu, nv, d, kx_NONDIM_TOL * kx_GetObjectSize(s));
+        return closed[d] == 1;
+    };
     auto onThePatch = [&]() {
         constexpr double kEdge = 1e-9;
-        if (uv[0] >= -kEdge && uv[0] <= 1 + kEdge && uv[1] >= -kEdge && uv[1] <= 1 + kEdge) return true;
+        if (uv[0] >= -kEdge && uv[0] <= 1 + kEdge && uv[1] >= -kEdge && uv[1] <= 1 + kEdge) {
+            // A rounding beyond a seam: onto the seam's edge on the side
+            // the foot was found from.
+            for (int d = 0; d < 2; ++d)
+                if ((uv[d] < 0.0 || uv[d] > 1.0) && closes(d)) uv[d] = std::clamp(uv[d], 0.0, 1.0);
+            return true;
+        }
         double Q[3];
         if (!kx_SurfacePt(s, uv, Q)) return false;
         const double d[3] = {P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]};
         return std::sqrt(dot3(d, d)) <= std::sqrt(std::fmax(nearestNodeD2(), 0.0)) + tol;
+    };
+    // A closed surface's tables may meet at its seam with a slight crease
+    // (their derivatives there, taken from either side, differ a little): from
+    // outside, the step on either side then heads across the seam for a
+    // foot a hair beyond it, and the iteration cycles there, off the square,
+    // without one. An iterate that leaves the square across the seam of a
+    // direction in which the surface closes, where a step from the same
+    // place on the far side heads across it too (or stops there), has its
+    // nearest point on the seam: it is put back onto the edge it crossed.
+    // Elsewhere (a foot past the seam on the far side, an open edge) the
+    // iteration goes on as it was.
+    auto acrossTheSeam = [&](const double before[2], double *step) {
+        for (int d = 0; d < 2; ++d) {
+            if (uv[d] >= 0.0 && uv[d] <= 1.0) continue;
+            if (!closes(d)) continue;
+            const double edge = uv[d] < 0.0 ? 0.0 : 1.0;
+            double far[2] = {uv[0], uv[1]}, S[3], dn = 0, rt = 0, st = 0;
+            far[d] = 1.0 - edge;
+            const int r = projectStep(t, P, tol, far, S, &dn, &rt, &st);
+            if (r == 1 || (r == 0 && (edge == 0.0 ? far[d] <= 1.0 : far[d] >= 0.0))) continue;
+            uv[d] = edge;
+            *step = std::hypot(uv[0] - before[0], uv[1] - before[1]);
+        }
     };
     double history[kSteps + 1][2];
     history[0][0] = uv[0];
@@ -329,7 +379,9 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
         };
         for (int k = 1; k <= kSteps; ++k) {
             double S[3], dn = 0, rt = 0, step = 0;
+            const double before[2] = {uv[0], uv[1]};
             const int r = projectStep(t, P, tol, uv, S, &dn, &rt, &step, &regular);
+            if (r == 0) acrossTheSeam(before, &step);
             if (r == -1) {
                 if (found()) return 0;
                 break;
