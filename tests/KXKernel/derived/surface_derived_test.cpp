@@ -218,14 +218,7 @@ const std::map<int, double> kSolveTolerance = {{KX_TYPE_RBFILLET, 1e-4}};
 // Cases that fail outside the derived evaluators and meshes, reported with
 // their fixture and printed, not failed here: the type and the start of the
 // finding.
-const std::vector<std::pair<int, std::string>> kReported = {
-    // The foot of a point on a closed surface's seam (the cylinder of
-    // revolution at angle 0): the projection service cycles between the
-    // table's foot a hair outside the square and the exact foot on its edge
-    // (174) when started on that side, so the projected snake asked alone
-    // at its start there fails; in a list its neighbours fill it in.
-    {KX_TYPE_PROJSNAKE, "ProjSnake ProjS by its evaluator: alone and in a list differ in success at 0"},
-};
+const std::vector<std::pair<int, std::string>> kReported = {};
 
 double gap(const double *a, const double *b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
 
