@@ -937,7 +937,9 @@ TEST(DegenerateNormals, ASurfaceCollapsedOntoACurveHasNoNormal) {
 // there and fail (174) from the start v = 0. A full cylinder of radius 1,
 // and one of radius 1500 mm about a tilted axis.
 TEST_F(SurfaceGeometry, PointsOnAndBesideTheSeamOfAClosedSurfaceProjectFromEitherSide) {
-    auto pt = [&](const std::array<double, 3> &p) { return kxtest::point(model, sb->name("Q").c_str(), p[0], p[1], p[2]); };
+    auto pt = [&](const std::array<double, 3> &p) {
+        return kxtest::point(model, sb->name("Q").c_str(), p[0], p[1], p[2]);
+    };
     auto line = [&](kx_OBJ a, kx_OBJ b) {
         return kxtest::build(model, sb->name("L").c_str(), "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
     };
@@ -953,20 +955,22 @@ TEST_F(SurfaceGeometry, PointsOnAndBesideTheSeamOfAClosedSurfaceProjectFromEithe
         SCOPED_TRACE(c.what);
         const double L = std::hypot(c.axis[0], c.axis[1], c.axis[2]);
         const V a{c.axis[0] / L, c.axis[1] / L, c.axis[2] / L};
-        const V e2{a[1] * c.e1[2] - a[2] * c.e1[1], a[2] * c.e1[0] - a[0] * c.e1[2], a[0] * c.e1[1] - a[1] * c.e1[0]};
+        const V e2{a[1] * c.e1[2] - a[2] * c.e1[1], a[2] * c.e1[0] - a[0] * c.e1[2],
+                   a[0] * c.e1[1] - a[1] * c.e1[0]};
         auto at = [&](double s, double f, double off) {
             V p;
             for (int k = 0; k < 3; ++k)
-                p[size_t(k)] = c.base[size_t(k)] + s * c.axis[size_t(k)] + f * c.R * c.e1[size_t(k)] + off * e2[size_t(k)];
+                p[size_t(k)] = c.base[size_t(k)] + s * c.axis[size_t(k)] + f * c.R * c.e1[size_t(k)] +
+                               off * e2[size_t(k)];
             return p;
         };
         kx_OBJ gen = line(pt(at(0, 1, 0)), pt(at(1, 1, 0)));
         kx_OBJ ax = line(pt(at(0, 0, 0)), pt(at(1, 0, 0)));
-        kx_OBJ cyl = kxtest::build(model, sb->name("Cyl").c_str(), "RevSurf", {kx_DEFAULTOBJECT, gen, ax, 0.0, 360.0},
-                                   {32, 1, 32, 1, 0});
+        kx_OBJ cyl = kxtest::build(model, sb->name("Cyl").c_str(), "RevSurf",
+                                   {kx_DEFAULTOBJECT, gen, ax, 0.0, 360.0}, {32, 1, 32, 1, 0});
         ASSERT_NE(cyl, nullptr);
         const double hair = 1e-9 * c.R, tol = 1e-9 * c.R;
-        for (double s : {0.5, 0.37})       // on a table row and between rows
+        for (double s : {0.5, 0.37})         // on a table row and between rows
             for (double f : {2.0, 1.0, 0.5}) // outside, on and inside the cylinder
                 for (double off : {0.0, hair, -hair}) {
                     const V P = at(s, f, off);
@@ -987,10 +991,12 @@ TEST_F(SurfaceGeometry, PointsOnAndBesideTheSeamOfAClosedSurfaceProjectFromEithe
                         // tolerance; inside, the tables' crease puts a foot
                         // on either side of the seam, off the exact one by
                         // the tables' derivatives (as at any table row).
-                        EXPECT_LT(std::hypot(S[0] - F[0], S[1] - F[1], S[2] - F[2]), f < 1 ? 1e-4 * c.R : 2 * tol);
+                        EXPECT_LT(std::hypot(S[0] - F[0], S[1] - F[1], S[2] - F[2]),
+                                  f < 1 ? 1e-4 * c.R : 2 * tol);
                     }
                     if (f >= 1)
-                        EXPECT_LT(std::hypot(feet[0][0] - feet[1][0], feet[0][1] - feet[1][1], feet[0][2] - feet[1][2]),
+                        EXPECT_LT(std::hypot(feet[0][0] - feet[1][0], feet[0][1] - feet[1][1],
+                                             feet[0][2] - feet[1][2]),
                                   2 * tol)
                             << "s " << s << ", radius " << f << " R, " << off << " beside";
                 }
