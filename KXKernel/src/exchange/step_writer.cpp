@@ -124,7 +124,11 @@ bool faceSurface(kx_OBJ o, double tolerance, int fixup, Surface *f) {
 }
 
 // One face of a surface in one image; the number of its ADVANCED_FACE.
-int writeFace(StepOut &o, const Surface &f, const Image &im, double scale) {
+// sameSense: whether the face's normal is the surface's Su x Sv; it is not
+// for a surface whose orientation flag is set or for an image in an odd
+// number of mirrors (not both), and the outer bound then runs the other way
+// round too.
+int writeFace(StepOut &o, const Surface &f, const Image &im, double scale, bool sameSense) {
     const NURBSurface &s = f.s;
     const int nu = s.nvu, nv = s.nvv;
     std::vector<int> pt(size_t(nu * nv));
@@ -210,8 +214,9 @@ int writeFace(StepOut &o, const Surface &f, const Image &im, double scale) {
     const int e4 = edge(v1, v4, c4, true);
     const int loop =
         o.add("EDGE_LOOP('NONE', (" + ref(e4) + ", " + ref(e3) + ", " + ref(e2) + ", " + ref(e1) + "));");
-    const int bound = o.add("FACE_OUTER_BOUND('NONE', " + ref(loop) + ", .T.);");
-    return o.add("ADVANCED_FACE('NONE', (" + ref(bound) + "), " + ref(surface) + ", .T.);");
+    const char *sense = sameSense ? ".T." : ".F.";
+    const int bound = o.add("FACE_OUTER_BOUND('NONE', " + ref(loop) + ", " + sense + ");");
+    return o.add("ADVANCED_FACE('NONE', (" + ref(bound) + "), " + ref(surface) + ", " + sense + ");");
 }
 
 int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance, int fixup, bool *complete) {
@@ -228,8 +233,12 @@ int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance,
         kx_MODEL m = kx_GetObjectModel(obj);
         const double mm = modelUnitInMillimetres(m ? kx_GetModelUnits(m) : 0);
         const double scale = mm > 0 ? mm : 1.0;
-        for (const Image &im : imagesOf(m, symmetric != 0))
-            faces.push_back(writeFace(o, f, im, scale));
+        int32_t orient = 0;
+        kx_GetObjectOrient(obj, &orient);
+        for (const Image &im : imagesOf(m, symmetric != 0)) {
+            const bool oddMirrors = (int(im.neg[0]) + int(im.neg[1]) + int(im.neg[2])) % 2 == 1;
+            faces.push_back(writeFace(o, f, im, scale, (orient != 0) == oddMirrors));
+        }
     }
     // Separate surfaces share no edges, so they make no closed shell and
     // no solid: each face is an open shell of its own in one shell-based

@@ -618,3 +618,43 @@ TEST(IgesMeshSnakes, TwoExportsOfMeshSnakesAreTheSameByteForByte) {
 }
 
 } // namespace
+
+namespace {
+
+// A 128 carries no orientation: its normal is Su x Sv. A surface whose
+// orientation flag turns its normal over, and the image of a surface in a
+// mirror, are written with u running the other way, so that the surface
+// read back has its normal on the side the model's normal is: a point above
+// the flat patch (normal +z) is at +4, below the reversed one at -4, and
+// the mirror image of a point keeps its signed clearance from the image.
+TEST_F(IgesWriter, SurfacesReadBackWithTheirNormalsOnTheModelsSide) {
+    make("AbsPoint a 1 1 / 0 0 1 ;");
+    make("AbsPoint b 1 1 / 2 0 1 ;");
+    make("AbsPoint c 1 1 / 0 3 1 ;");
+    make("AbsPoint d 1 1 / 2 3 1 ;");
+    make("BSurf up 1 1 2x1 2x1 0 / 1 1 2 { a b c d } ;");
+    make("BSurf down 1 1 2x1 2x1 1 / 1 1 2 { a b c d } ;");
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    const double q[3] = {0.5, 1.0, 5.0}, mirrored[3] = {0.5, -1.0, 5.0};
+    for (const char *name : {"up", "down"}) {
+        double own = 0;
+        ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, q, kx_GetObjectFromName(model, name), &own), 1);
+        EXPECT_NEAR(std::fabs(own), 4, 1e-9);
+        write({name}, 0, 1);
+        kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        ASSERT_EQ(kx_ReadIges(dir.file("out.igs").c_str(), back, &opt), 0);
+        const auto read = kxtest::objectsOfClass(back, KX_CLASS_SURFACE);
+        ASSERT_EQ(read.size(), 2u) << name;
+        double first = 0, image = 0;
+        ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, q, read[0], &first), 1);
+        ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, mirrored, read[1], &image), 1);
+        EXPECT_NEAR(first, own, 1e-6) << name;
+        EXPECT_NEAR(image, own, 1e-6) << name << ", its mirror image";
+        kx_DestroyModel(back);
+    }
+}
+
+} // namespace
