@@ -62,13 +62,61 @@ std::string fileNameOf(const char *path) {
     return s;
 }
 
-// Text in a STEP string: a quote is doubled.
+// Text in a STEP string, which holds only printable ASCII: a quote is
+// doubled, a backslash doubled, a character of a UTF-8 sequence outside
+// ASCII is written in the \X2\ form (four hexadecimal digits a character,
+// ended by \X0\), and a control character or a byte that is no UTF-8
+// becomes '_', as in the IGES header, so the header stays one line.
 std::string stepString(const std::string &s) {
     std::string out;
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
+    bool wide = false;
+    auto narrow = [&] {
+        if (wide) out += "\\X0\\";
+        wide = false;
+    };
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            // A two- or three-byte sequence (a character of the basic plane).
+            unsigned cp = 0;
+            size_t n = 0;
+            if ((c & 0xE0) == 0xC0) {
+                cp = c & 0x1F;
+                n = 2;
+            } else if ((c & 0xF0) == 0xE0) {
+                cp = c & 0x0F;
+                n = 3;
+            }
+            bool ok = n > 0 && i + n <= s.size();
+            for (size_t k = 1; ok && k < n; ++k) {
+                const unsigned char d = static_cast<unsigned char>(s[i + k]);
+                ok = (d & 0xC0) == 0x80;
+                cp = (cp << 6) | (d & 0x3F);
+            }
+            if (ok && cp >= 0x80 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+                if (!wide) out += "\\X2\\";
+                wide = true;
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%04X", cp);
+                out += hex;
+                i += n;
+            } else {
+                narrow();
+                out += '_';
+                ++i;
+            }
+            continue;
+        }
+        narrow();
+        if (c < 0x20 || c == 0x7F)
+            out += '_';
+        else if (c == '\'' || c == '\\')
+            out += {char(c), char(c)};
+        else
+            out += char(c);
+        ++i;
     }
+    narrow();
     return out;
 }
 
