@@ -111,16 +111,27 @@ void prepare(Piece &p) {
                                      (b[3] - a[3]) * (b[3] - a[3]));
     }
     const double total = p.back().c[0];
-    if (p.front().c[2] + 0.1 * p.front().c[3] < p.back().c[2] + 0.1 * p.back().c[3]) {
+    // A piece that lies wholly on the negative side (a half hull modelled on
+    // -y, its centre-plane end a rounding error below 0 or exactly 0) is
+    // read as its mirror image: it starts at its upper or outer end and is
+    // not clipped, so that both sides give the same table.
+    double yMin = 0, yMax = 0;
+    for (const Row &r : p) {
+        yMin = std::min(yMin, r.c[2]);
+        yMax = std::max(yMax, r.c[2]);
+    }
+    const double noise = 1e-9 * std::max(total, yMax - yMin);
+    const double side = (yMax <= noise && yMin < -noise) ? -1.0 : 1.0;
+    if (side * p.front().c[2] + 0.1 * p.front().c[3] < side * p.back().c[2] + 0.1 * p.back().c[3]) {
         std::reverse(p.begin(), p.end());
         for (Row &r : p)
             r.c[0] = total - r.c[0];
     }
-    if (p.size() < 2 || !(p.front().c[2] < 0)) return;
+    if (side < 0 || p.size() < 2 || !(p.front().c[2] < 0)) return;
     size_t i = 1;
     while (i < p.size() && p[i].c[2] < 0)
         ++i;
-    if (i == p.size()) i = p.size() - 1; // no row reaches Y >= 0: the last pair is extrapolated
+    if (i == p.size()) return; // no row reaches Y >= 0: nothing crosses the centre plane
     const double y0 = p[i - 1].c[2], y1 = p[i].c[2];
     const double f = y1 != y0 ? -y0 / (y1 - y0) : 0.0;
     const double d = f * p[i].c[0] + (1 - f) * p[i - 1].c[0];

@@ -152,8 +152,10 @@ int kx_WriteUTPForObject(kx_OBJ obj, FILE *file) {
 
 int kx_WriteGRForObject(kx_MODEL model, kx_OBJ solid, int withImages, int /*reserved*/, FILE *file) {
     if (!solid || !file || kx_HasSyntaxError(solid)) return 0;
+    // The table is divided by the model's division multiplier, and so are
+    // the divisions it is checked against.
     int d[7] = {0, 0, 0, 0, 0, 0, 0};
-    kx_SolidDivn(solid, 0, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]);
+    kx_SolidDivn(solid, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]);
     if (!kx_ForceValidTable(solid)) return 0;
     int nu = 0, nv = 0, nw = 0;
     const s_Array *T = kx_GetSolidTable(solid, &nu, &nv, &nw);

@@ -676,7 +676,18 @@ bool surfaceNURB(kx_OBJ o, double tolerance, bool nubs, NURBSurface *s) {
 // The 128 of a surface. Control points go through the image; knots and
 // weights never do. The parameter ranges are the surface's own knot ranges.
 bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *number) {
-    if (w.writtenBefore(o, number)) return true;
+    // A 128 has no orientation of its own: its normal is Su x Sv. A surface
+    // whose orientation flag is set, or an image with an odd number of
+    // mirrors (not both), is written with u running the other way, so that
+    // the side its normal points to is the side the model's normal points
+    // to. A base of trimmed surfaces keeps its parameterisation, which its
+    // trimming curves are given in; so a turned 128 is written for the
+    // surface alone and never shared with a trimmed surface.
+    int32_t orient = 0;
+    kx_GetObjectOrient(o, &orient);
+    const bool oddMirrors = (int(im.neg[0]) + int(im.neg[1]) + int(im.neg[2])) % 2 == 1;
+    const bool flipU = !dependent && ((orient != 0) != oddMirrors);
+    if (!flipU && w.writtenBefore(o, number)) return true;
     if (!kx_ForceValidTable(o)) return false;
     NURBSurface s;
     kx_InitializeNURBSurface(&s);
@@ -687,7 +698,13 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     const long prop = w.nameProperty(o);
     const int K1 = s.nvu - 1, K2 = s.nvv - 1, M1 = s.uOrder - 1, M2 = s.vOrder - 1;
     const int ulo = kx_LBound(&s.uKnots, 1), vlo = kx_LBound(&s.vKnots, 1);
-    auto weight = [&](int i, int j) { return s.unif_wts ? 1.0 : kx::A3(&s.ctrlNet, i, j, 0); };
+    const int uhi = ulo + K1 + M1 + 1;
+    auto uKnot = [&](int k) {
+        return flipU ? kx::A1(&s.uKnots, ulo) + kx::A1(&s.uKnots, uhi) - kx::A1(&s.uKnots, uhi - k)
+                     : kx::A1(&s.uKnots, ulo + k);
+    };
+    auto uIndex = [&](int i) { return flipU ? s.nvu + 1 - i : i; };
+    auto weight = [&](int i, int j) { return s.unif_wts ? 1.0 : kx::A3(&s.ctrlNet, uIndex(i), j, 0); };
     bool unitWeights = true;
     for (int j = 1; j <= s.nvv; ++j)
         for (int i = 1; i <= s.nvu; ++i)
@@ -705,7 +722,7 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     w.intTok(0);
     w.P.flush();
     for (int i = 0; i < K1 + M1 + 2; ++i)
-        w.realTok(kx::A1(&s.uKnots, ulo + i));
+        w.realTok(uKnot(i));
     w.P.flush();
     for (int i = 0; i < K2 + M2 + 2; ++i)
         w.realTok(kx::A1(&s.vKnots, vlo + i));
@@ -716,17 +733,17 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     w.P.flush();
     for (int j = 1; j <= s.nvv; ++j)
         for (int i = 1; i <= s.nvu; ++i) {
-            const double p[3] = {kx::A3(&s.ctrlNet, i, j, 1), kx::A3(&s.ctrlNet, i, j, 2),
-                                 kx::A3(&s.ctrlNet, i, j, 3)};
+            const double p[3] = {kx::A3(&s.ctrlNet, uIndex(i), j, 1), kx::A3(&s.ctrlNet, uIndex(i), j, 2),
+                                 kx::A3(&s.ctrlNet, uIndex(i), j, 3)};
             double q[3];
             im.apply(p, q);
             for (double x : q)
                 w.realTok(x);
         }
     w.P.flush();
-    const std::array<double, 4> box = {kx::A1(&s.uKnots, ulo + M1), kx::A1(&s.uKnots, ulo + K1 + 1),
+    const std::array<double, 4> box = {uKnot(M1), uKnot(K1 + 1),
                                        kx::A1(&s.vKnots, vlo + M2), kx::A1(&s.vKnots, vlo + K2 + 1)};
-    w.boxes[o] = box;
+    if (!flipU) w.boxes[o] = box;
     w.realTok(box[0]);
     w.realTok(box[1]);
     w.realTok(box[2]);
@@ -742,7 +759,7 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     e.status[1] = dependent ? 1 : 0;
     e.label = labelOf(o);
     *number = w.endParams(e, pd);
-    w.written.emplace(o, *number);
+    if (!flipU) w.written.emplace(o, *number);
     return true;
 }
 

@@ -252,8 +252,17 @@ KXAPI int kx_WriteNEU(const SDAP *objects, int symmetry, const char *title, cons
         char stamp[22] = "";
         kx_DateTime(22, stamp);
         w.section("CONTROL INFO");
-        w("** GAMBIT NEUTRAL FILE\n%s\n", title ? title : "");
-        w("PROGRAM: %20s     VERSION: %s\n%s\n", program ? program : "", version ? version : "", stamp);
+        // The caller's texts each stay on their line: a control character
+        // (a line break in a model title) becomes '_', or the reader would
+        // find the counts a line later than they are.
+        auto line = [](const char *s) {
+            std::string t = s ? s : "";
+            for (char &c : t)
+                if ((unsigned char)c < 32 || (unsigned char)c == 127) c = '_';
+            return t;
+        };
+        w("** GAMBIT NEUTRAL FILE\n%s\n", line(title).c_str());
+        w("PROGRAM: %20s     VERSION: %s\n%s\n", line(program).c_str(), line(version).c_str(), stamp);
         w("     NUMNP     NELEM     NGRPS    NBSETS     NDFCD     NDFVL\n");
         w(" %9lld %9lld %9d %9d %9d %9d\n", (long long)numbers.size(), (long long)cells.size(), 1, 0, 3, 3);
         w("ENDOFSECTION\n");

@@ -215,6 +215,18 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
         const double x = kept[k].x;
         const int pen = kept[k].pen;
         if (p.back().z < p.front().z) std::reverse(p.begin(), p.end());
+        // The y of a station is a half-breadth: a section drawn wholly on the
+        // negative side (a half hull modelled on -y) is written as its
+        // mirror image, so that its loop runs the same way and encloses the
+        // same area as the section on the positive side.
+        bool negative = false, positive = false;
+        for (const Pt &q : p) {
+            negative = negative || q.y < -tol;
+            positive = positive || q.y > tol;
+        }
+        if (negative && !positive)
+            for (Pt &q : p)
+                q.y = -q.y;
         const size_t n = p.size();
         put(0, x, 0, p[0].z);
         if (p[0].y > tol) put(pen, x, p[0].y, p[0].z);

@@ -79,6 +79,16 @@ bool resolve(const SDAP *objects, int symmetry, int triangulate, double toleranc
 
 std::string textOr(const char *s) { return s ? s : ""; }
 
+// The caller's title on a line of its own: a control
+// character, a line break above all, would end the line early and put the
+// rest where a reader expects the patch count, so each becomes '_'.
+std::string lineText(const char *s) {
+    std::string t = textOr(s);
+    for (char &c : t)
+        if ((unsigned char)c < 32 || (unsigned char)c == 127) c = '_';
+    return t;
+}
+
 } // namespace
 
 KXAPI int kx_WritePNL(const SDAP *objects, int symmetry, int triangulate, double tolerance, const char *title,
@@ -91,7 +101,7 @@ KXAPI int kx_WritePNL(const SDAP *objects, int symmetry, int triangulate, double
     const int wp = digits(nparts), wn = digits(nnodes), we = digits(nels);
     Out w(out);
     w("PNL file written by KXKernel " + stamp() + "\n");
-    if (title && *title) w("1\n" + std::string(title) + "\n");
+    if (title && *title) w("1\n" + lineText(title) + "\n");
     else w("0\n");
     w(std::to_string(nparts) + " patch" + (nparts == 1 ? "" : "es") + "\n");
     long long patch = 0;

@@ -62,13 +62,61 @@ std::string fileNameOf(const char *path) {
     return s;
 }
 
-// Text in a STEP string: a quote is doubled.
+// Text in a STEP string, which holds only printable ASCII: a quote is
+// doubled, a backslash doubled, a character of a UTF-8 sequence outside
+// ASCII is written in the \X2\ form (four hexadecimal digits a character,
+// ended by \X0\), and a control character or a byte that is no UTF-8
+// becomes '_', as in the IGES header, so the header stays one line.
 std::string stepString(const std::string &s) {
     std::string out;
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
+    bool wide = false;
+    auto narrow = [&] {
+        if (wide) out += "\\X0\\";
+        wide = false;
+    };
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            // A two- or three-byte sequence (a character of the basic plane).
+            unsigned cp = 0;
+            size_t n = 0;
+            if ((c & 0xE0) == 0xC0) {
+                cp = c & 0x1F;
+                n = 2;
+            } else if ((c & 0xF0) == 0xE0) {
+                cp = c & 0x0F;
+                n = 3;
+            }
+            bool ok = n > 0 && i + n <= s.size();
+            for (size_t k = 1; ok && k < n; ++k) {
+                const unsigned char d = static_cast<unsigned char>(s[i + k]);
+                ok = (d & 0xC0) == 0x80;
+                cp = (cp << 6) | (d & 0x3F);
+            }
+            if (ok && cp >= 0x80 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+                if (!wide) out += "\\X2\\";
+                wide = true;
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%04X", cp);
+                out += hex;
+                i += n;
+            } else {
+                narrow();
+                out += '_';
+                ++i;
+            }
+            continue;
+        }
+        narrow();
+        if (c < 0x20 || c == 0x7F)
+            out += '_';
+        else if (c == '\'' || c == '\\')
+            out += {char(c), char(c)};
+        else
+            out += char(c);
+        ++i;
     }
+    narrow();
     return out;
 }
 
@@ -124,7 +172,11 @@ bool faceSurface(kx_OBJ o, double tolerance, int fixup, Surface *f) {
 }
 
 // One face of a surface in one image; the number of its ADVANCED_FACE.
-int writeFace(StepOut &o, const Surface &f, const Image &im, double scale) {
+// sameSense: whether the face's normal is the surface's Su x Sv; it is not
+// for a surface whose orientation flag is set or for an image in an odd
+// number of mirrors (not both), and the outer bound then runs the other way
+// round too.
+int writeFace(StepOut &o, const Surface &f, const Image &im, double scale, bool sameSense) {
     const NURBSurface &s = f.s;
     const int nu = s.nvu, nv = s.nvv;
     std::vector<int> pt(size_t(nu * nv));
@@ -210,8 +262,9 @@ int writeFace(StepOut &o, const Surface &f, const Image &im, double scale) {
     const int e4 = edge(v1, v4, c4, true);
     const int loop =
         o.add("EDGE_LOOP('NONE', (" + ref(e4) + ", " + ref(e3) + ", " + ref(e2) + ", " + ref(e1) + "));");
-    const int bound = o.add("FACE_OUTER_BOUND('NONE', " + ref(loop) + ", .T.);");
-    return o.add("ADVANCED_FACE('NONE', (" + ref(bound) + "), " + ref(surface) + ", .T.);");
+    const char *sense = sameSense ? ".T." : ".F.";
+    const int bound = o.add("FACE_OUTER_BOUND('NONE', " + ref(loop) + ", " + sense + ");");
+    return o.add("ADVANCED_FACE('NONE', (" + ref(bound) + "), " + ref(surface) + ", " + sense + ");");
 }
 
 int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance, int fixup, bool *complete) {
@@ -228,8 +281,12 @@ int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance,
         kx_MODEL m = kx_GetObjectModel(obj);
         const double mm = modelUnitInMillimetres(m ? kx_GetModelUnits(m) : 0);
         const double scale = mm > 0 ? mm : 1.0;
-        for (const Image &im : imagesOf(m, symmetric != 0))
-            faces.push_back(writeFace(o, f, im, scale));
+        int32_t orient = 0;
+        kx_GetObjectOrient(obj, &orient);
+        for (const Image &im : imagesOf(m, symmetric != 0)) {
+            const bool oddMirrors = (int(im.neg[0]) + int(im.neg[1]) + int(im.neg[2])) % 2 == 1;
+            faces.push_back(writeFace(o, f, im, scale, (orient != 0) == oddMirrors));
+        }
     }
     // Separate surfaces share no edges, so they make no closed shell and
     // no solid: each face is an open shell of its own in one shell-based

@@ -338,3 +338,45 @@ TEST_F(Bevels, TiltedCylinderBevelGrowsAlongTheSection) {
 }
 
 } // namespace
+
+namespace {
+
+// The fixture's quarter cone and its mirror image modelled on -y, whose
+// centre-plane end comes out of the turn as -r cos(90 deg), a rounding error
+// below 0: both give the same sections, each a quarter circle of radius
+// r = 1 + X/2 from the outer end (|Y| = r, Z = 0) to the keel, with the
+// cone's half angle atan(1/2) as bevel; on -y only the sign of Y differs.
+TEST_F(Bevels, AHalfHullOnEitherSideGivesTheSameSections) {
+    kx_OBJ gen = build(model, "GM", "Line",
+                       {kx_DEFAULTOBJECT, point(model, "GM0", 0, -1, 0), point(model, "GM1", 4, -3, 0)}, {8, 1});
+    kx_OBJ mirrored =
+        build(model, "MIRR", "RevSurf", {kx_DEFAULTOBJECT, gen, kx_GetObjectFromName(model, "X"), -90.0, 0.0},
+              {16, 2, 16, 2, 0});
+    ASSERT_EQ(kx_ForceValidTable(mirrored), 1);
+    int count = 0;
+    const auto plus = sections(run({xcontours("XP", 1, 3, 0, 1)}, 0, &count));
+    EXPECT_EQ(count, 3);
+    kx_OBJ levels = build(model, "XM", "XContours", {0.0, 1.0, mirrored}, {1, 3}, {1});
+    const auto minus = sections(run({levels}, 0, &count, mirrored));
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(plus.size(), 3u);
+    ASSERT_EQ(minus.size(), 3u);
+    const double bevel = std::atan(0.5) * 180 / M_PI;
+    for (int s = 0; s < 3; ++s) {
+        const double r = 1 + 0.5 * (s + 1), L = M_PI * r / 2;
+        ASSERT_EQ(minus[s].size(), 21u);
+        ASSERT_EQ(plus[s].size(), 21u);
+        for (size_t k = 0; k < 21; ++k) {
+            const Line &p = plus[s][k], &m = minus[s][k];
+            const double theta = (M_PI / 2) * p.i / 20; // turned from the outer end
+            EXPECT_NEAR(p.y, r * std::cos(theta), 2e-3) << s << " " << k;
+            EXPECT_NEAR(m.y, -p.y, 1e-4) << s << " " << k;
+            EXPECT_NEAR(m.z, p.z, 1e-4) << s << " " << k;
+            EXPECT_NEAR(m.d0, p.d0, 1e-4) << s << " " << k;
+            EXPECT_NEAR(m.d0 + m.d1, L, 2e-3 * L) << s << " " << k;
+            EXPECT_NEAR(std::fabs(m.bevel), bevel, 0.1) << s << " " << k;
+        }
+    }
+}
+
+} // namespace

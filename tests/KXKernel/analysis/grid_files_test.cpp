@@ -189,3 +189,38 @@ TEST_F(GridFiles, PanelsAndSolidGrids) {
 }
 
 } // namespace
+
+namespace {
+
+// Under a division multiplier the solid's table has the multiplied
+// divisions: the grid is written whole, and the table matches its divisions,
+// so the host hears of no failed assertion.
+TEST_F(GridFiles, SolidGridUnderADivisionMultiplier) {
+    static int assertions = 0;
+    assertions = 0;
+    kx_SetCallback(KXCB_ASSERTION, [](void *) { ++assertions; });
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ box = build(model, "BOX", "BlockSolid", {d, d, d, d, point(model, "b0"), point(model, "b1", 1, 2, 3)},
+                       {2, 1, 2, 1, 2, 1, 0});
+    for (int mult : {2, 3}) {
+        kx_SetModelDivMult(model, mult);
+        kx_InvalidateObjectAndDependencies(box);
+        FILE *f = std::tmpfile();
+        const int n = 2 * mult; // intervals a direction
+        EXPECT_EQ(kx_WriteGRForObject(model, box, 0, 0, f), (n + 1) * (n + 1) * (n + 1)) << mult;
+        const std::vector<std::string> L = linesOf(f);
+        std::fclose(f);
+        ASSERT_GT(L.size(), 2u);
+        EXPECT_EQ(L[1].substr(0, 6), std::to_string(n) + " " + std::to_string(n) + " " + std::to_string(n) + " ");
+        // The last point is the far corner of the box.
+        double p[3];
+        std::istringstream(L.back()) >> p[0] >> p[1] >> p[2];
+        EXPECT_NEAR(p[0], 1.0, 1e-9);
+        EXPECT_NEAR(p[1], 2.0, 1e-9);
+        EXPECT_NEAR(p[2], 3.0, 1e-9);
+        EXPECT_EQ(assertions, 0) << "multiplier " << mult;
+    }
+    kx_SetCallback(KXCB_ASSERTION, nullptr);
+}
+
+} // namespace

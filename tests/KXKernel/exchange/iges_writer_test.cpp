@@ -618,3 +618,86 @@ TEST(IgesMeshSnakes, TwoExportsOfMeshSnakesAreTheSameByteForByte) {
 }
 
 } // namespace
+
+namespace {
+
+// A 128 carries no orientation: its normal is Su x Sv. A surface whose
+// orientation flag turns its normal over, and the image of a surface in a
+// mirror, are written with u running the other way, so that the surface
+// read back has its normal on the side the model's normal is: a point above
+// the flat patch (normal +z) is at +4, below the reversed one at -4, and
+// the mirror image of a point keeps its signed clearance from the image.
+TEST_F(IgesWriter, SurfacesReadBackWithTheirNormalsOnTheModelsSide) {
+    make("AbsPoint a 1 1 / 0 0 1 ;");
+    make("AbsPoint b 1 1 / 2 0 1 ;");
+    make("AbsPoint c 1 1 / 0 3 1 ;");
+    make("AbsPoint d 1 1 / 2 3 1 ;");
+    make("BSurf up 1 1 2x1 2x1 0 / 1 1 2 { a b c d } ;");
+    make("BSurf down 1 1 2x1 2x1 1 / 1 1 2 { a b c d } ;");
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    const double q[3] = {0.5, 1.0, 5.0}, mirrored[3] = {0.5, -1.0, 5.0};
+    for (const char *name : {"up", "down"}) {
+        double own = 0;
+        ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, q, kx_GetObjectFromName(model, name), &own), 1);
+        EXPECT_NEAR(std::fabs(own), 4, 1e-9);
+        write({name}, 0, 1);
+        kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        ASSERT_EQ(kx_ReadIges(dir.file("out.igs").c_str(), back, &opt), 0);
+        const auto read = kxtest::objectsOfClass(back, KX_CLASS_SURFACE);
+        ASSERT_EQ(read.size(), 2u) << name;
+        double first = 0, image = 0;
+        ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, q, read[0], &first), 1);
+        ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, mirrored, read[1], &image), 1);
+        EXPECT_NEAR(first, own, 1e-6) << name;
+        EXPECT_NEAR(image, own, 1e-6) << name << ", its mirror image";
+        kx_DestroyModel(back);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A reversed surface written both on its own and as the base of a trimmed
+// surface, in either order: the free 128 is turned, the base is not, so the
+// trimmed surface read back covers the same part of the surface (a region
+// off the middle in u, which a turned base would move to the other side)
+// with the same area, within what the two triangulations differ by.
+TEST_F(IgesWriter, ATurnedSurfaceIsNotTheBaseOfATrimmedSurface) {
+    for (const char *r : kxtest::igesSurfaceModel())
+        make(r);
+    for (const char *r : {"AbsMagnet k1 1 1 / bs 0.1 0.1 ;", "AbsMagnet k2 1 1 / bs 0.45 0.1 ;",
+                          "AbsMagnet k3 1 1 / bs 0.45 0.9 ;", "AbsMagnet k4 1 1 / bs 0.1 0.9 ;",
+                          "LineSnake f1 1 1 8x1 / * k1 k2 ;", "LineSnake f2 1 1 8x1 / * k2 k3 ;",
+                          "LineSnake f3 1 1 8x1 / * k3 k4 ;", "LineSnake f4 1 1 8x1 / * k4 k1 ;",
+                          "TrimSurf side 1 3 8x1 8x1 0 / 1 300 bs { f1 f2 f3 f4 } ;"})
+        make(r);
+    kx_OBJ bs = kx_GetObjectFromName(model, "bs");
+    kx_SetObjectOrient(bs, 1);
+    int32_t turned = 0;
+    kx_GetObjectOrient(bs, &turned);
+    ASSERT_EQ(turned, 1);
+    s_IntegralProps own;
+    ASSERT_EQ(kx_ObjectIntegralProps(kx_GetObjectFromName(model, "side"), &own), 1);
+    for (const std::vector<const char *> &order :
+         {std::vector<const char *>{"bs", "side"}, std::vector<const char *>{"side", "bs"}}) {
+        write(order, 1, 0);
+        kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        ASSERT_EQ(kx_ReadIges(dir.file("out.igs").c_str(), back, &opt), 0);
+        kx_OBJ side = kx_GetObjectFromName(back, "side");
+        ASSERT_NE(side, nullptr) << order[0];
+        s_IntegralProps read;
+        ASSERT_EQ(kx_ObjectIntegralProps(side, &read), 1);
+        EXPECT_NEAR(read.v[0], own.v[0], 0.02 * own.v[0]) << "area, " << order[0] << " first";
+        EXPECT_NEAR(read.v[1] / read.v[0], own.v[1] / own.v[0], 0.05) << "centroid x, " << order[0] << " first";
+        kx_DestroyModel(back);
+    }
+}
+
+} // namespace

@@ -46,11 +46,12 @@ protected:
             c[n][2] = (n >> 2) & 1;
         }
     }
-    int write(std::vector<kx_OBJ> objs, std::string *text, double *tol, int symmetry = 0) {
+    int write(std::vector<kx_OBJ> objs, std::string *text, double *tol, int symmetry = 0,
+              const char *title = "two cubes") {
         SDAP list{int(objs.size()), reinterpret_cast<void **>(objs.data())};
         const std::string path = tmp.path("out.neu");
         FILE *f = std::fopen(path.c_str(), "w");
-        const int rc = kx_WriteNEU(&list, symmetry, "two cubes", "Vesmar", "5.0.3", f, tol);
+        const int rc = kx_WriteNEU(&list, symmetry, title, "Vesmar", "5.0.3", f, tol);
         std::fclose(f);
         std::ifstream in(path);
         std::stringstream s;
@@ -288,6 +289,25 @@ TEST_F(NeutralWriter, EveryBrickIsWrittenRightHanded) {
             EXPECT_NEAR(det, 1.0 / 8, 1e-12);
         }
     }
+}
+
+// A title holding a line break (a model file named so) stays on its line,
+// the break written as '_': the file reads back whole, where a break would
+// have put the counts a line late and the reader refused the file.
+TEST_F(NeutralWriter, TitleWithALineBreakStaysOnItsLine) {
+    double a[8][3];
+    cube(0, a);
+    kx_OBJ A = block("A", a);
+    std::string text;
+    double tol = 0;
+    ASSERT_EQ(write({A}, &text, &tol, 0, "LINE\nBREAK"), 0);
+    EXPECT_EQ(text.rfind("        CONTROL INFO 1.2.1\n** GAMBIT NEUTRAL FILE\nLINE_BREAK\nPROGRAM:", 0), 0u);
+    kx_MODEL back = kx_CreateModel("Back", nullptr);
+    const std::string path = tmp.write("title.neu", text);
+    ASSERT_EQ(kx_ImportNEU(back, path.c_str(), nullptr, 1), 0);
+    EXPECT_EQ(kx_NObjectsOfType(back, KX_TYPE_FRAMEPOINT), 27);
+    EXPECT_EQ(kx_NObjectsOfType(back, KX_TYPE_BSOLID), 8);
+    kx_DestroyModel(back);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "../../../KXKernel/src/exchange/offsets_internal.h"
 #include "derived/derived_support.h"
 #include "kxkernel/contours.h"
+#include "kxkernel/hydrostatics.h"
 #include "kxkernel/offsets.h"
 #include "support/child_process.h"
 #include "support/progress_stopper.h"
@@ -716,6 +717,40 @@ TEST_F(OffsetsTest, StationWireframeConvertsToOfeAndImportsBack) {
         EXPECT_NEAR(r.p[0].x, r.p[1].x, 1e-12);
     }
     EXPECT_EQ(curves, 11);
+}
+
+// The same barge modelled on -y: its stations are written as the half
+// sections of the +y barge, line for line, so that the half-breadths of the
+// OFE are positive and the hydrostatics of the station file float the same
+// volume, 2 x 2 x 10 = 40 at a draught of 1 (not -40 from a loop run the
+// other way, with its top across the centre plane left out).
+TEST_F(OffsetsTest, StationWireframeOfAHalfHullOnEitherSideIsTheSame) {
+    std::string text[2];
+    double volume[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+        kx_OBJ st = boxBarge(10, side ? -2 : 2, 1.5);
+        ASSERT_EQ(dtest::tableError(st), 0);
+        const std::string path = scratchPath(side ? "port.3da" : "starboard.3da");
+        FILE *wf = std::fopen(path.c_str(), "w+");
+        ASSERT_NE(wf, nullptr);
+        Sdai ends;
+        ASSERT_EQ(kx_WFObjectToFlotanWF(st, wf, &ends.a), 0);
+        std::rewind(wf);
+        const double size = kx_FlotanExtents(wf, &ends.a, nullptr);
+        std::rewind(wf);
+        s_HydrostaticsInput in{0, 1000, 0, 1.0f, 0, 0};
+        int stations = 0, points = 0;
+        s_HydrostaticsResult r{};
+        ASSERT_EQ(kx_FlotanCalc(size, wf, &ends.a, &in, &stations, &points, nullptr, &r), 0);
+        std::fclose(wf);
+        EXPECT_EQ(stations, 11);
+        volume[side] = r.slot[KX_HYD_VOLUME];
+        text[side] = readText(path);
+        kx_ObjectDestroy(st);
+    }
+    EXPECT_NEAR(volume[0], 40, 1e-6);
+    EXPECT_NEAR(volume[1], 40, 1e-6);
+    EXPECT_TRUE(text[1] == text[0]) << "the station files differ";
 }
 
 // Cut points computed at a level seldom carry the level's x to the last

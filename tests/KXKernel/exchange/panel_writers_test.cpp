@@ -410,6 +410,22 @@ TEST_F(PanelWriters, PnlNtlAndPanFiles) {
 // The cube and its mirror image across y = 0: twelve patches, twelve
 // nodes (the four on the mirror plane shared) and twelve panels, so every
 // number takes two columns; an empty title writes 0 and no title line.
+// A title holding a line break (a model file named so) stays on its line,
+// the break written as '_', so the patch count and the patch lines are
+// where a reader looks for them.
+TEST_F(PanelWriters, PnlTitleStaysOnItsLine) {
+    const std::string pnl = tmp.path("t.pnl");
+    FILE *f = std::fopen(pnl.c_str(), "w");
+    ASSERT_EQ(kx_WritePNL(&list, 0, 1, 1e-6, "LINE\nBREAK", f), 12);
+    std::fclose(f);
+    const auto p = lines(pnl);
+    ASSERT_GE(p.size(), 5u);
+    EXPECT_EQ(p[1], "1");
+    EXPECT_EQ(p[2], "LINE_BREAK");
+    EXPECT_EQ(p[3], "6 patches");
+    EXPECT_EQ(p[4], "1 BSurf f0 1 0 0 0 0 0 \"\"");
+}
+
 TEST_F(PanelWriters, PnlFieldsWidenWithTheirCounts) {
     kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
     const std::string pnl = tmp.path("m.pnl");

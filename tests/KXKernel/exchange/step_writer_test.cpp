@@ -2,6 +2,7 @@
 // product structure, the real UTC offset, and a failed open reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -44,6 +45,21 @@ TEST_F(StepWriter, EmptyListWritesAWholeFile) {
     EXPECT_NE(t.find("COORDINATED_UNIVERSAL_TIME_OFFSET ( " + std::to_string(a / 3600) + ", " +
                      std::to_string(a % 3600 / 60) + ", " + sense + " );"),
               std::string::npos);
+}
+
+// A file name is written as a STEP string of printable ASCII on the header's
+// one line: quotes doubled, characters beyond ASCII in the \X2\ form, a line
+// break as '_' (as in the IGES header).
+TEST_F(StepWriter, FileNameWithOddCharactersStaysAStepString) {
+    const std::string path = dir.file("caf\xc3\xa9 \xe2\x82\xac\nx'y.stp");
+    SDAH none{0, nullptr};
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &none, 0, 0.0005, 0), 0);
+    const std::string t = kxtest::readAll(path);
+    EXPECT_NE(t.find("\nFILE_NAME ('caf\\X2\\00E9\\X0\\ \\X2\\20AC\\X0\\_x''y.stp','"), std::string::npos)
+        << t.substr(0, 200);
+    const auto odd = std::find_if(t.begin(), t.end(), [](char c) { return c != '\n' && (c < 0x20 || c >= 0x7F); });
+    EXPECT_TRUE(odd == t.end()) << "a character " << int(static_cast<unsigned char>(*odd)) << " at "
+                                << (odd - t.begin());
 }
 
 size_t count(const std::string &t, const std::string &what) {
