@@ -267,11 +267,11 @@ int projectOne(const Projection &p, double t, const double P[3], const double T[
             // The drafted direction turns with the tangent.
             double Pc[3], C1[3], C2[3];
             if (!kx_CurvePtLevel2(p.curve, t, Pc, C1, C2)) return kx_ReportSupportError(p.curve, p.curve);
-            double Tn[3] = {C1[0], C1[1], C1[2]};
-            const double sN = kxm::dot3(Tn, p.dir);
-            for (int c = 0; c < 3; ++c)
-                Tn[c] -= sN * p.dir[c];
-            if (std::sqrt(kxm::dot3(Tn, Tn)) < 1e-12) return 0;
+            // A tangent along the plane's normal leaves the direction
+            // without a frame: the directions at the two sides say so, judged
+            // as the direction at the point was (an absolute bound on the
+            // tangent's part across the normal, a length, dropped the rows
+            // in metres where millimetres kept them).
             const double h = 1e-6;
             double Ta[3], Tb[3], Da[3], Db[3], Pa[3], Pb[3];
             for (int c = 0; c < 3; ++c) {

@@ -11,6 +11,7 @@
 
 #include "derived/derived_support.h"
 #include "kxkernel/derived.h"
+#include "support/degenerate_frames.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -393,6 +394,53 @@ TEST_F(ProjSnakeTest, DerivativesFollowEveryKindOfDirection) {
                 EXPECT_NEAR(e.r[1][2 + size_t(k)], (e.r[2][size_t(k)] - e.r[0][size_t(k)]) / (2 * h),
                             1e-5 * (1 + std::fabs(e.r[1][2 + size_t(k)])))
                     << t;
+        }
+    }
+}
+
+// A drafted projection of a source whose tangent is a hair off the plane's
+// normal (8e-13 of 0.1 aside), which the projection direction's frame still
+// takes (the hair is above the rounding of the coordinates): the
+// derivative rows follow the points in metres as in millimetres. An
+// absolute bound of 1e-12 on the hair gave rows of 0 in metres only.
+TEST_F(ProjSnakeTest, DraftedDerivativesNearTheNormalAlikeInBothUnits) {
+    int n = 0;
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        if (pl.oblique) continue; // off the origin the hair is below the coordinates' rounding
+        SCOPED_TRACE(pl.name);
+        const std::string tag = std::to_string(n++);
+        auto pt = [&](const char *name, double x, double y, double z) {
+            const double q[3] = {x, y, z};
+            double p[3];
+            kxtest::placePoint(pl, q, p);
+            return point(model, (name + tag).c_str(), p[0], p[1], p[2]);
+        };
+        auto corner = [&](double x, double y) {
+            const double q[3] = {x, y, 0};
+            double p[3];
+            kxtest::placePoint(pl, q, p);
+            return std::vector<double>{p[0], p[1], p[2]};
+        };
+        kx_OBJ flat = sb->bsurf({corner(-1, -1), corner(1, -1), corner(-1, 1), corner(1, 1)}, 2, 1, 1);
+        kx_OBJ target = build(model, ("TP" + tag).c_str(), "Plane3",
+                              {pt("T0", 0, 0, 0.5), pt("T1", 1, 0, 0.5), pt("T2", 0, 1, 0.5)});
+        kx_OBJ src = build(model, ("Src" + tag).c_str(), "Line",
+                           {kx_DEFAULTOBJECT, pt("SA", 0.1, 0.1, -0.45), pt("SB", 0.1 + 8e-13, 0.1, -0.35)},
+                           {8, 1});
+        kx_OBJ s = build(model, ("D" + tag).c_str(), "ProjSnake2", {kx_DEFAULTOBJECT, src, flat, target, 30.0},
+                         {8, 1});
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const double h = 1e-5;
+        for (double t : {0.3, 0.7}) {
+            const Eval e = evalAt(s, {t - h, t, t + h});
+            ASSERT_TRUE(e.ok);
+            for (int k = 0; k < 2; ++k) {
+                const double diff = (e.r[2][size_t(k)] - e.r[0][size_t(k)]) / (2 * h);
+                EXPECT_NEAR(e.r[1][2 + size_t(k)], diff, 1e-6 * (1 + std::fabs(diff))) << t << " " << k;
+            }
+            // The foot moves tan(30 deg) x 0.1 aside per unit t: 0.0289 of
+            // the host's width of 2.
+            EXPECT_NEAR(std::hypot(e.r[1][2], e.r[1][3]), 0.1 * std::tan(M_PI / 6) / 2, 1e-6);
         }
     }
 }
