@@ -50,6 +50,16 @@ bool unit(double v[3]) {
     return kx_Normalize3(v, &len) == 0 && len > 0;
 }
 
+// A direction from a point or line target that vanishes up to the rounding
+// of the coordinates it is made from (1e-12 of the largest): a point on the
+// target, exactly or after a turn, a shift or a change of unit.
+bool noDirection(const double D[3], const double P[3], const double O[3]) {
+    double big = 0;
+    for (int c = 0; c < 3; ++c)
+        big = std::fmax(big, std::fmax(std::fabs(P[c]), std::fabs(O[c])));
+    return !(std::sqrt(kxm::dot3(D, D)) > 1e-12 * big);
+}
+
 // Supports, target and start: 0 or an error code.
 int setUp(kx_OBJ o, Projection &p) {
     p.curve = unrealSup(o, 1);
@@ -127,7 +137,7 @@ int setUp(kx_OBJ o, Projection &p) {
                     for (int c = 0; c < 3; ++c)
                         D[c] -= s * p.dir[c];
                 }
-                if (!(kxm::dot3(D, D) > 0)) return KX_ERR_PROJECTION_FAILED;
+                if (noDirection(D, P0, p.O)) return KX_ERR_PROJECTION_FAILED;
             }
             kx_LineXSurfTableStart(p.host, P0, D, p.uv0);
         }
@@ -157,7 +167,7 @@ int direction(const Projection &p, const double P[3], const double T[3], double 
         for (int c = 0; c < 3; ++c)
             D[c] -= s * p.dir[c];
     }
-    return kxm::dot3(D, D) > 0 ? 0 : KX_ERR_PROJECTION_FAILED;
+    return noDirection(D, P, p.O) ? KX_ERR_PROJECTION_FAILED : 0;
 }
 
 // Two unit vectors perpendicular to D.

@@ -449,36 +449,53 @@ TEST_F(ProjSnakeTest, DraftedDerivativesNearTheNormalAlikeInBothUnits) {
 // target) is filled from its neighbours: between two good points, and at
 // the end of a list. The source (1 - 2t, 1 - 2t, t) or (1 - t, 1 - t, t)
 // projects from the z axis onto the plane x = 2 at (2, 2, t).
+// The same in every placement: exactly, a few ulps off, in an oblique
+// frame, in metres and in millimetres, the point on the axis up to rounding
+// has no direction (a direction of rounding once sent it anywhere).
 TEST_F(ProjSnakeTest, IsolatedFailuresAreFilledFromTheirNeighbours) {
-    kx_OBJ wall = sb->bsurf({{2, -3, -1}, {2, 3, -1}, {2, -3, 2}, {2, 3, 2}}, 2, 1, 1);
-    kx_OBJ zAxis =
-        build(model, "ZA", "Line",
-              {kx_DEFAULTOBJECT, point(model, "Z0", 0, 0, 0), point(model, "Z1", 0, 0, 1)}, {8, 1});
-    auto source = [&](const char *n, V3 a, V3 b) {
-        const std::string s(n);
-        return build(model, n, "Line",
-                     {kx_DEFAULTOBJECT, point(model, (s + "a").c_str(), a.x, a.y, a.z),
-                      point(model, (s + "b").c_str(), b.x, b.y, b.z)},
-                     {8, 1});
-    };
-    struct Case {
-        const char *what;
-        kx_OBJ curve;
-        std::vector<double> ts;
-    } cases[] = {
-        {"inner point", source("Across", {1, 1, 0}, {-1, -1, 1}), {0.2, 0.3, 0.4, 0.5, 0.6, 0.7}},
-        {"last point", source("Onto", {1, 1, 0}, {0, 0, 1}), {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        kx_OBJ s = build(model, (std::string("P") + c.what).c_str(), "ProjSnake",
-                         {kx_DEFAULTOBJECT, c.curve, wall, zAxis}, {16, 1});
-        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
-        const Eval e = evalAt(s, c.ts);
-        ASSERT_TRUE(e.ok) << kx_GetObjectError(s);
-        for (size_t i = 0; i < c.ts.size(); ++i) {
-            EXPECT_NEAR(e.r[i][0], 5.0 / 6, 1e-9) << c.ts[i];
-            EXPECT_NEAR(e.r[i][1], (c.ts[i] + 1) / 3, 1e-9) << c.ts[i];
+    int n = 0;
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        SCOPED_TRACE(pl.name);
+        const std::string tag = std::to_string(n++);
+        auto pt = [&](const std::string &name, V3 a) {
+            const double q[3] = {a.x, a.y, a.z};
+            double p[3];
+            kxtest::placePoint(pl, q, p);
+            return point(model, (name + tag).c_str(), p[0], p[1], p[2]);
+        };
+        auto at = [&](V3 a) {
+            const double q[3] = {a.x, a.y, a.z};
+            double p[3];
+            kxtest::placePoint(pl, q, p);
+            return std::vector<double>{p[0], p[1], p[2]};
+        };
+        kx_OBJ wall = sb->bsurf({at({2, -3, -1}), at({2, 3, -1}), at({2, -3, 2}), at({2, 3, 2})}, 2, 1, 1);
+        kx_OBJ zAxis = build(model, ("ZA" + tag).c_str(), "Line",
+                             {kx_DEFAULTOBJECT, pt("Z0", {0, 0, 0}), pt("Z1", {0, 0, 1})}, {8, 1});
+        auto source = [&](const char *nm, V3 a, V3 b) {
+            const std::string s(nm);
+            return build(model, (s + tag).c_str(), "Line", {kx_DEFAULTOBJECT, pt(s + "a", a), pt(s + "b", b)},
+                         {8, 1});
+        };
+        struct Case {
+            const char *what;
+            kx_OBJ curve;
+            std::vector<double> ts;
+        } cases[] = {
+            {"inner point", source("Across", {1, 1, 0}, {-1, -1, 1}), {0.2, 0.3, 0.4, 0.5, 0.6, 0.7}},
+            {"last point", source("Onto", {1, 1, 0}, {0, 0, 1}), {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            kx_OBJ s = build(model, (std::string("P") + c.what + tag).c_str(), "ProjSnake",
+                             {kx_DEFAULTOBJECT, c.curve, wall, zAxis}, {16, 1});
+            ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+            const Eval e = evalAt(s, c.ts);
+            ASSERT_TRUE(e.ok) << kx_GetObjectError(s);
+            for (size_t i = 0; i < c.ts.size(); ++i) {
+                EXPECT_NEAR(e.r[i][0], 5.0 / 6, 1e-9) << c.ts[i];
+                EXPECT_NEAR(e.r[i][1], (c.ts[i] + 1) / 3, 1e-9) << c.ts[i];
+            }
         }
     }
 }
