@@ -182,6 +182,50 @@ TEST_F(CurveServices, FlatCutsAreFlatInEveryPlacement) {
     }
 }
 
+// The closest approach of a line that touches the arc at its top (along
+// the tangent there) and of a line parallel to a straight curve: started on
+// the touching point there is no curvature of the distance to work with (2),
+// started beside it the touching point is found (0, distance 0 to 1e-10 of
+// the size), and the parallel line is 2, in every placement. The second
+// derivative of the squared distance is judged against the squared speed
+// (an absolute 1e-12 on a squared length took the rounding of the touching
+// point's distance for curvature in millimetres, but not in metres or off
+// the origin).
+TEST_F(CurveServices, TouchingAndParallelLinesInEveryPlacement) {
+    const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0}, c[3] = {2, 0, 0}, x[3] = {1, 0, 0},
+                 diag[3] = {std::sqrt(0.5), std::sqrt(0.5), 0}, q0[3] = {0, 1, 0};
+    int n = 0;
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        SCOPED_TRACE(pl.name);
+        double pa[3], pb[3], pc[3], dx[3], pq[3], dq[3];
+        kxtest::placePoint(pl, a, pa);
+        kxtest::placePoint(pl, b, pb);
+        kxtest::placePoint(pl, c, pc);
+        kxtest::placePoint(pl, q0, pq);
+        kxtest::placeDirection(pl, x, dx);
+        kxtest::placeDirection(pl, diag, dq);
+        const std::string tag = std::to_string(n++);
+        kx_OBJ A1 = point(model, ("GA" + tag).c_str(), pa[0], pa[1], pa[2]);
+        kx_OBJ B1 = point(model, ("GB" + tag).c_str(), pb[0], pb[1], pb[2]);
+        kx_OBJ C1 = point(model, ("GC" + tag).c_str(), pc[0], pc[1], pc[2]);
+        kx_OBJ arc1 = build(model, ("GARC" + tag).c_str(), "Arc", {kx_DEFAULTOBJECT, A1, B1, C1}, {8, 1, 1});
+        kx_OBJ line1 = build(model, ("GL" + tag).c_str(), "Line", {kx_DEFAULTOBJECT, A1, B1}, {4, 1});
+        ASSERT_TRUE(arc1 && line1);
+        const kx_Line touching{{pb[0], pb[1], pb[2]}, {dx[0], dx[1], dx[2]}};
+        const kx_Line parallel{{pq[0], pq[1], pq[2]}, {dq[0], dq[1], dq[2]}};
+        double t = 0.5, p[3], foot[3], dist = -1;
+        EXPECT_EQ(kx_LineXCurveNewton(arc1, touching, &t, p, foot, &dist), 2);
+        t = 0.45;
+        ASSERT_EQ(kx_LineXCurveNewton(arc1, touching, &t, p, foot, &dist), 0);
+        EXPECT_NEAR(t, 0.5, 1e-5);
+        EXPECT_LT(dist, 1e-10 * pl.scale);
+        for (double st : {0.5, 0.45}) {
+            t = st;
+            EXPECT_EQ(kx_LineXCurveNewton(line1, parallel, &t, p, foot, &dist), 2) << st;
+        }
+    }
+}
+
 TEST_F(CurveServices, TableStartTakesTheSmallestSignedValue) {
     ImplicitSurface s = plane(0, 1, 0, 0, 0, 0);
     double t = -1;
