@@ -24,6 +24,12 @@ namespace kxi {
 
 namespace {
 
+// A first form (E, F, G) with determinant det is singular when the
+// determinant is below 1e-12 of the square of its trace: the tangents
+// parallel, or one shorter than 1e-6 of the other, alike in every unit
+// (the determinant is a length to the fourth).
+bool singularFirstForm(double E, double G, double det) { return !(det > 1e-12 * (E + G) * (E + G)); }
+
 void cross3(const double *a, const double *b, double *c) {
     c[0] = a[1] * b[2] - a[2] * b[1];
     c[1] = a[2] * b[0] - a[0] * b[2];
@@ -187,6 +193,9 @@ int normalCurvatureInDirection(const s_Array *grid, const double uv[3], const do
     if (kx_Normalize3(n + 1, &len) != 0) return 0;
     double I[4], II[4];
     fundamentalFormsFromDerivs(ru, rv, n, ruu, ruv, rvv, I, II);
+    // At a pole or a collapsed edge the table's normal is a direction of
+    // rounding, and every curvature from it as large as that is small.
+    if (singularFirstForm(I[1], I[3], I[1] * I[3] - I[2] * I[2])) return 0;
     KArray A;
     kx_Redim(&A, 2, 1, 2, 1, 3);
     kx::A2(&A, 1, 1) = I[1];
@@ -414,16 +423,6 @@ void kx_FundamentalForms(const double ru[3], const double rv[3], const double n[
     one(rvv, f);
     fundamentalFormsFromDerivs(a, b, c, d, e, f, first, second);
 }
-
-namespace {
-
-// A first form (E, F, G) with determinant det is singular when the
-// determinant is below 1e-12 of the square of its trace: the tangents
-// parallel, or one shorter than 1e-6 of the other, alike in every unit
-// (the determinant is a length to the fourth).
-bool singularFirstForm(double E, double G, double det) { return !(det > 1e-12 * (E + G) * (E + G)); }
-
-} // namespace
 
 int kx_PrincipalCurvatures(const double first[4], const double second[4], double k[2], double angle[2],
                            int *twoDirections) {

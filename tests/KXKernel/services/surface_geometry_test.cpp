@@ -747,6 +747,56 @@ TEST(PrincipalCurvatures, SingularFirstFormAlikeInEveryPlacement) {
     kx_AccessDone();
 }
 
+// The normal curvature from the point table at the pole of the sphere and
+// 1e-8 below it has no normal to work with (0), and 0.1 below it is 1/R to
+// the table's accuracy, in every placement. The table's tangent along the
+// parallel there is rounding, and the normal made from it gave curvatures of
+// 1e12 / R and more (rounding of the normal) at the pole, 4e4 / R below it.
+TEST(PrincipalCurvatures, NormalCurvatureFromTheTableAtAPole) {
+    kx_SetCallbacksEnabled(1);
+    kx_AccessInit(nullptr);
+    const double R = 2.0, h = std::sqrt(0.5);
+    const double mr[3] = {R, R, 0}, mz[3] = {0, R, R}, mw[3] = {1, h, 1};
+    const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        SCOPED_TRACE(pl.name);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kxtest::SurfaceBuilder sb(m);
+        kxtest::Net pts;
+        std::vector<double> w;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const double q[3] = {mr[j] * rc[i], mr[j] * rs[i], mz[j]};
+                double p[3];
+                kxtest::placePoint(pl, q, p);
+                pts.push_back({p[0], p[1], p[2]});
+                w.push_back(mw[j] * rw[i]);
+            }
+        kx_OBJ sphere = sb.nurbsurf(pts, w, 3, 2, 2, nullptr, nullptr, 16);
+        int nu = 0, nv = 0;
+        const s_Array *g = kx_GetSurfaceTable(sphere, &nu, &nv);
+        ASSERT_NE(g, nullptr);
+        const double x[3] = {1, 0, 0}, down[3] = {0, 0, -1};
+        double dx[3], dd[3];
+        kxtest::placeDirection(pl, x, dx);
+        kxtest::placeDirection(pl, down, dd);
+        const double d[4] = {0, dx[0], dx[1], dx[2]}, ref[4] = {0, dd[0], dd[1], dd[2]};
+        for (double v : {1.0, 1.0 - 1e-8, 0.9}) {
+            SCOPED_TRACE(v);
+            const double at[3] = {0, 0.4, v};
+            double k = -7;
+            if (v > 0.99) {
+                EXPECT_EQ(kx_NormalCurvatureInDirection(g, at, d, ref, &k), 0);
+            } else {
+                ASSERT_EQ(kx_NormalCurvatureInDirection(g, at, d, ref, &k), 1);
+                EXPECT_NEAR(k * R * pl.scale, 1.0, 0.02);
+            }
+        }
+        kx_DestroyModel(m);
+    }
+    kx_AccessDone();
+}
+
 // Principal curvatures and the Weingarten map from exact derivatives, on
 // fixtures where the forms are not diagonal or one principal direction is a
 // parameter direction: the saddle z = c x y (K = -c^2/W^4, H = -c^3 x y/W^3,
