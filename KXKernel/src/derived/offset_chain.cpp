@@ -25,6 +25,7 @@
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
+#include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/undo.h"
 #include "kxkernel/vecmath.h"
@@ -152,6 +153,15 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double 
         tp[k] = C[k] + c.along * V[k];
     for (int k = 0; k < 3; ++k)
         rp[k] = B[k] + c.relative[k];
+    // A tangent or an axis short against the model's size is left to the
+    // steps, whose evaluators judge it against the size of the model as
+    // their evaluation finds it: grown by the step's own points, which move
+    // a box's mean side by no more than their distance from the bead (twice
+    // that under a symmetry). Giving way costs only time.
+    const double reach = 2 * kTiny *
+                         (kx_GetModelSize(c.moving->model) + 2 * (std::sqrt(kx_DistPtPt2(B, tp)) +
+                                                                  std::sqrt(kx_DistPtPt2(B, rp))));
+    if (!(len > reach)) return false;
     // The axis line's ends at 0 and 1 as its segment form sums basis times
     // point from +0: (0 + 1 x B) + 0 x R at 0 and (0 + 0 x B) + 1 x R at 1,
     // which for finite points are exactly B + 0 and R + 0 (a negative zero
@@ -167,7 +177,7 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double 
     }
     double dir[3];
     kx_MakeVector3(a, e, dir);
-    if (kx_Normalize3(dir, &len) != 0 || len < kTiny) return false;
+    if (kx_Normalize3(dir, &len) != 0 || len < kTiny || !(len > reach)) return false;
     const double *M = turn.matrix(dir);
     if (!M) return false;
     double out[3];

@@ -50,6 +50,16 @@ bool unit(double v[3]) {
     return kx_Normalize3(v, &len) == 0 && len > 0;
 }
 
+// A direction from a point or line target that vanishes up to the rounding
+// of the coordinates it is made from (1e-12 of the largest): a point on the
+// target, exactly or after a turn, a shift or a change of unit.
+bool noDirection(const double D[3], const double P[3], const double O[3]) {
+    double big = 0;
+    for (int c = 0; c < 3; ++c)
+        big = std::fmax(big, std::fmax(std::fabs(P[c]), std::fabs(O[c])));
+    return !(std::sqrt(kxm::dot3(D, D)) > 1e-12 * big);
+}
+
 // Supports, target and start: 0 or an error code.
 int setUp(kx_OBJ o, Projection &p) {
     p.curve = unrealSup(o, 1);
@@ -127,7 +137,7 @@ int setUp(kx_OBJ o, Projection &p) {
                     for (int c = 0; c < 3; ++c)
                         D[c] -= s * p.dir[c];
                 }
-                if (!(kxm::dot3(D, D) > 0)) return KX_ERR_PROJECTION_FAILED;
+                if (noDirection(D, P0, p.O)) return KX_ERR_PROJECTION_FAILED;
             }
             kx_LineXSurfTableStart(p.host, P0, D, p.uv0);
         }
@@ -157,7 +167,7 @@ int direction(const Projection &p, const double P[3], const double T[3], double 
         for (int c = 0; c < 3; ++c)
             D[c] -= s * p.dir[c];
     }
-    return kxm::dot3(D, D) > 0 ? 0 : KX_ERR_PROJECTION_FAILED;
+    return noDirection(D, P, p.O) ? KX_ERR_PROJECTION_FAILED : 0;
 }
 
 // Two unit vectors perpendicular to D.
@@ -267,11 +277,11 @@ int projectOne(const Projection &p, double t, const double P[3], const double T[
             // The drafted direction turns with the tangent.
             double Pc[3], C1[3], C2[3];
             if (!kx_CurvePtLevel2(p.curve, t, Pc, C1, C2)) return kx_ReportSupportError(p.curve, p.curve);
-            double Tn[3] = {C1[0], C1[1], C1[2]};
-            const double sN = kxm::dot3(Tn, p.dir);
-            for (int c = 0; c < 3; ++c)
-                Tn[c] -= sN * p.dir[c];
-            if (std::sqrt(kxm::dot3(Tn, Tn)) < 1e-12) return 0;
+            // A tangent along the plane's normal leaves the direction
+            // without a frame: the directions at the two sides say so, judged
+            // as the direction at the point was (an absolute bound on the
+            // tangent's part across the normal, a length, dropped the rows
+            // in metres where millimetres kept them).
             const double h = 1e-6;
             double Ta[3], Tb[3], Da[3], Db[3], Pa[3], Pb[3];
             for (int c = 0; c < 3; ++c) {

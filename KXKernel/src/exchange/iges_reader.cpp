@@ -628,8 +628,15 @@ int Reader::arc(Entity &e, const Matrix &m) {
         if (!real(e, size_t(i), &v[i])) return KX_ERR_IGES_BAD_REAL;
     const double zt = v[0], cx = v[1], cy = v[2];
     const double qx = v[3] - cx, qy = v[4] - cy, ex = v[5] - cx, ey = v[6] - cy;
-    if (qx == 0 && qy == 0) return KX_ERR_IGES_ARC_100_CENTER_AT_START;
-    if (ex == 0 && ey == 0) return KX_ERR_IGES_ARC_100_CENTER_AT_END;
+    // A centre on an end up to the rounding of the largest coordinate, as
+    // in every unit and wherever the arc lies (an end a few ulps off its
+    // centre made an arc of a radius of rounding).
+    double big = 0;
+    for (int i = 1; i < 7; ++i)
+        big = std::fmax(big, std::fabs(v[i]));
+    const double rounding = 1e-12 * big;
+    if (!(std::hypot(qx, qy) > rounding)) return KX_ERR_IGES_ARC_100_CENTER_AT_START;
+    if (!(std::hypot(ex, ey) > rounding)) return KX_ERR_IGES_ARC_100_CENTER_AT_END;
     const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
     int kind;
     double p1[3] = {v[3], v[4], zt}, p2[3], p3[3];
@@ -640,7 +647,12 @@ int Reader::arc(Entity &e, const Matrix &m) {
         p3[0] = cx - qy, p3[1] = cy + qx, p3[2] = zt;
     } else {
         const double fx = qx + ex, fy = qy + ey, fl = std::hypot(fx, fy);
-        if (fl < 0.00001) {
+        // Ends opposite within the file's resolution (a fixed 0.00001 in
+        // file units moved the end of an arc in metres by up to 10
+        // micrometres and not one in millimetres); short of 1e-9 of the
+        // largest coordinate, where the bisector's direction would carry
+        // the rounding of the ends' coordinates, always.
+        if (fl <= std::fmax(res, 1e-9 * big)) {
             kind = 6;
             p2[0] = cx, p2[1] = cy, p2[2] = zt;
             p3[0] = cx - qy, p3[1] = cy + qx, p3[2] = zt;

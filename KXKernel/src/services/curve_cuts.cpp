@@ -175,7 +175,12 @@ int kx_CurveXCut(kx_OBJ c, const ImplicitSurface *cut, double level, double *t, 
                 mid[k] = out[3 + k];
             if (it >= 2 && std::fabs(g[1]) < tol) break;
             const double m = (g[2] - g[0]) / (ts[2] - ts[0]);
-            if (std::fabs(m) < 1e-12) return 1;
+            // Flat: a slope that moves the level by less than the cut's
+            // tolerance over the whole parameter range (a root there is
+            // anywhere in it). The slope is a length, as the tolerance is;
+            // an absolute bound took the rounding of a level that does not
+            // change for a slope in millimetres and off the origin.
+            if (!(std::fabs(m) >= tol)) return 1;
             const double d = -g[1] / m, step = d / std::sqrt(1 + 16 * d * d);
             if (clamp && ((*t == 0.0 && step < 0) || (*t == 1.0 && step > 0))) return 2;
             *t += step;

@@ -93,7 +93,13 @@ int kx_LineXCurveNewton(kx_OBJ c, kx_Line line, double *t, double point[3], doub
         a3 = dot(w, E3);
         const double c2 = dot(d1, E2), c3 = dot(d1, E3), s2 = dot(S, E2), s3 = dot(S, E3);
         const double g = 2 * (c2 * a2 + c3 * a3), H = 2 * (s2 * a2 + s3 * a3 + c2 * c2 + c3 * c3);
-        if (H < kx_TINY) return 2;
+        // No curvature of the distance to work with (a line touching the
+        // curve, parallel to a straight one, a curve without speed): H
+        // against the squared speed, as the speed's part across the line
+        // alone makes H = 2 |C'|^2 (an absolute bound on a squared length
+        // took the rounding of a touching point's distance for curvature
+        // in millimetres and not in metres).
+        if (!(H > kx_TINY * dot(d1, d1))) return 2;
         double q = g / H;
         q = q / std::sqrt(1 + (q / 0.25) * (q / 0.25));
         *t += q;

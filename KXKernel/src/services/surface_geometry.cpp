@@ -24,6 +24,12 @@ namespace kxi {
 
 namespace {
 
+// A first form (E, F, G) with determinant det is singular when the
+// determinant is below 1e-12 of the square of its trace: the tangents
+// parallel, or one shorter than 1e-6 of the other, alike in every unit
+// (the determinant is a length to the fourth).
+bool singularFirstForm(double E, double G, double det) { return !(det > 1e-12 * (E + G) * (E + G)); }
+
 void cross3(const double *a, const double *b, double *c) {
     c[0] = a[1] * b[2] - a[2] * b[1];
     c[1] = a[2] * b[0] - a[0] * b[2];
@@ -187,6 +193,9 @@ int normalCurvatureInDirection(const s_Array *grid, const double uv[3], const do
     if (kx_Normalize3(n + 1, &len) != 0) return 0;
     double I[4], II[4];
     fundamentalFormsFromDerivs(ru, rv, n, ruu, ruv, rvv, I, II);
+    // At a pole or a collapsed edge the table's normal is a direction of
+    // rounding, and every curvature from it as large as that is small.
+    if (singularFirstForm(I[1], I[3], I[1] * I[3] - I[2] * I[2])) return 0;
     KArray A;
     kx_Redim(&A, 2, 1, 2, 1, 3);
     kx::A2(&A, 1, 1) = I[1];
@@ -423,7 +432,7 @@ int kx_PrincipalCurvatures(const double first[4], const double second[4], double
     const double H = det == 0.0 ? 0.0 : (L * G + E * N - 2 * F * M) / (2 * det);
     k[0] = k[1] = angle[0] = angle[1] = 0.0;
     *twoDirections = 0;
-    if (std::fabs(det) <= kx_TINY) return 0;
+    if (singularFirstForm(E, G, det)) return 0;
     // At an umbilic H^2 - K is zero up to the rounding of its terms, which
     // either splits the double root by its square root or makes the roots
     // complex: within that rounding it is the double root H.
@@ -464,7 +473,7 @@ int kx_DerivsOfUnitNormal(const double ru[3], const double rv[3], const double f
                           const double second[4], double nu[3], double nv[3]) {
     const double E = first[1], F = first[2], G = first[3], L = second[1], M = second[2], N = second[3];
     const double det = E * G - F * F;
-    if (det <= kx_TINY) return 0;
+    if (singularFirstForm(E, G, det)) return 0;
     const double s11 = (G * L - F * M) / det, s12 = (G * M - F * N) / det, s21 = (E * M - F * L) / det,
                  s22 = (E * N - F * M) / det;
     for (int c = 0; c < 3; ++c) {

@@ -11,6 +11,7 @@
 #include "../../../KXKernel/src/core/work_counts.h"
 #include "derived_support.h"
 #include "kxkernel/kxkernel.h"
+#include "support/degenerate_frames.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -648,6 +649,89 @@ TEST_F(Procedural, OffsetChainFailingOnTheWayIsReportedByTheSteps) {
     freeDrivers(d);
     kx_Redim(&t, 0);
     kx_Redim(&out, 0);
+}
+
+// An axis of rounding (the relative point a few ulps of the coordinates
+// from the bead) is judged by the steps alone: the one pass gives way to
+// them wherever the axis is short against the model's size, so that the
+// chain traces as its steps evaluate it, exactly, a few ulps off, in an
+// oblique frame, in metres and in millimetres. An axis of no length fails
+// in every placement; a sound one is traced in one pass with the steps'
+// bits. (The one pass once took an axis of 1e-10 mm off the origin, which
+// is 14 ulps there, as a direction of its own.)
+TEST_F(Procedural, OffsetChainAxisOfRoundingIsJudgedByTheSteps) {
+    const double r = std::sqrt(2.0);
+    const double a[3][3] = {{2, 0, 0}, {r, r, 0}, {0, 2, 0}}, z[3] = {0, 0, 1};
+    const int n = 9;
+    s_Array t;
+    kx_InitializeArray(&t, 1);
+    kx_Redim(&t, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&t, i) = (0.5 + i) / (n + 1);
+    for (const kxtest::Placement &pl : kxtest::placements())
+        for (double f : {0.0, 1e-13, 0.5}) {
+            SCOPED_TRACE(::testing::Message() << pl.name << ", axis " << f << " m");
+            double dir[3];
+            kxtest::placeDirection(pl, z, dir);
+            kx_MODEL ms[2] = {kx_CreateModel("Vesmar", nullptr), kx_CreateModel("Vesmar", nullptr)};
+            s_Array out[2];
+            uint64_t tables[2] = {0, 0};
+            bool valid[2] = {false, false};
+            for (int w = 0; w < 2; ++w) {
+                kx_MODEL m = ms[w];
+                kx_InitializeArray(&out[w], 1);
+                kx_Redim(&out[w], 3, 0, n, 0, 1, 1, 3);
+                double p[3][3];
+                for (int k = 0; k < 3; ++k)
+                    kxtest::placePoint(pl, a[k], p[k]);
+                kx_OBJ arc = build(m, "A", "Arc",
+                                   {kx_DEFAULTOBJECT, point(m, "A1", p[0][0], p[0][1], p[0][2]),
+                                    point(m, "A2", p[1][0], p[1][1], p[1][2]), point(m, "A3", p[2][0], p[2][1], p[2][2])},
+                                   {16, 1, 1});
+                kx_OBJ b = build(m, "B", "AbsBead", {arc, 0.25});
+                kx_OBJ tp = build(m, "TP", "TanPoint", {b, 0.5 * pl.scale});
+                const double v = f * pl.scale;
+                kx_OBJ rp = build(m, "RP", "RelPoint", {b, v * dir[0], v * dir[1], v * dir[2]});
+                kx_OBJ ax = build(m, "AX", "Line", {kx_DEFAULTOBJECT, b, rp}, {8, 4});
+                kx_OBJ mp = build(m, "MP", "RotatPoint", {tp, ax, 90.0});
+                ASSERT_TRUE(arc && b && tp && rp && ax && mp);
+                kx_OBJ pc = build(m, "PC", "ProcCurve", {kx_DEFAULTOBJECT, mp, b}, {8, 1}, {1});
+                ASSERT_NE(pc, nullptr);
+                valid[w] = kx_ForceValidTable(pc) != 0;
+                if (!valid[w]) continue;
+                kx_UpdateExtents(m);
+                KXProcDrivers d{};
+                ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
+                // The second model's record holds one more object between:
+                // the steps trace it.
+                if (w == 1) kx_AppendToSDAH(&d.between, point(m, "Aside", 1, 1, 1));
+                kxw_ResetWorkCounts();
+                EXPECT_EQ(kx_TraceProcDrivers(pc, &d, &t, 1, &out[w], nullptr), 0);
+                tables[w] = kxw_GetWorkCount(KXW_CURVE_TABLES);
+                freeDrivers(d);
+            }
+            EXPECT_EQ(valid[0], valid[1]);
+            if (f == 0.0) EXPECT_FALSE(valid[0]);
+            if (f == 0.5) EXPECT_TRUE(valid[0]);
+            if (valid[0] && valid[1]) {
+                // The steps build the axis line's table again; the one pass
+                // builds nothing, and answers only for the sound axis.
+                EXPECT_GE(tables[1], 1u);
+                if (f == 0.5) EXPECT_EQ(tables[0], 0u);
+                else EXPECT_GE(tables[0], 1u) << "the one pass answered for an axis of rounding";
+                int differ = 0;
+                for (int i = 0; i <= n; ++i)
+                    for (int row = 0; row <= 1; ++row)
+                        for (int q = 1; q <= 3; ++q)
+                            if (!(kx::A3(&out[0], i, row, q) == kx::A3(&out[1], i, row, q))) ++differ;
+                EXPECT_EQ(differ, 0);
+            }
+            for (s_Array &o : out)
+                kx_Redim(&o, 0);
+            for (kx_MODEL m : ms)
+                kx_DestroyModel(m);
+        }
+    kx_Redim(&t, 0);
 }
 
 // A point riding a bead over a tilted circle of radius 2500 (120 degrees of

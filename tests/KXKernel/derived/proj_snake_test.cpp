@@ -11,6 +11,7 @@
 
 #include "derived/derived_support.h"
 #include "kxkernel/derived.h"
+#include "support/degenerate_frames.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -397,40 +398,104 @@ TEST_F(ProjSnakeTest, DerivativesFollowEveryKindOfDirection) {
     }
 }
 
+// A drafted projection of a source whose tangent is a hair off the plane's
+// normal (8e-13 of 0.1 aside), which the projection direction's frame still
+// takes (the hair is above the rounding of the coordinates): the
+// derivative rows follow the points in metres as in millimetres. An
+// absolute bound of 1e-12 on the hair gave rows of 0 in metres only.
+TEST_F(ProjSnakeTest, DraftedDerivativesNearTheNormalAlikeInBothUnits) {
+    int n = 0;
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        if (pl.oblique) continue; // off the origin the hair is below the coordinates' rounding
+        SCOPED_TRACE(pl.name);
+        const std::string tag = std::to_string(n++);
+        auto pt = [&](const char *name, double x, double y, double z) {
+            const double q[3] = {x, y, z};
+            double p[3];
+            kxtest::placePoint(pl, q, p);
+            return point(model, (name + tag).c_str(), p[0], p[1], p[2]);
+        };
+        auto corner = [&](double x, double y) {
+            const double q[3] = {x, y, 0};
+            double p[3];
+            kxtest::placePoint(pl, q, p);
+            return std::vector<double>{p[0], p[1], p[2]};
+        };
+        kx_OBJ flat = sb->bsurf({corner(-1, -1), corner(1, -1), corner(-1, 1), corner(1, 1)}, 2, 1, 1);
+        kx_OBJ target = build(model, ("TP" + tag).c_str(), "Plane3",
+                              {pt("T0", 0, 0, 0.5), pt("T1", 1, 0, 0.5), pt("T2", 0, 1, 0.5)});
+        kx_OBJ src = build(model, ("Src" + tag).c_str(), "Line",
+                           {kx_DEFAULTOBJECT, pt("SA", 0.1, 0.1, -0.45), pt("SB", 0.1 + 8e-13, 0.1, -0.35)},
+                           {8, 1});
+        kx_OBJ s = build(model, ("D" + tag).c_str(), "ProjSnake2", {kx_DEFAULTOBJECT, src, flat, target, 30.0},
+                         {8, 1});
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const double h = 1e-5;
+        for (double t : {0.3, 0.7}) {
+            const Eval e = evalAt(s, {t - h, t, t + h});
+            ASSERT_TRUE(e.ok);
+            for (int k = 0; k < 2; ++k) {
+                const double diff = (e.r[2][size_t(k)] - e.r[0][size_t(k)]) / (2 * h);
+                EXPECT_NEAR(e.r[1][2 + size_t(k)], diff, 1e-6 * (1 + std::fabs(diff))) << t << " " << k;
+            }
+            // The foot moves tan(30 deg) x 0.1 aside per unit t: 0.0289 of
+            // the host's width of 2.
+            EXPECT_NEAR(std::hypot(e.r[1][2], e.r[1][3]), 0.1 * std::tan(M_PI / 6) / 2, 1e-6);
+        }
+    }
+}
+
 // A point whose projection direction vanishes (the source crosses the line
 // target) is filled from its neighbours: between two good points, and at
 // the end of a list. The source (1 - 2t, 1 - 2t, t) or (1 - t, 1 - t, t)
 // projects from the z axis onto the plane x = 2 at (2, 2, t).
+// The same in every placement: exactly, a few ulps off, in an oblique
+// frame, in metres and in millimetres, the point on the axis up to rounding
+// has no direction (a direction of rounding once sent it anywhere).
 TEST_F(ProjSnakeTest, IsolatedFailuresAreFilledFromTheirNeighbours) {
-    kx_OBJ wall = sb->bsurf({{2, -3, -1}, {2, 3, -1}, {2, -3, 2}, {2, 3, 2}}, 2, 1, 1);
-    kx_OBJ zAxis =
-        build(model, "ZA", "Line",
-              {kx_DEFAULTOBJECT, point(model, "Z0", 0, 0, 0), point(model, "Z1", 0, 0, 1)}, {8, 1});
-    auto source = [&](const char *n, V3 a, V3 b) {
-        const std::string s(n);
-        return build(model, n, "Line",
-                     {kx_DEFAULTOBJECT, point(model, (s + "a").c_str(), a.x, a.y, a.z),
-                      point(model, (s + "b").c_str(), b.x, b.y, b.z)},
-                     {8, 1});
-    };
-    struct Case {
-        const char *what;
-        kx_OBJ curve;
-        std::vector<double> ts;
-    } cases[] = {
-        {"inner point", source("Across", {1, 1, 0}, {-1, -1, 1}), {0.2, 0.3, 0.4, 0.5, 0.6, 0.7}},
-        {"last point", source("Onto", {1, 1, 0}, {0, 0, 1}), {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        kx_OBJ s = build(model, (std::string("P") + c.what).c_str(), "ProjSnake",
-                         {kx_DEFAULTOBJECT, c.curve, wall, zAxis}, {16, 1});
-        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
-        const Eval e = evalAt(s, c.ts);
-        ASSERT_TRUE(e.ok) << kx_GetObjectError(s);
-        for (size_t i = 0; i < c.ts.size(); ++i) {
-            EXPECT_NEAR(e.r[i][0], 5.0 / 6, 1e-9) << c.ts[i];
-            EXPECT_NEAR(e.r[i][1], (c.ts[i] + 1) / 3, 1e-9) << c.ts[i];
+    int n = 0;
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        SCOPED_TRACE(pl.name);
+        const std::string tag = std::to_string(n++);
+        auto pt = [&](const std::string &name, V3 a) {
+            const double q[3] = {a.x, a.y, a.z};
+            double p[3];
+            kxtest::placePoint(pl, q, p);
+            return point(model, (name + tag).c_str(), p[0], p[1], p[2]);
+        };
+        auto at = [&](V3 a) {
+            const double q[3] = {a.x, a.y, a.z};
+            double p[3];
+            kxtest::placePoint(pl, q, p);
+            return std::vector<double>{p[0], p[1], p[2]};
+        };
+        kx_OBJ wall = sb->bsurf({at({2, -3, -1}), at({2, 3, -1}), at({2, -3, 2}), at({2, 3, 2})}, 2, 1, 1);
+        kx_OBJ zAxis = build(model, ("ZA" + tag).c_str(), "Line",
+                             {kx_DEFAULTOBJECT, pt("Z0", {0, 0, 0}), pt("Z1", {0, 0, 1})}, {8, 1});
+        auto source = [&](const char *nm, V3 a, V3 b) {
+            const std::string s(nm);
+            return build(model, (s + tag).c_str(), "Line", {kx_DEFAULTOBJECT, pt(s + "a", a), pt(s + "b", b)},
+                         {8, 1});
+        };
+        struct Case {
+            const char *what;
+            kx_OBJ curve;
+            std::vector<double> ts;
+        } cases[] = {
+            {"inner point", source("Across", {1, 1, 0}, {-1, -1, 1}), {0.2, 0.3, 0.4, 0.5, 0.6, 0.7}},
+            {"last point", source("Onto", {1, 1, 0}, {0, 0, 1}), {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            kx_OBJ s = build(model, (std::string("P") + c.what + tag).c_str(), "ProjSnake",
+                             {kx_DEFAULTOBJECT, c.curve, wall, zAxis}, {16, 1});
+            ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+            const Eval e = evalAt(s, c.ts);
+            ASSERT_TRUE(e.ok) << kx_GetObjectError(s);
+            for (size_t i = 0; i < c.ts.size(); ++i) {
+                EXPECT_NEAR(e.r[i][0], 5.0 / 6, 1e-9) << c.ts[i];
+                EXPECT_NEAR(e.r[i][1], (c.ts[i] + 1) / 3, 1e-9) << c.ts[i];
+            }
         }
     }
 }

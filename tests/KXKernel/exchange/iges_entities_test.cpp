@@ -19,6 +19,7 @@
 #include "exchange/dxf_support.h"
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
+#include "support/degenerate_frames.h"
 #include "support/kernel_fixture.h"
 
 namespace {
@@ -408,6 +409,91 @@ TEST_F(IgesEntities, RecordsOfPointsLinesAndArcs) {
             for (size_t k = 0; k < 3; ++k)
                 EXPECT_NEAR(got[i][k], a.points[i][k], 1e-12) << i;
         kx_DestroyModel(m);
+    }
+}
+
+// The degenerate circular arcs are told apart alike in a file in metres and
+// one in millimetres, at the origin or off it and turned, exactly or a few
+// ulps off: a centre on an end is refused up to the rounding of the
+// coordinates, and ends opposite within the file's resolution make a half
+// circle (kind 6). Ends a micrometre past opposite, beyond the resolution,
+// make an arc through its three points (kind 1) in both units (a fixed
+// 0.00001 in file units took them for a half circle in metres only). Every
+// arc made lies on the file's circle and ends at its end.
+TEST_F(IgesEntities, DegenerateArcsAlikeInEveryPlacementAndUnit) {
+    struct Case {
+        const char *what;
+        double start, sweep, endRadius; // the start's angle, the end's angle past it, the end's distance
+        bool startAtCentre;
+        int code; // 0, or the refusal
+        int kind;
+    } cases[] = {
+        {"centre at the start", 0, 1.0, 1.5, true, KX_ERR_IGES_ARC_100_CENTER_AT_START, 0},
+        {"centre at the end", 0, 1.0, 0, false, KX_ERR_IGES_ARC_100_CENTER_AT_END, 0},
+        {"opposite ends", 0, M_PI, 1.5, false, 0, 6},
+        {"opposite within the resolution", 0, M_PI + 2e-10 / 1.5, 1.5, false, 0, 6},
+        {"a micrometre past opposite", 0, M_PI + 1e-6 / 1.5, 1.5, false, 0, 1},
+        {"a micrometre short of opposite", 0, M_PI - 1e-6 / 1.5, 1.5, false, 0, 1},
+    };
+    const double R = 1.5;
+    for (const Case &c : cases) {
+        for (const kxtest::Placement &pl : kxtest::placements()) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << pl.name);
+            // In the arc's plane: off the origin and turned when oblique.
+            const double turn = pl.oblique ? 0.7 : 0.0, cx = pl.oblique ? 42.3 : 0.0,
+                         cy = pl.oblique ? -17.6 : 0.0, zt = pl.oblique ? 8.15 : 0.0;
+            const double a0 = turn + c.start, a1 = a0 + c.sweep;
+            double v[7] = {zt,
+                           cx,
+                           cy,
+                           cx + (c.startAtCentre ? 0.0 : R * std::cos(a0)),
+                           cy + (c.startAtCentre ? 0.0 : R * std::sin(a0)),
+                           cx + c.endRadius * std::cos(a1),
+                           cy + c.endRadius * std::sin(a1)};
+            for (double &x : v)
+                x *= pl.scale;
+            // The degenerate end a few ulps off its place.
+            for (int k = c.startAtCentre ? 3 : 5, i = 0; i < 2; ++i, ++k) {
+                const double big = std::fmax(std::fabs(v[k]), pl.scale);
+                v[k] += (i ? 1 : -1) * pl.ulps * (std::nextafter(big, 2 * big) - big);
+            }
+            std::string p = "100";
+            for (double x : v)
+                p += "," + kxtest::igesReal(x);
+            p += ";";
+            const bool mm = pl.scale == 1000;
+            const std::string global = mm ? ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10,0,;"
+                                          : ",,,,,,32,38,6,308,15,,1.,6,1HM,1,0.,,1E-9,10.,,,10,0,;";
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            kx_SetModelUnits(m, mm ? 7 : 2);
+            reports.items.clear();
+            ASSERT_EQ(read({{100, p}}, m, nullptr, global), 0);
+            const std::vector<kx_OBJ> arcs = ofType(m, KX_TYPE_ARC);
+            if (c.code) {
+                EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code));
+                EXPECT_TRUE(arcs.empty());
+                kx_DestroyModel(m);
+                continue;
+            }
+            ASSERT_EQ(arcs.size(), 1u);
+            std::vector<char> b(size_t(kx_GetObjectSyntax(arcs[0], 6, nullptr)) + 1);
+            ASSERT_EQ(kx_GetObjectSyntax(arcs[0], 6, b.data()), 0);
+            const std::string rec = b.data();
+            const size_t star = rec.find("/ * ");
+            ASSERT_NE(star, std::string::npos) << rec;
+            EXPECT_EQ(std::atoi(rec.c_str() + star + 4), c.kind) << rec;
+            for (int i = 0; i <= 16; ++i) {
+                P3 q;
+                ASSERT_TRUE(kx_CurvePt(arcs[0], i / 16.0, q.data()));
+                EXPECT_NEAR(std::hypot(q[0] - v[1], q[1] - v[2]), R * pl.scale, 1e-7 * pl.scale) << i;
+                EXPECT_NEAR(q[2], v[0], 1e-9 * pl.scale) << i;
+                if (i == 16) {
+                    EXPECT_NEAR(q[0], v[5], 1e-9 * pl.scale);
+                    EXPECT_NEAR(q[1], v[6], 1e-9 * pl.scale);
+                }
+            }
+            kx_DestroyModel(m);
+        }
     }
 }
 

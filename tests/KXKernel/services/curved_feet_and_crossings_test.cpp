@@ -13,6 +13,7 @@
 #include "kxkernel/curves.h"
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
+#include "support/degenerate_frames.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -458,4 +459,51 @@ TEST_F(CurvedFeet, MillimetreScale) {
     EXPECT_NEAR(q[2], 1000, 1e-3);
 }
 
+} // namespace
+
+namespace {
+// A line's crossing with a biquadratic patch whose corner (0, 0) is a point
+// of both edges (both tangents vanish there and grow with the distance from
+// it), from starts at the corner and 1e-9 to 1e-7 off it: found in every
+// placement, exact, ulps off, oblique, in metres and in millimetres. The
+// iteration steps off the corner where both tangents are shorter than 1e-6
+// (a bound in lengths), which takes another road near the corner in
+// millimetres than in metres; the crossing found is the same.
+class CollapsedCorner : public kxtest::KernelTest {};
+
+TEST_F(CollapsedCorner, LineCrossingFromTheCornerInEveryPlacement) {
+    const double net[9][3] = {{0, 0, 0}, {0, 0, 0}, {2, 0, 0.2}, {0, 0, 0}, {1, 1, 0.5},
+                              {2, 1, 0.1}, {0, 2, 0.3}, {1, 2, 0.2}, {2, 2, 0}};
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        SCOPED_TRACE(pl.name);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kxtest::SurfaceBuilder sb(m);
+        kxtest::Net pts;
+        for (const auto &q : net) {
+            double p[3];
+            kxtest::placePoint(pl, q, p);
+            pts.push_back({p[0], p[1], p[2]});
+        }
+        kx_OBJ s = sb.nurbsurf(pts, std::vector<double>(9, 1.0), 3, 2, 2, nullptr, nullptr, 8);
+        ASSERT_EQ(kx_ForceValidTable(s), 1);
+        double target[3], tuv[2] = {0.6, 0.5};
+        ASSERT_EQ(kx_SurfacePt(s, tuv, target), 1);
+        const double D[3] = {0.3, -0.2, 0.93};
+        double dd[3];
+        kxtest::placeDirection(pl, D, dd);
+        const double L = std::sqrt(dd[0] * dd[0] + dd[1] * dd[1] + dd[2] * dd[2]);
+        for (double &x : dd)
+            x /= L;
+        for (double d0 : {0.0, 1e-9, 1e-8, 1e-7}) {
+            SCOPED_TRACE(d0);
+            double uv[2] = {d0, d0}, hit[3];
+            ASSERT_EQ(kx_LineXSurfNewton(s, 0.0, target, dd, 1e-11 * pl.scale, uv, hit), 0);
+            EXPECT_NEAR(uv[0], 0.6, 1e-9);
+            EXPECT_NEAR(uv[1], 0.5, 1e-9);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(hit[k], target[k], 1e-9 * pl.scale);
+        }
+        kx_DestroyModel(m);
+    }
+}
 } // namespace

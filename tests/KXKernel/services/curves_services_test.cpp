@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kxkernel/curves.h"
+#include "support/degenerate_frames.h"
 #include "support/kernel_fixture.h"
 
 namespace {
@@ -121,6 +122,108 @@ TEST_F(CurveServices, CurvedCurvesAreCutByIteration) {
     ImplicitSurface surf{{0, 0, 0}, {0, 0, 0}, -3, A};
     EXPECT_EQ(kx_CurveXCut(arc, &surf, 0.0, &t, p, &failed), 3);
     EXPECT_EQ(failed, A);
+}
+
+// A cut whose level does not change along the curve (the curve lies on a
+// sphere about its centre, or in the cutting plane) has no slope to follow:
+// 1, whether the curve is placed exactly, a few ulps off, in an oblique
+// frame, in metres or in millimetres. A slope of rounding once sent the
+// search on full steps (and to 2) in millimetres off the origin.
+TEST_F(CurveServices, FlatCutsAreFlatInEveryPlacement) {
+    const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0}, c[3] = {2, 0, 0}, centre[3] = {1, 0, 0};
+    const double zero[3] = {0, 0, 0}, up[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+    int n = 0;
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        SCOPED_TRACE(pl.name);
+        double pa[3], pb[3], pc[3], pm[3], o[3], nz[3], nx[3];
+        kxtest::placePoint(pl, a, pa);
+        kxtest::placePoint(pl, b, pb);
+        kxtest::placePoint(pl, c, pc);
+        kxtest::placePoint(pl, centre, pm);
+        kxtest::placePoint(pl, zero, o);
+        kxtest::placeDirection(pl, up, nz);
+        kxtest::placeDirection(pl, x, nx);
+        const std::string tag = std::to_string(n++);
+        kx_OBJ A1 = point(model, ("FA" + tag).c_str(), pa[0], pa[1], pa[2]);
+        kx_OBJ B1 = point(model, ("FB" + tag).c_str(), pb[0], pb[1], pb[2]);
+        kx_OBJ C1 = point(model, ("FC" + tag).c_str(), pc[0], pc[1], pc[2]);
+        kx_OBJ arc1 = build(model, ("FARC" + tag).c_str(), "Arc", {kx_DEFAULTOBJECT, A1, B1, C1}, {8, 1, 1});
+        ASSERT_NE(arc1, nullptr);
+        struct Flat {
+            const char *what;
+            ImplicitSurface s;
+            double level;
+        } flats[] = {
+            {"sphere about the centre", {{0, 0, 0}, {pm[0], pm[1], pm[2]}, -1, nullptr}, 0.5 * pl.scale},
+            {"the arc's own plane", {{nz[0], nz[1], nz[2]}, {o[0], o[1], o[2]}, 0, nullptr}, 0.0},
+            {"cylinder about the arc's axis", {{nz[0], nz[1], nz[2]}, {pm[0], pm[1], pm[2]}, -2, nullptr},
+             2.0 * pl.scale},
+        };
+        for (const Flat &f : flats) {
+            SCOPED_TRACE(f.what);
+            for (double start : {0.3, 0.5, 0.8}) {
+                double t = start, p[3];
+                kx_OBJ failed = nullptr;
+                EXPECT_EQ(kx_CurveXCut(arc1, &f.s, f.level, &t, p, &failed), 1) << "from " << start;
+            }
+        }
+        // A plane across the arc is still cut where it crosses: x = 0.5
+        // (in the arc's frame) at (0.5, sqrt(0.75)).
+        const ImplicitSurface across{{nx[0], nx[1], nx[2]}, {o[0], o[1], o[2]}, 0, nullptr};
+        double t = 0.5, p[3];
+        kx_OBJ failed = nullptr;
+        ASSERT_EQ(kx_CurveXCut(arc1, &across, 0.5 * pl.scale, &t, p, &failed), 0);
+        const double foot[3] = {0.5, std::sqrt(0.75), 0};
+        double q[3];
+        kxtest::placePoint(pl, foot, q);
+        EXPECT_LT(std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                            (p[2] - q[2]) * (p[2] - q[2])),
+                  1e-6 * pl.scale);
+    }
+}
+
+// The closest approach of a line that touches the arc at its top (along
+// the tangent there) and of a line parallel to a straight curve: started on
+// the touching point there is no curvature of the distance to work with (2),
+// started beside it the touching point is found (0, distance 0 to 1e-10 of
+// the size), and the parallel line is 2, in every placement. The second
+// derivative of the squared distance is judged against the squared speed
+// (an absolute 1e-12 on a squared length took the rounding of the touching
+// point's distance for curvature in millimetres, but not in metres or off
+// the origin).
+TEST_F(CurveServices, TouchingAndParallelLinesInEveryPlacement) {
+    const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0}, c[3] = {2, 0, 0}, x[3] = {1, 0, 0},
+                 diag[3] = {std::sqrt(0.5), std::sqrt(0.5), 0}, q0[3] = {0, 1, 0};
+    int n = 0;
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        SCOPED_TRACE(pl.name);
+        double pa[3], pb[3], pc[3], dx[3], pq[3], dq[3];
+        kxtest::placePoint(pl, a, pa);
+        kxtest::placePoint(pl, b, pb);
+        kxtest::placePoint(pl, c, pc);
+        kxtest::placePoint(pl, q0, pq);
+        kxtest::placeDirection(pl, x, dx);
+        kxtest::placeDirection(pl, diag, dq);
+        const std::string tag = std::to_string(n++);
+        kx_OBJ A1 = point(model, ("GA" + tag).c_str(), pa[0], pa[1], pa[2]);
+        kx_OBJ B1 = point(model, ("GB" + tag).c_str(), pb[0], pb[1], pb[2]);
+        kx_OBJ C1 = point(model, ("GC" + tag).c_str(), pc[0], pc[1], pc[2]);
+        kx_OBJ arc1 = build(model, ("GARC" + tag).c_str(), "Arc", {kx_DEFAULTOBJECT, A1, B1, C1}, {8, 1, 1});
+        kx_OBJ line1 = build(model, ("GL" + tag).c_str(), "Line", {kx_DEFAULTOBJECT, A1, B1}, {4, 1});
+        ASSERT_TRUE(arc1 && line1);
+        const kx_Line touching{{pb[0], pb[1], pb[2]}, {dx[0], dx[1], dx[2]}};
+        const kx_Line parallel{{pq[0], pq[1], pq[2]}, {dq[0], dq[1], dq[2]}};
+        double t = 0.5, p[3], foot[3], dist = -1;
+        EXPECT_EQ(kx_LineXCurveNewton(arc1, touching, &t, p, foot, &dist), 2);
+        t = 0.45;
+        ASSERT_EQ(kx_LineXCurveNewton(arc1, touching, &t, p, foot, &dist), 0);
+        EXPECT_NEAR(t, 0.5, 1e-5);
+        EXPECT_LT(dist, 1e-10 * pl.scale);
+        for (double st : {0.5, 0.45}) {
+            t = st;
+            EXPECT_EQ(kx_LineXCurveNewton(line1, parallel, &t, p, foot, &dist), 2) << st;
+        }
+    }
 }
 
 TEST_F(CurveServices, TableStartTakesTheSmallestSignedValue) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kxkernel/kxkernel.h"
+#include "support/degenerate_frames.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 #include "support/sweep_models.h"
@@ -674,6 +675,126 @@ TEST_F(SurfaceGeometry, UnitNormalRules) {
     double a[3] = {7, 7, 7}, b[3] = {7, 7, 7};
     EXPECT_EQ(kx_DerivsOfUnitNormal(ru, rv0, I, II, a, b), 0);
     EXPECT_EQ(a[0], 7.0);
+}
+
+// Near the pole of a sphere the first form is singular up to its own size:
+// its determinant against the square of its trace, a ratio without units.
+// Exactly at the pole, 1e-8 below it (where the tangent along the
+// parallel is 1e-8 of the other) and 1e-3 below it, the sphere in every
+// placement (exact, ulps, oblique, metres, millimetres) has no curvatures
+// at the first two and 1/R at the third. An absolute bound on the
+// determinant (a length to the fourth) refused 1e-8 in metres only.
+TEST(PrincipalCurvatures, SingularFirstFormAlikeInEveryPlacement) {
+    kx_SetCallbacksEnabled(1);
+    kx_AccessInit(nullptr);
+    const double R = 2.0, h = std::sqrt(0.5);
+    const double mr[3] = {R, R, 0}, mz[3] = {0, R, R}, mw[3] = {1, h, 1};
+    const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        SCOPED_TRACE(pl.name);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kxtest::SurfaceBuilder sb(m);
+        kxtest::Net pts;
+        std::vector<double> w;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const double q[3] = {mr[j] * rc[i], mr[j] * rs[i], mz[j]};
+                double p[3];
+                kxtest::placePoint(pl, q, p);
+                pts.push_back({p[0], p[1], p[2]});
+                w.push_back(mw[j] * rw[i]);
+            }
+        kx_OBJ sphere = sb.nurbsurf(pts, w, 3, 2, 2, nullptr, nullptr, 16);
+        NURBSurface form;
+        kx_InitializeNURBSurface(&form);
+        ASSERT_EQ(kx_IsSurfNURBExact(sphere, -1.0, &form), 1);
+        s_Array U, V, D;
+        for (s_Array *a : {&U, &V, &D})
+            kx_InitializeArray(a, 1);
+        kx_Redim(&U, 1, 0, 0);
+        kx_Redim(&V, 1, 0, 0);
+        kx_Redim(&D, 4, 0, 0, 0, 0, 0, 5, 1, 3);
+        for (double below : {0.0, 1e-8, 1e-3}) {
+            SCOPED_TRACE(below);
+            kx::A1(&U, 0) = 0.4;
+            kx::A1(&V, 0) = 1.0 - below;
+            ASSERT_EQ(kx_NURBSurfEval(&form, &U, &V, 2, &D, nullptr, nullptr), 0);
+            const double *d = static_cast<const double *>(D.data);
+            const double *ru = d + 3, *rv = d + 6, *ruu = d + 9, *ruv = d + 12, *rvv = d + 15;
+            double n[3] = {ru[1] * rv[2] - ru[2] * rv[1], ru[2] * rv[0] - ru[0] * rv[2],
+                           ru[0] * rv[1] - ru[1] * rv[0]};
+            double nrm = 0;
+            if (kx_Normalize3(n, &nrm) != 0) n[0] = n[1] = n[2] = 0;
+            double I[4], II[4], k[2] = {7, 7}, ang[2];
+            int two = -1;
+            kx_FundamentalForms(ru, rv, n, ruu, ruv, rvv, I, II);
+            double nu[3], nv[3];
+            if (below < 1e-6) {
+                EXPECT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 0);
+                EXPECT_EQ(kx_DerivsOfUnitNormal(ru, rv, I, II, nu, nv), 0);
+            } else {
+                ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+                EXPECT_NEAR(std::fabs(k[0]) * R * pl.scale, 1.0, 1e-6);
+                EXPECT_NEAR(std::fabs(k[1]) * R * pl.scale, 1.0, 1e-6);
+                EXPECT_EQ(kx_DerivsOfUnitNormal(ru, rv, I, II, nu, nv), 1);
+            }
+        }
+        for (s_Array *a : {&U, &V, &D})
+            kx_Redim(a, 0);
+        kx_DeallocateNURBSurface(&form);
+        kx_DestroyModel(m);
+    }
+    kx_AccessDone();
+}
+
+// The normal curvature from the point table at the pole of the sphere and
+// 1e-8 below it has no normal to work with (0), and 0.1 below it is 1/R to
+// the table's accuracy, in every placement. The table's tangent along the
+// parallel there is rounding, and the normal made from it gave curvatures of
+// 1e12 / R and more (rounding of the normal) at the pole, 4e4 / R below it.
+TEST(PrincipalCurvatures, NormalCurvatureFromTheTableAtAPole) {
+    kx_SetCallbacksEnabled(1);
+    kx_AccessInit(nullptr);
+    const double R = 2.0, h = std::sqrt(0.5);
+    const double mr[3] = {R, R, 0}, mz[3] = {0, R, R}, mw[3] = {1, h, 1};
+    const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        SCOPED_TRACE(pl.name);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kxtest::SurfaceBuilder sb(m);
+        kxtest::Net pts;
+        std::vector<double> w;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const double q[3] = {mr[j] * rc[i], mr[j] * rs[i], mz[j]};
+                double p[3];
+                kxtest::placePoint(pl, q, p);
+                pts.push_back({p[0], p[1], p[2]});
+                w.push_back(mw[j] * rw[i]);
+            }
+        kx_OBJ sphere = sb.nurbsurf(pts, w, 3, 2, 2, nullptr, nullptr, 16);
+        int nu = 0, nv = 0;
+        const s_Array *g = kx_GetSurfaceTable(sphere, &nu, &nv);
+        ASSERT_NE(g, nullptr);
+        const double x[3] = {1, 0, 0}, down[3] = {0, 0, -1};
+        double dx[3], dd[3];
+        kxtest::placeDirection(pl, x, dx);
+        kxtest::placeDirection(pl, down, dd);
+        const double d[4] = {0, dx[0], dx[1], dx[2]}, ref[4] = {0, dd[0], dd[1], dd[2]};
+        for (double v : {1.0, 1.0 - 1e-8, 0.9}) {
+            SCOPED_TRACE(v);
+            const double at[3] = {0, 0.4, v};
+            double k = -7;
+            if (v > 0.99) {
+                EXPECT_EQ(kx_NormalCurvatureInDirection(g, at, d, ref, &k), 0);
+            } else {
+                ASSERT_EQ(kx_NormalCurvatureInDirection(g, at, d, ref, &k), 1);
+                EXPECT_NEAR(k * R * pl.scale, 1.0, 0.02);
+            }
+        }
+        kx_DestroyModel(m);
+    }
+    kx_AccessDone();
 }
 
 // Principal curvatures and the Weingarten map from exact derivatives, on
