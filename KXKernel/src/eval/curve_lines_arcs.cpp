@@ -59,11 +59,11 @@ int finish(kx_ArcData *A, int code) {
 }
 
 // Frame with origin o, X towards a and b on the +Y side (a, b not on one
-// line with o).
-// The in-plane axis is (X x w) x X, not w less its part along X: on points
-// nearly in line that difference cancels and leaves rounding for an axis.
-// Returns the sideways distance of b, |X x w|, which the subtraction lost too.
-double frame(const double *o, const double *a, const double *b, double X[3], double Y[3]) {
+// line with o). Returns b's sideways distance y, and whether b lies near
+// the line of o and a. Well off the line the in-plane axis is w less its
+// part along X, as it always was; near it that difference cancels and
+// leaves rounding for an axis, so the axis is (X x w) x X and y is |X x w|.
+bool frame(const double *o, const double *a, const double *b, double X[3], double Y[3], double *y) {
     sub(a, o, X);
     const double lx = len(X);
     for (int i = 0; i < 3; ++i)
@@ -74,13 +74,21 @@ double frame(const double *o, const double *a, const double *b, double X[3], dou
     n[1] = X[2] * w[0] - X[0] * w[2];
     n[2] = X[0] * w[1] - X[1] * w[0];
     const double side = len(n);
-    Y[0] = n[1] * X[2] - n[2] * X[1];
-    Y[1] = n[2] * X[0] - n[0] * X[2];
-    Y[2] = n[0] * X[1] - n[1] * X[0];
+    const bool nearLine = side <= 1e-3 * len(w);
+    if (nearLine) {
+        Y[0] = n[1] * X[2] - n[2] * X[1];
+        Y[1] = n[2] * X[0] - n[0] * X[2];
+        Y[2] = n[0] * X[1] - n[1] * X[0];
+    } else {
+        const double p = dot(w, X);
+        for (int i = 0; i < 3; ++i)
+            Y[i] = w[i] - p * X[i];
+    }
     const double ly = len(Y);
     for (int i = 0; i < 3; ++i)
         Y[i] /= ly;
-    return side;
+    *y = nearLine ? side : dot(w, Y);
+    return nearLine;
 }
 
 // Sets T and K from 2-D frame components.
@@ -158,7 +166,8 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
         return finish(A, code);
     }
     double X[3], Y[3];
-    const double y3 = frame(P1, P2, P3, X, Y);
+    double y3 = 0;
+    const bool nearLine = frame(P1, P2, P3, X, Y, &y3);
     const double x2 = dot(d12, X), x3 = dot(d13, X);
     double R = 0, theta = 0;
     switch (kind) {
@@ -202,7 +211,26 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
         setTK(A, X, Y, 1, 0, 0, 1 / R);
         break;
     case 5: {
-        // The arc arrives at P3 along P2 -> P3; it leaves P1 along that
+        if (!nearLine) {
+            const double det = -x2 * y3;
+            if (x2 * y3 == 0.0) {
+                straight(A, P1, P3);
+                return finish(A, 0);
+            }
+            // Perpendicular bisector of P1P3 and the radius at P3 normal to P2P3.
+            const double r1 = (x3 * x3 + y3 * y3) / 2, r2 = x3 * (x2 - x3) + y3 * (-y3);
+            const double cx = (r1 * -y3 - y3 * r2) / det, cy = (x3 * r2 - (x2 - x3) * r1) / det;
+            R = std::sqrt(cx * cx + cy * cy);
+            const double a1 = std::atan2(-cy, -cx), a3 = std::atan2(y3 - cy, x3 - cx);
+            theta = a3 - a1;
+            while (theta < 0)
+                theta += 2 * M_PI;
+            while (theta >= 2 * M_PI)
+                theta -= 2 * M_PI;
+            setTK(A, X, Y, cy / R, -cx / R, cx / (R * R), cy / (R * R));
+            break;
+        }
+        // Near the line: the arc arrives at P3 along P2 -> P3; it leaves P1 along that
         // tangent reflected in the chord, and turns twice the angle phi
         // between the chord and the end tangent. Taken from the chord and
         // the tangent directly, not from a centre solved in the frame of
@@ -276,7 +304,8 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
         const double theta = kind == 1 ? 2 * alpha : 2 * M_PI - 2 * alpha;
         const double sigma = r < 0 ? -1.0 : 1.0;
         double X[3], Y[3];
-        frame(P1, P3, P2, X, Y);
+        double side = 0;
+        frame(P1, P3, P2, X, Y, &side);
         const double c = std::cos(theta / 2), s = std::sin(theta / 2);
         setTK(A, X, Y, c, sigma * s, s / ar, -sigma * c / ar);
         A->length = theta * ar;
