@@ -30,7 +30,8 @@ struct s_HashTable {
     int32_t nodeBlockCount;
     HashNode **buckets;
     int32_t count;
-    HashNode *freeNodes;
+    HashNode *freeNodes; // nodes given back
+    HashNode *fresh, *freshEnd; // nodes of the newest block never handed out
     HashBlock *blocks;
     kxi::HashWatch *watch; // told of removed keys; owned
 };
@@ -81,25 +82,30 @@ void releaseAllNodes(s_HashTable *t) {
         std::free(b);
     }
     t->freeNodes = nullptr;
+    t->fresh = t->freshEnd = nullptr;
     if (t->buckets) std::memset(t->buckets, 0, sizeof(HashNode *) * size_t(t->size));
     t->count = 0;
 }
 
+// A node given back, else the next of the newest block, else the first of
+// a new block. A block's nodes are handed out in address order as they are
+// needed, so the pages of its unused tail are never touched (a block is as
+// large as the bucket array, 10^6 nodes in a model of 10^6 objects).
 HashNode *takeNode(s_HashTable *t) {
-    if (!t->freeNodes) {
+    if (HashNode *n = t->freeNodes) {
+        t->freeNodes = n->next;
+        return n;
+    }
+    if (t->fresh == t->freshEnd) {
         const size_t bytes = sizeof(HashBlock) + sizeof(HashNode) * size_t(t->size - 1);
         auto *b = static_cast<HashBlock *>(std::malloc(bytes));
         if (!b) return nullptr;
         b->next = t->blocks;
         t->blocks = b;
-        for (int32_t i = 0; i < t->size; ++i) {
-            b->nodes[i].next = t->freeNodes;
-            t->freeNodes = &b->nodes[i];
-        }
+        t->fresh = b->nodes;
+        t->freshEnd = b->nodes + t->size;
     }
-    HashNode *n = t->freeNodes;
-    t->freeNodes = n->next;
-    return n;
+    return t->fresh++;
 }
 
 // Moves every node into a new, larger bucket array; nothing changes when
