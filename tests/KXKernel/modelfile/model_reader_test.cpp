@@ -494,6 +494,40 @@ TEST_F(ReaderTest, RecordsOverSeveralLinesReportWhereTheReadingStands) {
     kx_DestroyModel(m);
 }
 
+// A name already in use is reported at the name: its line, the tokens up
+// to it (those of a record before it on the line too) and the record's type,
+// in a model read as for a record given alone.
+TEST_F(ReaderTest, ANameInUseIsReportedAtTheName) {
+    struct Case {
+        const char *records;
+        int line, tokens;
+    } cases[] = {
+        {"AbsPoint p1 1 1 / 5 5 5 ;\n", 13, 2},
+        {"AbsPoint q 1 1 / 0 0 0 ; AbsPoint p2 1 1 / 1 0 0 ;\n", 13, 11},
+        {"Line l1 1 1 10x1 / *\n p1 p2 ;\n", 13, 2},
+    };
+    const std::string before = "AbsPoint p1 1 1 / 0 0 0 ;\nAbsPoint p2 1 1 / 1 0 0 ;\nAbsPoint p3 1 1 / 1 1 0 ;\n"
+                               "Line l1 1 1 10x1 / * p1 p2 ;\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.records);
+        ReportLog::all().clear();
+        kx_MODEL m = readText(modelText(before + c.records), nullptr, 7);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(ReportLog::codes(), std::vector<int>{KX_ERR_NAME_IN_USE}) << ReportLog::dump();
+        EXPECT_EQ(ReportLog::all()[0].line, c.line);
+        EXPECT_EQ(ReportLog::all()[0].tokens, c.tokens);
+        EXPECT_EQ(ReportLog::all()[0].t2, std::string(c.records).substr(0, 4) == "Line" ? "Line" : "AbsPoint");
+        // Given alone, the record's name is its second token.
+        ReportLog::all().clear();
+        kx_CreateObjectFromSyntax(m, "  AbsPoint p1 1 1 / 0 0 0 ;", nullptr);
+        ASSERT_EQ(ReportLog::codes(), std::vector<int>{KX_ERR_NAME_IN_USE}) << ReportLog::dump();
+        EXPECT_EQ(ReportLog::all()[0].tokens, 2);
+        EXPECT_EQ(ReportLog::all()[0].t1, "p1");
+        EXPECT_EQ(ReportLog::all()[0].t2, "AbsPoint");
+        kx_DestroyModel(m);
+    }
+}
+
 // A record defined after its users claims the placeholder they made; the
 // attribute values of its own record stay with it, and the model writes
 // back as it was read.
