@@ -456,6 +456,7 @@ TEST_F(ReaderTest, RecordsOverSeveralLinesReportWhereTheReadingStands) {
         // A support of the wrong class: reported when the record is made,
         // on the line of its ";" (after a blank line and a list over two).
         {"BCurve c 1 1 8x1 / * 3\n\n  { p1\n p2 l1 }\n ;\n", 17, 17, 1, " ;", "c", "l1"},
+        {"BCurve c 1 1 8x1 / * 3\r\n\r\n  { p1\r\n p2 l1 }\r\n ;\r\n", 17, 17, 1, " ;", "c", "l1"},
         {"Line q 1 1 10x1 / *\n p1 l1 ;\n", 17, 14, 3, " p1 l1 ;", "q", "l1"},
         // The second record of a line counts the first one's tokens.
         {"AbsPoint a 1 1 / 0 0 0 ; AbsPoint b 1 1 / 1 nosuch 0 ;\n", 16, 13, 16, "", "b", "nosuch"},
@@ -489,6 +490,20 @@ TEST_F(ReaderTest, RecordsOverSeveralLinesReportWhereTheReadingStands) {
     EXPECT_EQ(kx_GetObjectError(c), 0);
     EXPECT_EQ(kx_NSupports(c), 4);
     kx_OBJ third = nullptr;
+    kx_GetObjectUnrealSup(c, 3, &third);
+    EXPECT_EQ(third, kx_GetObjectFromName(m, "p3"));
+    kx_DestroyModel(m);
+    // And with every line after a line end starting on a token.
+    m = readText(modelText(before + "BCurve c 1 1 8x1 / * 3\r\n{ p1\r\np2 p3 }\r\n;\nAbsPoint p4 1 1 / 0\r\n15 0 ;\n"),
+                 nullptr, 7);
+    double p4[3] = {0, 0, 0};
+    EXPECT_EQ(kx_EvalPoint(kx_GetObjectFromName(m, "p4"), p4), 1);
+    EXPECT_EQ(p4[1], 15.0);
+    EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump();
+    c = kx_GetObjectFromName(m, "c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(kx_GetObjectError(c), 0);
+    EXPECT_EQ(kx_NSupports(c), 4);
     kx_GetObjectUnrealSup(c, 3, &third);
     EXPECT_EQ(third, kx_GetObjectFromName(m, "p3"));
     kx_DestroyModel(m);
