@@ -60,6 +60,8 @@ TEST_F(KnotFixing, KnotListsAreSpreadTowardsTheWidestGap) {
          0},
         {"clamped vector, four equal of order 3", "KnotList2", {0, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1}, 0, 3, 1,
          {0, 0, 0, 0.499, 0.5, 0.5, 0.5, 1, 1, 1}, 1e-3},
+        {"clamped vector, three equal of order 2", "KnotList2", {0, 0, 0.5, 0.5, 0.5, 1, 1}, 0, 3, 1,
+         {0, 0, 0.499, 0.5, 0.5, 1, 1}, 1e-3},
         {"clamped vector, three equal of order 3", "KnotList2", {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, 0, 3, 0,
          {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, 0},
         // Vectors used as they stand: clamped at other ends than 0, and one

@@ -613,6 +613,20 @@ TEST_F(RevSweepTest, SpacePathTurnsAsLittleAsPossibleWhateverIsAsked) {
             dtest::expectNear(pair.at(1, j), listed.at(i, j), 1e-9);
         }
     }
+    // The same list indexed from 1: the stations follow the list's bounds.
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
+    kx_Redim(U.get(), 1, 1, int(all.size()));
+    for (size_t i = 0; i < all.size(); ++i)
+        kx::A1(U.get(), int(i) + 1) = all[i];
+    sdtest::fillParams(V.get(), vs);
+    kx_Redim(R.get(), 3, 1, int(all.size()), 0, int(vs.size()) - 1, 1, 3);
+    ASSERT_TRUE(kx_EvalSweepSurf(s, U.get(), V.get(), R.get())) << kx_GetObjectError(s);
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const int a = int(i) + 1, b = int(j);
+            dtest::expectNear({kx::A3(R.get(), a, b, 1), kx::A3(R.get(), a, b, 2), kx::A3(R.get(), a, b, 3)},
+                              listed.at(i, j), 1e-9);
+        }
 }
 
 } // namespace

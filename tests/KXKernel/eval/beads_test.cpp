@@ -480,26 +480,36 @@ TEST_F(BeadsTest, ControlPointsOfAnOffsetFlatRationalSurface) {
 TEST_F(BeadsTest, TargetLineOfRoundingOnlyHasZeroLength) {
     int n = 0;
     auto name = [&](const char *p) { return std::string(p) + std::to_string(n++); };
+    // The second line lies on the x axis: its rounding is that of x alone.
     for (double s : {1.0, 1000.0})
-        for (bool exact : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "scale " << s << (exact ? " exact" : " rounding"));
-            const double a[3] = {37.0 * s, -19.0 * s, 2.3 * s}; // a hull 37 m long
-            const double b[3] = {exact ? a[0] : std::nextafter(std::nextafter(a[0], 1e9), 1e9),
-                                 exact ? a[1] : std::nextafter(a[1], -1e9), a[2]};
-            kx_OBJ target = build(model, name("TL").c_str(), "Line",
-                                  {kx_DEFAULTOBJECT, pt(name("ta").c_str(), a[0], a[1], a[2]),
-                                   pt(name("tb").c_str(), b[0], b[1], b[2])},
-                                  {4, 1});
-            kx_OBJ host = build(model, name("H").c_str(), "Line",
-                                {kx_DEFAULTOBJECT, pt(name("h0").c_str(), 0, 0, 0),
-                                 pt(name("h1").c_str(), 50 * s, 10 * s, -20 * s)},
-                                {8, 1});
-            kx_OBJ b1 = build(model, name("PB").c_str(), "ProxBead", {host, target}, {0, 1});
-            kx_OBJ h = nullptr;
-            double t = NAN;
-            EXPECT_EQ(kx_EvalBead(b1, &h, &t), 0);
-            EXPECT_EQ(kx_GetObjectError(b1), 128);
-        }
+        for (bool exact : {true, false})
+            for (bool onX : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "scale " << s << (exact ? " exact" : " rounding")
+                                                  << (onX ? " on x" : ""));
+                const double a[3] = {37.0 * s, onX ? 0.0 : -19.0 * s, onX ? 0.0 : 2.3 * s}; // a hull 37 m long
+                const double b[3] = {exact ? a[0] : std::nextafter(std::nextafter(a[0], 1e9), 1e9),
+                                     exact ? a[1] : std::nextafter(a[1], -1e9), a[2]};
+                kx_OBJ target = build(model, name("TL").c_str(), "Line",
+                                      {kx_DEFAULTOBJECT, pt(name("ta").c_str(), a[0], a[1], a[2]),
+                                       pt(name("tb").c_str(), b[0], b[1], b[2])},
+                                      {4, 1});
+                kx_OBJ host = build(model, name("H").c_str(), "Line",
+                                    {kx_DEFAULTOBJECT, pt(name("h0").c_str(), 0, 0, 0),
+                                     pt(name("h1").c_str(), 50 * s, 10 * s, -20 * s)},
+                                    {8, 1});
+                kx_OBJ b1 = build(model, name("PB").c_str(), "ProxBead", {host, target}, {0, 1});
+                kx_OBJ h = nullptr;
+                double t = NAN;
+                EXPECT_EQ(kx_EvalBead(b1, &h, &t), 0);
+                EXPECT_EQ(kx_GetObjectError(b1), 128);
+            }
+    // Ends closer than 1e-12 coincide even near the origin.
+    kx_OBJ dot = build(model, "TLo", "Line", {kx_DEFAULTOBJECT, pt("o0", 0, 0, 0), pt("o1", 1e-13, 0, 0)}, {4, 1});
+    kx_OBJ b2 = build(model, "PBo", "ProxBead", {line, dot}, {0, 1});
+    kx_OBJ h = nullptr;
+    double t = NAN;
+    EXPECT_EQ(kx_EvalBead(b2, &h, &t), 0);
+    EXPECT_EQ(kx_GetObjectError(b2), 128);
 }
 
 TEST_F(BeadsTest, BeadIsEvaluatedOnceAndFollowsItsCurve) {

@@ -181,6 +181,8 @@ TEST(ArcData, EveryKindOnItsCircle) {
         {6, {3, 0, 0}, {1, 0, 0}, {1, 0, 5}, {1, 0, 0}, 2, 2 * M_PI, {-1, 0, 0}},
         {4, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, 1, M_PI / 2, {1, 1, 0}},
         {5, {0, 0, 0}, {1, 2, 0}, {1, 1, 0}, {0, 1, 0}, 1, 3 * M_PI / 2, {1, 1, 0}},
+        // Arriving square to the chord: the half circle, not the chord.
+        {5, {0, 0, 0}, {2, -1, 0}, {2, 0, 0}, {1, 0, 0}, 1, M_PI, {2, 0, 0}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.kind);
@@ -240,6 +242,14 @@ TEST(ArcData, SpecialArrangementsOfThePoints) {
             expectNear(pointAt(A, 1.0), k.p3);
         }
     }
+    // With no tolerance, P2 1e-160 off the chord passes as a triangle but its
+    // circle's radius overflows: the arc is the chord, with no error.
+    const double q1[3] = {0, 0, 0}, q2[3] = {1, 1e-160, 0}, q3[3] = {2, 0, 0};
+    kx_ArcData A;
+    EXPECT_EQ(kx_ArcThrough3Pts(1, 3, 0.0, q1, q2, q3, &A), 0);
+    EXPECT_EQ(A.valid, 1);
+    EXPECT_EQ(A.curvature, 0.0);
+    EXPECT_NEAR(A.length, 2.0, 1e-15);
 }
 
 TEST(ArcData, RadiusArcsAndFillets) {

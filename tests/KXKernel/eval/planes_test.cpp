@@ -120,6 +120,13 @@ TEST_F(PlanesTest, PointsDegenerateUpToRoundingGiveNoPlane) {
             for (int c2 = 0; c2 < 3; ++c2)
                 EXPECT_NEAR(nn[c2], want[c2] / wl, 1e-4);
         }
+    // The rounding is that of the largest coordinate on whichever axis it
+    // lies (two units in the last place of 1e6 on x), and two points closer
+    // than 1e-12 coincide even near the origin.
+    const double x1[3] = {1e6, 0, 0}, x2[3] = {std::nextafter(std::nextafter(1e6, 2e6), 2e6), 0, 0};
+    EXPECT_EQ(planeError(build(model, "X1", "Plane2", {pt(x1), pt(x2)})), 125);
+    const double z1[3] = {0, 0, 0}, z2[3] = {1e-13, 0, 0};
+    EXPECT_EQ(planeError(build(model, "X2", "Plane2", {pt(z1), pt(z2)})), 125);
 }
 
 TEST_F(PlanesTest, PlaneIsDrawnAsARectangleOverTheModel) {

@@ -575,6 +575,13 @@ TEST_F(PointsTest, DegenerateObjectsJudgedAlikeExactlyAndUpToRounding) {
              EXPECT_LT(dist({p[0], p[1], p[2]}, s.at({0.4 + 2.5e-7 + 1.5, 0.1, 0.2})), 1e-6 * s.size());
              return 0;
          }},
+        {"the tangent point on a line of no length", 188,
+         [](Scene &s) {
+             kx_OBJ a = s.pt("u0", {0.4, 0.1, 0.2}), b = s.pt("u1", {0.4, 0.1, 0.2});
+             kx_OBJ L = build(s.m, "ULine", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+             return outcome(
+                 build(s.m, "UPt", "TanPoint", {build(s.m, "UBead", "AbsBead", {L, 0.5}), 1.5 * s.pl.scale}));
+         }},
         {"a point projected on a line of no length", 128,
          [](Scene &s) {
              kx_OBJ a = s.pt("z0", {1.2, 0.4, -0.3}), b = s.pt("z1", {1.2, 0.4, -0.3});

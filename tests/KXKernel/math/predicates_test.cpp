@@ -215,6 +215,13 @@ TEST(Triangle, SidesAnglesCentroidAndArea) {
     EXPECT_NEAR(angles[0] + angles[1] + angles[2], 3.141592653589793, 1e-14);
     EXPECT_DOUBLE_EQ(centroid[1], 4.0 / 3.0);
     EXPECT_NEAR(area, 6.0, 1e-14);
+    // The same triangle standing in the y-z plane, then tilted out of every
+    // coordinate plane: the area is the whole cross product's.
+    const double upright[9] = {0, 0, 0, 0, 3, 0, 0, 0, 4}, tilted[9] = {1, 2, 3, 1, 5, 3, 1 + 2.4, 2, 3 + 3.2};
+    kx_TriangleGeometry(upright, nullptr, nullptr, nullptr, &area);
+    EXPECT_NEAR(area, 6.0, 1e-14);
+    kx_TriangleGeometry(tilted, nullptr, nullptr, nullptr, &area);
+    EXPECT_NEAR(area, 6.0, 1e-14);
     const double flat[9] = {0, 0, 0, 1, 0, 0, 1, 0, 0};
     kx_TriangleGeometry(flat, nullptr, angles, nullptr, &area);
     EXPECT_EQ(area, 0.0);
@@ -356,6 +363,15 @@ TEST(Predicates, DegeneraciesJudgedAlikeExactlyAndUpToRounding) {
              const auto n = direction(pl, 0, 0, 1), d = direction(pl, 1, 2, 0);
              const double plane[6] = {q[0], q[1], q[2], n[0], n[1], n[2]};
              const double line[6] = {p[0], p[1], p[2], d[0], d[1], d[2]};
+             double out[3], t;
+             return kx_LineXPlane(plane, line, out, &t);
+         }},
+        {"a line of no direction (a point less itself) meets no plane", 0,
+         [](const Placement &pl) {
+             const auto q = place(pl, 0, 0, 0), p = place(pl, 0.5, 0.5, 1);
+             const auto n = direction(pl, 0, 0, 1);
+             const double plane[6] = {q[0], q[1], q[2], n[0], n[1], n[2]};
+             const double line[6] = {p[0], p[1], p[2], p[0] - p[0], p[1] - p[1], p[2] - p[2]};
              double out[3], t;
              return kx_LineXPlane(plane, line, out, &t);
          }},

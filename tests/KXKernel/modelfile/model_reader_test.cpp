@@ -456,6 +456,7 @@ TEST_F(ReaderTest, RecordsOverSeveralLinesReportWhereTheReadingStands) {
         // A support of the wrong class: reported when the record is made,
         // on the line of its ";" (after a blank line and a list over two).
         {"BCurve c 1 1 8x1 / * 3\n\n  { p1\n p2 l1 }\n ;\n", 17, 17, 1, " ;", "c", "l1"},
+        {"BCurve c 1 1 8x1 / * 3\r\n\r\n  { p1\r\n p2 l1 }\r\n ;\r\n", 17, 17, 1, " ;", "c", "l1"},
         {"Line q 1 1 10x1 / *\n p1 l1 ;\n", 17, 14, 3, " p1 l1 ;", "q", "l1"},
         // The second record of a line counts the first one's tokens.
         {"AbsPoint a 1 1 / 0 0 0 ; AbsPoint b 1 1 / 1 nosuch 0 ;\n", 16, 13, 16, "", "b", "nosuch"},
@@ -492,6 +493,54 @@ TEST_F(ReaderTest, RecordsOverSeveralLinesReportWhereTheReadingStands) {
     kx_GetObjectUnrealSup(c, 3, &third);
     EXPECT_EQ(third, kx_GetObjectFromName(m, "p3"));
     kx_DestroyModel(m);
+    // And with every line after a line end starting on a token.
+    m = readText(modelText(before + "BCurve c 1 1 8x1 / * 3\r\n{ p1\r\np2 p3 }\r\n;\nAbsPoint p4 1 1 / 0\r\n15 0 ;\n"),
+                 nullptr, 7);
+    double p4[3] = {0, 0, 0};
+    EXPECT_EQ(kx_EvalPoint(kx_GetObjectFromName(m, "p4"), p4), 1);
+    EXPECT_EQ(p4[1], 15.0);
+    EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump();
+    c = kx_GetObjectFromName(m, "c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(kx_GetObjectError(c), 0);
+    EXPECT_EQ(kx_NSupports(c), 4);
+    kx_GetObjectUnrealSup(c, 3, &third);
+    EXPECT_EQ(third, kx_GetObjectFromName(m, "p3"));
+    kx_DestroyModel(m);
+}
+
+// A name already in use is reported at the name: its line, the tokens up
+// to it (those of a record before it on the line too) and the record's type,
+// in a model read as for a record given alone.
+TEST_F(ReaderTest, ANameInUseIsReportedAtTheName) {
+    struct Case {
+        const char *records;
+        int line, tokens;
+    } cases[] = {
+        {"AbsPoint p1 1 1 / 5 5 5 ;\n", 13, 2},
+        {"AbsPoint q 1 1 / 0 0 0 ; AbsPoint p2 1 1 / 1 0 0 ;\n", 13, 11},
+        {"Line l1 1 1 10x1 / *\n p1 p2 ;\n", 13, 2},
+    };
+    const std::string before = "AbsPoint p1 1 1 / 0 0 0 ;\nAbsPoint p2 1 1 / 1 0 0 ;\nAbsPoint p3 1 1 / 1 1 0 ;\n"
+                               "Line l1 1 1 10x1 / * p1 p2 ;\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.records);
+        ReportLog::all().clear();
+        kx_MODEL m = readText(modelText(before + c.records), nullptr, 7);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(ReportLog::codes(), std::vector<int>{KX_ERR_NAME_IN_USE}) << ReportLog::dump();
+        EXPECT_EQ(ReportLog::all()[0].line, c.line);
+        EXPECT_EQ(ReportLog::all()[0].tokens, c.tokens);
+        EXPECT_EQ(ReportLog::all()[0].t2, std::string(c.records).substr(0, 4) == "Line" ? "Line" : "AbsPoint");
+        // Given alone, the record's name is its second token.
+        ReportLog::all().clear();
+        kx_CreateObjectFromSyntax(m, "  AbsPoint p1 1 1 / 0 0 0 ;", nullptr);
+        ASSERT_EQ(ReportLog::codes(), std::vector<int>{KX_ERR_NAME_IN_USE}) << ReportLog::dump();
+        EXPECT_EQ(ReportLog::all()[0].tokens, 2);
+        EXPECT_EQ(ReportLog::all()[0].t1, "p1");
+        EXPECT_EQ(ReportLog::all()[0].t2, "AbsPoint");
+        kx_DestroyModel(m);
+    }
 }
 
 // A record defined after its users claims the placeholder they made; the
