@@ -935,6 +935,70 @@ TEST_F(MeshPoints, TrimmedMeshByALevelThroughNodesIsTheLevelAHairAway) {
     }
 }
 
+// An open cut along a row of links: the plane y = 3 meets the bump along
+// the links of its row of nodes from edge to edge, and the cut snake, a
+// chord between its 64 table points, dips a few thousandths below the row
+// at its nodes. Cut there, a hair to either side, and between rows at
+// y = 3.3: each piece keeps no host node beyond the cut and no cut point
+// farther beyond it than the chords' sag (up to 0.0043 at either level),
+// the two make up the host, and the low piece is the same at the three
+// places by the row.
+TEST_F(MeshPoints, TrimmedMeshByAnOpenCutAlongARowOfLinks) {
+    auto z = [](double x, double y) { return 1.5 - 0.12 * ((x - 5) * (x - 5) + (y - 5) * (y - 5)); };
+    const MeshLists lists = kxtest::gridMesh(10, 10, 10.0, 10.0, z);
+    kx_OBJ mesh = ltMesh(model, "M", lists);
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    const double host = meshArea(d);
+    int g = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, z(x, y)};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+        return build(model, ("G" + std::to_string(g++)).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
+                     {l.facet});
+    };
+    auto hostNode = [&](const double *p) {
+        return std::any_of(lists.nodes.begin(), lists.nodes.end(), [p](const std::array<double, 3> &q) {
+            return std::fabs(q[0] - p[0]) + std::fabs(q[1] - p[1]) + std::fabs(q[2] - p[2]) < 1e-9;
+        });
+    };
+    kx_OBJ low = magnetAt(5.1, 1.2), high = magnetAt(4.9, 8.3);
+    double lowAt = 0;
+    for (double row : {3.0, 3 - 1e-9, 3 + 1e-9, 3.3}) {
+        char trace[32];
+        std::snprintf(trace, sizeof trace, "cut at y = %.10g", row);
+        SCOPED_TRACE(trace);
+        const std::string k = std::to_string(g++);
+        kx_OBJ cut = build(model, ("Cut" + k).c_str(), "TMIntSnake",
+                           {kx_DEFAULTOBJECT, magnetAt(6.3, row), kx_PLANEY0OBJECT,
+                            kxtest::point(model, ("At" + k).c_str(), 0, row, 0)},
+                           {64, 1, 0});
+        ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+        kx_OBJ a = build(model, ("Low" + k).c_str(), "TMTrim1", {cut, low}, {0, 0, 0}, {1, 1});
+        kx_OBJ b = build(model, ("High" + k).c_str(), "TMTrim1", {cut, high}, {0, 0, 0}, {1, 1});
+        ASSERT_EQ(kx_ForceValidTable(a), 1) << kx_GetObjectError(a);
+        ASSERT_EQ(kx_ForceValidTable(b), 1) << kx_GetObjectError(b);
+        const TriMeshData *ta = kx_GetTriMeshData(a), *tb = kx_GetTriMeshData(b);
+        // How far a piece's host nodes and its cut points lie beyond the cut.
+        auto side = [&](const TriMeshData *t, double sign, const char *piece) {
+            double kept = 0, cuts = 0;
+            for (int i = 1; i <= t->nnodes; ++i) {
+                const double *p = nodeXYZ(t, i), beyond = sign * (p[1] - row);
+                double &worst = hostNode(p) ? kept : cuts;
+                worst = std::fmax(worst, beyond);
+            }
+            EXPECT_LT(kept, 1e-6) << piece;
+            EXPECT_LT(cuts, 0.005) << piece;
+        };
+        side(ta, 1, "low");
+        side(tb, -1, "high");
+        EXPECT_NEAR(meshArea(ta) + meshArea(tb), host, 1e-9 * host);
+        if (row == 3) lowAt = meshArea(ta);
+        if (row < 3.1) EXPECT_NEAR(meshArea(ta), lowAt, 1e-5);
+    }
+}
+
 // A straight snake from the mesh's edge x = 0 to its edge y = 0 cuts off the
 // corner triangle (0, 0), (0, a), (b, 0): kept from a magnet in the corner
 // it is a b / 2, kept from the far corner 16 - a b / 2. Where the snake meets
