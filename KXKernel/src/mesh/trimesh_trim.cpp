@@ -73,6 +73,7 @@ struct Cut {
 // from lo to hi; where it only crosses, lo and hi are x.
 struct Crossing {
     double x = 0, dist2 = HUGE_VAL, lo = 0, hi = 0;
+    double tx = 0, tlo = 0, thi = 0; // the snake's parameters there
 };
 
 struct Trimmer {
@@ -94,6 +95,9 @@ struct Trimmer {
     std::map<std::pair<int, int>, Crossing> crossings;
     std::set<int> touched;      // links a snake crosses or touches
     std::set<int> onSnake;      // nodes a snake passes through
+    // (node, snake) -> the stretch of the snake's parameter over which the
+    // walk found it passing the node
+    std::map<std::pair<int, int>, std::pair<double, double>> passes;
     std::vector<char> keptNode; // per old node: on the kept side
 
     // The facet of the snake at t; the sides its point lies on are touched.
@@ -172,6 +176,7 @@ struct Trimmer {
                 // Through a node: the sides at that node are touched, and
                 // the node lies on the snake.
                 onSnake.insert(corner(m, cur, shared[0]));
+                passes.emplace(std::make_pair(corner(m, cur, shared[0]), k), std::make_pair(prevT, t));
                 touchSidesAt(cur, shared[0]);
                 touchSidesAt(f, shared[1]);
                 cur = f;
@@ -230,7 +235,24 @@ struct Trimmer {
         Crossing c;
         linkSnakeDistance(x.get(), &c.dist2);
         c.x = c.lo = c.hi = kx::A1(x.get(), 1);
-        alongLink(link, k, kx::A1(x.get(), 2), c);
+        c.tx = c.tlo = c.thi = kx::A1(x.get(), 2);
+        alongLink(link, k, c.tx, c);
+        // Where the walk found the snake passing an end of the link, the
+        // snake's chords cut the corner there, a few thousandths off the
+        // node, through facets the walk stepped over; the sides at that
+        // node are uncut for the pieces that keep those facets whole. A
+        // crossing, or an end of the stretch along the link, on that part
+        // of the snake is at the node, so that the pieces on either side
+        // meet there.
+        for (int end : {0, 1}) {
+            const auto it = passes.find({I2(&m->links, link, end), k});
+            if (it == passes.end()) continue;
+            const double from = it->second.first, to = it->second.second, margin = to - from;
+            auto passing = [&](double t) { return t >= from - margin && t <= to + margin; };
+            if (passing(c.tx)) c.x = end;
+            if (passing(c.tlo)) c.lo = end;
+            if (passing(c.thi)) c.hi = end;
+        }
         for (double *v : {&c.x, &c.lo, &c.hi}) {
             if (*v < 0.002) *v = 0;
             if (*v > 0.998) *v = 1;
@@ -272,6 +294,18 @@ struct Trimmer {
             const double q[3] = {ap[0] - fc * ab[0], ap[1] - fc * ab[1], ap[2] - fc * ab[2]};
             return kxm::dot3(q, q) <= near2 ? fc : -1.0;
         };
+        // The stretch reaches the snake's point at t, at fraction f.
+        auto widen = [&](double f, double t) {
+            if (periodic) t -= std::floor(t);
+            if (f < c.lo) {
+                c.lo = f;
+                c.tlo = t;
+            }
+            if (f > c.hi) {
+                c.hi = f;
+                c.thi = t;
+            }
+        };
         const double h = 0.25 / (n - 1);
         for (int dir : {-1, 1}) {
             double t = y;
@@ -279,8 +313,7 @@ struct Trimmer {
                 const double next = t + dir * h;
                 double f = onLink(next);
                 if (f >= 0) {
-                    c.lo = std::fmin(c.lo, f);
-                    c.hi = std::fmax(c.hi, f);
+                    widen(f, next);
                     t = next;
                     continue;
                 }
@@ -293,8 +326,7 @@ struct Trimmer {
                 for (int j = 0; j < 40; ++j) {
                     const double mid = 0.5 * (in + out);
                     if ((f = onLink(mid)) >= 0) {
-                        c.lo = std::fmin(c.lo, f);
-                        c.hi = std::fmax(c.hi, f);
+                        widen(f, mid);
                         in = mid;
                     } else {
                         out = mid;

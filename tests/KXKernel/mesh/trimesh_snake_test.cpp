@@ -955,8 +955,8 @@ TEST_F(MeshPoints, TrimmedMeshByAnOpenCutAlongARowOfLinks) {
         const double p[3] = {x, y, z(x, y)};
         TMLocn l{};
         kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
-        return build(model, ("G" + std::to_string(g++)).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
-                     {l.facet});
+        return build(model, ("G" + std::to_string(g++)).c_str(), "TMAbsMagnet",
+                     {mesh, l.weights[0], l.weights[1]}, {l.facet});
     };
     auto hostNode = [&](const double *p) {
         return std::any_of(lists.nodes.begin(), lists.nodes.end(), [p](const std::array<double, 3> &q) {
