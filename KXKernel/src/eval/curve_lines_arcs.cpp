@@ -70,15 +70,11 @@ bool frame(const double *o, const double *a, const double *b, double X[3], doubl
         X[i] /= lx;
     double w[3], n[3];
     sub(b, o, w);
-    n[0] = X[1] * w[2] - X[2] * w[1];
-    n[1] = X[2] * w[0] - X[0] * w[2];
-    n[2] = X[0] * w[1] - X[1] * w[0];
+    kx_CrossProd(3, X, w, n);
     const double side = len(n);
     const bool nearLine = side <= 1e-3 * len(w);
     if (nearLine) {
-        Y[0] = n[1] * X[2] - n[2] * X[1];
-        Y[1] = n[2] * X[0] - n[0] * X[2];
-        Y[2] = n[0] * X[1] - n[1] * X[0];
+        kx_CrossProd(3, n, X, Y);
     } else {
         const double p = dot(w, X);
         for (int i = 0; i < 3; ++i)
@@ -241,9 +237,7 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
             t3[i] = d23[i] / l23;
         }
         const double cosPhi = dot(c, t3);
-        n[0] = c[1] * t3[2] - c[2] * t3[1];
-        n[1] = c[2] * t3[0] - c[0] * t3[2];
-        n[2] = c[0] * t3[1] - c[1] * t3[0];
+        kx_CrossProd(3, c, t3, n);
         const double sinPhi = len(n);
         if (sinPhi == 0.0) {
             straight(A, P1, P3);
@@ -256,12 +250,8 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
             t1[i] /= lt;
         // Towards the centre: the chord less its part along t1, as
         // (t1 x c) x t1.
-        b[0] = t1[1] * c[2] - t1[2] * c[1];
-        b[1] = t1[2] * c[0] - t1[0] * c[2];
-        b[2] = t1[0] * c[1] - t1[1] * c[0];
-        K[0] = b[1] * t1[2] - b[2] * t1[1];
-        K[1] = b[2] * t1[0] - b[0] * t1[2];
-        K[2] = b[0] * t1[1] - b[1] * t1[0];
+        kx_CrossProd(3, t1, c, b);
+        kx_CrossProd(3, b, t1, K);
         const double lk = len(K);
         for (int i = 0; i < 3; ++i)
             K[i] /= lk;
