@@ -28,11 +28,35 @@ uint64_t hashSeed() {
     return seed;
 }
 
+// Eight bytes at a time (names and keys are short: most take one or two
+// steps): each word is folded in by a multiply and the top half brought
+// down, so that every byte reaches the low bits before the final mix.
 uint64_t mixedBytesHash(const char *s, size_t n) {
     uint64_t h = 0xCBF29CE484222325ull ^ hashSeed();
-    for (size_t i = 0; i < n; ++i) {
-        h ^= uint8_t(s[i]);
-        h *= 0x100000001B3ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    if (i < n) {
+        // The last 1 to 7 bytes as one word: two overlapping four-byte
+        // reads, or the first, middle and last byte (every byte taken; the
+        // count is folded in at the end).
+        const char *p = s + i;
+        const size_t m = n - i;
+        uint64_t w;
+        if (m >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + m - 4, 4);
+            w = a | uint64_t(b) << 32;
+        } else {
+            w = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[m >> 1])) << 8 | uint64_t(uint8_t(p[m - 1])) << 16;
+        }
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
     }
     return mixHash(h ^ n);
 }

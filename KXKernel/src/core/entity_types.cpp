@@ -1,6 +1,7 @@
 // The entity type table, its lookups, support patterns and the pattern
 // letter service.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -76,10 +77,18 @@ int lowerCompare(const char *a, const char *b) {
     }
 }
 
+// The table's first record of each letter, by the letter's byte (every
+// support of every record read asks for its letter's record).
 const LetterRec *letterRec(char c) {
-    for (const LetterRec &r : letterTable)
-        if (r.letter == c) return &r;
-    return nullptr;
+    static const std::array<int16_t, 256> index = [] {
+        std::array<int16_t, 256> ix;
+        ix.fill(-1);
+        for (size_t i = std::size(letterTable); i-- > 0;)
+            ix[static_cast<unsigned char>(letterTable[i].letter)] = int16_t(i);
+        return ix;
+    }();
+    const int i = index[static_cast<unsigned char>(c)];
+    return i < 0 ? nullptr : &letterTable[i];
 }
 
 // Counts of the letters of a pattern by category, before the first "(" or
@@ -306,8 +315,8 @@ int kx_CanServeAs(kx_OBJ obj, char letter, int strict) {
     if (obj == kx_UNIFORM_OBJECT) return letter == 'k' ? 1 : 0;
     if (kx_IsSystemObject(obj)) return 0;
     if (obj->type == KX_TYPE_LSOBJECT) return 1; // an LSObject stands for whatever its list selects
-    char set[64];
-    kx_PatternCharService(letter, strict, set, nullptr);
+    const LetterRec *r = letterRec(letter);
+    const char *set = r ? ((strict && r->strict[0]) ? r->strict : r->accepted) : "";
     const char sub = kx_GetTypeSubClass(obj->type);
     return (sub && std::strchr(set, sub)) ? 1 : 0;
 }
