@@ -5,9 +5,14 @@
 // 64 of them (a model read again after it was closed then takes no page
 // faults for them, as a heap keeps its freed blocks); beyond that such a
 // slab is returned to the system unless it is the only one of its pool with
-// room. (Huge pages were tried: the compaction they cause costs more than
-// the page faults they save.) The address sanitizer build takes one heap
-// block a request, so that it still sees every misuse.
+// room. A pool's first slabs have their pages made present in one call; once
+// a pool holds kSmallPool slabs (a large model), its next slabs are asked of
+// the system as huge pages: a 10^6-object read touches about 128 slabs, and
+// a 4 KiB page costs a fault of its own on first touch (on a virtual machine
+// several microseconds each), where a huge page costs one fault a slab. The
+// first slabs stay small so that a small model keeps its small footprint
+// whatever the pages. The address sanitizer build takes one heap block a
+// request, so that it still sees every misuse.
 #include "core/slab_pool.h"
 
 #include <sys/mman.h>
@@ -43,6 +48,7 @@ namespace {
 
 constexpr size_t kSlabBytes = size_t(2) << 20;
 constexpr size_t kEmptyKept = 64;
+constexpr size_t kSmallPool = 2;
 
 struct FreeBlock {
     FreeBlock *next;
@@ -65,6 +71,7 @@ struct Pool {
     size_t blockBytes = 0;
     Slab *roomy = nullptr; // slabs with a free block, the newest first
     size_t roomyCount = 0;
+    size_t slabCount = 0; // slabs mapped for the pool
 };
 
 std::mutex slabLock;
@@ -103,11 +110,16 @@ Slab *newSlab(Pool &pool) {
     if (aligned > start) ::munmap(raw, aligned - start);
     const uintptr_t tail = aligned + kSlabBytes, end = start + 2 * kSlabBytes;
     if (end > tail) ::munmap(reinterpret_cast<void *>(tail), end - tail);
+#ifdef MADV_HUGEPAGE
+    // Only advice: a system without huge pages gives small ones.
+    if (pool.slabCount >= kSmallPool) ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_HUGEPAGE);
+#endif
 #ifdef MADV_POPULATE_WRITE
     // The slab's pages in one call rather than one fault each as blocks
     // are handed out (a kernel without the call leaves them to the faults).
     ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_POPULATE_WRITE);
 #endif
+    ++pool.slabCount;
     auto *s = reinterpret_cast<Slab *>(aligned);
     s->pool = &pool;
     s->free = nullptr;
@@ -154,6 +166,7 @@ void slabFree(void *p, size_t) {
     if (s->live == 0) {
         if (emptyCount >= kEmptyKept && s->pool->roomyCount > 1) {
             unlistSlab(s);
+            s->pool->slabCount -= 1;
             ::munmap(s, kSlabBytes);
         } else {
             ++emptyCount;
