@@ -1,8 +1,9 @@
-// s_Array: one heap block holding 2 x nDim bounds followed by the elements
-// in row-major order.
+// s_Array: one block holding 2 x nDim bounds followed by the elements in
+// row-major order.
 #include "kxkernel/array.h"
 #include "kxkernel/error_codes.h"
 #include "base/replacing_file.h"
+#include "base/slab_pool.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -34,8 +35,12 @@ size_t elemCount(const s_Array *a) {
     return n;
 }
 
+// Small blocks come from slabs, larger ones from the heap: the tables of a
+// model's curves and surfaces are mostly small blocks made by the thousand,
+// and from slabs they lie together and, in a large model, on huge pages.
 void freeBlock(s_Array *a) {
-    std::free(a->lower);
+    if (kxb::slabOwns(a->lower)) kxb::slabFree(a->lower, 0);
+    else std::free(a->lower);
     a->lower = a->upper = nullptr;
     a->data = nullptr;
 }
@@ -47,8 +52,10 @@ bool allocBlock(s_Array *a, int nDim, size_t count) {
     const size_t boundsBytes = 8 * size_t(nDim);
     // Keep the elements aligned to 8 bytes whatever nDim is.
     const size_t head = (boundsBytes + 7) & ~size_t(7);
-    if (count > (SIZE_MAX - head) / es) return false;
-    void *p = std::malloc(head + count * es + 1);
+    if (count > (SIZE_MAX - head - 1) / es) return false;
+    const size_t bytes = head + count * es + 1;
+    void *p = bytes <= kxb::kSlabBlockMax ? kxb::slabAlloc(bytes) : nullptr;
+    if (!p) p = std::malloc(bytes);
     if (!p) return false;
     a->lower = static_cast<int32_t *>(p);
     a->upper = a->lower + nDim;

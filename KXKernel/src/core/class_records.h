@@ -6,14 +6,14 @@
 #define KXKERNEL_CLASS_RECORDS_H
 
 #include "core/kx_internal.h"
-#include "core/slab_pool.h"
+#include "base/slab_pool.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/ppspline.h"
 
 namespace kxi {
 
 // Records 1 (Variable, LSLength, LSReal) and 2 (Formula).
-struct RealExt : SlabAllocated<RealExt> {
+struct RealExt : kxb::SlabAllocated<RealExt> {
     double value = 0.0;
     int32_t dims = 0;        // four signed bytes: L, M, T, I exponents
     int32_t statedDims = 0;  // Formula: the dimensions it was read or created with
@@ -25,12 +25,12 @@ struct RealExt : SlabAllocated<RealExt> {
 inline RealExt *realExt(kx_OBJ o) { return static_cast<RealExt *>(o->ext); }
 
 // Record 3: graphs.
-struct GraphExt : SlabAllocated<GraphExt> {
+struct GraphExt : kxb::SlabAllocated<GraphExt> {
     SDAP breaks{0, nullptr}; // s_Break records, dimension 1
 };
 
 // Record 5: frames.
-struct FrameExt : SlabAllocated<FrameExt> {
+struct FrameExt : kxb::SlabAllocated<FrameExt> {
     double origin[3] = {0, 0, 0};
     double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
@@ -38,7 +38,7 @@ struct FrameExt : SlabAllocated<FrameExt> {
 // Records 6 to 10, 26 and 28: point-like objects. Each record uses the
 // fields its class needs (bead: t and curve; magnet: uv and surface; ring:
 // t, uv, snake and surface; seed: uvw and solid; mesh points: mesh host).
-struct PointExt : SlabAllocated<PointExt> {
+struct PointExt : kxb::SlabAllocated<PointExt> {
     double pos[3] = {0, 0, 0};
     double t = 0;
     double uv[2] = {0, 0};
@@ -50,7 +50,7 @@ struct PointExt : SlabAllocated<PointExt> {
 
 // Records 12, 22 and 23 (snakes): the (u, v) image on the host surface.
 // Allocated with the extension for snake records only.
-struct SnakePart : SlabAllocated<SnakePart> {
+struct SnakePart : kxb::SlabAllocated<SnakePart> {
     s_Array uvTable; // [-1..n+1][0..1][1..2]
     kx_OBJ surface = nullptr;
     SDAP snakeBreaks{0, nullptr};
@@ -60,13 +60,13 @@ struct SnakePart : SlabAllocated<SnakePart> {
 
 // Record 19 (B-spline curves): the piecewise-polynomial form, allocated the
 // first time the evaluator builds it.
-struct PPPart : SlabAllocated<PPPart> {
+struct PPPart : kxb::SlabAllocated<PPPart> {
     PPSpline pp;
     int32_t valid = 0;
 };
 
 // The exact NURB form of a curve, made when first kept or asked for.
-struct RepPart : SlabAllocated<RepPart> {
+struct RepPart : kxb::SlabAllocated<RepPart> {
     NURBSRepCurve rep;
 };
 
@@ -76,7 +76,7 @@ struct RepPart : SlabAllocated<RepPart> {
 // arc data
 // (record 18) and the chain or drivers (records 20 to 23), so that a plain
 // curve carries none of them.
-struct CurveExt : SlabAllocated<CurveExt> {
+struct CurveExt : kxb::SlabAllocated<CurveExt> {
     s_Array table;   // [-1..n+1][0..1][1..3]
     SDAP breaks{0, nullptr};
     s_Array bezier;
@@ -101,7 +101,7 @@ NURBSRepCurve *repOf(CurveExt *c);
 PPPart *ppPartOf(CurveExt *c);
 
 // Records 13, 14 and 24: surfaces.
-struct SurfaceExt : SlabAllocated<SurfaceExt> {
+struct SurfaceExt : kxb::SlabAllocated<SurfaceExt> {
     // A surface with an exact form owes its derivative tables, its Hermite
     // lists and table until they are first asked for (makeOwedSurfaceTables):
     // the form makes them then, the same numbers as at its evaluation. A
@@ -130,12 +130,12 @@ struct SurfaceExt : SlabAllocated<SurfaceExt> {
 };
 
 // Record 15: solids.
-struct SolidExt : SlabAllocated<SolidExt> {
+struct SolidExt : kxb::SlabAllocated<SolidExt> {
     s_Array table; // [-1..a+1][-1..b+1][-1..c+1][1..3]
 };
 
 // Records 16, 17, 25 and 27: mesh and topology data, owned by that code.
-struct MeshExt : SlabAllocated<MeshExt> {
+struct MeshExt : kxb::SlabAllocated<MeshExt> {
     void *data = nullptr;
     void (*freeData)(void *) = nullptr;
     kx_OBJ host = nullptr;

@@ -13,7 +13,7 @@
 #include "formula/formula_engine.h"
 #include "core/cycle_guard.h"
 #include "core/kx_internal.h"
-#include "core/slab_pool.h"
+#include "base/slab_pool.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
@@ -129,8 +129,8 @@ namespace {
 // Object records come from the slabs of their size (slab_pool.h): no heap
 // header and no heap search per record, and the records of one model lie
 // together.
-void *takeRecord() { return slabAlloc(sizeof(tagKX_OBJ)); }
-void giveRecord(void *p) { slabFree(p, sizeof(tagKX_OBJ)); }
+void *takeRecord() { return kxb::slabAlloc(sizeof(tagKX_OBJ)); }
+void giveRecord(void *p) { kxb::slabFree(p, sizeof(tagKX_OBJ)); }
 
 } // namespace
 

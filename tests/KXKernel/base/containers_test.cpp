@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "kxkernel/array.h"
@@ -257,6 +258,61 @@ TEST(KernelArray, RedimBoundsAndLayout) {
     // An impossible size reports out of memory instead of wrapping.
     EXPECT_EQ(kx_Redim(&a, 3, 0, 2000000000, 0, 2000000000, 0, 2000000000), 512);
     kx_Redim(&a, 0);
+}
+
+// Blocks of either side of the small-block size (small blocks and large
+// ones are kept apart): resized from one to the other, copied across, freed
+// in another order than made and made again in the freed room, every array
+// keeps its own bounds and elements.
+TEST(KernelArray, SmallAndLargeBlocksKeepTheirElementsAcrossResizesAndCopies) {
+    // 1-D doubles: 8 bytes of bounds, 8 a value and one spare byte, so 510
+    // values are the largest small block.
+    const int sizes[] = {1, 2, 255, 509, 510, 511, 512, 700, 4000};
+    constexpr int n = int(std::size(sizes));
+    std::vector<s_Array> arrays(2 * n);
+    for (s_Array &a : arrays) kx_InitializeArray(&a, 1);
+    auto fill = [](s_Array &a, int count, double seed) {
+        ASSERT_EQ(kx_Redim(&a, 1, 1, count), 0);
+        for (int i = 0; i < count; ++i) static_cast<double *>(a.data)[i] = seed + i;
+    };
+    auto holds = [](const s_Array &a, int count, double seed) {
+        if (kx_NDims(&a) != 1 || kx_LBound(&a, 1) != 1 || kx_UBound(&a, 1) != count) return false;
+        for (int i = 0; i < count; ++i)
+            if (static_cast<const double *>(a.data)[i] != seed + i) return false;
+        return true;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 0; k < n; ++k) {
+            fill(arrays[size_t(k)], sizes[k], 1000.0 * k + round);
+            // The twin starts on the other side of the size and is resized
+            // across it.
+            fill(arrays[size_t(n + k)], sizes[n - 1 - k], -1.0);
+            fill(arrays[size_t(n + k)], sizes[k], -1000.0 * k - round);
+        }
+        // Every other array freed, then copies made into the freed arrays.
+        for (int k = round % 2; k < n; k += 2) kx_Redim(&arrays[size_t(k)], 0);
+        for (int k = round % 2; k < n; k += 2) {
+            ASSERT_EQ(kx_CopyArray(&arrays[size_t(k)], &arrays[size_t(n + k)]), 1);
+            ASSERT_TRUE(holds(arrays[size_t(k)], sizes[k], -1000.0 * k - round)) << sizes[k];
+        }
+        for (int k = 0; k < n; ++k) {
+            const bool copied = (k % 2) == (round % 2);
+            EXPECT_TRUE(holds(arrays[size_t(k)], sizes[k], copied ? -1000.0 * k - round : 1000.0 * k + round))
+                << sizes[k];
+            EXPECT_TRUE(holds(arrays[size_t(n + k)], sizes[k], -1000.0 * k - round)) << sizes[k];
+        }
+        // A 2-D array either side of the size, zeroed.
+        s_Array m;
+        kx_InitializeArray(&m, 1);
+        for (int rows : {10, 25, 26, 300}) {
+            ASSERT_EQ(kx_Redim(&m, 2, 1, rows, 1, 20), 0);
+            kx_ZeroArray(&m);
+            for (int i = 0; i < rows * 20; ++i) EXPECT_EQ(static_cast<double *>(m.data)[i], 0.0);
+        }
+        kx_Redim(&m, 0);
+    }
+    for (s_Array &a : arrays) kx_Redim(&a, 0);
 }
 
 TEST(KernelArray, CopyMultiplyFind) {

@@ -8,13 +8,16 @@
 #include <cstddef>
 #include <new>
 
-namespace kxi {
+namespace kxb {
 
 // A zero-filled block of `bytes` bytes (at most kSlabBlockMax), 16-byte
 // aligned; null when memory is short. Released with slabFree, given the
 // same size.
 void *slabAlloc(size_t bytes);
 void slabFree(void *p, size_t bytes);
+// Whether p is a block handed out by slabAlloc and not yet freed from a
+// slab that still stands (false for any heap block).
+bool slabOwns(const void *p);
 constexpr size_t kSlabBlockMax = 4096;
 
 // Base of a class extension allocated from slabs: `new (std::nothrow) Ext`
@@ -29,6 +32,6 @@ template <class Ext> struct SlabAllocated {
     static void operator delete(void *p, const std::nothrow_t &) noexcept { slabFree(p, sizeof(Ext)); }
 };
 
-} // namespace kxi
+} // namespace kxb
 
 #endif

@@ -5,15 +5,15 @@
 // 64 of them (a model read again after it was closed then takes no page
 // faults for them, as a heap keeps its freed blocks); beyond that such a
 // slab is returned to the system unless it is the only one of its pool with
-// room. A pool's first slabs have their pages made present in one call; once
-// a pool holds kSmallPool slabs (a large model), its next slabs are asked of
-// the system as huge pages: a 10^6-object read touches about 128 slabs, and
-// a 4 KiB page costs a fault of its own on first touch (on a virtual machine
-// several microseconds each), where a huge page costs one fault a slab. The
-// first slabs stay small so that a small model keeps its small footprint
-// whatever the pages. The address sanitizer build takes one heap block a
+// room. A pool's first kSmallPool slabs take their pages as their blocks are
+// handed out, so a small model (or a block size few objects use) keeps only
+// the pages it touches; a pool's further slabs (a large model) are asked of
+// the system as huge pages and made present in one call: a 10^6-object read
+// fills about 128 slabs, and a 4 KiB page costs a fault of its own on first
+// touch (on a virtual machine several microseconds each), where a huge page
+// costs one a slab. The address sanitizer build takes one heap block a
 // request, so that it still sees every misuse.
-#include "core/slab_pool.h"
+#include "base/slab_pool.h"
 
 #include <sys/mman.h>
 
@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KX_SLABS 0
@@ -34,7 +35,7 @@
 #define KX_SLABS 1
 #endif
 
-namespace kxi {
+namespace kxb {
 
 namespace {
 
@@ -75,6 +76,7 @@ struct Pool {
 };
 
 std::mutex slabLock;
+std::unordered_set<uintptr_t> slabBases; // every slab mapped, by its address
 Pool pools[kSlabBlockMax / 16 + 1];
 size_t emptyCount = 0; // slabs of every pool with no block in use
 
@@ -110,15 +112,23 @@ Slab *newSlab(Pool &pool) {
     if (aligned > start) ::munmap(raw, aligned - start);
     const uintptr_t tail = aligned + kSlabBytes, end = start + 2 * kSlabBytes;
     if (end > tail) ::munmap(reinterpret_cast<void *>(tail), end - tail);
+    if (pool.slabCount >= kSmallPool) {
 #ifdef MADV_HUGEPAGE
-    // Only advice: a system without huge pages gives small ones.
-    if (pool.slabCount >= kSmallPool) ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_HUGEPAGE);
+        // Only advice: a system without huge pages gives small ones.
+        ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-    // The slab's pages in one call rather than one fault each as blocks
-    // are handed out (a kernel without the call leaves them to the faults).
-    ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_POPULATE_WRITE);
+        // The slab's pages in one call rather than one fault each as blocks
+        // are handed out (a kernel without the call leaves them to the faults).
+        ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_POPULATE_WRITE);
 #endif
+    }
+    try {
+        slabBases.insert(aligned);
+    } catch (const std::bad_alloc &) {
+        ::munmap(reinterpret_cast<void *>(aligned), kSlabBytes);
+        return nullptr;
+    }
     ++pool.slabCount;
     auto *s = reinterpret_cast<Slab *>(aligned);
     s->pool = &pool;
@@ -167,6 +177,7 @@ void slabFree(void *p, size_t) {
         if (emptyCount >= kEmptyKept && s->pool->roomyCount > 1) {
             unlistSlab(s);
             s->pool->slabCount -= 1;
+            slabBases.erase(reinterpret_cast<uintptr_t>(s));
             ::munmap(s, kSlabBytes);
         } else {
             ++emptyCount;
@@ -174,11 +185,19 @@ void slabFree(void *p, size_t) {
     }
 }
 
+bool slabOwns(const void *p) {
+    if (!p) return false;
+    std::lock_guard<std::mutex> lock(slabLock);
+    return slabBases.count(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1)) != 0;
+}
+
 #else
 
 void *slabAlloc(size_t bytes) { return bytes > kSlabBlockMax ? nullptr : std::calloc(1, roundedSize(bytes)); }
 void slabFree(void *p, size_t) { std::free(p); }
+// Slab blocks are heap blocks here: whoever asks frees them with free.
+bool slabOwns(const void *) { return false; }
 
 #endif
 
-} // namespace kxi
+} // namespace kxb
