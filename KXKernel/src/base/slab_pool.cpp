@@ -15,6 +15,7 @@
 // request, so that it still sees every misuse.
 #include "base/slab_pool.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -22,7 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <atomic>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KX_SLABS 0
@@ -76,7 +78,42 @@ struct Pool {
 };
 
 std::mutex slabLock;
-std::unordered_set<uintptr_t> slabBases; // every slab mapped, by its address
+
+// Which 2 MiB units of the address space hold a slab: a bit a unit, in
+// leaves of 2^18 units made as needed (never freed) under a table of 2^18
+// leaves, so that 57-bit addresses are covered. Bits change under the lock
+// only; a reader needs no lock, since a block asked about is one of a slab
+// that stands, or not a slab block at all.
+constexpr int kUnitShift = 21, kLeafBits = 18;
+constexpr size_t kLeafWords = (size_t(1) << kLeafBits) / 64;
+std::atomic<std::atomic<uint64_t> *> slabMap[size_t(1) << kLeafBits];
+
+bool slabMapped(uintptr_t base) {
+    const uintptr_t unit = base >> kUnitShift;
+    if (unit >> (2 * kLeafBits)) return false;
+    const std::atomic<uint64_t> *leaf = slabMap[unit >> kLeafBits].load(std::memory_order_acquire);
+    if (!leaf) return false;
+    const uintptr_t low = unit & ((uintptr_t(1) << kLeafBits) - 1);
+    return (leaf[low / 64].load(std::memory_order_relaxed) >> (low % 64)) & 1;
+}
+
+// Marks or clears a slab's unit; false when the slab cannot be marked.
+bool markSlab(uintptr_t base, bool on) {
+    const uintptr_t unit = base >> kUnitShift;
+    if (unit >> (2 * kLeafBits)) return false;
+    std::atomic<uint64_t> *leaf = slabMap[unit >> kLeafBits].load(std::memory_order_relaxed);
+    if (!leaf) {
+        if (!on) return true;
+        leaf = new (std::nothrow) std::atomic<uint64_t>[kLeafWords]();
+        if (!leaf) return false;
+        slabMap[unit >> kLeafBits].store(leaf, std::memory_order_release);
+    }
+    const uintptr_t low = unit & ((uintptr_t(1) << kLeafBits) - 1);
+    const uint64_t bit = uint64_t(1) << (low % 64);
+    if (on) leaf[low / 64].fetch_or(bit, std::memory_order_relaxed);
+    else leaf[low / 64].fetch_and(~bit, std::memory_order_relaxed);
+    return true;
+}
 Pool pools[kSlabBlockMax / 16 + 1];
 size_t emptyCount = 0; // slabs of every pool with no block in use
 
@@ -123,9 +160,7 @@ Slab *newSlab(Pool &pool) {
         ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_POPULATE_WRITE);
 #endif
     }
-    try {
-        slabBases.insert(aligned);
-    } catch (const std::bad_alloc &) {
+    if (!markSlab(aligned, true)) {
         ::munmap(reinterpret_cast<void *>(aligned), kSlabBytes);
         return nullptr;
     }
@@ -177,7 +212,7 @@ void slabFree(void *p, size_t) {
         if (emptyCount >= kEmptyKept && s->pool->roomyCount > 1) {
             unlistSlab(s);
             s->pool->slabCount -= 1;
-            slabBases.erase(reinterpret_cast<uintptr_t>(s));
+            markSlab(reinterpret_cast<uintptr_t>(s), false);
             ::munmap(s, kSlabBytes);
         } else {
             ++emptyCount;
@@ -185,10 +220,33 @@ void slabFree(void *p, size_t) {
     }
 }
 
-bool slabOwns(const void *p) {
-    if (!p) return false;
-    std::lock_guard<std::mutex> lock(slabLock);
-    return slabBases.count(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1)) != 0;
+namespace {
+// The block size of the slab holding p, 0 when p is not in a slab.
+size_t slabBlockBytes(const void *p) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1);
+    if (!p || !slabMapped(base)) return 0;
+    return reinterpret_cast<const Slab *>(base)->pool->blockBytes;
+}
+} // namespace
+
+bool slabOwns(const void *p) { return slabBlockBytes(p) != 0; }
+
+size_t blockCapacity(const void *p) {
+    if (!p) return 0;
+    const size_t b = slabBlockBytes(p);
+    return b ? b : malloc_usable_size(const_cast<void *>(p));
+}
+
+void *blockRealloc(void *p, size_t bytes) {
+    if (!p) return blockAlloc(bytes);
+    const size_t cap = slabBlockBytes(p);
+    if (!cap) return std::realloc(p, std::max<size_t>(bytes, 1));
+    if (bytes <= cap) return p;
+    void *q = blockAlloc(bytes);
+    if (!q) return nullptr;
+    std::memcpy(q, p, cap);
+    slabFree(p, cap);
+    return q;
 }
 
 #else
@@ -197,7 +255,21 @@ void *slabAlloc(size_t bytes) { return bytes > kSlabBlockMax ? nullptr : std::ca
 void slabFree(void *p, size_t) { std::free(p); }
 // Slab blocks are heap blocks here: whoever asks frees them with free.
 bool slabOwns(const void *) { return false; }
+size_t blockCapacity(const void *p) { return p ? malloc_usable_size(const_cast<void *>(p)) : 0; }
+void *blockRealloc(void *p, size_t bytes) { return std::realloc(p, std::max<size_t>(bytes, 1)); }
 
 #endif
+
+void *blockAlloc(size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    if (bytes <= kSlabBlockMax)
+        if (void *p = slabAlloc(bytes)) return p;
+    return std::calloc(1, bytes);
+}
+
+void blockFree(void *p) {
+    if (slabOwns(p)) slabFree(p, 0);
+    else std::free(p);
+}
 
 } // namespace kxb

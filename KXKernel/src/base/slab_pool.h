@@ -18,6 +18,16 @@ void slabFree(void *p, size_t bytes);
 // Whether p is a block handed out by slabAlloc and not yet freed from a
 // slab that still stands (false for any heap block).
 bool slabOwns(const void *p);
+
+// Growable blocks that are slab blocks while small and heap blocks beyond:
+// blockAlloc gives zero-filled memory; blockRealloc keeps the contents as
+// realloc does (a heap block stays on the heap) and returns null, leaving p
+// as it was, when memory is short; blockFree takes either kind (and null);
+// blockCapacity is the usable size of either.
+void *blockAlloc(size_t bytes);
+void *blockRealloc(void *p, size_t bytes);
+void blockFree(void *p);
+size_t blockCapacity(const void *p);
 constexpr size_t kSlabBlockMax = 4096;
 
 // Base of a class extension allocated from slabs: `new (std::nothrow) Ext`

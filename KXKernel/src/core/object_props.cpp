@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/slab_pool.h"
 #include "core/cycle_guard.h"
 #include "core/kx_internal.h"
 #include "core/evaluators.h"
@@ -579,7 +580,7 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
                 else if (st == 2) {
                     const int n = nItems(o);
                     const int idx = at.n[2]++;
-                    auto *q = static_cast<s_RealSupItem *>(std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(n + 1)));
+                    auto *q = static_cast<s_RealSupItem *>(kxb::blockRealloc(o->sups.items, sizeof(s_RealSupItem) * size_t(n + 1)));
                     if (!q) return KX_ERR_OUT_OF_MEMORY;
                     o->sups.items = q;
                     std::memmove(q + idx + 1, q + idx, sizeof(s_RealSupItem) * size_t(n - idx));
@@ -632,7 +633,7 @@ int kx_RemoveObjectVLListItem(kx_OBJ o, int list, int item) {
                 kx_RemoveDependent(o->sups.items[i].value.obj, o);
         std::memmove(o->sups.items + a, o->sups.items + a + k, sizeof(s_RealSupItem) * size_t(n - a - k));
         if (n - k == 0) {
-            std::free(o->sups.items);
+            kxb::blockFree(o->sups.items);
             o->sups.items = nullptr;
         }
         kxi::recountSdars(&o->sups, n - k);

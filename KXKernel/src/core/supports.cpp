@@ -1,7 +1,6 @@
 // Supports and attached reals: the SDARS list, its mapping onto the support
 // pattern, and the object-level readers and setters that keep dependent
 // links and variable-length list sizes consistent.
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/slab_pool.h"
 #include "core/kx_internal.h"
 #include "core/pattern_util.h"
 #include "core/work_counts.h"
@@ -211,13 +211,13 @@ s_RealSupItem *appendItem(SDARS *l, const s_RealSupItem &it) {
     const int n = itemCount(l);
     if (n == INT32_MAX) return nullptr;
     s_RealSupItem *p = l->items;
-    if (!p || malloc_usable_size(p) < sizeof(s_RealSupItem) * size_t(n + 1)) {
+    if (!p || kxb::blockCapacity(p) < sizeof(s_RealSupItem) * size_t(n + 1)) {
         // A record's list starts with room for three items (a point's
         // coordinates): most lists are short and are built one item at a
         // time, and a larger first block would cost every point of a
         // large model its memory.
         const size_t want = std::max<size_t>({size_t(n) + 1, size_t(n) + size_t(n) / 2, kFirstItems});
-        p = static_cast<s_RealSupItem *>(std::realloc(l->items, sizeof(s_RealSupItem) * want));
+        p = static_cast<s_RealSupItem *>(kxb::blockRealloc(l->items, sizeof(s_RealSupItem) * want));
         if (!p) return nullptr;
         l->items = p;
     }
@@ -369,10 +369,10 @@ int kx_RemoveSuppFromSDARS(SDARS *list, kx_OBJ obj, int fromEnd) {
     if (at < 0) return 0;
     std::memmove(list->items + at, list->items + at + 1, sizeof(s_RealSupItem) * size_t(n - at - 1));
     if (n == 1) {
-        std::free(list->items);
+        kxb::blockFree(list->items);
         list->items = nullptr;
     } else if (auto *p = static_cast<s_RealSupItem *>(
-                   std::realloc(list->items, sizeof(s_RealSupItem) * size_t(n - 1)))) {
+                   kxb::blockRealloc(list->items, sizeof(s_RealSupItem) * size_t(n - 1)))) {
         list->items = p;
     }
     kxi::recountSdars(list, n - 1);
@@ -380,7 +380,7 @@ int kx_RemoveSuppFromSDARS(SDARS *list, kx_OBJ obj, int fromEnd) {
 }
 
 void *kx_FreeSDARS(SDARS *list) {
-    std::free(list->items);
+    kxb::blockFree(list->items);
     *list = SDARS{0, 0, 0, nullptr};
     return nullptr;
 }
@@ -393,7 +393,7 @@ void kx_CopySDARS(SDARS *dst, const SDARS *src) {
         kx_FreeSDARS(dst);
         return;
     }
-    auto *p = static_cast<s_RealSupItem *>(std::realloc(dst->items, sizeof(s_RealSupItem) * size_t(n)));
+    auto *p = static_cast<s_RealSupItem *>(kxb::blockRealloc(dst->items, sizeof(s_RealSupItem) * size_t(n)));
     if (!p) return;
     std::memcpy(p, src->items, sizeof(s_RealSupItem) * size_t(n));
     dst->items = p;
@@ -543,7 +543,7 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
                               kxi::countStore(p.groups[size_t(j)], 1) >=
                           2)
             return KX_ERR_LIST_SHAPE;
-        items = static_cast<s_RealSupItem *>(std::calloc(size_t(i) + 1, sizeof(s_RealSupItem)));
+        items = static_cast<s_RealSupItem *>(kxb::blockAlloc((size_t(i) + 1) * sizeof(s_RealSupItem)));
         if (!items) return KX_ERR_OUT_OF_MEMORY;
         if (c) std::memcpy(items, o->sups.items, sizeof(s_RealSupItem) * size_t(c));
         // Walk the expanded pattern to give each new position its default.
@@ -583,7 +583,7 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
         if (j >= 0) {
             const int rc = kx_SetObjectVLListSize(o, j, walkedInJ);
             if (rc) {
-                std::free(items);
+                kxb::blockFree(items);
                 return rc;
             }
         }
@@ -593,7 +593,7 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
     items[i] = *item;
     linkDependent(o, items[i]);
     if (grown) {
-        std::free(o->sups.items);
+        kxb::blockFree(o->sups.items);
         o->sups.items = items;
     }
     kxi::recountSdars(&o->sups, grown ? i + 1 : c);
@@ -693,7 +693,7 @@ void kx_RemoveSupport(kx_OBJ o, kx_OBJ support, int fromEnd) {
     const s_RealSupItem removed = o->sups.items[at];
     std::memmove(o->sups.items + at, o->sups.items + at + 1, sizeof(s_RealSupItem) * size_t(n - at - 1));
     if (n == 1) {
-        std::free(o->sups.items);
+        kxb::blockFree(o->sups.items);
         o->sups.items = nullptr;
     }
     kxi::recountSdars(&o->sups, n - 1);
@@ -740,10 +740,10 @@ int kx_TrimSDARSToFixed(kx_OBJ o) {
     for (int i = fixed; i < c; ++i)
         unlinkDependent(o, o->sups.items[i]);
     if (fixed == 0) {
-        std::free(o->sups.items);
+        kxb::blockFree(o->sups.items);
         o->sups.items = nullptr;
     } else if (auto *q = static_cast<s_RealSupItem *>(
-                   std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(fixed)))) {
+                   kxb::blockRealloc(o->sups.items, sizeof(s_RealSupItem) * size_t(fixed)))) {
         o->sups.items = q;
     }
     kxi::recountSdars(&o->sups, fixed);
@@ -770,10 +770,10 @@ void kx_ClearObjectFloats(kx_OBJ o) {
     for (int i = 0; i < c; ++i)
         if (o->sups.items[i].kind != KXRS_LITERAL) o->sups.items[m++] = o->sups.items[i];
     if (m == 0) {
-        std::free(o->sups.items);
+        kxb::blockFree(o->sups.items);
         o->sups.items = nullptr;
     } else if (auto *q = static_cast<s_RealSupItem *>(
-                   std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(m)))) {
+                   kxb::blockRealloc(o->sups.items, sizeof(s_RealSupItem) * size_t(m)))) {
         o->sups.items = q;
     }
     kxi::recountSdars(&o->sups, m);

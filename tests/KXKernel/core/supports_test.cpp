@@ -68,6 +68,55 @@ TEST(SDARS, AppendRemoveCopyAndCounts) {
     kx_AccessDone();
 }
 
+// Lists short enough for a small block and too long for one (the two are
+// kept apart): grown item by item across the size, shrunk back by removals,
+// copied both ways across it and freed, each list keeps its items in order.
+TEST(SDARS, ListsEitherSideOfTheSmallBlockSizeKeepTheirItems) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    kx_OBJ p = kxtest::point(m, "p");
+    auto holds = [p](const SDARS &l, int n) {
+        if (kx_GetSizeSDARS(&l) != n) return false;
+        for (int i = 0; i < n; ++i) {
+            const s_RealSupItem &it = l.items[i];
+            if (i % 5 == 4 ? (it.kind != KXRS_SUPPORT || it.value.obj != p)
+                           : (it.kind != KXRS_LITERAL || it.value.real != 0.5 * i))
+                return false;
+        }
+        return true;
+    };
+    auto grow = [p](SDARS &l, int from, int to) {
+        for (int i = from; i < to; ++i)
+            ASSERT_NE(i % 5 == 4 ? kx_AppendSuppToSDARS(&l, p) : kx_AppendRealToSDARS(&l, 0.5 * i), nullptr);
+    };
+    for (int n : {3, 200, 255, 256, 257, 400, 1000}) {
+        SCOPED_TRACE(n);
+        SDARS a{0, 0, 0, nullptr}, b{0, 0, 0, nullptr}, small{0, 0, 0, nullptr};
+        grow(a, 0, n);
+        EXPECT_TRUE(holds(a, n));
+        grow(small, 0, 4);
+        kx_CopySDARS(&b, &a); // a short list's block copied over by a long one
+        EXPECT_TRUE(holds(b, n));
+        kx_CopySDARS(&b, &small); // and back
+        EXPECT_TRUE(holds(b, 4));
+        grow(b, 4, n);
+        EXPECT_TRUE(holds(b, n));
+        // Removing the supports from the end shrinks the list's block.
+        while (kx_RemoveSuppFromSDARS(&a, p, 1)) {
+        }
+        EXPECT_EQ(a.supports, 0);
+        EXPECT_EQ(kx_GetSizeSDARS(&a), n - n / 5);
+        for (int i = 0, k = 0; i < n; ++i)
+            if (i % 5 != 4) EXPECT_EQ(a.items[k++].value.real, 0.5 * i);
+        kx_FreeSDARS(&a);
+        kx_FreeSDARS(&b);
+        kx_FreeSDARS(&small);
+        EXPECT_EQ(b.items, nullptr);
+    }
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
 // Storing past the end grows a list of one-member items, with defaults in
 // the new places and the list's size; a list of two-member items cannot
 // grow by single items, not even by one at its end.
