@@ -89,7 +89,7 @@ TEST(SDARS, ListsEitherSideOfTheSmallBlockSizeKeepTheirItems) {
         for (int i = from; i < to; ++i)
             ASSERT_NE(i % 5 == 4 ? kx_AppendSuppToSDARS(&l, p) : kx_AppendRealToSDARS(&l, 0.5 * i), nullptr);
     };
-    for (int n : {3, 200, 255, 256, 257, 400, 1000}) {
+    for (int n : {5, 200, 255, 256, 257, 400, 1000}) {
         SCOPED_TRACE(n);
         SDARS a{0, 0, 0, nullptr}, b{0, 0, 0, nullptr}, small{0, 0, 0, nullptr};
         grow(a, 0, n);
