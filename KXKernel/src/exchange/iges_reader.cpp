@@ -27,6 +27,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_types.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -36,7 +37,9 @@
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
+#include "kxkernel/sda.h"
 #include "kxkernel/surfaces.h"
+#include "kxkernel/value_rules.h"
 
 namespace kxi {
 
@@ -490,7 +493,80 @@ std::string Reader::name(const char *prefix) {
 }
 
 int Reader::create(const std::string &text, kx_OBJ *out) {
-    *out = kx_CreateObjectFromSyntax(model_, text.c_str(), nullptr);
+    return settleNew(kx_CreateObjectFromSyntax(model_, text.c_str(), nullptr), out);
+}
+
+namespace {
+
+// A name that the model text reader takes as one plain word: a letter or
+// "_", then letters, digits and "_" (and not the words that open or close
+// a model), that it accepts as an object's name.
+bool plainName(const char *n) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!letter(n[0])) return false;
+    for (const char *p = n + 1; *p; ++p)
+        if (!letter(*p) && !(*p >= '0' && *p <= '9')) return false;
+    if (std::strncmp(n, "BeginModel", 10) == 0 || std::strncmp(n, "EndModel", 8) == 0) return false;
+    return kx_ValidForObjectName(n) == 0;
+}
+
+} // namespace
+
+bool Reader::plainSupport(kx_OBJ o, char letter) const {
+    // "*" stands for the default object where the letter takes it.
+    if (o == kx_DEFAULTOBJECT) return std::strchr("pcjJvkhFB", letter) != nullptr;
+    if (!o || kx_IsSystemObject(o)) return false;
+    const char *n = kx_GetObjectName(o);
+    return n && plainName(n) && kx_GetObjectFromName(model_, n) == o && !kx_TestObjectFlag(o, KXOF_PLACEHOLDER) &&
+           kx_CanServeAs(o, letter, 0);
+}
+
+int Reader::createDirect(const Direct &d, const std::string &name, kx_OBJ *out) {
+    *out = nullptr;
+    // The checks the reader makes of the record's head and supports, each
+    // passed as the plain reading of its text passes it.
+    if (!kx_IsSupportedType(d.type) || !plainName(name.c_str()) || kx_GetObjectFromName(model_, name.c_str()) ||
+        d.layer < 0 || d.layer > 255 || !kx_IsValidVisibility(d.type, 1))
+        return -1;
+    const bool curve = kx_GetTypeClass(d.type) == KX_CLASS_CURVE;
+    if (curve && !(d.divs[0] >= 1 && d.divs[1] >= 1 && d.divs[0] <= 999999999 && d.divs[1] <= 999999999 &&
+                   double(d.divs[0]) * double(d.divs[1]) <= 160000.0))
+        return -1;
+    for (int i = 0; i < d.n; ++i) {
+        if (d.letter[i] ? !plainSupport(d.obj[i], d.letter[i]) : !std::isfinite(d.real[i])) return -1;
+    }
+    SDAI ints{0, nullptr};
+    SDARS sups{0, 0, 0, nullptr};
+    SDAS strs{0, nullptr};
+    auto release = [&] {
+        kx_RedimSDAI(&ints, 0);
+        kx_FreeSDARS(&sups);
+    };
+    bool ok = true;
+    if (curve) ok = kx_AppendToSDAI(&ints, d.divs[0]) == 0 && kx_AppendToSDAI(&ints, d.divs[1]) == 0;
+    for (int i = 0; ok && i < d.n; ++i)
+        ok = (d.letter[i] ? kx_AppendSuppToSDARS(&sups, d.obj[i]) : kx_AppendRealToSDARS(&sups, d.real[i])) !=
+             nullptr;
+    int32_t *sizes = nullptr;
+    const int nLists = kx_NVLLists(d.type);
+    if (ok && nLists > 0) {
+        sizes = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
+        if (sizes && d.listFrom >= 0) sizes[0] = d.n - d.listFrom;
+    }
+    if (!ok) {
+        release();
+        return KX_ERR_IGES_OUT_OF_MEMORY;
+    }
+    kx_OBJ o = kx_ObjectConstructEx(model_, name.c_str(), d.type, 1, 1, d.layer, 0.0, nullptr, 0, &ints, &sups,
+                                    &strs, nullptr, sizes);
+    release();
+    if (!o) return KX_ERR_IGES_OUT_OF_MEMORY;
+    kx_SetObjectFormatted(o, 1);
+    return settleNew(o, out);
+}
+
+int Reader::settleNew(kx_OBJ made, kx_OBJ *out) {
+    *out = made;
     if (!*out) return KX_ERR_IGES_OUT_OF_MEMORY;
     const int err = kx_GetObjectError(*out);
     if (err) {

@@ -133,6 +133,35 @@ private:
     int matrixOf(const Entity &e, Matrix *m, int depth);
     int makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out);
     int create(const std::string &text, kx_OBJ *out);
+    // A record of plain names and numbers made straight through the
+    // kernel's construction call: the object, reports and model that
+    // reading its text gives. Supports and reals in the order of the type's
+    // pattern after its display integers; the items from `listFrom` on
+    // fill its one list. A curve has one pair of divisions.
+    struct Direct {
+        int type = 0, layer = 0, divs[2] = {0, 0};
+        int n = 0, listFrom = -1;
+        char letter[6] = {};
+        kx_OBJ obj[6] = {};
+        double real[6] = {};
+        void support(char l, kx_OBJ o) {
+            letter[n] = l;
+            obj[n++] = o;
+        }
+        void value(double v) {
+            letter[n] = 0;
+            real[n++] = v;
+        }
+    };
+    // The object of the record named `name` (made by name()) as create()
+    // makes it from the record's text; -1, with nothing done, where the
+    // text would not be read the plain way (a name that is taken or not
+    // plain, a support that cannot serve, a value out of range): the caller
+    // then writes the text.
+    int createDirect(const Direct &d, const std::string &name, kx_OBJ *out);
+    bool plainSupport(kx_OBJ o, char letter) const;
+    // What create() does with the object the text made.
+    int settleNew(kx_OBJ made, kx_OBJ *out);
     void tune(kx_OBJ o);
     void settle(kx_OBJ o);
     void tuneIntRing(kx_OBJ ring);
