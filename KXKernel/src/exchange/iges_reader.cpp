@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "exchange/iges_reader.h"
+#include "core/kx_internal.h"
 #include "exchange/iges_writer.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
@@ -243,6 +244,19 @@ void appendReal(std::string &out, double v) {
     }
     auto r = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::scientific, 15);
     out.append(buf, r.ptr);
+}
+
+bool readReal(double v, double *out) {
+    if (!std::isfinite(v)) return false;
+    // A whole number is written as an integer that reads back exactly.
+    if (v == std::trunc(v) && std::fabs(v) < 2147483648.0) {
+        *out = double(long(v));
+        return true;
+    }
+    char buf[64];
+    const auto w = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 15);
+    const auto r = std::from_chars(buf, w.ptr, *out, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == w.ptr;
 }
 
 std::string formatReal(double v) {
@@ -535,6 +549,8 @@ int Reader::createDirect(const Direct &d, const std::string &name, kx_OBJ *out) 
     for (int i = 0; i < d.n; ++i) {
         if (d.letter[i] ? !plainSupport(d.obj[i], d.letter[i]) : !std::isfinite(d.real[i])) return -1;
     }
+    for (int i = 0; i < d.nInts; ++i)
+        if (!kx_IsValidKind(d.type, d.ints[i])) return -1;
     SDAI ints{0, nullptr};
     SDARS sups{0, 0, 0, nullptr};
     SDAS strs{0, nullptr};
@@ -544,6 +560,8 @@ int Reader::createDirect(const Direct &d, const std::string &name, kx_OBJ *out) 
     };
     bool ok = true;
     if (curve) ok = kx_AppendToSDAI(&ints, d.divs[0]) == 0 && kx_AppendToSDAI(&ints, d.divs[1]) == 0;
+    for (int i = 0; ok && i < d.nInts; ++i)
+        ok = kx_AppendToSDAI(&ints, d.ints[i]) == 0;
     for (int i = 0; ok && i < d.n; ++i)
         ok = (d.letter[i] ? kx_AppendSuppToSDARS(&sups, d.obj[i]) : kx_AppendRealToSDARS(&sups, d.real[i])) !=
              nullptr;
@@ -561,6 +579,16 @@ int Reader::createDirect(const Direct &d, const std::string &name, kx_OBJ *out) 
                                     &strs, nullptr, sizes);
     release();
     if (!o) return KX_ERR_IGES_OUT_OF_MEMORY;
+    if (d.type == KX_TYPE_ABSPOINT && o->sups.reals == 3 && o->sups.reals + o->sups.supports == 3) {
+        // A new point widens the model's box by its coordinates at once.
+        BBox &b = model_->extents;
+        for (int i = 0; i < 3; ++i) {
+            const double v = o->sups.items[i].value.real;
+            if (!b.valid || v < b.min[i]) b.min[i] = v;
+            if (!b.valid || v > b.max[i]) b.max[i] = v;
+        }
+        b.valid = 1;
+    }
     kx_SetObjectFormatted(o, 1);
     return settleNew(o, out);
 }
@@ -585,11 +613,21 @@ int Reader::makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *ou
         s[i] = p[i] * g_.unitFactor;
     m.apply(s, q);
     const int layer = support && opt_ ? opt_->layers[1] : 0;
+    const std::string own = name("Pt");
+    {
+        Direct d;
+        d.type = KX_TYPE_ABSPOINT, d.layer = layer;
+        bool plain = true;
+        for (int i = 0; i < 3 && plain; ++i)
+            plain = readReal(q[i], &d.real[d.n++]);
+        if (plain)
+            if (const int r = createDirect(d, own, out); r >= 0) return r;
+    }
     // The record in one buffer, without joined temporaries.
     std::string t;
     t.reserve(112);
     t += "AbsPoint ";
-    t += name("Pt");
+    t += own;
     t += " 1 1 L:";
     t += std::to_string(layer);
     t += " /";
@@ -763,10 +801,20 @@ int Reader::arc(Entity &e, const Matrix &m) {
     int r = makePoint(p1, m, true, &a);
     if (!r) r = makePoint(p2, m, true, &b);
     if (!r) r = makePoint(p3, m, true, &c);
-    if (!r)
-        r = create("Arc " + name("Ac") + " 1 1 8x4 / * " + std::to_string(kind) + " " + kx_GetObjectName(a) +
-                       " " + kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
-                   &o);
+    if (!r) {
+        const std::string own = name("Ac");
+        Direct d;
+        d.type = KX_TYPE_ARC, d.divs[0] = 8, d.divs[1] = 4;
+        d.support('v', kx_DEFAULTOBJECT);
+        d.kind(kind);
+        d.support('p', a);
+        d.support('p', b);
+        d.support('p', c);
+        if ((r = createDirect(d, own, &o)) < 0)
+            r = create("Arc " + own + " 1 1 8x4 / * " + std::to_string(kind) + " " + kx_GetObjectName(a) + " " +
+                           kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
+                       &o);
+    }
     if (o) e.results.push_back(o);
     return r;
 }

@@ -19,6 +19,9 @@ namespace kxi {
 bool parseInt(const std::string &s, long *out);
 bool parseReal(const std::string &s, double *out);
 std::string formatReal(double v);
+// The value that the model text reader reads the text of formatReal as;
+// false where that text is no number to it (infinity, not a number).
+bool readReal(double v, double *out);
 // The same text appended to out.
 void appendReal(std::string &out, double v);
 std::string base36(unsigned long n);
@@ -141,6 +144,9 @@ private:
     struct Direct {
         int type = 0, layer = 0, divs[2] = {0, 0};
         int n = 0, listFrom = -1;
+        // Integers of the pattern (a kind) after the display integers.
+        int nInts = 0;
+        int32_t ints[2] = {0, 0};
         char letter[6] = {};
         kx_OBJ obj[6] = {};
         double real[6] = {};
@@ -152,6 +158,7 @@ private:
             letter[n] = 0;
             real[n++] = v;
         }
+        void kind(int32_t k) { ints[nInts++] = k; }
     };
     // The object of the record named `name` (made by name()) as create()
     // makes it from the record's text; -1, with nothing done, where the
