@@ -136,13 +136,40 @@ private:
     kx_OBJ objs_[4];
 };
 
+// The model's size (kx_GetModelSize) as the points of a trace see it: worked
+// out again only when the model's box or symmetry has changed in any bit
+// since (a model with a tree of boxes is asked every time).
+class ModelSize {
+public:
+    explicit ModelSize(kx_MODEL m) : m_(m) {}
+    double get() {
+        if (m_->rtree) return kx_GetModelSize(m_);
+        if (!have_ || std::memcmp(&box_, &m_->extents, sizeof box_) != 0 ||
+            std::memcmp(sym_, m_->symmetry, sizeof sym_) != 0) {
+            std::memcpy(&box_, &m_->extents, sizeof box_);
+            std::memcpy(sym_, m_->symmetry, sizeof sym_);
+            size_ = kx_GetModelSize(m_);
+            have_ = true;
+        }
+        return size_;
+    }
+
+private:
+    kx_MODEL m_;
+    BBox box_{};
+    int32_t sym_[6] = {};
+    double size_ = 0;
+    bool have_ = false;
+};
+
 // The moving point with the bead at parameter t: the bead's point and the
 // curve's unit tangent there, the tangent point, the relative point, the
 // axis line's two ends as its form sums them, and the turn. The four
 // points go to pts (bead, tangent point, relative point, moving point).
 // False where a step of the stepwise trace would fail or be answered
 // another way.
-bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double t, ChainMemo::Points &pts) {
+bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelSize &size, double t,
+                ChainMemo::Points &pts) {
     // The bead (its point) and the tangent point (point and tangent).
     double B[3], C[3], V[3];
     if (!base.at(t, B, C, V)) return false;
@@ -159,7 +186,7 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double 
     // a box's mean side by no more than their distance from the bead (twice
     // that under a symmetry). Giving way costs only time.
     const double reach = 2 * kTiny *
-                         (kx_GetModelSize(c.moving->model) + 2 * (std::sqrt(kx_DistPtPt2(B, tp)) +
+                         (size.get() + 2 * (std::sqrt(kx_DistPtPt2(B, tp)) +
                                                                   std::sqrt(kx_DistPtPt2(B, rp))));
     if (!(len > reach)) return false;
     // The axis line's ends at 0 and 1 as its segment form sums basis times
@@ -318,6 +345,50 @@ void ChainMemo::keep(const OffsetChain &chain, double at, const Points &points) 
         chain_ = chain;
         freed_ = objectsFreed;
     }
+    keepBound(at, points);
+}
+
+void ChainMemo::growIndex(size_t n) {
+    size_t size = std::max<size_t>(64, index_.size());
+    while (2 * n > size)
+        size *= 2;
+    if (size == index_.size()) return;
+    // The entries placed again in the larger index.
+    index_.assign(size, 0u);
+    for (size_t k = 0; k < points_.size(); ++k) {
+        size_t s = 0;
+        lookup(points_[k].first, s);
+        index_[s] = uint32_t(k + 1);
+    }
+}
+
+void ChainMemo::bind(const OffsetChain &chain, size_t points) {
+    if (!holds(chain)) {
+        clear();
+        chain_ = chain;
+        freed_ = objectsFreed;
+    }
+    const size_t room = std::min(points_.size() + points, kMemoPoints);
+    points_.reserve(room);
+    growIndex(room);
+}
+
+void ChainMemo::checkFreed() {
+    if (freed_ == objectsFreed) return;
+    clear();
+    freed_ = objectsFreed;
+}
+
+const ChainMemo::Points *ChainMemo::findBound(double at) {
+    checkFreed();
+    if (points_.empty()) return nullptr;
+    size_t slot = 0;
+    const long e = lookup(bitsOf(at), slot);
+    return e < 0 ? nullptr : &points_[size_t(e)].second;
+}
+
+void ChainMemo::keepBound(double at, const Points &points) {
+    checkFreed();
     if (points_.size() >= kMemoPoints) clear();
     const uint64_t bits = bitsOf(at);
     size_t slot = 0;
@@ -329,13 +400,7 @@ void ChainMemo::keep(const OffsetChain &chain, double at, const Points &points) 
         }
     }
     if (2 * (points_.size() + 1) > index_.size()) {
-        // Twice the slots, the entries placed again.
-        index_.assign(std::max<size_t>(64, 2 * index_.size()), 0u);
-        for (size_t k = 0; k < points_.size(); ++k) {
-            size_t s = 0;
-            lookup(points_[k].first, s);
-            index_[s] = uint32_t(k + 1);
-        }
+        growIndex(std::max<size_t>(points_.size() + 1, index_.size()));
         lookup(bits, slot);
     }
     points_.emplace_back(bits, points);
@@ -352,18 +417,20 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
     const BaseCurve base(chain.curve);
     Turn turn(chain.angle);
     ModelBoxGrowth box(chain);
+    ModelSize size(chain.moving->model);
+    if (memo && hi >= lo) memo->bind(chain, size_t(hi - lo + 1) * (nd >= 1 ? 2 : 1));
     // Where the stepwise trace puts the bead for a parameter (a value it
     // cannot write leaves the bead where it was).
     auto point = [&](double t, double v[3]) {
         const double at = saved + t - saved;
         if (!std::isfinite(at)) return false;
         ChainMemo::Points pts;
-        if (const ChainMemo::Points *known = memo ? memo->find(chain, at) : nullptr) {
+        if (const ChainMemo::Points *known = memo ? memo->findBound(at) : nullptr) {
             pts = *known;
         } else {
             countWork(KXW_PROC_POINTS, 1);
-            if (!chainPoint(chain, base, turn, at, pts)) return false;
-            if (memo) memo->keep(chain, at, pts);
+            if (!chainPoint(chain, base, turn, size, at, pts)) return false;
+            if (memo) memo->keepBound(at, pts);
         }
         for (int w = 0; w < 4; ++w)
             box.grow(w, &pts[size_t(3 * w)]);
