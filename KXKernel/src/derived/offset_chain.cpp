@@ -14,14 +14,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/cycle_guard.h"
+#include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "core/work_counts.h"
 #include "eval/arc_points.h"
 #include "eval/eval_toolkit.h"
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/array.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
@@ -73,10 +76,19 @@ public:
             (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID || !noRelabel(curve))
             return;
         const CurveExt *cx = curveExt(curve);
-        if (cx && cx->arcFlag && cx->arcData) arc_ = static_cast<const kx_ArcData *>(cx->arcData);
+        if (cx && cx->arcFlag && cx->arcData) {
+            arc_ = static_cast<const kx_ArcData *>(cx->arcData);
+            keepTable(cx->table);
+        }
     }
     bool at(double t, double B[3], double C[3], double V[3]) const {
         if (!arc_) return curvePointAt(curve_, t, B, nullptr) && curvePointAt(curve_, t, C, V);
+        if (const double *row = tableRow(t)) {
+            std::memcpy(B, row, 3 * sizeof(double));
+            std::memcpy(C, row, 3 * sizeof(double));
+            std::memcpy(V, row + 3, 3 * sizeof(double));
+            return true;
+        }
         double q[2][3];
         arcPointAt(arc_, t, 1, [&](int d, int c, double v) { q[d][c] = v; });
         std::memcpy(B, q[0], sizeof q[0]);
@@ -86,8 +98,39 @@ public:
     }
 
 private:
+    // The arc's table, made at its evaluation with the same data and
+    // formula at the parameters of its divisions: point and derivative at
+    // each (rows 0 and 1 of [-1..n+1][0..1][1..3]). A parameter of the
+    // table, to the bit, is read from it; any other is worked out.
+    void keepTable(const s_Array &T) {
+        if (T.nDim != 3 || !kx::IsReal(&T) || !T.data || T.lower[0] != -1 || T.upper[0] < 2 || T.lower[1] != 0 ||
+            T.upper[1] < 1 || T.lower[2] != 1 || T.upper[2] != 3)
+            return;
+        const int n = T.upper[0] - 1;
+        kx::ScopedArray params(kx_ARRAY_REAL);
+        if (kx_Redim(&params, 1, -1, n + 1) != 0) return;
+        fillParamList(1, 0.0, 1.0, &params);
+        const double *d = static_cast<const double *>(params.get()->data);
+        params_.assign(d, d + n + 3);
+        table_ = &T;
+        n_ = n;
+    }
+    const double *tableRow(double t) const {
+        if (!table_ || !(std::fabs(t) <= 2.0)) return nullptr;
+        const long k = std::lround(t * n_);
+        if (k < -1 || k > n_ + 1 || bitsOf(params_[size_t(k + 1)]) != bitsOf(t)) return nullptr;
+        return &kx::A3(const_cast<s_Array *>(table_), int(k), 0, 1);
+    }
+    static uint64_t bitsOf(double x) {
+        uint64_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    }
     kx_OBJ curve_;
     const kx_ArcData *arc_ = nullptr;
+    const s_Array *table_ = nullptr;
+    int n_ = 0;
+    std::vector<double> params_;
 };
 
 // The turn about the axis: made again only when the axis direction
