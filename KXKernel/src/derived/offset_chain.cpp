@@ -81,6 +81,8 @@ public:
             keepTable(cx->table);
         }
     }
+    // Whether reading a point evaluates nothing (an arc read by its formula).
+    bool evaluatesNothing() const { return arc_ != nullptr; }
     bool at(double t, double B[3], double C[3], double V[3]) const {
         if (!arc_) return curvePointAt(curve_, t, B, nullptr) && curvePointAt(curve_, t, C, V);
         if (const double *row = tableRow(t)) {
@@ -117,7 +119,9 @@ private:
     }
     const double *tableRow(double t) const {
         if (!table_ || !(std::fabs(t) <= 2.0)) return nullptr;
-        const long k = std::lround(t * n_);
+        // The nearest index (the parameter's bits decide whether it is one).
+        const double x = t * n_;
+        const long k = long(x + (x < 0 ? -0.5 : 0.5));
         if (k < -1 || k > n_ + 1 || bitsOf(params_[size_t(k + 1)]) != bitsOf(t)) return nullptr;
         return &kx::A3(const_cast<s_Array *>(table_), int(k), 0, 1);
     }
@@ -151,6 +155,37 @@ private:
     bool ready_ = false;
 };
 
+// The model's size (kx_GetModelSize) as the points of a trace see it: worked
+// out again only when the model's box or symmetry has changed in any bit
+// since (a model with a tree of boxes is asked every time). Where nothing
+// but the trace's own box growth can change the box (no evaluation runs
+// between its points), that growth tells it, and the box is not compared.
+class ModelSize {
+public:
+    ModelSize(kx_MODEL m, bool toldOfChanges) : m_(m), told_(toldOfChanges) {}
+    double get() {
+        if (m_->rtree) return kx_GetModelSize(m_);
+        if (told_ && have_) return size_;
+        if (!have_ || std::memcmp(&box_, &m_->extents, sizeof box_) != 0 ||
+            std::memcmp(sym_, m_->symmetry, sizeof sym_) != 0) {
+            std::memcpy(&box_, &m_->extents, sizeof box_);
+            std::memcpy(sym_, m_->symmetry, sizeof sym_);
+            size_ = kx_GetModelSize(m_);
+            have_ = true;
+        }
+        return size_;
+    }
+    void boxChanged() { have_ = false; }
+
+private:
+    kx_MODEL m_;
+    bool told_;
+    BBox box_{};
+    int32_t sym_[6] = {};
+    double size_ = 0;
+    bool have_ = false;
+};
+
 // The model's box grows with every point that a step of the stepwise trace
 // evaluates (the bead, the tangent point, the relative point and the moving
 // point, in that order), and names the object that last pushed each side
@@ -159,8 +194,8 @@ private:
 // changes nothing.
 class ModelBoxGrowth {
 public:
-    explicit ModelBoxGrowth(const OffsetChain &c)
-        : m_(c.moving->model), e_(m_->extents), objs_{c.bead, c.tan, c.rel, c.moving} {}
+    ModelBoxGrowth(const OffsetChain &c, ModelSize &size)
+        : m_(c.moving->model), e_(m_->extents), objs_{c.bead, c.tan, c.rel, c.moving}, size_(size) {}
     void grow(int which, const double p[3]) {
         const bool out = (p[0] < e_.min[0]) | (p[1] < e_.min[1]) | (p[2] < e_.min[2]) | (p[0] > e_.max[0]) |
                          (p[1] > e_.max[1]) | (p[2] > e_.max[2]);
@@ -171,38 +206,14 @@ public:
         enterEvaluated(o);
         o->box = kept;
         e_ = m_->extents;
+        size_.boxChanged();
     }
 
 private:
     kx_MODEL m_;
     BBox e_; // the model's box as it stands
     kx_OBJ objs_[4];
-};
-
-// The model's size (kx_GetModelSize) as the points of a trace see it: worked
-// out again only when the model's box or symmetry has changed in any bit
-// since (a model with a tree of boxes is asked every time).
-class ModelSize {
-public:
-    explicit ModelSize(kx_MODEL m) : m_(m) {}
-    double get() {
-        if (m_->rtree) return kx_GetModelSize(m_);
-        if (!have_ || std::memcmp(&box_, &m_->extents, sizeof box_) != 0 ||
-            std::memcmp(sym_, m_->symmetry, sizeof sym_) != 0) {
-            std::memcpy(&box_, &m_->extents, sizeof box_);
-            std::memcpy(sym_, m_->symmetry, sizeof sym_);
-            size_ = kx_GetModelSize(m_);
-            have_ = true;
-        }
-        return size_;
-    }
-
-private:
-    kx_MODEL m_;
-    BBox box_{};
-    int32_t sym_[6] = {};
-    double size_ = 0;
-    bool have_ = false;
+    ModelSize &size_;
 };
 
 // The moving point with the bead at parameter t: the bead's point and the
@@ -459,8 +470,8 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
     if (!kx_IsSystemObject(chain.curve) && !kx_ForceValidTable(chain.curve)) return false;
     const BaseCurve base(chain.curve);
     Turn turn(chain.angle);
-    ModelBoxGrowth box(chain);
-    ModelSize size(chain.moving->model);
+    ModelSize size(chain.moving->model, base.evaluatesNothing());
+    ModelBoxGrowth box(chain, size);
     if (memo && hi >= lo) memo->bind(chain, size_t(hi - lo + 1) * (nd >= 1 ? 2 : 1));
     // Where the stepwise trace puts the bead for a parameter (a value it
     // cannot write leaves the bead where it was).

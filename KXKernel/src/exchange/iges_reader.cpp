@@ -25,6 +25,7 @@
 #include "exchange/iges_reader.h"
 #include "core/kx_internal.h"
 #include "exchange/iges_writer.h"
+#include "modelfile/decimal_text.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
@@ -102,6 +103,17 @@ bool parseInt(const std::string &s, long *out) {
 bool parseReal(const std::string &s, double *out) {
     size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
     if (a == std::string::npos) return false;
+    {
+        // A plain decimal ("-12.5", "0.000250") is read in place: its value
+        // is the one std::from_chars gives.
+        const char *p = s.data() + a, *e = s.data() + b + 1;
+        if (*p == '+') ++p;
+        double v = 0;
+        if (const char *end = readPlainDecimal(p, e, v); end == e) {
+            *out = v;
+            return true;
+        }
+    }
     std::string t = s.substr(a, b - a + 1);
     for (char &c : t)
         if (c == 'D' || c == 'd') c = 'E';
