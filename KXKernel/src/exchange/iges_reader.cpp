@@ -139,36 +139,40 @@ int scanParams(const std::string &d, char pdelim, char rdelim, bool noEmptyStrin
             if (endAt) *endAt = i + 1;
             return 0;
         }
-        Param p;
         if (d[i] == pdelim) {
-            out.push_back(p); // empty parameter: its default
+            out.emplace_back(); // empty parameter: its default
             ++i;
             continue;
         }
+        // Made in place; one in fault is taken out again.
+        Param &p = out.emplace_back();
+        auto fault = [&](int code) {
+            out.pop_back();
+            return code;
+        };
         size_t j = i;
         while (j < n && d[j] >= '0' && d[j] <= '9')
             ++j;
         if (j > i && j < n && d[j] == 'H') {
             long count = 0;
-            if (!parseInt(d.substr(i, j - i), &count)) return KX_ERR_IGES_STRING_MISSING_H;
+            if (!parseInt(d.substr(i, j - i), &count)) return fault(KX_ERR_IGES_STRING_MISSING_H);
             // The count is checked against what remains before the text is taken.
-            if (count < 0 || size_t(count) > n - (j + 1)) return KX_ERR_IGES_UNEXPECTED_END;
-            if (count == 0 && noEmptyStrings) return KX_ERR_IGES_EMPTY_STRING;
+            if (count < 0 || size_t(count) > n - (j + 1)) return fault(KX_ERR_IGES_UNEXPECTED_END);
+            if (count == 0 && noEmptyStrings) return fault(KX_ERR_IGES_EMPTY_STRING);
             p.isString = true;
-            p.text = d.substr(j + 1, size_t(count));
+            p.text.assign(d, j + 1, size_t(count));
             for (unsigned char c : p.text)
-                if (c < 32 || c == 127) return KX_ERR_IGES_STRING_CONTROL_CHARACTER;
+                if (c < 32 || c == 127) return fault(KX_ERR_IGES_STRING_CONTROL_CHARACTER);
             i = j + 1 + size_t(count);
         } else {
             size_t k = i;
             while (k < n && d[k] != pdelim && d[k] != rdelim)
                 ++k;
             if (lineWidth && k < n && (offset + i) / lineWidth != (offset + k) / lineWidth)
-                return KX_ERR_IGES_NUMBER_SPLIT_ACROSS_LINES;
-            p.text = d.substr(i, k - i);
+                return fault(KX_ERR_IGES_NUMBER_SPLIT_ACROSS_LINES);
+            p.text.assign(d, i, k - i);
             i = k;
         }
-        out.push_back(std::move(p));
         while (i < n && d[i] == ' ')
             ++i;
         if (i >= n) return KX_ERR_IGES_EXPECTED_END_OF_RECORD;
@@ -367,7 +371,7 @@ int Reader::readLines(const std::string &bytes) {
             break;
         case 'G':
             if (progress('G', 0)) stop_ = true;
-            globalText_ += l.substr(0, 72);
+            globalText_.append(l, 0, 72);
             break;
         case 'D':
             if (dirFirst.empty()) {
@@ -388,7 +392,7 @@ int Reader::readLines(const std::string &bytes) {
             if (entityAt(de, &e) || !e || e->sequence != de)
                 return fail(KX_ERR_IGES_PARAMETER_NO_DIRECTORY_LINE);
             if (e->data.empty() && progress('P', int((de - 1) / 2))) stop_ = true;
-            e->data += l.substr(0, 64);
+            e->data.append(l, 0, 64);
             break;
         }
         case 'T':
@@ -532,19 +536,28 @@ bool plainName(const char *n) {
     if (!letter(n[0])) return false;
     for (const char *p = n + 1; *p; ++p)
         if (!letter(*p) && !(*p >= '0' && *p <= '9')) return false;
-    if (std::strncmp(n, "BeginModel", 10) == 0 || std::strncmp(n, "EndModel", 8) == 0) return false;
+    if ((n[0] == 'B' && std::strncmp(n, "BeginModel", 10) == 0) || (n[0] == 'E' && std::strncmp(n, "EndModel", 8) == 0))
+        return false;
     return kx_ValidForObjectName(n) == 0;
 }
 
 } // namespace
 
-bool Reader::plainSupport(kx_OBJ o, char letter) const {
+bool Reader::plainSupport(kx_OBJ o, char letter) {
     // "*" stands for the default object where the letter takes it.
     if (o == kx_DEFAULTOBJECT) return std::strchr("pcjJvkhFB", letter) != nullptr;
     if (!o || kx_IsSystemObject(o)) return false;
     const char *n = kx_GetObjectName(o);
-    return n && plainName(n) && kx_GetObjectFromName(model_, n) == o && !kx_TestObjectFlag(o, KXOF_PLACEHOLDER) &&
-           kx_CanServeAs(o, letter, 0);
+    if (!n || !plainName(n) || kx_GetObjectFromName(model_, n) != o || kx_TestObjectFlag(o, KXOF_PLACEHOLDER))
+        return false;
+    // Whether an object that is no system object may fill a letter depends
+    // on its type alone: the answers are kept by type and letter.
+    const int type = kx_GetObjectType(o);
+    for (const ServeAs &k : serveAs_)
+        if (k.type == type && k.letter == letter) return k.can;
+    const bool can = kx_CanServeAs(o, letter, 0) != 0;
+    serveAs_[serveAsNext_++ % serveAs_.size()] = ServeAs{type, letter, can};
+    return can;
 }
 
 int Reader::createDirect(const Direct &d, const std::string &name, kx_OBJ *out) {

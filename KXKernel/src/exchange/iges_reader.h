@@ -4,6 +4,7 @@
 #ifndef KXKERNEL_EXCHANGE_IGES_READER_H
 #define KXKERNEL_EXCHANGE_IGES_READER_H
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -166,7 +167,14 @@ private:
     // plain, a support that cannot serve, a value out of range): the caller
     // then writes the text.
     int createDirect(const Direct &d, const std::string &name, kx_OBJ *out);
-    bool plainSupport(kx_OBJ o, char letter) const;
+    bool plainSupport(kx_OBJ o, char letter);
+    struct ServeAs {
+        int type = -2;
+        char letter = 0;
+        bool can = false;
+    };
+    std::array<ServeAs, 16> serveAs_{};
+    size_t serveAsNext_ = 0;
     // What create() does with the object the text made.
     int settleNew(kx_OBJ made, kx_OBJ *out);
     void tune(kx_OBJ o);
