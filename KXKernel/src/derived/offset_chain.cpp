@@ -14,14 +14,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/cycle_guard.h"
+#include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "core/work_counts.h"
 #include "eval/arc_points.h"
 #include "eval/eval_toolkit.h"
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/array.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
@@ -73,10 +76,21 @@ public:
             (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID || !noRelabel(curve))
             return;
         const CurveExt *cx = curveExt(curve);
-        if (cx && cx->arcFlag && cx->arcData) arc_ = static_cast<const kx_ArcData *>(cx->arcData);
+        if (cx && cx->arcFlag && cx->arcData) {
+            arc_ = static_cast<const kx_ArcData *>(cx->arcData);
+            keepTable(cx->table);
+        }
     }
+    // Whether reading a point evaluates nothing (an arc read by its formula).
+    bool evaluatesNothing() const { return arc_ != nullptr; }
     bool at(double t, double B[3], double C[3], double V[3]) const {
         if (!arc_) return curvePointAt(curve_, t, B, nullptr) && curvePointAt(curve_, t, C, V);
+        if (const double *row = tableRow(t)) {
+            std::memcpy(B, row, 3 * sizeof(double));
+            std::memcpy(C, row, 3 * sizeof(double));
+            std::memcpy(V, row + 3, 3 * sizeof(double));
+            return true;
+        }
         double q[2][3];
         arcPointAt(arc_, t, 1, [&](int d, int c, double v) { q[d][c] = v; });
         std::memcpy(B, q[0], sizeof q[0]);
@@ -86,8 +100,41 @@ public:
     }
 
 private:
+    // The arc's table, made at its evaluation with the same data and
+    // formula at the parameters of its divisions: point and derivative at
+    // each (rows 0 and 1 of [-1..n+1][0..1][1..3]). A parameter of the
+    // table, to the bit, is read from it; any other is worked out.
+    void keepTable(const s_Array &T) {
+        if (T.nDim != 3 || !kx::IsReal(&T) || !T.data || T.lower[0] != -1 || T.upper[0] < 2 || T.lower[1] != 0 ||
+            T.upper[1] < 1 || T.lower[2] != 1 || T.upper[2] != 3)
+            return;
+        const int n = T.upper[0] - 1;
+        kx::ScopedArray params(kx_ARRAY_REAL);
+        if (kx_Redim(&params, 1, -1, n + 1) != 0) return;
+        fillParamList(1, 0.0, 1.0, &params);
+        const double *d = static_cast<const double *>(params.get()->data);
+        params_.assign(d, d + n + 3);
+        table_ = &T;
+        n_ = n;
+    }
+    const double *tableRow(double t) const {
+        if (!table_ || !(std::fabs(t) <= 2.0)) return nullptr;
+        // The nearest index (the parameter's bits decide whether it is one).
+        const double x = t * n_;
+        const long k = long(x + (x < 0 ? -0.5 : 0.5));
+        if (k < -1 || k > n_ + 1 || bitsOf(params_[size_t(k + 1)]) != bitsOf(t)) return nullptr;
+        return &kx::A3(const_cast<s_Array *>(table_), int(k), 0, 1);
+    }
+    static uint64_t bitsOf(double x) {
+        uint64_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    }
     kx_OBJ curve_;
     const kx_ArcData *arc_ = nullptr;
+    const s_Array *table_ = nullptr;
+    int n_ = 0;
+    std::vector<double> params_;
 };
 
 // The turn about the axis: made again only when the axis direction
@@ -108,6 +155,37 @@ private:
     bool ready_ = false;
 };
 
+// The model's size (kx_GetModelSize) as the points of a trace see it: worked
+// out again only when the model's box or symmetry has changed in any bit
+// since (a model with a tree of boxes is asked every time). Where nothing
+// but the trace's own box growth can change the box (no evaluation runs
+// between its points), that growth tells it, and the box is not compared.
+class ModelSize {
+public:
+    ModelSize(kx_MODEL m, bool toldOfChanges) : m_(m), told_(toldOfChanges) {}
+    double get() {
+        if (m_->rtree) return kx_GetModelSize(m_);
+        if (told_ && have_) return size_;
+        if (!have_ || std::memcmp(&box_, &m_->extents, sizeof box_) != 0 ||
+            std::memcmp(sym_, m_->symmetry, sizeof sym_) != 0) {
+            std::memcpy(&box_, &m_->extents, sizeof box_);
+            std::memcpy(sym_, m_->symmetry, sizeof sym_);
+            size_ = kx_GetModelSize(m_);
+            have_ = true;
+        }
+        return size_;
+    }
+    void boxChanged() { have_ = false; }
+
+private:
+    kx_MODEL m_;
+    bool told_;
+    BBox box_{};
+    int32_t sym_[6] = {};
+    double size_ = 0;
+    bool have_ = false;
+};
+
 // The model's box grows with every point that a step of the stepwise trace
 // evaluates (the bead, the tangent point, the relative point and the moving
 // point, in that order), and names the object that last pushed each side
@@ -116,8 +194,8 @@ private:
 // changes nothing.
 class ModelBoxGrowth {
 public:
-    explicit ModelBoxGrowth(const OffsetChain &c)
-        : m_(c.moving->model), e_(m_->extents), objs_{c.bead, c.tan, c.rel, c.moving} {}
+    ModelBoxGrowth(const OffsetChain &c, ModelSize &size)
+        : m_(c.moving->model), e_(m_->extents), objs_{c.bead, c.tan, c.rel, c.moving}, size_(size) {}
     void grow(int which, const double p[3]) {
         const bool out = (p[0] < e_.min[0]) | (p[1] < e_.min[1]) | (p[2] < e_.min[2]) | (p[0] > e_.max[0]) |
                          (p[1] > e_.max[1]) | (p[2] > e_.max[2]);
@@ -128,12 +206,14 @@ public:
         enterEvaluated(o);
         o->box = kept;
         e_ = m_->extents;
+        size_.boxChanged();
     }
 
 private:
     kx_MODEL m_;
     BBox e_; // the model's box as it stands
     kx_OBJ objs_[4];
+    ModelSize &size_;
 };
 
 // The moving point with the bead at parameter t: the bead's point and the
@@ -142,7 +222,8 @@ private:
 // points go to pts (bead, tangent point, relative point, moving point).
 // False where a step of the stepwise trace would fail or be answered
 // another way.
-bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double t, ChainMemo::Points &pts) {
+bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelSize &size, double t,
+                ChainMemo::Points &pts) {
     // The bead (its point) and the tangent point (point and tangent).
     double B[3], C[3], V[3];
     if (!base.at(t, B, C, V)) return false;
@@ -159,7 +240,7 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double 
     // a box's mean side by no more than their distance from the bead (twice
     // that under a symmetry). Giving way costs only time.
     const double reach = 2 * kTiny *
-                         (kx_GetModelSize(c.moving->model) + 2 * (std::sqrt(kx_DistPtPt2(B, tp)) +
+                         (size.get() + 2 * (std::sqrt(kx_DistPtPt2(B, tp)) +
                                                                   std::sqrt(kx_DistPtPt2(B, rp))));
     if (!(len > reach)) return false;
     // The axis line's ends at 0 and 1 as its segment form sums basis times
@@ -318,6 +399,50 @@ void ChainMemo::keep(const OffsetChain &chain, double at, const Points &points) 
         chain_ = chain;
         freed_ = objectsFreed;
     }
+    keepBound(at, points);
+}
+
+void ChainMemo::growIndex(size_t n) {
+    size_t size = std::max<size_t>(64, index_.size());
+    while (2 * n > size)
+        size *= 2;
+    if (size == index_.size()) return;
+    // The entries placed again in the larger index.
+    index_.assign(size, 0u);
+    for (size_t k = 0; k < points_.size(); ++k) {
+        size_t s = 0;
+        lookup(points_[k].first, s);
+        index_[s] = uint32_t(k + 1);
+    }
+}
+
+void ChainMemo::bind(const OffsetChain &chain, size_t points) {
+    if (!holds(chain)) {
+        clear();
+        chain_ = chain;
+        freed_ = objectsFreed;
+    }
+    const size_t room = std::min(points_.size() + points, kMemoPoints);
+    points_.reserve(room);
+    growIndex(room);
+}
+
+void ChainMemo::checkFreed() {
+    if (freed_ == objectsFreed) return;
+    clear();
+    freed_ = objectsFreed;
+}
+
+const ChainMemo::Points *ChainMemo::findBound(double at) {
+    checkFreed();
+    if (points_.empty()) return nullptr;
+    size_t slot = 0;
+    const long e = lookup(bitsOf(at), slot);
+    return e < 0 ? nullptr : &points_[size_t(e)].second;
+}
+
+void ChainMemo::keepBound(double at, const Points &points) {
+    checkFreed();
     if (points_.size() >= kMemoPoints) clear();
     const uint64_t bits = bitsOf(at);
     size_t slot = 0;
@@ -329,13 +454,7 @@ void ChainMemo::keep(const OffsetChain &chain, double at, const Points &points) 
         }
     }
     if (2 * (points_.size() + 1) > index_.size()) {
-        // Twice the slots, the entries placed again.
-        index_.assign(std::max<size_t>(64, 2 * index_.size()), 0u);
-        for (size_t k = 0; k < points_.size(); ++k) {
-            size_t s = 0;
-            lookup(points_[k].first, s);
-            index_[s] = uint32_t(k + 1);
-        }
+        growIndex(std::max<size_t>(points_.size() + 1, index_.size()));
         lookup(bits, slot);
     }
     points_.emplace_back(bits, points);
@@ -351,19 +470,21 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
     if (!kx_IsSystemObject(chain.curve) && !kx_ForceValidTable(chain.curve)) return false;
     const BaseCurve base(chain.curve);
     Turn turn(chain.angle);
-    ModelBoxGrowth box(chain);
+    ModelSize size(chain.moving->model, base.evaluatesNothing());
+    ModelBoxGrowth box(chain, size);
+    if (memo && hi >= lo) memo->bind(chain, size_t(hi - lo + 1) * (nd >= 1 ? 2 : 1));
     // Where the stepwise trace puts the bead for a parameter (a value it
     // cannot write leaves the bead where it was).
     auto point = [&](double t, double v[3]) {
         const double at = saved + t - saved;
         if (!std::isfinite(at)) return false;
         ChainMemo::Points pts;
-        if (const ChainMemo::Points *known = memo ? memo->find(chain, at) : nullptr) {
+        if (const ChainMemo::Points *known = memo ? memo->findBound(at) : nullptr) {
             pts = *known;
         } else {
             countWork(KXW_PROC_POINTS, 1);
-            if (!chainPoint(chain, base, turn, at, pts)) return false;
-            if (memo) memo->keep(chain, at, pts);
+            if (!chainPoint(chain, base, turn, size, at, pts)) return false;
+            if (memo) memo->keepBound(at, pts);
         }
         for (int w = 0; w < 4; ++w)
             box.grow(w, &pts[size_t(3 * w)]);

@@ -40,9 +40,21 @@ public:
     const Points *find(const OffsetChain &chain, double at);
     void keep(const OffsetChain &chain, double at, const Points &points);
     void clear();
+    // For a trace of the chain that may keep up to `points` points: the
+    // memo made the chain's (as find and keep make it), with room for them
+    // (up to the most it keeps). findBound and keepBound then answer as find
+    // and keep answer for that chain, without comparing it again.
+    void bind(const OffsetChain &chain, size_t points);
+    const Points *findBound(double at);
+    void keepBound(double at, const Points &points);
 
 private:
     bool holds(const OffsetChain &chain) const;
+    // Cleared, as find and keep clear it, once any object has been freed
+    // since the points were worked out.
+    void checkFreed();
+    // Room for n entries in the index (at most half full).
+    void growIndex(size_t n);
     // The entry of a parameter's bits, or -1; the slot where it is or goes.
     long lookup(uint64_t bits, size_t &slot) const;
     OffsetChain chain_;

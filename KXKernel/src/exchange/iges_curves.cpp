@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "exchange/iges_reader.h"
+#include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/object.h"
 #include "kxkernel/ppspline.h"
+#include "modelfile/decimal_text.h"
 
 namespace kxi {
 
@@ -31,6 +33,33 @@ namespace {
 const double kDeg = 57.29577951308232;
 
 std::string nm(kx_OBJ o) { return kx_GetObjectName(o); }
+
+// " %f": six decimals (to_chars writes the printf text of the C locale; a
+// number too long for the buffer is cut as printf cuts it).
+void appendFixed(std::string &out, double x) {
+    char buf[64];
+    buf[0] = ' ';
+    const auto r = std::to_chars(buf + 1, buf + sizeof buf - 1, x, std::chars_format::fixed, 6);
+    if (r.ec == std::errc()) {
+        out.append(buf, r.ptr);
+        return;
+    }
+    std::snprintf(buf, sizeof buf, " %f", x);
+    out += buf;
+}
+
+// The value that the model text reader reads the text of appendFixed as (a
+// plain decimal read exactly, else as std::from_chars reads it); false
+// where that text is no number to the reader (infinity, not a number).
+bool readFixed(double x, double *v) {
+    if (!std::isfinite(x)) return false;
+    std::string t;
+    appendFixed(t, x);
+    const char *b = t.data() + 1, *e = t.data() + t.size();
+    if (const char *end = readPlainDecimal(b, e, *v)) return end == e;
+    const auto r = std::from_chars(b, e, *v, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == e;
+}
 
 } // namespace
 
@@ -331,94 +360,144 @@ int Reader::offsetCurve(Entity &e) {
     double vr[3];
     for (int i = 0; i < 3; ++i)
         vr[i] = (mm.r[i][0] * v[0] + mm.r[i][1] * v[1] + mm.r[i][2] * v[2]) * g_.unitFactor;
-    // " %f": six decimals (to_chars writes the printf text of the C
-    // locale; a number too long for the buffer is cut as printf cuts it).
-    auto fixed = [](std::string &out, double x) {
-        char buf[64];
-        buf[0] = ' ';
-        const auto r = std::to_chars(buf + 1, buf + sizeof buf - 1, x, std::chars_format::fixed, 6);
-        if (r.ec == std::errc()) {
-            out.append(buf, r.ptr);
-            return;
-        }
-        std::snprintf(buf, sizeof buf, " %f", x);
-        out += buf;
-    };
-    // Each record written into one buffer: type, name and what follows.
+    // Each record is made straight from its values where its text would be
+    // read the plain way, else written as text: type, name and what follows.
     std::string rec;
     rec.reserve(160);
-    auto head = [&](const char *type, const char *prefix, const char *rest) -> std::string & {
+    auto head = [&](const char *type, const std::string &nm, const char *rest) -> std::string & {
         rec.assign(type);
         rec += ' ';
-        rec += name(prefix);
+        rec += nm;
         rec += rest;
         return rec;
+    };
+    // The value a number written with six decimals reads back as.
+    bool plain = true;
+    auto sixDecimals = [&](double x) {
+        double v = 0;
+        if (!readFixed(x, &v)) plain = false;
+        return v;
+    };
+    auto direct = [&](Direct &d, const std::string &nmk, kx_OBJ *o) {
+        if (!plain) return -1;
+        const int r = createDirect(d, nmk, o);
+        if (r >= 0 && *o) made.push_back(*o);
+        return r;
     };
     kx_OBJ bead = nullptr, tp = nullptr, rp = nullptr, ax = nullptr, mp = nullptr, oc = nullptr;
     const char *beadName = nullptr;
     int r = 0;
     {
-        std::string &t = head("AbsBead", "Ab", " 1 1");
-        t += L;
-        t += " / ";
-        t += kx_GetObjectName(base);
-        fixed(t, 0.0);
-        t += " ;";
-        r = make(t, &bead);
+        const std::string own = name("Ab");
+        Direct d;
+        d.type = KX_TYPE_ABSBEAD, d.layer = layer;
+        d.support('c', base);
+        d.value(sixDecimals(0.0));
+        if ((r = direct(d, own, &bead)) < 0) {
+            std::string &t = head("AbsBead", own, " 1 1");
+            t += L;
+            t += " / ";
+            t += kx_GetObjectName(base);
+            appendFixed(t, 0.0);
+            t += " ;";
+            r = make(t, &bead);
+        }
     }
     if (!r) {
         beadName = kx_GetObjectName(bead);
-        std::string &t = head("TanPoint", "Tp", " 1 1");
-        t += L;
-        t += " / ";
-        t += beadName;
-        fixed(t, d1 * g_.unitFactor);
-        t += " ;";
-        r = make(t, &tp);
+        const std::string own = name("Tp");
+        Direct d;
+        d.type = KX_TYPE_TANPOINT, d.layer = layer;
+        d.support('e', bead);
+        d.value(sixDecimals(d1 * g_.unitFactor));
+        if ((r = direct(d, own, &tp)) < 0) {
+            std::string &t = head("TanPoint", own, " 1 1");
+            t += L;
+            t += " / ";
+            t += beadName;
+            appendFixed(t, d1 * g_.unitFactor);
+            t += " ;";
+            r = make(t, &tp);
+        }
     }
     if (!r) {
-        std::string &t = head("RelPoint", "Rp", " 1 1");
-        t += L;
-        t += " / ";
-        t += beadName;
+        const std::string own = name("Rp");
+        Direct d;
+        d.type = KX_TYPE_RELPOINT, d.layer = layer;
+        d.support('p', bead);
         for (int i = 0; i < 3; ++i)
-            fixed(t, vr[i]);
-        t += " ;";
-        r = make(t, &rp);
+            d.value(sixDecimals(vr[i]));
+        if ((r = direct(d, own, &rp)) < 0) {
+            std::string &t = head("RelPoint", own, " 1 1");
+            t += L;
+            t += " / ";
+            t += beadName;
+            for (int i = 0; i < 3; ++i)
+                appendFixed(t, vr[i]);
+            t += " ;";
+            r = make(t, &rp);
+        }
     }
     if (!r) {
-        std::string &t = head("Line", "Ax", " 1 1 8x4");
-        t += L;
-        t += " / * ";
-        t += beadName;
-        t += ' ';
-        t += kx_GetObjectName(rp);
-        t += " ;";
-        r = make(t, &ax);
+        const std::string own = name("Ax");
+        Direct d;
+        d.type = KX_TYPE_LINE, d.layer = layer, d.divs[0] = 8, d.divs[1] = 4;
+        d.support('v', kx_DEFAULTOBJECT);
+        d.support('p', bead);
+        d.support('p', rp);
+        if ((r = direct(d, own, &ax)) < 0) {
+            std::string &t = head("Line", own, " 1 1 8x4");
+            t += L;
+            t += " / * ";
+            t += beadName;
+            t += ' ';
+            t += kx_GetObjectName(rp);
+            t += " ;";
+            r = make(t, &ax);
+        }
     }
     // A right-hand quarter turn about V takes the tangent T to V x T, the
     // side the file offsets to.
     if (!r) {
-        std::string &t = head("RotatPoint", "Mp", " 1 1");
-        t += L;
-        t += " / ";
-        t += kx_GetObjectName(tp);
-        t += ' ';
-        t += kx_GetObjectName(ax);
-        t += " 90.0 ;";
-        r = make(t, &mp);
+        const std::string own = name("Mp");
+        Direct d;
+        d.type = KX_TYPE_ROTATPOINT, d.layer = layer;
+        d.support('p', tp);
+        d.support('l', ax);
+        d.value(90.0);
+        if ((r = direct(d, own, &mp)) < 0) {
+            std::string &t = head("RotatPoint", own, " 1 1");
+            t += L;
+            t += " / ";
+            t += kx_GetObjectName(tp);
+            t += ' ';
+            t += kx_GetObjectName(ax);
+            t += " 90.0 ;";
+            r = make(t, &mp);
+        }
     }
+    // The offset curve itself on layer 0; it is not among the objects
+    // taken away again when it fails (it goes with its error at once).
     if (!r) {
-        std::string &t = head("ProcCurve", "Oc", " 1 1 ");
-        t += std::to_string(div[0]);
-        t += 'x';
-        t += std::to_string(div[1]);
-        t += "  / * ";
-        t += kx_GetObjectName(mp);
-        t += " { ";
-        t += beadName;
-        t += " } ;";
-        r = create(t, &oc);
+        const std::string own = name("Oc");
+        Direct d;
+        d.type = KX_TYPE_PROCCURVE, d.divs[0] = div[0], d.divs[1] = div[1];
+        d.support('v', kx_DEFAULTOBJECT);
+        d.support('p', mp);
+        d.listFrom = d.n;
+        d.support('B', bead);
+        if ((r = plain ? createDirect(d, own, &oc) : -1) < 0) {
+            std::string &t = head("ProcCurve", own, " 1 1 ");
+            t += std::to_string(div[0]);
+            t += 'x';
+            t += std::to_string(div[1]);
+            t += "  / * ";
+            t += kx_GetObjectName(mp);
+            t += " { ";
+            t += beadName;
+            t += " } ;";
+            r = create(t, &oc);
+        }
     }
     if (r) {
         for (auto it = made.rbegin(); it != made.rend(); ++it)

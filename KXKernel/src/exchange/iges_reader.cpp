@@ -23,10 +23,13 @@
 #include <vector>
 
 #include "exchange/iges_reader.h"
+#include "core/kx_internal.h"
 #include "exchange/iges_writer.h"
+#include "modelfile/decimal_text.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_types.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -36,7 +39,9 @@
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
+#include "kxkernel/sda.h"
 #include "kxkernel/surfaces.h"
+#include "kxkernel/value_rules.h"
 
 namespace kxi {
 
@@ -98,6 +103,17 @@ bool parseInt(const std::string &s, long *out) {
 bool parseReal(const std::string &s, double *out) {
     size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
     if (a == std::string::npos) return false;
+    {
+        // A plain decimal ("-12.5", "0.000250") is read in place: its value
+        // is the one std::from_chars gives.
+        const char *p = s.data() + a, *e = s.data() + b + 1;
+        if (*p == '+') ++p;
+        double v = 0;
+        if (const char *end = readPlainDecimal(p, e, v); end == e) {
+            *out = v;
+            return true;
+        }
+    }
     std::string t = s.substr(a, b - a + 1);
     for (char &c : t)
         if (c == 'D' || c == 'd') c = 'E';
@@ -123,36 +139,40 @@ int scanParams(const std::string &d, char pdelim, char rdelim, bool noEmptyStrin
             if (endAt) *endAt = i + 1;
             return 0;
         }
-        Param p;
         if (d[i] == pdelim) {
-            out.push_back(p); // empty parameter: its default
+            out.emplace_back(); // empty parameter: its default
             ++i;
             continue;
         }
+        // Made in place; one in fault is taken out again.
+        Param &p = out.emplace_back();
+        auto fault = [&](int code) {
+            out.pop_back();
+            return code;
+        };
         size_t j = i;
         while (j < n && d[j] >= '0' && d[j] <= '9')
             ++j;
         if (j > i && j < n && d[j] == 'H') {
             long count = 0;
-            if (!parseInt(d.substr(i, j - i), &count)) return KX_ERR_IGES_STRING_MISSING_H;
+            if (!parseInt(d.substr(i, j - i), &count)) return fault(KX_ERR_IGES_STRING_MISSING_H);
             // The count is checked against what remains before the text is taken.
-            if (count < 0 || size_t(count) > n - (j + 1)) return KX_ERR_IGES_UNEXPECTED_END;
-            if (count == 0 && noEmptyStrings) return KX_ERR_IGES_EMPTY_STRING;
+            if (count < 0 || size_t(count) > n - (j + 1)) return fault(KX_ERR_IGES_UNEXPECTED_END);
+            if (count == 0 && noEmptyStrings) return fault(KX_ERR_IGES_EMPTY_STRING);
             p.isString = true;
-            p.text = d.substr(j + 1, size_t(count));
+            p.text.assign(d, j + 1, size_t(count));
             for (unsigned char c : p.text)
-                if (c < 32 || c == 127) return KX_ERR_IGES_STRING_CONTROL_CHARACTER;
+                if (c < 32 || c == 127) return fault(KX_ERR_IGES_STRING_CONTROL_CHARACTER);
             i = j + 1 + size_t(count);
         } else {
             size_t k = i;
             while (k < n && d[k] != pdelim && d[k] != rdelim)
                 ++k;
             if (lineWidth && k < n && (offset + i) / lineWidth != (offset + k) / lineWidth)
-                return KX_ERR_IGES_NUMBER_SPLIT_ACROSS_LINES;
-            p.text = d.substr(i, k - i);
+                return fault(KX_ERR_IGES_NUMBER_SPLIT_ACROSS_LINES);
+            p.text.assign(d, i, k - i);
             i = k;
         }
-        out.push_back(std::move(p));
         while (i < n && d[i] == ' ')
             ++i;
         if (i >= n) return KX_ERR_IGES_EXPECTED_END_OF_RECORD;
@@ -240,6 +260,19 @@ void appendReal(std::string &out, double v) {
     }
     auto r = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::scientific, 15);
     out.append(buf, r.ptr);
+}
+
+bool readReal(double v, double *out) {
+    if (!std::isfinite(v)) return false;
+    // A whole number is written as an integer that reads back exactly.
+    if (v == std::trunc(v) && std::fabs(v) < 2147483648.0) {
+        *out = double(long(v));
+        return true;
+    }
+    char buf[64];
+    const auto w = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 15);
+    const auto r = std::from_chars(buf, w.ptr, *out, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == w.ptr;
 }
 
 std::string formatReal(double v) {
@@ -338,7 +371,7 @@ int Reader::readLines(const std::string &bytes) {
             break;
         case 'G':
             if (progress('G', 0)) stop_ = true;
-            globalText_ += l.substr(0, 72);
+            globalText_.append(l, 0, 72);
             break;
         case 'D':
             if (dirFirst.empty()) {
@@ -359,7 +392,7 @@ int Reader::readLines(const std::string &bytes) {
             if (entityAt(de, &e) || !e || e->sequence != de)
                 return fail(KX_ERR_IGES_PARAMETER_NO_DIRECTORY_LINE);
             if (e->data.empty() && progress('P', int((de - 1) / 2))) stop_ = true;
-            e->data += l.substr(0, 64);
+            e->data.append(l, 0, 64);
             break;
         }
         case 'T':
@@ -490,7 +523,103 @@ std::string Reader::name(const char *prefix) {
 }
 
 int Reader::create(const std::string &text, kx_OBJ *out) {
-    *out = kx_CreateObjectFromSyntax(model_, text.c_str(), nullptr);
+    return settleNew(kx_CreateObjectFromSyntax(model_, text.c_str(), nullptr), out);
+}
+
+namespace {
+
+// A name that the model text reader takes as one plain word: a letter or
+// "_", then letters, digits and "_" (and not the words that open or close
+// a model), that it accepts as an object's name.
+bool plainName(const char *n) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!letter(n[0])) return false;
+    for (const char *p = n + 1; *p; ++p)
+        if (!letter(*p) && !(*p >= '0' && *p <= '9')) return false;
+    if ((n[0] == 'B' && std::strncmp(n, "BeginModel", 10) == 0) || (n[0] == 'E' && std::strncmp(n, "EndModel", 8) == 0))
+        return false;
+    return kx_ValidForObjectName(n) == 0;
+}
+
+} // namespace
+
+bool Reader::plainSupport(kx_OBJ o, char letter) {
+    // "*" stands for the default object where the letter takes it.
+    if (o == kx_DEFAULTOBJECT) return std::strchr("pcjJvkhFB", letter) != nullptr;
+    if (!o || kx_IsSystemObject(o)) return false;
+    const char *n = kx_GetObjectName(o);
+    if (!n || !plainName(n) || kx_GetObjectFromName(model_, n) != o || kx_TestObjectFlag(o, KXOF_PLACEHOLDER))
+        return false;
+    // Whether an object that is no system object may fill a letter depends
+    // on its type alone: the answers are kept by type and letter.
+    const int type = kx_GetObjectType(o);
+    for (const ServeAs &k : serveAs_)
+        if (k.type == type && k.letter == letter) return k.can;
+    const bool can = kx_CanServeAs(o, letter, 0) != 0;
+    serveAs_[serveAsNext_++ % serveAs_.size()] = ServeAs{type, letter, can};
+    return can;
+}
+
+int Reader::createDirect(const Direct &d, const std::string &name, kx_OBJ *out) {
+    *out = nullptr;
+    // The checks the reader makes of the record's head and supports, each
+    // passed as the plain reading of its text passes it.
+    if (!kx_IsSupportedType(d.type) || !plainName(name.c_str()) || kx_GetObjectFromName(model_, name.c_str()) ||
+        d.layer < 0 || d.layer > 255 || !kx_IsValidVisibility(d.type, 1))
+        return -1;
+    const bool curve = kx_GetTypeClass(d.type) == KX_CLASS_CURVE;
+    if (curve && !(d.divs[0] >= 1 && d.divs[1] >= 1 && d.divs[0] <= 999999999 && d.divs[1] <= 999999999 &&
+                   double(d.divs[0]) * double(d.divs[1]) <= 160000.0))
+        return -1;
+    for (int i = 0; i < d.n; ++i) {
+        if (d.letter[i] ? !plainSupport(d.obj[i], d.letter[i]) : !std::isfinite(d.real[i])) return -1;
+    }
+    for (int i = 0; i < d.nInts; ++i)
+        if (!kx_IsValidKind(d.type, d.ints[i])) return -1;
+    SDAI ints{0, nullptr};
+    SDARS sups{0, 0, 0, nullptr};
+    SDAS strs{0, nullptr};
+    auto release = [&] {
+        kx_RedimSDAI(&ints, 0);
+        kx_FreeSDARS(&sups);
+    };
+    bool ok = true;
+    if (curve) ok = kx_AppendToSDAI(&ints, d.divs[0]) == 0 && kx_AppendToSDAI(&ints, d.divs[1]) == 0;
+    for (int i = 0; ok && i < d.nInts; ++i)
+        ok = kx_AppendToSDAI(&ints, d.ints[i]) == 0;
+    for (int i = 0; ok && i < d.n; ++i)
+        ok = (d.letter[i] ? kx_AppendSuppToSDARS(&sups, d.obj[i]) : kx_AppendRealToSDARS(&sups, d.real[i])) !=
+             nullptr;
+    int32_t *sizes = nullptr;
+    const int nLists = kx_NVLLists(d.type);
+    if (ok && nLists > 0) {
+        sizes = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
+        if (sizes && d.listFrom >= 0) sizes[0] = d.n - d.listFrom;
+    }
+    if (!ok) {
+        release();
+        return KX_ERR_IGES_OUT_OF_MEMORY;
+    }
+    kx_OBJ o = kx_ObjectConstructEx(model_, name.c_str(), d.type, 1, 1, d.layer, 0.0, nullptr, 0, &ints, &sups,
+                                    &strs, nullptr, sizes);
+    release();
+    if (!o) return KX_ERR_IGES_OUT_OF_MEMORY;
+    if (d.type == KX_TYPE_ABSPOINT && o->sups.reals == 3 && o->sups.reals + o->sups.supports == 3) {
+        // A new point widens the model's box by its coordinates at once.
+        BBox &b = model_->extents;
+        for (int i = 0; i < 3; ++i) {
+            const double v = o->sups.items[i].value.real;
+            if (!b.valid || v < b.min[i]) b.min[i] = v;
+            if (!b.valid || v > b.max[i]) b.max[i] = v;
+        }
+        b.valid = 1;
+    }
+    kx_SetObjectFormatted(o, 1);
+    return settleNew(o, out);
+}
+
+int Reader::settleNew(kx_OBJ made, kx_OBJ *out) {
+    *out = made;
     if (!*out) return KX_ERR_IGES_OUT_OF_MEMORY;
     const int err = kx_GetObjectError(*out);
     if (err) {
@@ -509,11 +638,21 @@ int Reader::makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *ou
         s[i] = p[i] * g_.unitFactor;
     m.apply(s, q);
     const int layer = support && opt_ ? opt_->layers[1] : 0;
+    const std::string own = name("Pt");
+    {
+        Direct d;
+        d.type = KX_TYPE_ABSPOINT, d.layer = layer;
+        bool plain = true;
+        for (int i = 0; i < 3 && plain; ++i)
+            plain = readReal(q[i], &d.real[d.n++]);
+        if (plain)
+            if (const int r = createDirect(d, own, out); r >= 0) return r;
+    }
     // The record in one buffer, without joined temporaries.
     std::string t;
     t.reserve(112);
     t += "AbsPoint ";
-    t += name("Pt");
+    t += own;
     t += " 1 1 L:";
     t += std::to_string(layer);
     t += " /";
@@ -687,10 +826,20 @@ int Reader::arc(Entity &e, const Matrix &m) {
     int r = makePoint(p1, m, true, &a);
     if (!r) r = makePoint(p2, m, true, &b);
     if (!r) r = makePoint(p3, m, true, &c);
-    if (!r)
-        r = create("Arc " + name("Ac") + " 1 1 8x4 / * " + std::to_string(kind) + " " + kx_GetObjectName(a) +
-                       " " + kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
-                   &o);
+    if (!r) {
+        const std::string own = name("Ac");
+        Direct d;
+        d.type = KX_TYPE_ARC, d.divs[0] = 8, d.divs[1] = 4;
+        d.support('v', kx_DEFAULTOBJECT);
+        d.kind(kind);
+        d.support('p', a);
+        d.support('p', b);
+        d.support('p', c);
+        if ((r = createDirect(d, own, &o)) < 0)
+            r = create("Arc " + own + " 1 1 8x4 / * " + std::to_string(kind) + " " + kx_GetObjectName(a) + " " +
+                           kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
+                       &o);
+    }
     if (o) e.results.push_back(o);
     return r;
 }

@@ -4,6 +4,7 @@
 #ifndef KXKERNEL_EXCHANGE_IGES_READER_H
 #define KXKERNEL_EXCHANGE_IGES_READER_H
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,9 @@ namespace kxi {
 bool parseInt(const std::string &s, long *out);
 bool parseReal(const std::string &s, double *out);
 std::string formatReal(double v);
+// The value that the model text reader reads the text of formatReal as;
+// false where that text is no number to it (infinity, not a number).
+bool readReal(double v, double *out);
 // The same text appended to out.
 void appendReal(std::string &out, double v);
 std::string base36(unsigned long n);
@@ -133,6 +137,46 @@ private:
     int matrixOf(const Entity &e, Matrix *m, int depth);
     int makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out);
     int create(const std::string &text, kx_OBJ *out);
+    // A record of plain names and numbers made straight through the
+    // kernel's construction call: the object, reports and model that
+    // reading its text gives. Supports and reals in the order of the type's
+    // pattern after its display integers; the items from `listFrom` on
+    // fill its one list. A curve has one pair of divisions.
+    struct Direct {
+        int type = 0, layer = 0, divs[2] = {0, 0};
+        int n = 0, listFrom = -1;
+        // Integers of the pattern (a kind) after the display integers.
+        int nInts = 0;
+        int32_t ints[2] = {0, 0};
+        char letter[6] = {};
+        kx_OBJ obj[6] = {};
+        double real[6] = {};
+        void support(char l, kx_OBJ o) {
+            letter[n] = l;
+            obj[n++] = o;
+        }
+        void value(double v) {
+            letter[n] = 0;
+            real[n++] = v;
+        }
+        void kind(int32_t k) { ints[nInts++] = k; }
+    };
+    // The object of the record named `name` (made by name()) as create()
+    // makes it from the record's text; -1, with nothing done, where the
+    // text would not be read the plain way (a name that is taken or not
+    // plain, a support that cannot serve, a value out of range): the caller
+    // then writes the text.
+    int createDirect(const Direct &d, const std::string &name, kx_OBJ *out);
+    bool plainSupport(kx_OBJ o, char letter);
+    struct ServeAs {
+        int type = -2;
+        char letter = 0;
+        bool can = false;
+    };
+    std::array<ServeAs, 16> serveAs_{};
+    size_t serveAsNext_ = 0;
+    // What create() does with the object the text made.
+    int settleNew(kx_OBJ made, kx_OBJ *out);
     void tune(kx_OBJ o);
     void settle(kx_OBJ o);
     void tuneIntRing(kx_OBJ ring);

@@ -16,6 +16,7 @@
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 
 namespace {
 
@@ -810,6 +811,242 @@ TEST_F(IgesReader, OnlyRegularFilesAreRead) {
     EXPECT_EQ(readPath(fifo), KX_ERR_IGES_OPEN_FILE);
     EXPECT_EQ(readPath(dir.path()), KX_ERR_IGES_OPEN_FILE);
     EXPECT_EQ(readPath(dir.file("none.igs")), KX_ERR_IGES_OPEN_FILE);
+}
+
+// Points, arcs and the six objects of each offset curve are made straight
+// through the construction call from the values their record texts read
+// back as: the saves after evaluation are those of the reader that wrote
+// every record as text and read it back (coordinates rounded to sixteen
+// figures, whole, negative zero and large; offset distances and vectors cut
+// to six decimals, a tiny negative distance, a turned vector; offsets of an
+// arc, a line, an offset curve and a composite, one refused; in inches),
+// and so are their points to the last bit.
+TEST_F(IgesReader, RecordsMadeStraightSaveAsTheirTextsDid) {
+    using kxtest::IgesEnt;
+    const std::string mm = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,1000.,,,10,0,;";
+    const std::string in = ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,1000.,,,10,0,;";
+    const std::string used = "00010000";
+    std::vector<IgesEnt> a = {
+        {116, "116,0.30000000000000004,-0.,3000000000.5;"},
+        {100, "100,0.,1.,2.,4.123456789,2.,1.,5.123456789;", used},
+        {130, "130,3,1,0,0,0,0.1234567891,0.,0.,0.,0.,0.,1.,0.,1.5;"},
+        {110, "110,0.,0.,0.,10.,3.3333333333333335,0.;", used},
+        {130, "130,7,1,0,0,0,-0.0000000004,0.,0.,0.,1E-7,-2E-7,1.,0.,10.;", used},
+        {130, "130,9,1,0,0,0,0.25,0.,0.,0.,0.,0.,1.,0.,10.;"},
+        {110, "110,0.,10.,0.,5.,10.,0.;", used},
+        {110, "110,5.,10.,0.,5.,15.,0.;", used},
+        {102, "102,2,13,15;", used},
+        {130, "130,17,1,0,0,0,0.5,0.,0.,0.,0.,0.,1.,0.,1.;"},
+        {130, "130,3,2,0,0,0,0.5,0.,0.,0.,0.,0.,1.,0.,1.;"},
+        {124, "124,0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.;", used},
+        {130, "130,3,1,0,0,0,0.7777777777,0.,0.,0.,0.3,0.4,0.8660254037844386,0.,1.;"},
+    };
+    a.back().matrix = 23;
+    const std::vector<IgesEnt> b = {
+        {100, "100,0.5,1.,2.,4.123456789,2.,1.,5.123456789;", used},
+        {130, "130,1,1,0,0,0,0.3333333,0.,0.,0.,0.,0.,1.,0.,1.5;"},
+        {116, "116,0.1,-2.5,1.;"},
+    };
+    const struct {
+        const char *name;
+        std::string text;
+        int refused; // offset curves reported as not made
+        const char *saved;
+    } cases[] = {
+        {"millimetres", kxtest::igesFile(a, mm), 1, R"(Vesmar 1.34 
+Units: none
+Symmetry: 
+Extents: -10.079 -3.333 -0.134 20.237 15.578 3.000e+09
+View:  0.00 0.00 0
+Places: 3
+Layers: 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000
+DivMult: 1
+Attribute: KXKListCount INTEGER  SYSTEM
+Attribute: KXKListSize0 INTEGER  SYSTEM
+Attribute: DistTol DOUBLE  SYSTEM(9.9999999999999995475e-07)
+BeginModel;
+AbsPoint Pt_0 1 1 / 0.3 0 3000000000.5 ;
+AbsPoint Pt_1 1 1 L:253 / 4.123456789 2 0 ;
+AbsPoint Pt_2 1 1 L:253 / 3.208617476245059 4.208617476245059 0 ;
+AbsPoint Pt_3 1 1 L:253 / 1 5.123456789 0 ;
+Arc Ac_4 1 1 8x4 / * 1 Pt_1 Pt_2 Pt_3 ;
+AbsBead Ab_5 1 1 L:253 / Ac_4 0 ;
+TanPoint Tp_6 1 1 L:253 / Ab_5 0.123457 ;
+RelPoint Rp_7 1 1 L:253 / Ab_5 0 0 1 ;
+Line Ax_8 1 1 1x1 L:253 / * Ab_5 Rp_7 ;
+RotatPoint Mp_9 1 1 L:253 / Tp_6 Ax_8 90 ;
+ProcCurve Oc_a 1 1 8x4
+    A:KXKListCount(1)
+    A:KXKListSize0(1) / * Mp_9
+    { Ab_5 } ;
+AbsPoint Pt_b 1 1 L:253 / 0 0 0 ;
+AbsPoint Pt_c 1 1 L:253 / 10 3.333333333333333 0 ;
+Line Ln_d 1 1 1x1 / * Pt_b Pt_c ;
+AbsBead Ab_e 1 1 L:253 / Ln_d 0 ;
+TanPoint Tp_f 1 1 L:253 / Ab_e -0 ;
+RelPoint Rp_g 1 1 L:253 / Ab_e 0 -0 1 ;
+Line Ax_h 1 1 1x1 L:253 / * Ab_e Rp_g ;
+RotatPoint Mp_i 1 1 L:253 / Tp_f Ax_h 90 ;
+ProcCurve Oc_j 1 1 1x1
+    A:KXKListCount(1)
+    A:KXKListSize0(1) / * Mp_i
+    { Ab_e } ;
+AbsBead Ab_k 1 1 L:253 / Oc_j 0 ;
+TanPoint Tp_l 1 1 L:253 / Ab_k 0.25 ;
+RelPoint Rp_m 1 1 L:253 / Ab_k 0 0 1 ;
+Line Ax_n 1 1 1x1 L:253 / * Ab_k Rp_m ;
+RotatPoint Mp_o 1 1 L:253 / Tp_l Ax_n 90 ;
+ProcCurve Oc_p 1 1 1x1
+    A:KXKListCount(1)
+    A:KXKListSize0(1) / * Mp_o
+    { Ab_k } ;
+AbsPoint Pt_q 1 1 L:253 / 0 10 0 ;
+AbsPoint Pt_r 1 1 L:253 / 5 10 0 ;
+Line Ln_s 1 1 1x1 / * Pt_q Pt_r ;
+AbsPoint Pt_t 1 1 L:253 / 5 10 0 ;
+AbsPoint Pt_u 1 1 L:253 / 5 15 0 ;
+Line Ln_v 1 1 1x1 / * Pt_t Pt_u ;
+PolyCurve2 CompCv_w 1 1 32x4 L:253
+    A:KXKListCount(1)
+    A:KXKListSize0(2) / *
+    { Ln_s Ln_v } ;
+AbsBead Ab_x 1 1 L:253 / CompCv_w 0 ;
+TanPoint Tp_y 1 1 L:253 / Ab_x 0.5 ;
+RelPoint Rp_z 1 1 L:253 / Ab_x 0 0 1 ;
+Line Ax_10 1 1 1x1 L:253 / * Ab_x Rp_z ;
+RotatPoint Mp_11 1 1 L:253 / Tp_y Ax_10 90 ;
+ProcCurve Oc_12 1 1 32x4
+    A:KXKListCount(1)
+    A:KXKListSize0(1) / * Mp_11
+    { Ab_x } ;
+AbsBead Ab_13 1 1 L:253 / Ac_4 0 ;
+TanPoint Tp_14 1 1 L:253 / Ab_13 0.777778 ;
+RelPoint Rp_15 1 1 L:253 / Ab_13 -0.4 0.3 0.866025 ;
+Line Ax_16 1 1 1x1 L:253 / * Ab_13 Rp_15 ;
+RotatPoint Mp_17 1 1 L:253 / Tp_14 Ax_16 90 ;
+ProcCurve Oc_18 1 1 8x4
+    A:KXKListCount(1)
+    A:KXKListSize0(1) / * Mp_17
+    { Ab_13 } ;
+EndModel;
+
+Pt_0 0.29999999999999999 0 3000000000.5
+Pt_1 4.1234567889999996 2 0
+Pt_2 3.2086174762450592 4.2086174762450588 0
+Pt_3 1 5.1234567889999996 0
+Ac_4 3.7830203770194504 3.4180197085529893 0
+Ab_5 4.1234567889999996 2 0
+Tp_6 4.1234567889999996 2.1234570000000001 0
+Rp_7 4.1234567889999996 2 1
+Ax_8 4.1234567889999996 2 0.29999999999999999
+Mp_9 3.9999997889999994 2 0
+Oc_a 3.6730193518964942 3.3619713877008159 0
+Pt_b 0 0 0
+Pt_c 10 3.333333333333333 0
+Ln_d 3 0.99999999999999989 0
+Ab_e 0 0 0
+Tp_f 0 0 0
+Rp_g 0 0 1
+Ax_h 0 0 0.29999999999999999
+Mp_i 0 0 0
+Oc_j 3.0000000000238503 1.0000000000266018 0
+Ab_k 0 0 0
+Tp_l 0.23717082451262847 0.079056941504209485 0
+Rp_m 0 0 1
+Ax_n 0 0 0.29999999999999999
+Mp_o -0.079056941504209471 0.23717082451262847 0
+Oc_p 2.9209430585163565 1.2371708245667929 0
+Pt_q 0 10 0
+Pt_r 5 10 0
+Ln_s 1.5 10 0
+Pt_t 5 10 0
+Pt_u 5 15 0
+Ln_v 5 11.5 0
+CompCv_w 3 10 0
+Ab_x 0 10 0
+Tp_y 0.5 10 0
+Rp_z 0 10 1
+Ax_10 0 10 0.29999999999999999
+Mp_11 3.061616997868383e-17 10.5 0
+Oc_12 2.9999999999995248 10.5 0
+Ab_13 4.1234567889999996 2 0
+Tp_14 4.1234567889999996 2.7777780000000001 0
+Rp_15 3.7234567889999997 2.2999999999999998 0.86602500000000004
+Ax_16 4.0034567889999995 2.0899999999999999 0.25980750000000002
+Mp_17 3.3565479357339867 2.0700000689562983 -0.10903860973216101
+Oc_18 3.0432029091121917 3.2169658558097476 0.13109585064672852
+)"},
+        {"inches", kxtest::igesFile(b, in), 0, R"(Vesmar 1.34 
+Units: none
+Symmetry: 
+Extents: 0.100 -2.500 0.500 4.136 5.141 1.500
+View:  0.00 0.00 0
+Places: 3
+Layers: 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000
+DivMult: 1
+Attribute: KXKListCount INTEGER  SYSTEM
+Attribute: KXKListSize0 INTEGER  SYSTEM
+Attribute: DistTol DOUBLE  SYSTEM(9.9999999999999995475e-07)
+BeginModel;
+AbsPoint Pt_0 1 1 L:253 / 4.123456789 2 0.5 ;
+AbsPoint Pt_1 1 1 L:253 / 3.208617476245059 4.208617476245059 0.5 ;
+AbsPoint Pt_2 1 1 L:253 / 1 5.123456789 0.5 ;
+Arc Ac_3 1 1 8x4 / * 1 Pt_0 Pt_1 Pt_2 ;
+AbsBead Ab_4 1 1 L:253 / Ac_3 0 ;
+TanPoint Tp_5 1 1 L:253 / Ab_4 0.333333 ;
+RelPoint Rp_6 1 1 L:253 / Ab_4 0 0 1 ;
+Line Ax_7 1 1 1x1 L:253 / * Ab_4 Rp_6 ;
+RotatPoint Mp_8 1 1 L:253 / Tp_5 Ax_7 90 ;
+ProcCurve Oc_9 1 1 8x4
+    A:KXKListCount(1)
+    A:KXKListSize0(1) / * Mp_8
+    { Ab_4 } ;
+AbsPoint Pt_a 1 1 / 0.1 -2.5 1 ;
+EndModel;
+
+Pt_0 4.1234567889999996 2 0.5
+Pt_1 3.2086174762450592 4.2086174762450588 0.5
+Pt_2 1 5.1234567889999996 0.5
+Ac_3 3.7830203770194504 3.4180197085529893 0.5
+Ab_4 4.1234567889999996 2 0.5
+Tp_5 4.1234567889999996 2.3333330000000001 0.5
+Rp_6 4.1234567889999996 2 1.5
+Ax_7 4.1234567889999996 2 0.79999999999999993
+Mp_8 3.7901237889999995 2 0.5
+Oc_9 3.4860184689096894 3.266689678677988 0.5
+Pt_a 0.10000000000000001 -2.5 1
+)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        ASSERT_EQ(read(c.text, m), 0);
+        int refused = 0;
+        for (const auto &r : reports.items)
+            refused += r[0] == IGESMSG_ENTITY;
+        EXPECT_EQ(refused, c.refused);
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            kx_ForceValidTable(o);
+        // The save, then every point and each curve at 0.3 to the last bit
+        // (the save's sixteen figures may hide the seventeenth).
+        std::string seen = kxtest::writeText(m);
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            double p[4] = {0, 0, 0, 0};
+            const int cls = kx_GetObjectClass(o);
+            if (cls == KX_CLASS_POINT)
+                kx_EvalPoint(o, p);
+            else if (cls == KX_CLASS_CURVE)
+                kx_CurvePt(o, 0.3, p);
+            else
+                continue;
+            char b[160];
+            std::snprintf(b, sizeof b, "%s %.17g %.17g %.17g\n", kx_GetObjectName(o), p[0], p[1], p[2]);
+            seen += b;
+        }
+        EXPECT_EQ(seen, c.saved);
+        kx_DestroyModel(m);
+    }
 }
 
 TEST(IgesEntityTypes, TableHoldsTheFortyTypes) {
