@@ -382,9 +382,9 @@ bool Lexer::scanComment(Token &t, int c) {
 
 // The commonest tokens at once: a number, an identifier or a one-character
 // token standing alone before a blank, a line end or the end of the input.
-// Then no other rule can match as long (no keyword: those that begin with B
-// or E are left to the rules; no tag, point-file name or longer word), and
-// nothing is marked.
+// Then no other rule can match as long (no tag, point-file name or longer
+// word; a keyword only as the whole identifier, which the rules then read
+// as the keyword), and nothing is marked.
 bool Lexer::scanStandalone(Token &t, int c) {
     size_t len = 0;
     Raw fast = R_BAD;
@@ -393,15 +393,30 @@ bool Lexer::scanStandalone(Token &t, int c) {
         bool isReal = false;
         len = matchNumber(0, isReal);
         fast = isReal ? R_REAL : R_INT;
-    } else if (isLetter(c) && c != 'B' && c != 'E') {
+        if (len == 0 && c == '-') {
+            // A minus sign that starts no number is the character.
+            len = 1;
+            fast = R_CHAR;
+            fastTok = c;
+        }
+    } else if (isLetter(c)) {
         len = 1;
         while (hasClass(peek(len), C_LETTER | C_DIGIT))
             ++len;
         fast = R_IDENT;
-    } else if (c == ';' || c == '/' || c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == '^') {
+        if ((c == 'B' && len == 10 && std::memcmp(data_ + pos_, "BeginModel", 10) == 0) ||
+            (c == 'E' && len == 8 && std::memcmp(data_ + pos_, "EndModel", 8) == 0))
+            return false;
+    } else if (c == ';' || c == '/' || c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == '^' ||
+               c == '+' || c == '-') {
         len = 1;
         fast = R_CHAR;
         fastTok = c;
+    } else if (c == '*') {
+        // In a formula the operator; elsewhere the name "*".
+        len = 1;
+        fast = mode == 2 ? R_CHAR : R_SYSNAME;
+        fastTok = mode == 2 ? c : 0;
     }
     if (len == 0) return false;
     const int d = peek(len);

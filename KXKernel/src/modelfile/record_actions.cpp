@@ -50,6 +50,21 @@ bool beadAllowed(int type, char letter) {
     return false;
 }
 
+// kx_ValidForObjectName of a name read: a short one of letters, digits and
+// underscores (most names) passes without the call.
+int validForObjectName(const std::string &name) {
+    const size_t n = name.size();
+    if (n && n <= size_t(kx_OBJNAME_LEN)) {
+        size_t i = 0;
+        for (; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            if (!(unsigned((c | 0x20) - 'a') < 26u || unsigned(c - '0') < 10u || c == '_')) break;
+        }
+        if (i == n) return 0;
+    }
+    return kx_ValidForObjectName(name.c_str());
+}
+
 void addUse(Reader &r, Record &rec, kx_OBJ ph, char letter, int line, int tokenPos) {
     r.uses[ph].push_back(PlaceholderUse{line, tokenPos, letter, nullptr});
     rec.usedPlaceholders.push_back(ph);
@@ -111,7 +126,7 @@ kx_OBJ resolveSupport(Reader &r, Record &rec, const std::string &name, char lett
     // Every system name starts with "*": other names skip their tests.
     kx_OBJ system = nullptr;
     if (!name.empty() && name[0] == '*' && systemSupport(rec, name, letter, system, err)) return system;
-    if (kx_ValidForObjectName(name.c_str()) != 0) {
+    if (validForObjectName(name) != 0) {
         *err = KX_ERR_NAME_BAD_CHARACTER;
         return nullptr;
     }
@@ -303,7 +318,7 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
     if (name == "*")
         rc = KX_ERR_DEFAULT_NAME_INVALID;
     else {
-        rc = kx_ValidForObjectName(name.c_str());
+        rc = validForObjectName(name);
         if (rc == KX_ERR_NAME_BAD_CHARACTER) rc = KX_ERR_UNKNOWN_ENTITY;
     }
     if (rc) {
