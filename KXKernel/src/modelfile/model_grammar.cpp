@@ -41,6 +41,9 @@ constexpr int kMaxDepth = 300;
 class Parser {
 public:
     explicit Parser(Reader &r) : r_(r), lex_(r.lex) {}
+    ~Parser() { lex_.keepTokenText(tok_); }
+    Parser(const Parser &) = delete;
+    Parser &operator=(const Parser &) = delete;
 
     void parseModel();
     kx_OBJ parseSingle();
@@ -130,6 +133,9 @@ private:
     }
     Record *rec_ = nullptr;
     bool inRecord_ = false;
+    // The record being read, one for the whole read: its lists keep their
+    // storage from record to record.
+    Record recStore_;
     // A plain record of a model read: its text, whether line ends may stand
     // between its arguments, where they stand in the text, and the line
     // its tokens are on.
@@ -189,10 +195,10 @@ void Parser::reportSyntax(int code) {
         rec_->syntax = true;
         if (!rec_->firstError) rec_->firstError = code;
         r_.report(1, code, lex_.line, rec_->name.empty() ? nullptr : rec_->name.c_str(),
-                  rec_->typeName.empty() ? nullptr : rec_->typeName.c_str(), lex_.tokenText.c_str());
+                  rec_->typeName.empty() ? nullptr : rec_->typeName.c_str(), lex_.tokenText().c_str());
         return;
     }
-    r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText.c_str());
+    r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText().c_str());
 }
 
 void Parser::syntaxError(Place place) {
@@ -202,7 +208,7 @@ void Parser::syntaxError(Place place) {
 
 // ---- Header ---------------------------------------------------------------
 
-void Parser::stmtError(int code) { r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText.c_str()); }
+void Parser::stmtError(int code) { r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText().c_str()); }
 
 // A number of a header statement: a word counts as 0 without a report.
 double Parser::headerNumber(int expected, bool *lineEnded) {
@@ -467,7 +473,7 @@ bool Parser::parseHeader() {
     try {
         if (tok_.cls != T_APPNAME) syntaxError(P_ELSEWHERE);
         if (tok_.error)
-            r_.report(1, tok_.error, lex_.line, tok_.v.text.c_str(), nullptr, lex_.tokenText.c_str());
+            r_.report(1, tok_.error, lex_.line, tok_.v.text.c_str(), nullptr, lex_.tokenText().c_str());
         else
             kx_SetModelApplication(r_.model, tok_.v.text.c_str());
         const std::string app = tok_.v.text;
@@ -477,7 +483,7 @@ bool Parser::parseHeader() {
         if (!(version >= 1.0 && version <= 1.99)) {
             char text[400];
             std::snprintf(text, sizeof text, "%f", version);
-            r_.report(1, KX_ERR_LATER_LANGUAGE_VERSION, lex_.line, text, nullptr, lex_.tokenText.c_str());
+            r_.report(1, KX_ERR_LATER_LANGUAGE_VERSION, lex_.line, text, nullptr, lex_.tokenText().c_str());
             r_.stop = true;
             return false;
         }
@@ -506,7 +512,7 @@ bool Parser::parseHeader() {
     } catch (const SyntaxStop &) {
         stmt_ = 0;
         if (tok_.cls == T_EOF) return true;
-        r_.report(1, KX_ERR_BAD_HEADER_STATEMENT, lex_.line, nullptr, nullptr, lex_.tokenText.c_str());
+        r_.report(1, KX_ERR_BAD_HEADER_STATEMENT, lex_.line, nullptr, nullptr, lex_.tokenText().c_str());
         lex_.headerLine = false;
         while (tok_.cls != T_BEGIN && tok_.cls != T_EOF) {
             get(T_NONE);
@@ -587,7 +593,7 @@ void Parser::skipToSemicolon() {
 }
 
 kx_OBJ Parser::commentObject() {
-    lex_.recordText.clear();
+    lex_.clearRecordText();
     if (!tok_.error) return buildComment(r_, tok_.v.text);
     // A comment record too long for a comment line is reported; its text is
     // kept whole, so that it is written back as it was read.
@@ -606,7 +612,8 @@ kx_OBJ Parser::record() {
         kx_OBJ plain = nullptr;
         if (plainRecord(plain)) return plain;
     }
-    Record rec;
+    Record &rec = recStore_;
+    rec.reset();
     rec.args.reserve(8); // most records hold no more arguments: no regrowth
     rec_ = &rec;
     inRecord_ = true;
@@ -618,8 +625,10 @@ kx_OBJ Parser::record() {
     }
     inRecord_ = false;
     rec_ = nullptr;
-    const std::string &text = tok_.cls == ';' ? lex_.prevRecordText : lex_.recordText;
-    return buildRecord(r_, rec, text);
+    const std::string &text = tok_.cls == ';' ? lex_.prevRecordText : lex_.recordText();
+    kx_OBJ o = buildRecord(r_, rec, text);
+    kx_FreeSDARS(&rec.sups);
+    return o;
 }
 
 void Parser::recordHead() {
@@ -658,7 +667,7 @@ void Parser::recordHead() {
             if (rec.colour >= 256 || rec.colour < 0)
                 recordError(r_, rec, KX_ERR_BAD_COLOR_INDEX, lex_.line, nullptr);
         } else if (tok_.cls == T_BAD) {
-            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_COLOR, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_COLOR, lex_.line, lex_.tokenText().c_str());
         } else {
             syntaxError(P_HEAD);
         }
@@ -670,7 +679,7 @@ void Parser::recordHead() {
             if (rec.vis == 0 || !kx_IsValidVisibility(rec.type, rec.vis))
                 recordError(r_, rec, KX_ERR_BAD_VISIBILITY, lex_.line, nullptr);
         } else if (tok_.cls == T_BAD) {
-            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_VISIBILITY, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_VISIBILITY, lex_.line, lex_.tokenText().c_str());
             rec.vis = 1;
         } else {
             syntaxError(P_HEAD);
@@ -691,7 +700,7 @@ void Parser::recordHead() {
                 else if (a == 0 || b == 0)
                     recordError(r_, rec, KX_ERR_ZERO_DIVISIONS, lex_.line, nullptr);
             } else if (tok_.cls == T_BAD) {
-                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText().c_str());
                 a = b = 1;
             } else {
                 syntaxError(P_HEAD);
@@ -713,7 +722,7 @@ void Parser::recordHead() {
                 if (o != 0 && o != 1)
                     recordError(r_, rec, KX_ERR_BAD_ORIENTATION, lex_.line, nullptr);
             } else if (tok_.cls == T_BAD) {
-                recordError(r_, rec, KX_ERR_ORIENTATION_MISSING, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_ORIENTATION_MISSING, lex_.line, lex_.tokenText().c_str());
                 o = 1;
             } else {
                 syntaxError(P_HEAD);
@@ -757,7 +766,7 @@ void Parser::tags(bool formulaTags) {
                 else
                     rec.layer = tok_.v.integer;
             } else if (tok_.cls == T_BAD) {
-                recordError(r_, rec, KX_ERR_BAD_LAYER, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_BAD_LAYER, lex_.line, lex_.tokenText().c_str());
             } else {
                 syntaxError(P_HEAD);
             }
@@ -768,7 +777,7 @@ void Parser::tags(bool formulaTags) {
             if (tok_.cls == T_REAL)
                 rec.unitWt = tok_.v.real;
             else if (tok_.cls == T_BAD)
-                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText().c_str());
             else
                 syntaxError(P_HEAD);
             break;
@@ -777,7 +786,7 @@ void Parser::tags(bool formulaTags) {
             if (tok_.cls == T_INT)
                 rec.locked = tok_.v.integer != 0;
             else if (tok_.cls == T_BAD)
-                recordError(r_, rec, KX_ERR_BAD_INTEGER, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_BAD_INTEGER, lex_.line, lex_.tokenText().c_str());
             else
                 syntaxError(P_HEAD);
             break;
@@ -825,7 +834,7 @@ void Parser::attributeTag() {
             if (tok_.cls == ')') break;
             if (tok_.cls != T_HEX) syntaxError(P_HEAD);
             if (a.value.text.size() + tok_.v.text.size() > KX_BYTEVALUE_MAX) {
-                recordError(r_, rec, KX_ERR_HEX_TOO_LONG, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_HEX_TOO_LONG, lex_.line, lex_.tokenText().c_str());
                 continue;
             }
             a.value.text += tok_.v.text;
@@ -858,7 +867,7 @@ void Parser::arguments() {
             break;
         }
         case T_BAD:
-            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText().c_str());
             break;
         case ';':
             return;
@@ -885,7 +894,7 @@ void Parser::nestedList(Value &list) {
             break;
         }
         case T_BAD:
-            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText().c_str());
             break;
         case '}':
             return;
@@ -916,7 +925,7 @@ void Parser::dimensions() {
             break;
         case T_DIM_BAD:
             recordError(r_, rec, KX_ERR_BAD_FUNDAMENTAL_UNIT, lex_.line,
-                        lex_.tokenText.c_str());
+                        lex_.tokenText().c_str());
             break;
         default:
             return;
@@ -984,7 +993,7 @@ void Parser::variableBody() {
         }
         if (bad) {
             if (tok_.cls == T_EOF) syntaxError(P_ELSEWHERE);
-            recordError(r_, rec, 99, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, 99, lex_.line, lex_.tokenText().c_str());
             if (tok_.cls != ';') skipToSemicolon();
             if (tok_.cls == T_EOF) syntaxError(P_ELSEWHERE);
             rec.args.push_back(lo);
@@ -1388,7 +1397,8 @@ bool Parser::plainRecord(kx_OBJ &out) {
     const int type = tok_.v.integer;
     if (type < 0 || !kx_IsSupportedType(type)) return false;
     if (!lex_.restOfRecord(plainText_)) return false;
-    Record rec;
+    Record &rec = recStore_;
+    rec.reset();
     const int before = lex_.tokensOnLine;
     int tokens = before;
     size_t pos = 0, nameEnd = 0;
@@ -1415,6 +1425,7 @@ bool Parser::plainRecord(kx_OBJ &out) {
     lex_.takePlain(end - at, tokens);
     lex_.endPlainRecord();
     out = buildRecord(r_, rec, lex_.prevRecordText);
+    kx_FreeSDARS(&rec.sups);
     return true;
 }
 

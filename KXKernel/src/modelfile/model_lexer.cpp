@@ -119,7 +119,7 @@ void Lexer::startString(const char *text) {
 
 void Lexer::reserveRecord() {
     // The record is a part of the text: one allocation.
-    recordText.reserve(size_ + 1);
+    recordText_.reserve(size_ + 1);
 }
 
 void Lexer::release() {
@@ -139,8 +139,10 @@ void Lexer::release() {
     lineText.clear();
     lineSaved_.clear();
     lineSeg_ = lineMark_ = 0;
-    tokenText.clear();
-    recordText.clear();
+    lastToken_ = nullptr;
+    ownText_.clear();
+    recFrom_ = recTo_ = kNoStretch;
+    recordText_.clear();
     prevRecordText.clear();
     line = 1;
     tokensOnLine = 0;
@@ -180,6 +182,7 @@ bool Lexer::fill(size_t need) {
             // The part of the line read so far is kept before its text goes.
             saveLineSegment();
             lineSeg_ = lineMark_ = 0;
+            flushRecord();
             buf_.erase(0, pos_);
             data_ = buf_.data();
             size_ = buf_.size();
@@ -215,7 +218,13 @@ void Lexer::advance(size_t n, bool record) {
         lineSeg_ = pos_;
     }
     lineMark_ = pos_ + n;
-    if (record) recordText.append(data_ + pos_, n);
+    if (record) {
+        if (recTo_ != pos_) {
+            flushRecord();
+            recFrom_ = pos_;
+        }
+        recTo_ = pos_ + n;
+    }
     pos_ += n;
 }
 
@@ -233,22 +242,24 @@ void Lexer::lineEnd() {
 
 void Lexer::finishLine() {
     pendingLine_ = false;
+    flushRecord();
     bool onlyBlank = true;
-    for (char ch : recordText)
+    for (char ch : recordText_)
         if (!isBlank(ch) && ch != '\n') {
             onlyBlank = false;
             break;
         }
     if (onlyBlank)
-        recordText.clear();
+        recordText_.clear();
     else
-        recordText.push_back('\n');
+        recordText_.push_back('\n');
     line += 1;
     tokensOnLine = 0;
     lineSaved_.clear();
     lineText.clear();
     lineSeg_ = lineMark_ = pos_;
-    tokenText.clear();
+    lastToken_ = nullptr;
+    ownText_.clear();
     atLineStart_ = true;
 }
 
@@ -322,7 +333,8 @@ void resetToken(Token &t) {
     t.error = 0;
     t.raw = R_EOF;
     t.rawTok = 0;
-    t.text.clear();
+    // t.text is set by the scan (or cleared when there is no token): until
+    // then it is the text of the last token read.
     Value &v = t.v;
     v.kind = 0;
     v.text.clear();
@@ -565,7 +577,15 @@ void Lexer::takeMatch(Token &t, size_t best, Raw raw, int rawTok) {
 void Lexer::scanRaw(Token &t) {
     resetToken(t);
     if (pendingLine_) finishLine();
-    if (skipToToken(t)) return;
+    if (skipToToken(t)) {
+        // No token: the last one's text stays the one reported.
+        if (lastToken_ == &t) {
+            ownText_.swap(t.text);
+            lastToken_ = nullptr;
+        }
+        t.text.clear();
+        return;
+    }
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
     const int c = peek();
     const bool comment = scanComment(t, c);
@@ -577,15 +597,16 @@ void Lexer::scanRaw(Token &t) {
         takeMatch(t, best, raw, rawTok);
     }
     tokensOnLine += 1;
-    tokenText = t.text;
+    lastToken_ = &t;
 }
 
 void Lexer::next(Token &t) {
     scanRaw(t);
     convert(t);
     if (t.cls == ';') {
-        prevRecordText.swap(recordText);
-        recordText.clear();
+        flushRecord();
+        prevRecordText.swap(recordText_);
+        recordText_.clear();
         if (mode >= 2) mode = 1;
         expected = T_NONE;
     }
@@ -1049,10 +1070,12 @@ void Lexer::takePlainLine(size_t n) {
 
 void Lexer::endPlainRecord() {
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_)) - 1;
-    tokenText.assign(1, ';');
+    lastToken_ = nullptr;
+    ownText_.assign(1, ';');
     atLineStart_ = false;
-    prevRecordText.swap(recordText);
-    recordText.clear();
+    flushRecord();
+    prevRecordText.swap(recordText_);
+    recordText_.clear();
     if (mode >= 2) mode = 1;
     expected = T_NONE;
 }

@@ -155,8 +155,26 @@ public:
 
     // The text of the current line read so far (for reports).
     const std::string &currentLine();
-    std::string tokenText;
-    std::string recordText;
+    // The text of the token read last (for reports): empty after a line
+    // end, ";" after a plain record. The token read is not copied: the text
+    // is the caller's token's own until the next one is read.
+    const std::string &tokenText() const { return lastToken_ ? lastToken_->text : ownText_; }
+    // Keeps the last token's text when the caller's token goes.
+    void keepTokenText(const Token &t) {
+        if (lastToken_ != &t) return;
+        ownText_ = t.text;
+        lastToken_ = nullptr;
+    }
+    // The text of the record being read (flushed from the stretch read
+    // since the last append), and of the record read last.
+    const std::string &recordText() {
+        flushRecord();
+        return recordText_;
+    }
+    void clearRecordText() {
+        flushRecord();
+        recordText_.clear();
+    }
     std::string prevRecordText;
     int line = 1;
     int tokensOnLine = 0;
@@ -194,6 +212,18 @@ private:
 
     const KXStreamReader *reader_ = nullptr;
     void saveLineSegment();
+    const Token *lastToken_ = nullptr;
+    std::string ownText_;
+    // The record's text: recordText_, then the stretch data_[recFrom_,
+    // recTo_) read since, appended when the text is wanted or the stretch
+    // ends (the input moved on without it, or its blocks were compacted).
+    std::string recordText_;
+    static constexpr size_t kNoStretch = size_t(-1);
+    size_t recFrom_ = kNoStretch, recTo_ = kNoStretch;
+    void flushRecord() {
+        if (recFrom_ != recTo_) recordText_.append(data_ + recFrom_, recTo_ - recFrom_);
+        recFrom_ = recTo_ = kNoStretch;
+    }
 
     // The current line's text is marked, not copied, as tokens are read: the
     // stretch data_[lineSeg_, lineMark_) after lineSaved_ (the part kept
@@ -341,6 +371,9 @@ struct Record {
     Record(const Record &) = delete;
     Record &operator=(const Record &) = delete;
     ~Record();
+    // Makes the record as new for the next one read, its lists keeping
+    // their storage (a long one's is let go).
+    void reset();
 };
 
 // Record actions.

@@ -204,6 +204,25 @@ int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::string &b
 
 Record::~Record() { kx_FreeSDARS(&sups); }
 
+void Record::reset() {
+    auto emptied = [](auto &list) {
+        auto kept = std::move(list);
+        kept.clear();
+        if (kept.capacity() > 256) decltype(kept)().swap(kept);
+        return kept;
+    };
+    std::vector<Value> keptArgs = emptied(args);
+    std::vector<int32_t> keptInts = emptied(displayInts);
+    std::vector<uint8_t> keptCode = emptied(code);
+    std::vector<kx_OBJ> keptUsed = emptied(usedPlaceholders);
+    this->~Record();
+    new (this) Record();
+    args = std::move(keptArgs);
+    displayInts = std::move(keptInts);
+    code = std::move(keptCode);
+    usedPlaceholders = std::move(keptUsed);
+}
+
 std::string makeTempName(kx_MODEL m) { return kx_MakeTempName(m); }
 
 // The record an object that failed after it was read keeps as its remark,
