@@ -79,6 +79,7 @@ private:
     bool plainBody(const char *text, size_t &pos, int &tokens, int cls, int type, Record &rec, std::string &name,
                    size_t &nameEnd);
     bool plainRecord(kx_OBJ &out);
+    bool plainVariable(const char *text, size_t &pos, int &tokens, Record &rec);
     bool plainArguments(const char *text, size_t &pos, int &tokens, std::vector<Value> &list, int depth);
 
     // Records.
@@ -1381,8 +1382,72 @@ bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int 
         if (t.kind != PT_TAG_L || !next() || !integer(v) || v < 0 || v > 255) return false;
         rec.layer = v;
     }
+    if (cls == T_TVARIABLE) return plainVariable(text, pos, tokens, rec);
     rec.args.reserve(8);
     return plainArguments(text, pos, tokens, rec.args, 0);
+}
+
+// The body of a plain Variable, on one line: a number, fundamental units
+// (each of L, M, T, I once, no power) and bounds "( number , number )", or
+// fewer of them; a number may run into the "(", "," or ")" beside it. The
+// values are made as the general reading makes them (reals, the text not
+// kept); anything the general reading would refuse or report is left to it.
+bool Parser::plainVariable(const char *text, size_t &pos, int &tokens, Record &rec) {
+    PlainToken t;
+    auto next = [&]() {
+        ++tokens;
+        return plainBoundsToken(text, pos, t);
+    };
+    auto real = [&](Value &v) {
+        if (t.kind != PT_INT && t.kind != PT_REAL) return false;
+        if (!realValue(text + t.start, t.end - t.start, v.real)) return false;
+        v.kind = K_REAL;
+        v.line = plainAt_;
+        v.tokenPos = tokens;
+        return true;
+    };
+    Value value, lo, hi;
+    if (!next() || !real(value)) return false;
+    lo.kind = hi.kind = K_REAL;
+    lo.real = -1.7976931348623157e308;
+    hi.real = 1.7976931348623157e308;
+    bool seen[4] = {false, false, false, false};
+    for (;;) {
+        if (!next()) return false;
+        if (t.kind != PT_IDENT) break;
+        if (t.end - t.start != 1) return false;
+        int index = -1;
+        switch (text[t.start]) {
+        case 'L':
+            index = KXUD_L;
+            break;
+        case 'M':
+            index = KXUD_M;
+            break;
+        case 'T':
+            index = KXUD_T;
+            break;
+        case 'I':
+            index = KXUD_I;
+            break;
+        default:
+            return false;
+        }
+        if (seen[index]) return false;
+        seen[index] = true;
+        rec.haveDims = true;
+        rec.dims.power[index] = 1;
+    }
+    if (t.kind == PT_CHAR && t.c == '(') {
+        if (!next() || !real(lo) || !next() || t.kind != PT_CHAR || t.c != ',') return false;
+        if (!next() || !real(hi) || !next() || t.kind != PT_CHAR || t.c != ')') return false;
+        if (!next()) return false;
+    }
+    if (t.kind != PT_CHAR || t.c != ';') return false;
+    rec.args.push_back(std::move(value));
+    rec.args.push_back(std::move(lo));
+    rec.args.push_back(std::move(hi));
+    return true;
 }
 
 // A record of a model whose type word was just read and whose rest is
@@ -1393,7 +1458,7 @@ bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int 
 // untouched to the general reading.
 bool Parser::plainRecord(kx_OBJ &out) {
     const int cls = tok_.cls;
-    if (tok_.error || cls < T_TPOINT || cls > T_TOTHER) return false;
+    if (tok_.error || ((cls < T_TPOINT || cls > T_TOTHER) && cls != T_TVARIABLE)) return false;
     const int type = tok_.v.integer;
     if (type < 0 || !kx_IsSupportedType(type)) return false;
     if (!lex_.restOfRecord(plainText_)) return false;
@@ -1403,7 +1468,8 @@ bool Parser::plainRecord(kx_OBJ &out) {
     int tokens = before;
     size_t pos = 0, nameEnd = 0;
     std::string name;
-    plainLines_ = true;
+    // A Variable is plain on one line only.
+    plainLines_ = cls != T_TVARIABLE;
     plainBreaks_.clear();
     plainAt_ = lex_.line;
     const bool plain = plainBody(plainText_.c_str(), pos, tokens, cls, type, rec, name, nameEnd);

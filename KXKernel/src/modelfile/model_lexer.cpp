@@ -896,6 +896,8 @@ void Lexer::convert(Token &t) {
     }
 }
 
+bool realValue(const char *text, size_t n, double &out) { return parseReal(std::string(text, n), out); }
+
 bool argumentValue(Raw raw, const std::string &s, Value &v, int &error) {
     if (&s != &v.text) v.text = s;
     switch (raw) {
@@ -1031,6 +1033,33 @@ bool plainToken(const char *text, size_t &pos, PlainToken &t, bool lineEnds) {
         return true;
     }
     return false;
+}
+
+bool plainBoundsToken(const char *text, size_t &pos, PlainToken &t) {
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    size_t i = pos;
+    while (s[i] == ' ' || s[i] == '\t')
+        ++i;
+    const unsigned char c = s[i];
+    const bool joinChar = c == '(' || c == ')' || c == ',';
+    if (!joinChar && plainToken(text, pos, t)) return true;
+    size_t j = i;
+    while (s[j] && std::strchr("0123456789.eE+-(),", s[j]))
+        ++j;
+    if (j == i || (s[j] && s[j] != ' ' && s[j] != '\t')) return false;
+    t.start = i;
+    if (joinChar) {
+        t.kind = PT_CHAR;
+        t.c = c;
+        t.end = pos = i + 1;
+        return true;
+    }
+    bool isReal = false;
+    const size_t end = numberEnd([s](size_t k) { return s[k] ? int(s[k]) : -1; }, i, true, isReal);
+    if (end == i || (s[end] != '(' && s[end] != ')' && s[end] != ',')) return false;
+    t.kind = isReal ? PT_REAL : PT_INT;
+    t.end = pos = end;
+    return true;
 }
 
 void Lexer::markRead(size_t end, int tokens) {

@@ -249,6 +249,10 @@ private:
 // cannot be an argument.
 bool argumentValue(Raw raw, const std::string &s, Value &v, int &error);
 
+// The real a number token of n characters reads as where a real is
+// expected; false when the general reading refuses it.
+bool realValue(const char *text, size_t n, double &out);
+
 // Type number of a type word of n characters (at most 16), as
 // kx_GetTypeNo gives it, remembered for the words read last.
 int plainTypeNo(const char *word, size_t n);
@@ -272,6 +276,11 @@ struct PlainToken {
 // follow it. With lineEnds set, a line end also ends a token as a blank
 // does (the caller steps over the line ends between tokens).
 bool plainToken(const char *text, size_t &pos, PlainToken &t, bool lineEnds = false);
+// The same on one line, where a number may also run into a "(", "," or ")"
+// beside it (as in a Variable's bounds), and those three are tokens too:
+// within a run of number characters and "(,)" the general rules find no
+// word, tag or point-file name, so the run is cut there as they cut it.
+bool plainBoundsToken(const char *text, size_t &pos, PlainToken &t);
 
 // One use of a placeholder: where, for which pattern letter, by which object.
 struct PlaceholderUse {

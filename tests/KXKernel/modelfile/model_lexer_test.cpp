@@ -292,6 +292,28 @@ TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
         "BLoftSurf s 2 3 2x1 2x1 2 / * 1 { ln ln } ;",
         "AbsPoint p 1 1 / 1 2 3 ;  ",
         "BSubCurve bs 1 1 4x1 / * ln ;", // a type whose name ends with another's
+        // Variables: numbers, units and bounds, the bounds' numbers run into
+        // their brackets and comma or standing alone.
+        "Variable w / 2.5 L ( 0, 1e6 ) ;",
+        "Variable w / -3 ;",
+        "Variable w / .5 M L T I ( -1 , 2. ) ;",
+        "Variable w / 7 L (0,1e6) ;",
+        "Variable w / 00012 I (-1e3,1e-3) ;",
+        "Variable w / 1 L ( 0 ,1) ;",
+        "Variable w L:4 / 1 (2,1) ;",
+        "Variable w / 1 ( 1, 1 ) ;",
+        "Variable w / 2 T M ;",
+        "Variable v / 1 L ;",
+        "Variable w / 1 L L ;",
+        "Variable w / 1 L^2 ;",
+        "Variable w / 1 Q ;",
+        "Variable w / 1e400 ;",
+        "Variable w / v ( 0, 1 ) ;",
+        "Variable w / 1 ( 0, 1 ) L ;",
+        "Variable w / 1 ( 0 1 ) ;",
+        "Variable w / 1 (0,1),2 ;",
+        "Variable w / 1 ( 2.5e1, 3E-1 ) ;",
+        "Variable w / 1 ( 0, 1.PAT ) ;",
     };
     auto syntax = [](kx_OBJ o) {
         const int n = kx_GetObjectSyntax(o, -1, nullptr);
