@@ -588,7 +588,7 @@ void Lexer::scanRaw(Token &t) {
     }
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
     const int c = peek();
-    const bool comment = scanComment(t, c);
+    const bool comment = atLineStart_ && c == '/' && scanComment(t, c);
     atLineStart_ = false;
     if (!comment && !scanStandalone(t, c)) {
         Raw raw = R_BAD;
@@ -958,6 +958,45 @@ int typeTokenClass(int type) {
     }
 }
 
+namespace {
+
+// numberEnd over a NUL-ended text (a minus sign may lead), without a call
+// per character.
+size_t plainNumberEnd(const unsigned char *s, size_t at, bool &isReal) {
+    auto digit = [s](size_t k) { return unsigned(s[k] - '0') < 10u; };
+    size_t n = at;
+    isReal = false;
+    if (s[n] == '-') ++n;
+    const size_t digitsStart = n;
+    while (digit(n))
+        ++n;
+    const size_t intDigits = n - digitsStart;
+    size_t end = intDigits ? n : at;
+    if (s[n] == '.') {
+        size_t m = n + 1;
+        while (digit(m))
+            ++m;
+        if (intDigits || m - n - 1) {
+            end = n = m;
+            isReal = true;
+        }
+    }
+    if (end > at && (s[end] == 'e' || s[end] == 'E')) {
+        size_t m = end + 1;
+        if (s[m] == '+' || s[m] == '-') ++m;
+        const size_t expStart = m;
+        while (digit(m))
+            ++m;
+        if (m > expStart) {
+            end = m;
+            isReal = true;
+        }
+    }
+    return end;
+}
+
+} // namespace
+
 // A plain token is one the general rules read the same way whatever the
 // lexer expects, because it stands alone between blanks: an identifier (not
 // a keyword, tag or point-file name), a number, "*", one of "; / { }", a
@@ -998,7 +1037,7 @@ bool plainToken(const char *text, size_t &pos, PlainToken &t, bool lineEnds) {
         // The number rule of the lexer (mode 1: a minus sign may lead); the
         // text's NUL ends it like the end of the input.
         bool isReal = false;
-        const size_t end = numberEnd([s](size_t k) { return s[k] ? int(s[k]) : -1; }, i, true, isReal);
+        const size_t end = plainNumberEnd(s, i, isReal);
         if (end == i) return false;
         if (blank(end)) {
             t.kind = isReal ? PT_REAL : PT_INT;
@@ -1055,7 +1094,7 @@ bool plainBoundsToken(const char *text, size_t &pos, PlainToken &t) {
         return true;
     }
     bool isReal = false;
-    const size_t end = numberEnd([s](size_t k) { return s[k] ? int(s[k]) : -1; }, i, true, isReal);
+    const size_t end = plainNumberEnd(s, i, isReal);
     if (end == i || (s[end] != '(' && s[end] != ')' && s[end] != ',')) return false;
     t.kind = isReal ? PT_REAL : PT_INT;
     t.end = pos = end;

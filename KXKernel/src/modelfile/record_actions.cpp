@@ -52,14 +52,22 @@ bool beadAllowed(int type, char letter) {
 
 // kx_ValidForObjectName of a name read: a short one of letters, digits and
 // underscores (most names) passes without the call.
+struct NameChars {
+    bool plain[256] = {};
+    constexpr NameChars() {
+        for (int c = 0; c < 256; ++c)
+            plain[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+};
+constexpr NameChars kNameChars;
+
 int validForObjectName(const std::string &name) {
     const size_t n = name.size();
     if (n && n <= size_t(kx_OBJNAME_LEN)) {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(name.data());
         size_t i = 0;
-        for (; i < n; ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
-            if (!(unsigned((c | 0x20) - 'a') < 26u || unsigned(c - '0') < 10u || c == '_')) break;
-        }
+        while (i < n && kNameChars.plain[p[i]])
+            ++i;
         if (i == n) return 0;
     }
     return kx_ValidForObjectName(name.c_str());
