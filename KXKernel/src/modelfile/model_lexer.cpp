@@ -803,12 +803,13 @@ void Lexer::convertWord(Token &t) {
         if (mode == 1) t.cls = T_TUNKNOWN;
         return;
     }
-    t.v.text = s;
     t.v.kind = K_NAME | K_TEXT;
     if (mode == 1) {
+        // A type word's text is the token's own (its value's stays empty).
         const int type = plainTypeNo(s.data(), s.size());
         t.v.integer = type;
         if (type < 0) {
+            t.v.text = s;
             t.cls = T_TUNKNOWN;
             t.error = KX_ERR_UNKNOWN_ENTITY;
             return;
@@ -816,6 +817,7 @@ void Lexer::convertWord(Token &t) {
         t.cls = typeTokenClass(type);
         return;
     }
+    t.v.text = s;
     if (mode == 3) {
         if (s == "L")
             t.cls = T_DIM_L;

@@ -701,9 +701,15 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     }
 
     const bool failed = rec.firstError != 0;
-    std::string name = rec.name;
-    if (rec.claimed || rec.nameError || name.empty() || (failed && kx_ValidObjectName(m, name.c_str()) != 0))
-        name = makeTempName(m);
+    // The record's own name, or a made-up one.
+    std::string madeName;
+    const std::string *namePtr = &rec.name;
+    if (rec.claimed || rec.nameError || rec.name.empty() ||
+        (failed && kx_ValidObjectName(m, rec.name.c_str()) != 0)) {
+        madeName = makeTempName(m);
+        namePtr = &madeName;
+    }
+    const std::string &name = *namePtr;
     char *remark = rec.haveRemark ? kxi::dupString(rec.remark.c_str()) : nullptr;
     int32_t *sizes = nullptr;
     const int nLists = known ? kx_NVLLists(type) : 0;
