@@ -468,7 +468,7 @@ struct RecordAttr {
     int line = 0;
 };
 
-// State of the record being read.
+// State of the record being read. A field added here is reset in reset().
 struct Record {
     int typeTok = 0;
     int type = -1;

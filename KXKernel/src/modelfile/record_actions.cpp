@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/pattern_util.h"
 #include "core/work_counts.h"
@@ -213,22 +214,39 @@ int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::string &b
 Record::~Record() { kx_FreeSDARS(&sups); }
 
 void Record::reset() {
-    auto emptied = [](auto &list) {
-        auto kept = std::move(list);
-        kept.clear();
-        if (kept.capacity() > 256) decltype(kept)().swap(kept);
-        return kept;
+    // Every field as a new record has it (see the struct).
+    auto empty = [](auto &list) {
+        list.clear();
+        if (list.capacity() > 256) std::remove_reference_t<decltype(list)>().swap(list);
     };
-    std::vector<Value> keptArgs = emptied(args);
-    std::vector<int32_t> keptInts = emptied(displayInts);
-    std::vector<uint8_t> keptCode = emptied(code);
-    std::vector<kx_OBJ> keptUsed = emptied(usedPlaceholders);
-    this->~Record();
-    new (this) Record();
-    args = std::move(keptArgs);
-    displayInts = std::move(keptInts);
-    code = std::move(keptCode);
-    usedPlaceholders = std::move(keptUsed);
+    typeTok = 0;
+    type = -1;
+    typeName.clear();
+    name.clear();
+    nameError = 0;
+    nameFreeAt = 0;
+    claimed = nullptr;
+    colour = 0;
+    vis = 1;
+    empty(displayInts);
+    layer = 0;
+    unitWt = 0.0;
+    locked = 0;
+    remark.clear();
+    haveRemark = false;
+    empty(attrs);
+    empty(args);
+    empty(code);
+    codeOverflow = codeBroken = false;
+    dims = s_UnitDimensions{};
+    haveDims = false;
+    exprDims = s_UnitDimensions{};
+    exprTakesPart = false;
+    kx_FreeSDARS(&sups);
+    firstError = 0;
+    syntax = false;
+    lacks = 0;
+    empty(usedPlaceholders);
 }
 
 std::string makeTempName(kx_MODEL m) { return kx_MakeTempName(m); }
