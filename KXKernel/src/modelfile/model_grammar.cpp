@@ -554,7 +554,8 @@ void Parser::recordList() {
             return;
         }
         lex_.mode = 1;
-        get(T_NONE);
+        lex_.expected = T_NONE;
+        if (!lex_.nextTypeWord(tok_)) lex_.next(tok_);
         if (tok_.cls == T_EOF) {
             if (!r_.hitEof) reportSyntax(KX_ERR_UNEXPECTED_END_OF_FILE);
             return;

@@ -612,6 +612,38 @@ void Lexer::next(Token &t) {
     }
 }
 
+bool Lexer::nextTypeWord(Token &t) {
+    if (pendingLine_ || mode != 1 || expected != T_NONE) return false;
+    if (skipToToken(t)) return false;
+    const int c = peek();
+    if (!isLetter(c)) return false;
+    size_t len = 1;
+    while (hasClass(peek(len), C_LETTER | C_DIGIT))
+        ++len;
+    const int d = peek(len);
+    if ((d >= 0 && !hasClass(d, C_BLANK | C_LINEEND)) || len > 16) return false;
+    if ((c == 'B' && len == 10 && std::memcmp(data_ + pos_, "BeginModel", 10) == 0) ||
+        (c == 'E' && len == 8 && std::memcmp(data_ + pos_, "EndModel", 8) == 0))
+        return false;
+    const int type = plainTypeNo(data_ + pos_, len);
+    if (type < 0) return false;
+    // As scanRaw and convert make it.
+    resetToken(t);
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
+    atLineStart_ = false;
+    t.raw = R_IDENT;
+    t.text.assign(data_ + pos_, len);
+    advance(len);
+    tokensOnLine += 1;
+    lastToken_ = &t;
+    t.v.line = line;
+    t.v.tokenPos = tokensOnLine;
+    t.v.kind = K_NAME | K_TEXT;
+    t.v.integer = type;
+    t.cls = typeTokenClass(type);
+    return true;
+}
+
 // Tokens whose class does not depend on what the parser expects: the end,
 // header line ends, keywords, single characters, bad tokens and comments.
 // False for the others.

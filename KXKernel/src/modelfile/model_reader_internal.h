@@ -126,6 +126,11 @@ public:
 
     // Next converted token under the current expectation and mode.
     void next(Token &t);
+    // next() at the start of a record (mode 1, nothing expected) when the
+    // token is a known type word standing alone: the same token, cut and
+    // classed at once. Otherwise false, with only the blanks and line ends
+    // before the token read (as next() reads them first).
+    bool nextTypeWord(Token &t);
 
     // Marks the first `end` characters of a string being scanned as read,
     // as `tokens` tokens of its first line: the position a plain record's

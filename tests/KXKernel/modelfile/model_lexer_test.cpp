@@ -256,6 +256,9 @@ TEST_F(LexerTest, AnUnknownUnitLetterIsOneError) {
 // model file: the same object, the same error and the same reports (tokens,
 // texts and line text), whether its tokens all stand alone between blanks
 // or not. The file's reader is the oracle; only the line number differs.
+// (The file reads a type word standing alone, and a Variable of plain
+// tokens, on roads of their own; the record given alone reads them the
+// general way.)
 TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
     const std::string setup = "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 1 1 0 ;\n"
                               "KnotList k / { 0. 0.5 1. } ;\nLine ln 1 1 1x1 / * a b ;\nVariable v / 2 ;\n";
