@@ -406,10 +406,16 @@ static_assert(kNFuncs == 34, "34 built-in functions");
 
 bool sorted = false;
 
+// The first characters of the names: most words looked up in a formula are
+// object names, which then need no search.
+bool nameStarts[256];
+
 void sortTable() {
     if (sorted) return;
     std::sort(std::begin(table), std::end(table),
               [](const Row &x, const Row &y) { return std::strcmp(x.def.name, y.def.name) < 0; });
+    for (const Row &r : table)
+        nameStarts[static_cast<unsigned char>(r.def.name[0])] = true;
     sorted = true;
 }
 
@@ -513,6 +519,7 @@ int kx_GetFormulaFuncDef(unsigned int index, s_FormulaFuncInfo *info) {
 const s_FormulaFuncDef *kx_FindFormulaFunc(const char *name) {
     if (!name) return nullptr;
     sortTable();
+    if (!nameStarts[static_cast<unsigned char>(name[0])]) return nullptr;
     const Row *first = std::begin(table), *last = std::end(table);
     const Row *it = std::lower_bound(
         first, last, name, [](const Row &r, const char *n) { return std::strcmp(r.def.name, n) < 0; });

@@ -41,6 +41,9 @@ constexpr int kMaxDepth = 300;
 class Parser {
 public:
     explicit Parser(Reader &r) : r_(r), lex_(r.lex) {}
+    ~Parser() { lex_.keepTokenText(tok_); }
+    Parser(const Parser &) = delete;
+    Parser &operator=(const Parser &) = delete;
 
     void parseModel();
     kx_OBJ parseSingle();
@@ -76,6 +79,7 @@ private:
     bool plainBody(const char *text, size_t &pos, int &tokens, int cls, int type, Record &rec, std::string &name,
                    size_t &nameEnd);
     bool plainRecord(kx_OBJ &out);
+    bool plainVariable(const char *text, size_t &pos, int &tokens, Record &rec);
     bool plainArguments(const char *text, size_t &pos, int &tokens, std::vector<Value> &list, int depth);
 
     // Records.
@@ -130,6 +134,9 @@ private:
     }
     Record *rec_ = nullptr;
     bool inRecord_ = false;
+    // The record being read, one for the whole read: its lists keep their
+    // storage from record to record.
+    Record recStore_;
     // A plain record of a model read: its text, whether line ends may stand
     // between its arguments, where they stand in the text, and the line
     // its tokens are on.
@@ -189,10 +196,10 @@ void Parser::reportSyntax(int code) {
         rec_->syntax = true;
         if (!rec_->firstError) rec_->firstError = code;
         r_.report(1, code, lex_.line, rec_->name.empty() ? nullptr : rec_->name.c_str(),
-                  rec_->typeName.empty() ? nullptr : rec_->typeName.c_str(), lex_.tokenText.c_str());
+                  rec_->typeName.empty() ? nullptr : rec_->typeName.c_str(), lex_.tokenText().c_str());
         return;
     }
-    r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText.c_str());
+    r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText().c_str());
 }
 
 void Parser::syntaxError(Place place) {
@@ -202,7 +209,7 @@ void Parser::syntaxError(Place place) {
 
 // ---- Header ---------------------------------------------------------------
 
-void Parser::stmtError(int code) { r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText.c_str()); }
+void Parser::stmtError(int code) { r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText().c_str()); }
 
 // A number of a header statement: a word counts as 0 without a report.
 double Parser::headerNumber(int expected, bool *lineEnded) {
@@ -467,7 +474,7 @@ bool Parser::parseHeader() {
     try {
         if (tok_.cls != T_APPNAME) syntaxError(P_ELSEWHERE);
         if (tok_.error)
-            r_.report(1, tok_.error, lex_.line, tok_.v.text.c_str(), nullptr, lex_.tokenText.c_str());
+            r_.report(1, tok_.error, lex_.line, tok_.v.text.c_str(), nullptr, lex_.tokenText().c_str());
         else
             kx_SetModelApplication(r_.model, tok_.v.text.c_str());
         const std::string app = tok_.v.text;
@@ -477,7 +484,7 @@ bool Parser::parseHeader() {
         if (!(version >= 1.0 && version <= 1.99)) {
             char text[400];
             std::snprintf(text, sizeof text, "%f", version);
-            r_.report(1, KX_ERR_LATER_LANGUAGE_VERSION, lex_.line, text, nullptr, lex_.tokenText.c_str());
+            r_.report(1, KX_ERR_LATER_LANGUAGE_VERSION, lex_.line, text, nullptr, lex_.tokenText().c_str());
             r_.stop = true;
             return false;
         }
@@ -506,7 +513,7 @@ bool Parser::parseHeader() {
     } catch (const SyntaxStop &) {
         stmt_ = 0;
         if (tok_.cls == T_EOF) return true;
-        r_.report(1, KX_ERR_BAD_HEADER_STATEMENT, lex_.line, nullptr, nullptr, lex_.tokenText.c_str());
+        r_.report(1, KX_ERR_BAD_HEADER_STATEMENT, lex_.line, nullptr, nullptr, lex_.tokenText().c_str());
         lex_.headerLine = false;
         while (tok_.cls != T_BEGIN && tok_.cls != T_EOF) {
             get(T_NONE);
@@ -547,7 +554,8 @@ void Parser::recordList() {
             return;
         }
         lex_.mode = 1;
-        get(T_NONE);
+        lex_.expected = T_NONE;
+        if (!lex_.nextTypeWord(tok_)) lex_.next(tok_);
         if (tok_.cls == T_EOF) {
             if (!r_.hitEof) reportSyntax(KX_ERR_UNEXPECTED_END_OF_FILE);
             return;
@@ -587,7 +595,7 @@ void Parser::skipToSemicolon() {
 }
 
 kx_OBJ Parser::commentObject() {
-    lex_.recordText.clear();
+    lex_.clearRecordText();
     if (!tok_.error) return buildComment(r_, tok_.v.text);
     // A comment record too long for a comment line is reported; its text is
     // kept whole, so that it is written back as it was read.
@@ -606,7 +614,8 @@ kx_OBJ Parser::record() {
         kx_OBJ plain = nullptr;
         if (plainRecord(plain)) return plain;
     }
-    Record rec;
+    Record &rec = recStore_;
+    rec.reset();
     rec.args.reserve(8); // most records hold no more arguments: no regrowth
     rec_ = &rec;
     inRecord_ = true;
@@ -618,8 +627,10 @@ kx_OBJ Parser::record() {
     }
     inRecord_ = false;
     rec_ = nullptr;
-    const std::string &text = tok_.cls == ';' ? lex_.prevRecordText : lex_.recordText;
-    return buildRecord(r_, rec, text);
+    const std::string &text = tok_.cls == ';' ? lex_.prevRecordText : lex_.recordText();
+    kx_OBJ o = buildRecord(r_, rec, text);
+    kx_FreeSDARS(&rec.sups);
+    return o;
 }
 
 void Parser::recordHead() {
@@ -658,7 +669,7 @@ void Parser::recordHead() {
             if (rec.colour >= 256 || rec.colour < 0)
                 recordError(r_, rec, KX_ERR_BAD_COLOR_INDEX, lex_.line, nullptr);
         } else if (tok_.cls == T_BAD) {
-            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_COLOR, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_COLOR, lex_.line, lex_.tokenText().c_str());
         } else {
             syntaxError(P_HEAD);
         }
@@ -670,7 +681,7 @@ void Parser::recordHead() {
             if (rec.vis == 0 || !kx_IsValidVisibility(rec.type, rec.vis))
                 recordError(r_, rec, KX_ERR_BAD_VISIBILITY, lex_.line, nullptr);
         } else if (tok_.cls == T_BAD) {
-            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_VISIBILITY, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_VISIBILITY, lex_.line, lex_.tokenText().c_str());
             rec.vis = 1;
         } else {
             syntaxError(P_HEAD);
@@ -691,7 +702,7 @@ void Parser::recordHead() {
                 else if (a == 0 || b == 0)
                     recordError(r_, rec, KX_ERR_ZERO_DIVISIONS, lex_.line, nullptr);
             } else if (tok_.cls == T_BAD) {
-                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText().c_str());
                 a = b = 1;
             } else {
                 syntaxError(P_HEAD);
@@ -713,7 +724,7 @@ void Parser::recordHead() {
                 if (o != 0 && o != 1)
                     recordError(r_, rec, KX_ERR_BAD_ORIENTATION, lex_.line, nullptr);
             } else if (tok_.cls == T_BAD) {
-                recordError(r_, rec, KX_ERR_ORIENTATION_MISSING, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_ORIENTATION_MISSING, lex_.line, lex_.tokenText().c_str());
                 o = 1;
             } else {
                 syntaxError(P_HEAD);
@@ -757,7 +768,7 @@ void Parser::tags(bool formulaTags) {
                 else
                     rec.layer = tok_.v.integer;
             } else if (tok_.cls == T_BAD) {
-                recordError(r_, rec, KX_ERR_BAD_LAYER, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_BAD_LAYER, lex_.line, lex_.tokenText().c_str());
             } else {
                 syntaxError(P_HEAD);
             }
@@ -768,7 +779,7 @@ void Parser::tags(bool formulaTags) {
             if (tok_.cls == T_REAL)
                 rec.unitWt = tok_.v.real;
             else if (tok_.cls == T_BAD)
-                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText().c_str());
             else
                 syntaxError(P_HEAD);
             break;
@@ -777,7 +788,7 @@ void Parser::tags(bool formulaTags) {
             if (tok_.cls == T_INT)
                 rec.locked = tok_.v.integer != 0;
             else if (tok_.cls == T_BAD)
-                recordError(r_, rec, KX_ERR_BAD_INTEGER, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_BAD_INTEGER, lex_.line, lex_.tokenText().c_str());
             else
                 syntaxError(P_HEAD);
             break;
@@ -825,7 +836,7 @@ void Parser::attributeTag() {
             if (tok_.cls == ')') break;
             if (tok_.cls != T_HEX) syntaxError(P_HEAD);
             if (a.value.text.size() + tok_.v.text.size() > KX_BYTEVALUE_MAX) {
-                recordError(r_, rec, KX_ERR_HEX_TOO_LONG, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_HEX_TOO_LONG, lex_.line, lex_.tokenText().c_str());
                 continue;
             }
             a.value.text += tok_.v.text;
@@ -858,7 +869,7 @@ void Parser::arguments() {
             break;
         }
         case T_BAD:
-            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText().c_str());
             break;
         case ';':
             return;
@@ -885,7 +896,7 @@ void Parser::nestedList(Value &list) {
             break;
         }
         case T_BAD:
-            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText().c_str());
             break;
         case '}':
             return;
@@ -916,7 +927,7 @@ void Parser::dimensions() {
             break;
         case T_DIM_BAD:
             recordError(r_, rec, KX_ERR_BAD_FUNDAMENTAL_UNIT, lex_.line,
-                        lex_.tokenText.c_str());
+                        lex_.tokenText().c_str());
             break;
         default:
             return;
@@ -984,7 +995,7 @@ void Parser::variableBody() {
         }
         if (bad) {
             if (tok_.cls == T_EOF) syntaxError(P_ELSEWHERE);
-            recordError(r_, rec, 99, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, 99, lex_.line, lex_.tokenText().c_str());
             if (tok_.cls != ';') skipToSemicolon();
             if (tok_.cls == T_EOF) syntaxError(P_ELSEWHERE);
             rec.args.push_back(lo);
@@ -1372,8 +1383,72 @@ bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int 
         if (t.kind != PT_TAG_L || !next() || !integer(v) || v < 0 || v > 255) return false;
         rec.layer = v;
     }
+    if (cls == T_TVARIABLE) return plainVariable(text, pos, tokens, rec);
     rec.args.reserve(8);
     return plainArguments(text, pos, tokens, rec.args, 0);
+}
+
+// The body of a plain Variable, on one line: a number, fundamental units
+// (each of L, M, T, I once, no power) and bounds "( number , number )", or
+// fewer of them; a number may run into the "(", "," or ")" beside it. The
+// values are made as the general reading makes them (reals, the text not
+// kept); anything the general reading would refuse or report is left to it.
+bool Parser::plainVariable(const char *text, size_t &pos, int &tokens, Record &rec) {
+    PlainToken t;
+    auto next = [&]() {
+        ++tokens;
+        return plainBoundsToken(text, pos, t);
+    };
+    auto real = [&](Value &v) {
+        if (t.kind != PT_INT && t.kind != PT_REAL) return false;
+        if (!realValue(text + t.start, t.end - t.start, v.real)) return false;
+        v.kind = K_REAL;
+        v.line = plainAt_;
+        v.tokenPos = tokens;
+        return true;
+    };
+    Value value, lo, hi;
+    if (!next() || !real(value)) return false;
+    lo.kind = hi.kind = K_REAL;
+    lo.real = -1.7976931348623157e308;
+    hi.real = 1.7976931348623157e308;
+    bool seen[4] = {false, false, false, false};
+    for (;;) {
+        if (!next()) return false;
+        if (t.kind != PT_IDENT) break;
+        if (t.end - t.start != 1) return false;
+        int index = -1;
+        switch (text[t.start]) {
+        case 'L':
+            index = KXUD_L;
+            break;
+        case 'M':
+            index = KXUD_M;
+            break;
+        case 'T':
+            index = KXUD_T;
+            break;
+        case 'I':
+            index = KXUD_I;
+            break;
+        default:
+            return false;
+        }
+        if (seen[index]) return false;
+        seen[index] = true;
+        rec.haveDims = true;
+        rec.dims.power[index] = 1;
+    }
+    if (t.kind == PT_CHAR && t.c == '(') {
+        if (!next() || !real(lo) || !next() || t.kind != PT_CHAR || t.c != ',') return false;
+        if (!next() || !real(hi) || !next() || t.kind != PT_CHAR || t.c != ')') return false;
+        if (!next()) return false;
+    }
+    if (t.kind != PT_CHAR || t.c != ';') return false;
+    rec.args.push_back(std::move(value));
+    rec.args.push_back(std::move(lo));
+    rec.args.push_back(std::move(hi));
+    return true;
 }
 
 // A record of a model whose type word was just read and whose rest is
@@ -1384,16 +1459,18 @@ bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int 
 // untouched to the general reading.
 bool Parser::plainRecord(kx_OBJ &out) {
     const int cls = tok_.cls;
-    if (tok_.error || cls < T_TPOINT || cls > T_TOTHER) return false;
+    if (tok_.error || ((cls < T_TPOINT || cls > T_TOTHER) && cls != T_TVARIABLE)) return false;
     const int type = tok_.v.integer;
     if (type < 0 || !kx_IsSupportedType(type)) return false;
     if (!lex_.restOfRecord(plainText_)) return false;
-    Record rec;
+    Record &rec = recStore_;
+    rec.reset();
     const int before = lex_.tokensOnLine;
     int tokens = before;
     size_t pos = 0, nameEnd = 0;
     std::string name;
-    plainLines_ = true;
+    // A Variable is plain on one line only.
+    plainLines_ = cls != T_TVARIABLE;
     plainBreaks_.clear();
     plainAt_ = lex_.line;
     const bool plain = plainBody(plainText_.c_str(), pos, tokens, cls, type, rec, name, nameEnd);
@@ -1415,6 +1492,7 @@ bool Parser::plainRecord(kx_OBJ &out) {
     lex_.takePlain(end - at, tokens);
     lex_.endPlainRecord();
     out = buildRecord(r_, rec, lex_.prevRecordText);
+    kx_FreeSDARS(&rec.sups);
     return true;
 }
 

@@ -119,7 +119,7 @@ void Lexer::startString(const char *text) {
 
 void Lexer::reserveRecord() {
     // The record is a part of the text: one allocation.
-    recordText.reserve(size_ + 1);
+    recordText_.reserve(size_ + 1);
 }
 
 void Lexer::release() {
@@ -139,8 +139,10 @@ void Lexer::release() {
     lineText.clear();
     lineSaved_.clear();
     lineSeg_ = lineMark_ = 0;
-    tokenText.clear();
-    recordText.clear();
+    lastToken_ = nullptr;
+    ownText_.clear();
+    recFrom_ = recTo_ = kNoStretch;
+    recordText_.clear();
     prevRecordText.clear();
     line = 1;
     tokensOnLine = 0;
@@ -180,6 +182,7 @@ bool Lexer::fill(size_t need) {
             // The part of the line read so far is kept before its text goes.
             saveLineSegment();
             lineSeg_ = lineMark_ = 0;
+            flushRecord();
             buf_.erase(0, pos_);
             data_ = buf_.data();
             size_ = buf_.size();
@@ -215,7 +218,13 @@ void Lexer::advance(size_t n, bool record) {
         lineSeg_ = pos_;
     }
     lineMark_ = pos_ + n;
-    if (record) recordText.append(data_ + pos_, n);
+    if (record) {
+        if (recTo_ != pos_) {
+            flushRecord();
+            recFrom_ = pos_;
+        }
+        recTo_ = pos_ + n;
+    }
     pos_ += n;
 }
 
@@ -233,22 +242,24 @@ void Lexer::lineEnd() {
 
 void Lexer::finishLine() {
     pendingLine_ = false;
+    flushRecord();
     bool onlyBlank = true;
-    for (char ch : recordText)
+    for (char ch : recordText_)
         if (!isBlank(ch) && ch != '\n') {
             onlyBlank = false;
             break;
         }
     if (onlyBlank)
-        recordText.clear();
+        recordText_.clear();
     else
-        recordText.push_back('\n');
+        recordText_.push_back('\n');
     line += 1;
     tokensOnLine = 0;
     lineSaved_.clear();
     lineText.clear();
     lineSeg_ = lineMark_ = pos_;
-    tokenText.clear();
+    lastToken_ = nullptr;
+    ownText_.clear();
     atLineStart_ = true;
 }
 
@@ -322,7 +333,8 @@ void resetToken(Token &t) {
     t.error = 0;
     t.raw = R_EOF;
     t.rawTok = 0;
-    t.text.clear();
+    // t.text is set by the scan (or cleared when there is no token): until
+    // then it is the text of the last token read.
     Value &v = t.v;
     v.kind = 0;
     v.text.clear();
@@ -382,9 +394,9 @@ bool Lexer::scanComment(Token &t, int c) {
 
 // The commonest tokens at once: a number, an identifier or a one-character
 // token standing alone before a blank, a line end or the end of the input.
-// Then no other rule can match as long (no keyword: those that begin with B
-// or E are left to the rules; no tag, point-file name or longer word), and
-// nothing is marked.
+// Then no other rule can match as long (no tag, point-file name or longer
+// word; a keyword only as the whole identifier, which the rules then read
+// as the keyword), and nothing is marked.
 bool Lexer::scanStandalone(Token &t, int c) {
     size_t len = 0;
     Raw fast = R_BAD;
@@ -393,15 +405,30 @@ bool Lexer::scanStandalone(Token &t, int c) {
         bool isReal = false;
         len = matchNumber(0, isReal);
         fast = isReal ? R_REAL : R_INT;
-    } else if (isLetter(c) && c != 'B' && c != 'E') {
+        if (len == 0 && c == '-') {
+            // A minus sign that starts no number is the character.
+            len = 1;
+            fast = R_CHAR;
+            fastTok = c;
+        }
+    } else if (isLetter(c)) {
         len = 1;
         while (hasClass(peek(len), C_LETTER | C_DIGIT))
             ++len;
         fast = R_IDENT;
-    } else if (c == ';' || c == '/' || c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == '^') {
+        if ((c == 'B' && len == 10 && std::memcmp(data_ + pos_, "BeginModel", 10) == 0) ||
+            (c == 'E' && len == 8 && std::memcmp(data_ + pos_, "EndModel", 8) == 0))
+            return false;
+    } else if (c == ';' || c == '/' || c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == '^' ||
+               c == '+' || c == '-') {
         len = 1;
         fast = R_CHAR;
         fastTok = c;
+    } else if (c == '*') {
+        // In a formula the operator; elsewhere the name "*".
+        len = 1;
+        fast = mode == 2 ? R_CHAR : R_SYSNAME;
+        fastTok = mode == 2 ? c : 0;
     }
     if (len == 0) return false;
     const int d = peek(len);
@@ -550,10 +577,18 @@ void Lexer::takeMatch(Token &t, size_t best, Raw raw, int rawTok) {
 void Lexer::scanRaw(Token &t) {
     resetToken(t);
     if (pendingLine_) finishLine();
-    if (skipToToken(t)) return;
+    if (skipToToken(t)) {
+        // No token: the last one's text stays the one reported.
+        if (lastToken_ == &t) {
+            ownText_.swap(t.text);
+            lastToken_ = nullptr;
+        }
+        t.text.clear();
+        return;
+    }
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
     const int c = peek();
-    const bool comment = scanComment(t, c);
+    const bool comment = atLineStart_ && c == '/' && scanComment(t, c);
     atLineStart_ = false;
     if (!comment && !scanStandalone(t, c)) {
         Raw raw = R_BAD;
@@ -562,18 +597,51 @@ void Lexer::scanRaw(Token &t) {
         takeMatch(t, best, raw, rawTok);
     }
     tokensOnLine += 1;
-    tokenText = t.text;
+    lastToken_ = &t;
 }
 
 void Lexer::next(Token &t) {
     scanRaw(t);
     convert(t);
     if (t.cls == ';') {
-        prevRecordText.swap(recordText);
-        recordText.clear();
+        flushRecord();
+        prevRecordText.swap(recordText_);
+        recordText_.clear();
         if (mode >= 2) mode = 1;
         expected = T_NONE;
     }
+}
+
+bool Lexer::nextTypeWord(Token &t) {
+    if (pendingLine_ || mode != 1 || expected != T_NONE) return false;
+    if (skipToToken(t)) return false;
+    const int c = peek();
+    if (!isLetter(c)) return false;
+    size_t len = 1;
+    while (hasClass(peek(len), C_LETTER | C_DIGIT))
+        ++len;
+    const int d = peek(len);
+    if ((d >= 0 && !hasClass(d, C_BLANK | C_LINEEND)) || len > 16) return false;
+    if ((c == 'B' && len == 10 && std::memcmp(data_ + pos_, "BeginModel", 10) == 0) ||
+        (c == 'E' && len == 8 && std::memcmp(data_ + pos_, "EndModel", 8) == 0))
+        return false;
+    const int type = plainTypeNo(data_ + pos_, len);
+    if (type < 0) return false;
+    // As scanRaw and convert make it.
+    resetToken(t);
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
+    atLineStart_ = false;
+    t.raw = R_IDENT;
+    t.text.assign(data_ + pos_, len);
+    advance(len);
+    tokensOnLine += 1;
+    lastToken_ = &t;
+    t.v.line = line;
+    t.v.tokenPos = tokensOnLine;
+    t.v.kind = K_NAME | K_TEXT;
+    t.v.integer = type;
+    t.cls = typeTokenClass(type);
+    return true;
 }
 
 // Tokens whose class does not depend on what the parser expects: the end,
@@ -767,12 +835,13 @@ void Lexer::convertWord(Token &t) {
         if (mode == 1) t.cls = T_TUNKNOWN;
         return;
     }
-    t.v.text = s;
     t.v.kind = K_NAME | K_TEXT;
     if (mode == 1) {
+        // A type word's text is the token's own (its value's stays empty).
         const int type = plainTypeNo(s.data(), s.size());
         t.v.integer = type;
         if (type < 0) {
+            t.v.text = s;
             t.cls = T_TUNKNOWN;
             t.error = KX_ERR_UNKNOWN_ENTITY;
             return;
@@ -780,6 +849,7 @@ void Lexer::convertWord(Token &t) {
         t.cls = typeTokenClass(type);
         return;
     }
+    t.v.text = s;
     if (mode == 3) {
         if (s == "L")
             t.cls = T_DIM_L;
@@ -860,6 +930,8 @@ void Lexer::convert(Token &t) {
     }
 }
 
+bool realValue(const char *text, size_t n, double &out) { return parseReal(std::string(text, n), out); }
+
 bool argumentValue(Raw raw, const std::string &s, Value &v, int &error) {
     if (&s != &v.text) v.text = s;
     switch (raw) {
@@ -920,81 +992,31 @@ int typeTokenClass(int type) {
     }
 }
 
-// A plain token is one the general rules read the same way whatever the
-// lexer expects, because it stands alone between blanks: an identifier (not
-// a keyword, tag or point-file name), a number, "*", one of "; / { }", a
-// divisions pair such as "8x4", or the layer tag "L:" before its number.
-// Whatever else the text holds is left to the general lexer.
-bool plainToken(const char *text, size_t &pos, PlainToken &t, bool lineEnds) {
+bool plainBoundsToken(const char *text, size_t &pos, PlainToken &t) {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
     size_t i = pos;
     while (s[i] == ' ' || s[i] == '\t')
         ++i;
-    const size_t start = i;
     const unsigned char c = s[i];
-    auto blank = [&](size_t j) {
-        return s[j] == ' ' || s[j] == '\t' || (lineEnds && (s[j] == '\n' || s[j] == '\r'));
-    };
-    auto digit = [&](size_t j) { return s[j] >= '0' && s[j] <= '9'; };
-    t.start = start;
-    if (kChars.bits[c + 1] & C_LETTER) {
-        size_t j = i + 1;
-        while (kChars.bits[s[j] + 1] & (C_LETTER | C_DIGIT))
-            ++j;
-        if (s[j] == ':') {
-            // The layer tag, its number right after it or past blanks.
-            if (j != i + 1 || (c != 'L' && c != 'l')) return false;
-            t.kind = PT_TAG_L;
-            t.end = pos = j + 1;
-            return true;
-        }
-        if (!blank(j)) return false;
-        if ((c == 'B' && std::strncmp(text + i, "BeginModel", 10) == 0) ||
-            (c == 'E' && std::strncmp(text + i, "EndModel", 8) == 0))
-            return false;
-        t.kind = PT_IDENT;
-        t.end = pos = j;
-        return true;
-    }
-    if (digit(i) || c == '.' || c == '-') {
-        // The number rule of the lexer (mode 1: a minus sign may lead); the
-        // text's NUL ends it like the end of the input.
-        bool isReal = false;
-        const size_t end = numberEnd([s](size_t k) { return s[k] ? int(s[k]) : -1; }, i, true, isReal);
-        if (end == i) return false;
-        if (blank(end)) {
-            t.kind = isReal ? PT_REAL : PT_INT;
-            t.end = pos = end;
-            return true;
-        }
-        // A divisions pair: digits, "x", digits (a word to the lexer).
-        if (c == '-' || isReal || s[end] != 'x' || !digit(end + 1)) return false;
-        size_t m = end + 1;
-        while (digit(m))
-            ++m;
-        if (!blank(m) || end - i > 9 || m - end - 1 > 9) return false;
-        std::from_chars(text + i, text + end, t.d1);
-        std::from_chars(text + end + 1, text + m, t.d2);
-        t.kind = PT_DIVS;
-        t.end = pos = m;
-        return true;
-    }
-    if (c == '*' || c == '/' || c == '{' || c == '}') {
-        if (!blank(i + 1)) return false;
-        t.kind = c == '*' ? PT_STAR : PT_CHAR;
-        t.c = c;
-        t.end = pos = i + 1;
-        return true;
-    }
-    if (c == ';') {
-        for (size_t j = i + 1; s[j]; ++j)
-            if (!blank(j) && s[j] != '\r' && s[j] != '\n') return false;
+    const bool joinChar = c == '(' || c == ')' || c == ',';
+    if (!joinChar && plainToken(text, pos, t)) return true;
+    size_t j = i;
+    while (s[j] && std::strchr("0123456789.eE+-(),", s[j]))
+        ++j;
+    if (j == i || (s[j] && s[j] != ' ' && s[j] != '\t')) return false;
+    t.start = i;
+    if (joinChar) {
         t.kind = PT_CHAR;
         t.c = c;
         t.end = pos = i + 1;
         return true;
     }
-    return false;
+    bool isReal = false;
+    const size_t end = plainNumberEnd(s, i, isReal);
+    if (end == i || (s[end] != '(' && s[end] != ')' && s[end] != ',')) return false;
+    t.kind = isReal ? PT_REAL : PT_INT;
+    t.end = pos = end;
+    return true;
 }
 
 void Lexer::markRead(size_t end, int tokens) {
@@ -1034,10 +1056,12 @@ void Lexer::takePlainLine(size_t n) {
 
 void Lexer::endPlainRecord() {
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_)) - 1;
-    tokenText.assign(1, ';');
+    lastToken_ = nullptr;
+    ownText_.assign(1, ';');
     atLineStart_ = false;
-    prevRecordText.swap(recordText);
-    recordText.clear();
+    flushRecord();
+    prevRecordText.swap(recordText_);
+    recordText_.clear();
     if (mode >= 2) mode = 1;
     expected = T_NONE;
 }

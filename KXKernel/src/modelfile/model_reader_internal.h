@@ -4,7 +4,9 @@
 #ifndef KXKERNEL_MODEL_READER_INTERNAL_H
 #define KXKERNEL_MODEL_READER_INTERNAL_H
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -124,6 +126,11 @@ public:
 
     // Next converted token under the current expectation and mode.
     void next(Token &t);
+    // next() at the start of a record (mode 1, nothing expected) when the
+    // token is a known type word standing alone: the same token, cut and
+    // classed at once. Otherwise false, with only the blanks and line ends
+    // before the token read (as next() reads them first).
+    bool nextTypeWord(Token &t);
 
     // Marks the first `end` characters of a string being scanned as read,
     // as `tokens` tokens of its first line: the position a plain record's
@@ -155,8 +162,26 @@ public:
 
     // The text of the current line read so far (for reports).
     const std::string &currentLine();
-    std::string tokenText;
-    std::string recordText;
+    // The text of the token read last (for reports): empty after a line
+    // end, ";" after a plain record. The token read is not copied: the text
+    // is the caller's token's own until the next one is read.
+    const std::string &tokenText() const { return lastToken_ ? lastToken_->text : ownText_; }
+    // Keeps the last token's text when the caller's token goes.
+    void keepTokenText(const Token &t) {
+        if (lastToken_ != &t) return;
+        ownText_ = t.text;
+        lastToken_ = nullptr;
+    }
+    // The text of the record being read (flushed from the stretch read
+    // since the last append), and of the record read last.
+    const std::string &recordText() {
+        flushRecord();
+        return recordText_;
+    }
+    void clearRecordText() {
+        flushRecord();
+        recordText_.clear();
+    }
     std::string prevRecordText;
     int line = 1;
     int tokensOnLine = 0;
@@ -194,6 +219,18 @@ private:
 
     const KXStreamReader *reader_ = nullptr;
     void saveLineSegment();
+    const Token *lastToken_ = nullptr;
+    std::string ownText_;
+    // The record's text: recordText_, then the stretch data_[recFrom_,
+    // recTo_) read since, appended when the text is wanted or the stretch
+    // ends (the input moved on without it, or its blocks were compacted).
+    std::string recordText_;
+    static constexpr size_t kNoStretch = size_t(-1);
+    size_t recFrom_ = kNoStretch, recTo_ = kNoStretch;
+    void flushRecord() {
+        if (recFrom_ != recTo_) recordText_.append(data_ + recFrom_, recTo_ - recFrom_);
+        recFrom_ = recTo_ = kNoStretch;
+    }
 
     // The current line's text is marked, not copied, as tokens are read: the
     // stretch data_[lineSeg_, lineMark_) after lineSaved_ (the part kept
@@ -219,6 +256,10 @@ private:
 // cannot be an argument.
 bool argumentValue(Raw raw, const std::string &s, Value &v, int &error);
 
+// The real a number token of n characters reads as where a real is
+// expected; false when the general reading refuses it.
+bool realValue(const char *text, size_t n, double &out);
+
 // Type number of a type word of n characters (at most 16), as
 // kx_GetTypeNo gives it, remembered for the words read last.
 int plainTypeNo(const char *word, size_t n);
@@ -241,7 +282,137 @@ struct PlainToken {
 // the text reads. A ";" is taken only when nothing but blanks and line ends
 // follow it. With lineEnds set, a line end also ends a token as a blank
 // does (the caller steps over the line ends between tokens).
-bool plainToken(const char *text, size_t &pos, PlainToken &t, bool lineEnds = false);
+inline bool plainToken(const char *text, size_t &pos, PlainToken &t, bool lineEnds = false);
+// The same on one line, where a number may also run into a "(", "," or ")"
+// beside it (as in a Variable's bounds), and those three are tokens too:
+// within a run of number characters and "(,)" the general rules find no
+// word, tag or point-file name, so the run is cut there as they cut it.
+bool plainBoundsToken(const char *text, size_t &pos, PlainToken &t);
+
+// The letters (A-Z a-z _) and digits of the lexer's identifier rule.
+struct PlainChars {
+    bool letter[256] = {};
+    bool letterOrDigit[256] = {};
+    constexpr PlainChars() {
+        for (int c = 0; c < 256; ++c) {
+            letter[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            letterOrDigit[c] = letter[c] || (c >= '0' && c <= '9');
+        }
+    }
+};
+inline constexpr PlainChars kPlainChars;
+
+// numberEnd over a NUL-ended text (a minus sign may lead), without a call
+// per character.
+inline size_t plainNumberEnd(const unsigned char *s, size_t at, bool &isReal) {
+    auto digit = [s](size_t k) { return unsigned(s[k] - '0') < 10u; };
+    size_t n = at;
+    isReal = false;
+    if (s[n] == '-') ++n;
+    const size_t digitsStart = n;
+    while (digit(n))
+        ++n;
+    const size_t intDigits = n - digitsStart;
+    size_t end = intDigits ? n : at;
+    if (s[n] == '.') {
+        size_t m = n + 1;
+        while (digit(m))
+            ++m;
+        if (intDigits || m - n - 1) {
+            end = n = m;
+            isReal = true;
+        }
+    }
+    if (end > at && (s[end] == 'e' || s[end] == 'E')) {
+        size_t m = end + 1;
+        if (s[m] == '+' || s[m] == '-') ++m;
+        const size_t expStart = m;
+        while (digit(m))
+            ++m;
+        if (m > expStart) {
+            end = m;
+            isReal = true;
+        }
+    }
+    return end;
+}
+
+// A plain token is one the general rules read the same way whatever the
+// lexer expects, because it stands alone between blanks: an identifier (not
+// a keyword, tag or point-file name), a number, "*", one of "; / { }", a
+// divisions pair such as "8x4", or the layer tag "L:" before its number.
+// Whatever else the text holds is left to the general lexer.
+[[gnu::always_inline]] inline bool plainToken(const char *text, size_t &pos, PlainToken &t, bool lineEnds) {
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    size_t i = pos;
+    while (s[i] == ' ' || s[i] == '\t')
+        ++i;
+    const size_t start = i;
+    const unsigned char c = s[i];
+    auto blank = [&](size_t j) {
+        return s[j] == ' ' || s[j] == '\t' || (lineEnds && (s[j] == '\n' || s[j] == '\r'));
+    };
+    auto digit = [&](size_t j) { return s[j] >= '0' && s[j] <= '9'; };
+    t.start = start;
+    if (kPlainChars.letter[c]) {
+        size_t j = i + 1;
+        while (kPlainChars.letterOrDigit[s[j]])
+            ++j;
+        if (s[j] == ':') {
+            // The layer tag, its number right after it or past blanks.
+            if (j != i + 1 || (c != 'L' && c != 'l')) return false;
+            t.kind = PT_TAG_L;
+            t.end = pos = j + 1;
+            return true;
+        }
+        if (!blank(j)) return false;
+        if ((c == 'B' && std::strncmp(text + i, "BeginModel", 10) == 0) ||
+            (c == 'E' && std::strncmp(text + i, "EndModel", 8) == 0))
+            return false;
+        t.kind = PT_IDENT;
+        t.end = pos = j;
+        return true;
+    }
+    if (digit(i) || c == '.' || c == '-') {
+        // The number rule of the lexer (mode 1: a minus sign may lead); the
+        // text's NUL ends it like the end of the input.
+        bool isReal = false;
+        const size_t end = plainNumberEnd(s, i, isReal);
+        if (end == i) return false;
+        if (blank(end)) {
+            t.kind = isReal ? PT_REAL : PT_INT;
+            t.end = pos = end;
+            return true;
+        }
+        // A divisions pair: digits, "x", digits (a word to the lexer).
+        if (c == '-' || isReal || s[end] != 'x' || !digit(end + 1)) return false;
+        size_t m = end + 1;
+        while (digit(m))
+            ++m;
+        if (!blank(m) || end - i > 9 || m - end - 1 > 9) return false;
+        std::from_chars(text + i, text + end, t.d1);
+        std::from_chars(text + end + 1, text + m, t.d2);
+        t.kind = PT_DIVS;
+        t.end = pos = m;
+        return true;
+    }
+    if (c == '*' || c == '/' || c == '{' || c == '}') {
+        if (!blank(i + 1)) return false;
+        t.kind = c == '*' ? PT_STAR : PT_CHAR;
+        t.c = c;
+        t.end = pos = i + 1;
+        return true;
+    }
+    if (c == ';') {
+        for (size_t j = i + 1; s[j]; ++j)
+            if (!blank(j) && s[j] != '\r' && s[j] != '\n') return false;
+        t.kind = PT_CHAR;
+        t.c = c;
+        t.end = pos = i + 1;
+        return true;
+    }
+    return false;
+}
 
 // One use of a placeholder: where, for which pattern letter, by which object.
 struct PlaceholderUse {
@@ -302,7 +473,7 @@ struct RecordAttr {
     int line = 0;
 };
 
-// State of the record being read.
+// State of the record being read. A field added here is reset in reset().
 struct Record {
     int typeTok = 0;
     int type = -1;
@@ -341,6 +512,9 @@ struct Record {
     Record(const Record &) = delete;
     Record &operator=(const Record &) = delete;
     ~Record();
+    // Makes the record as new for the next one read, its lists keeping
+    // their storage (a long one's is let go).
+    void reset();
 };
 
 // Record actions.

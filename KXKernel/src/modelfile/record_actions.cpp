@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/pattern_util.h"
 #include "core/work_counts.h"
@@ -48,6 +49,29 @@ bool beadAllowed(int type, char letter) {
             return true;
     }
     return false;
+}
+
+// kx_ValidForObjectName of a name read: a short one of letters, digits and
+// underscores (most names) passes without the call.
+struct NameChars {
+    bool plain[256] = {};
+    constexpr NameChars() {
+        for (int c = 0; c < 256; ++c)
+            plain[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+};
+constexpr NameChars kNameChars;
+
+int validForObjectName(const std::string &name) {
+    const size_t n = name.size();
+    if (n && n <= size_t(kx_OBJNAME_LEN)) {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(name.data());
+        size_t i = 0;
+        while (i < n && kNameChars.plain[p[i]])
+            ++i;
+        if (i == n) return 0;
+    }
+    return kx_ValidForObjectName(name.c_str());
 }
 
 void addUse(Reader &r, Record &rec, kx_OBJ ph, char letter, int line, int tokenPos) {
@@ -111,7 +135,7 @@ kx_OBJ resolveSupport(Reader &r, Record &rec, const std::string &name, char lett
     // Every system name starts with "*": other names skip their tests.
     kx_OBJ system = nullptr;
     if (!name.empty() && name[0] == '*' && systemSupport(rec, name, letter, system, err)) return system;
-    if (kx_ValidForObjectName(name.c_str()) != 0) {
+    if (validForObjectName(name) != 0) {
         *err = KX_ERR_NAME_BAD_CHARACTER;
         return nullptr;
     }
@@ -188,6 +212,42 @@ int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::string &b
 } // namespace
 
 Record::~Record() { kx_FreeSDARS(&sups); }
+
+void Record::reset() {
+    // Every field as a new record has it (see the struct).
+    auto empty = [](auto &list) {
+        list.clear();
+        if (list.capacity() > 256) std::remove_reference_t<decltype(list)>().swap(list);
+    };
+    typeTok = 0;
+    type = -1;
+    typeName.clear();
+    name.clear();
+    nameError = 0;
+    nameFreeAt = 0;
+    claimed = nullptr;
+    colour = 0;
+    vis = 1;
+    empty(displayInts);
+    layer = 0;
+    unitWt = 0.0;
+    locked = 0;
+    remark.clear();
+    haveRemark = false;
+    empty(attrs);
+    empty(args);
+    empty(code);
+    codeOverflow = codeBroken = false;
+    dims = s_UnitDimensions{};
+    haveDims = false;
+    exprDims = s_UnitDimensions{};
+    exprTakesPart = false;
+    kx_FreeSDARS(&sups);
+    firstError = 0;
+    syntax = false;
+    lacks = 0;
+    empty(usedPlaceholders);
+}
 
 std::string makeTempName(kx_MODEL m) { return kx_MakeTempName(m); }
 
@@ -303,7 +363,7 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
     if (name == "*")
         rc = KX_ERR_DEFAULT_NAME_INVALID;
     else {
-        rc = kx_ValidForObjectName(name.c_str());
+        rc = validForObjectName(name);
         if (rc == KX_ERR_NAME_BAD_CHARACTER) rc = KX_ERR_UNKNOWN_ENTITY;
     }
     if (rc) {
@@ -659,9 +719,15 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     }
 
     const bool failed = rec.firstError != 0;
-    std::string name = rec.name;
-    if (rec.claimed || rec.nameError || name.empty() || (failed && kx_ValidObjectName(m, name.c_str()) != 0))
-        name = makeTempName(m);
+    // The record's own name, or a made-up one.
+    std::string madeName;
+    const std::string *namePtr = &rec.name;
+    if (rec.claimed || rec.nameError || rec.name.empty() ||
+        (failed && kx_ValidObjectName(m, rec.name.c_str()) != 0)) {
+        madeName = makeTempName(m);
+        namePtr = &madeName;
+    }
+    const std::string &name = *namePtr;
     char *remark = rec.haveRemark ? kxi::dupString(rec.remark.c_str()) : nullptr;
     int32_t *sizes = nullptr;
     const int nLists = known ? kx_NVLLists(type) : 0;

@@ -256,6 +256,9 @@ TEST_F(LexerTest, AnUnknownUnitLetterIsOneError) {
 // model file: the same object, the same error and the same reports (tokens,
 // texts and line text), whether its tokens all stand alone between blanks
 // or not. The file's reader is the oracle; only the line number differs.
+// (The file reads a type word standing alone, and a Variable of plain
+// tokens, on roads of their own; the record given alone reads them the
+// general way.)
 TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
     const std::string setup = "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 1 1 0 ;\n"
                               "KnotList k / { 0. 0.5 1. } ;\nLine ln 1 1 1x1 / * a b ;\nVariable v / 2 ;\n";
@@ -292,6 +295,28 @@ TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
         "BLoftSurf s 2 3 2x1 2x1 2 / * 1 { ln ln } ;",
         "AbsPoint p 1 1 / 1 2 3 ;  ",
         "BSubCurve bs 1 1 4x1 / * ln ;", // a type whose name ends with another's
+        // Variables: numbers, units and bounds, the bounds' numbers run into
+        // their brackets and comma or standing alone.
+        "Variable w / 2.5 L ( 0, 1e6 ) ;",
+        "Variable w / -3 ;",
+        "Variable w / .5 M L T I ( -1 , 2. ) ;",
+        "Variable w / 7 L (0,1e6) ;",
+        "Variable w / 00012 I (-1e3,1e-3) ;",
+        "Variable w / 1 L ( 0 ,1) ;",
+        "Variable w L:4 / 1 (2,1) ;",
+        "Variable w / 1 ( 1, 1 ) ;",
+        "Variable w / 2 T M ;",
+        "Variable v / 1 L ;",
+        "Variable w / 1 L L ;",
+        "Variable w / 1 L^2 ;",
+        "Variable w / 1 Q ;",
+        "Variable w / 1e400 ;",
+        "Variable w / v ( 0, 1 ) ;",
+        "Variable w / 1 ( 0, 1 ) L ;",
+        "Variable w / 1 ( 0 1 ) ;",
+        "Variable w / 1 (0,1),2 ;",
+        "Variable w / 1 ( 2.5e1, 3E-1 ) ;",
+        "Variable w / 1 ( 0, 1.PAT ) ;",
     };
     auto syntax = [](kx_OBJ o) {
         const int n = kx_GetObjectSyntax(o, -1, nullptr);

@@ -509,6 +509,56 @@ TEST_F(ReaderTest, RecordsOverSeveralLinesReportWhereTheReadingStands) {
     kx_DestroyModel(m);
 }
 
+// A record alone on its line (read on the plain road where it can be) reads
+// as the same record followed on its line by another, which the general
+// reading reads: the same reports (line, tokens, texts and line text), the
+// same objects with the same values and errors, the same saved model.
+TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
+    const char *const cases[] = {
+        "Variable w / 2.5 L ;", // claims the placeholder of the formula's operand
+        "Variable w / 2.5 M ( 0, 1e6 ) ;",
+        "Variable v / .5 M L T I (-1,2.) ;",
+        "Variable v L:4 / -1 ( 2 ,1) ;", // bounds inverted
+        "Variable lv / 3 ;",             // name in use
+        "Variable v / 1 ( 1e, 2 ) ;",
+        "Variable v / 1 L ( 0, 1 ) x ;",
+        "AbsPoint q 1 1 / 1.5 -2 3e2 ;",
+        "Line l 1 1 10x1 / * p1 nosuch ;",
+        "BCurve c 1 1 8x1 / * 3 { p1 p1 w } ;",
+    };
+    const std::string before = "AbsPoint p1 1 1 / 0 0 0 ;\nFormula f / { w * 2 } L ;\nVariable lv / 1 L ;\n";
+    auto objects = [](kx_MODEL m) {
+        std::string s;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            if (std::string(kx_GetObjectName(o)) == "zz") continue;
+            const int n = kx_GetObjectSyntax(o, -1, nullptr);
+            std::string text(size_t(n > 0 ? n : 1), '\0');
+            if (n > 0) kx_GetObjectSyntax(o, -1, text.data());
+            s += text.c_str() + std::string(" error ") + std::to_string(kx_GetObjectError(o)) + "\n";
+        }
+        return s;
+    };
+    for (const char *record : cases) {
+        SCOPED_TRACE(record);
+        ReportLog::all().clear();
+        kx_MODEL plain = readText(modelText(before + record + "\n"), nullptr, 7);
+        ASSERT_NE(plain, nullptr);
+        const std::string plainReports = ReportLog::dump();
+        ReportLog::all().clear();
+        kx_MODEL general = readText(modelText(before + record + " AbsPoint zz 1 1 / 0 0 0 ;\n"), nullptr, 7);
+        ASSERT_NE(general, nullptr);
+        EXPECT_EQ(ReportLog::dump(), plainReports);
+        EXPECT_EQ(objects(general), objects(plain));
+        std::string saved = writeText(general, 1);
+        const size_t zz = saved.find("AbsPoint zz ");
+        ASSERT_NE(zz, std::string::npos);
+        saved.erase(zz, saved.find('\n', zz) + 1 - zz);
+        EXPECT_EQ(saved, writeText(plain, 1));
+        kx_DestroyModel(plain);
+        kx_DestroyModel(general);
+    }
+}
+
 // A name already in use is reported at the name: its line, the tokens up
 // to it (those of a record before it on the line too) and the record's type,
 // in a model read as for a record given alone.
