@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,15 @@ void ReportAssertion(const char *expression, const char *file, int line);
 // its basis values, its v control points and the fitted patch into it. The
 // caller that knows whether tracing is on sets and clears it.
 void SetPatchFitTrace(std::FILE *file);
+
+// The array's block freed, as kx_Redim(a, 0) does, without the variadic
+// call: the records free several arrays each, and often.
+inline void releaseBlock(s_Array *a) {
+    std::free(a->lower);
+    a->lower = a->upper = nullptr;
+    a->data = nullptr;
+    a->nDim = 0;
+}
 
 // Read access to a 1-D kernel array of doubles by its own indices.
 struct Vec1 {

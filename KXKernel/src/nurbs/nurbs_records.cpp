@@ -1,6 +1,7 @@
 // The NURB curve and surface records: initialise, size, copy and free.
 #include "kxkernel/nurbs.h"
 #include "base/report_writer.h"
+#include "nurbs/nurbs_internal.h"
 
 extern "C" {
 
@@ -38,9 +39,9 @@ int kx_CopyNURBCurve(NURBCurve *dst, const NURBCurve *src) {
 }
 
 void kx_DeallocateNURBCurve(NURBCurve *c) {
-    kx_Redim(&c->knots, 0);
-    kx_Redim(&c->ctrlPts, 0);
-    kx_Redim(&c->weights, 0);
+    kx::nurbs::releaseBlock(&c->knots);
+    kx::nurbs::releaseBlock(&c->ctrlPts);
+    kx::nurbs::releaseBlock(&c->weights);
 }
 
 void kx_InitializeNURBSurface(NURBSurface *s) {
@@ -66,9 +67,9 @@ int kx_CopyNURBSurface(NURBSurface *dst, const NURBSurface *src) {
 }
 
 void kx_DeallocateNURBSurface(NURBSurface *s) {
-    kx_Redim(&s->uKnots, 0);
-    kx_Redim(&s->vKnots, 0);
-    kx_Redim(&s->ctrlNet, 0);
+    kx::nurbs::releaseBlock(&s->uKnots);
+    kx::nurbs::releaseBlock(&s->vKnots);
+    kx::nurbs::releaseBlock(&s->ctrlNet);
 }
 
 } // extern "C"

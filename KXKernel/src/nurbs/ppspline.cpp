@@ -123,8 +123,8 @@ int kx_CopyPPSpline(PPSpline *dst, const PPSpline *src) {
 }
 
 void kx_DeallocatePPSpline(PPSpline *s) {
-    kx_Redim(&s->breaks, 0);
-    kx_Redim(&s->coefs, 0);
+    kx::nurbs::releaseBlock(&s->breaks);
+    kx::nurbs::releaseBlock(&s->coefs);
 }
 
 int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
@@ -193,10 +193,21 @@ void kx_PPSplineEvalAt(const PPSpline *s, double t, int d, s_Array *out) {
         }
         return;
     }
-    const int c0 = s->coefs.lower[2], c1 = s->coefs.upper[2];
-    for (int c = c0; c <= c1; ++c)
+    // Curve form: the bounds and strides read once (the same nested
+    // multiplication, term for term).
+    const s_Array *cf = &s->coefs;
+    const int c0 = cf->lower[2], c1 = cf->upper[2];
+    const long ec = long(c1) - c0 + 1;
+    const long jStride = (long(cf->upper[1]) - cf->lower[1] + 1) * ec;
+    const double *piece = static_cast<const double *>(cf->data) + long(p - cf->lower[1]) * ec -
+                          long(cf->lower[0]) * jStride;
+    const long oe = long(out->upper[1]) - out->lower[1] + 1;
+    double *o = static_cast<double *>(out->data) - long(out->lower[0]) * oe - out->lower[1];
+    for (int c = c0; c <= c1; ++c) {
+        const double *col = piece + (c - c0);
         for (int r = 0; r <= d; ++r)
-            kx::A2(out, r, c) = nested(k, r, h, [&](int j) { return kx::A3(&s->coefs, j, p, c); });
+            o[long(r) * oe + c] = nested(k, r, h, [&](int j) { return col[long(j) * jStride]; });
+    }
 }
 
 int kx_PPSplineEval(const PPSpline *s, const s_Array *params, int d, s_Array *result) {
@@ -204,15 +215,31 @@ int kx_PPSplineEval(const PPSpline *s, const s_Array *params, int d, s_Array *re
     const int c0 = s->coefs.nDim == 3 ? s->coefs.lower[2] : 1;
     const int c1 = s->coefs.nDim == 3 ? s->coefs.upper[2] : 1;
     const int dw = s->rational ? std::max(d, 2) : d;
+    // The rows of one parameter: on the stack when they fit.
+    constexpr long kSmall = 64;
+    double small[kSmall];
+    int32_t bounds[4] = {0, c0, dw, c1};
     s_Array w;
     kx_InitializeArray(&w, kx_ARRAY_REAL);
-    if (kx_Redim(&w, 2, 0, dw, c0, c1) != 0) return 0;
+    const bool onStack = dw >= 0 && c1 >= c0 && (long(dw) + 1) * (long(c1) - c0 + 1) <= kSmall;
+    if (onStack) {
+        w.nDim = 2;
+        w.lower = bounds;
+        w.upper = bounds + 2;
+        w.data = small;
+    } else if (kx_Redim(&w, 2, 0, dw, c0, c1) != 0) {
+        return 0;
+    }
+    const long ec = long(c1) - c0 + 1;
     int ok = 1;
     for (int i = params->lower[0]; i <= params->upper[0] && ok; ++i) {
         kx_PPSplineEvalAt(s, kx::A1(params, i), dw, &w);
         if (!s->rational) {
-            for (int r = 0; r <= d; ++r)
-                for (int c = c0; c <= c1; ++c) kx::A3(result, i, r, c) = kx::A2(&w, r, c);
+            const double *wr = static_cast<const double *>(w.data);
+            for (int r = 0; r <= d; ++r, wr += ec) {
+                double *row = &kx::A3(result, i, r, c0);
+                for (long c = 0; c < ec; ++c) row[c] = wr[c];
+            }
             continue;
         }
         const double W = kx::A2(&w, 0, c0), W1 = kx::A2(&w, 1, c0), W2 = kx::A2(&w, 2, c0);
@@ -231,7 +258,7 @@ int kx_PPSplineEval(const PPSpline *s, const s_Array *params, int d, s_Array *re
             for (int r = 3; r <= d; ++r) kx::A3(result, i, r, c) = 0.0;
         }
     }
-    kx_Redim(&w, 0);
+    if (!onStack) kx_Redim(&w, 0);
     return ok;
 }
 
