@@ -464,16 +464,71 @@ void relabelStep(kx_OBJ o) {
     kx_DeallocatePPSpline(&pp);
 }
 
+// The form offered by a preparation, for the object it was built for (one
+// at a time: an evaluation nested between the offer and the keep step takes
+// the slot, and the outer one then builds its form the general way).
+struct OfferedForm {
+    kx_OBJ owner = nullptr;
+    NURBCurve form{};
+};
+thread_local OfferedForm offeredForm;
+
+void dropOfferedForm() {
+    if (offeredForm.owner) kx_DeallocateNURBCurve(&offeredForm.form);
+    offeredForm.owner = nullptr;
+}
+
+// Moves the form offered for o into *out (initialised, holding nothing);
+// false, and any form offered for another object dropped, otherwise.
+bool takeOfferedForm(kx_OBJ o, NURBCurve *out) {
+    if (!offeredForm.owner) return false;
+    if (offeredForm.owner != o) {
+        dropOfferedForm();
+        return false;
+    }
+    *out = offeredForm.form;
+    offeredForm.owner = nullptr;
+    return true;
+}
+
+// Whether the curve has a relabel that is an object of the model (none,
+// the default and the system objects are no relabel).
+bool hasRealRelabel(kx_OBJ o) {
+    kx_OBJ r = nullptr;
+    kx_GetObjectRelabel(o, &r);
+    return r && r != kx_DEFAULTOBJECT && r != kx_INVALIDOBJECT && !kx_IsSystemObject(r);
+}
+
 // The curve's exact NURB form in space, kept once its table is built, so
 // that later queries evaluate it instead of interpolating the table (the
 // types whose form derives from the table can only give it then). A cache
 // the type's evaluator filled itself (the fitted types) stays.
+//
+// A B-spline curve without a relabel has its control points, uniform
+// clamped knots and unit weights for its form: its preparation built that
+// form on the way to the piecewise one and offered it (offerExactCurveForm);
+// a line's evaluator offers its segment the same way. The offered form is
+// kept as the general route would have built it.
 void keepExactCurveForm(kx_OBJ o, CurveExt *c) {
-    if (c->repPart && c->repPart->rep.valid) return;
     NURBCurve form;
     kx_InitializeNURBCurve(&form);
+    const bool offeredHere = takeOfferedForm(o, &form);
+    if (c->repPart && c->repPart->rep.valid) {
+        kx_DeallocateNURBCurve(&form);
+        return;
+    }
+    bool exact = false;
+    if (offeredHere && (o->type == KX_TYPE_BCURVE || o->type == KX_TYPE_LINE) && o->error == 0 &&
+        !hasRealRelabel(o)) {
+        form.dim = 3;
+        exact = true;
+    } else {
+        kx_DeallocateNURBCurve(&form);
+        kx_InitializeNURBCurve(&form);
+        exact = evalServices().isCurveNURBExact(o, -1.0, &form) != 0;
+    }
     NURBSRepCurve *rep = nullptr;
-    if (evalServices().isCurveNURBExact(o, -1.0, &form) && (rep = repOf(c))) {
+    if (exact && (rep = repOf(c))) {
         kx_DeallocateNURBCurve(&rep->nurb);
         rep->nurb = form;
         rep->valid = rep->exact = 1;
@@ -492,17 +547,22 @@ int curveEvaluate(kx_OBJ o) {
     if (!kx_CurvDivn(o, 1, &n)) return 0;
     if (ev.prepare && !ev.prepare(o)) return 0;
     if (!sameBounds(&c->table, 3, -1, n + 1) && redimKeptTable(&c->table, {-1, n + 1, 0, 1, 1, 3}) != 0) {
+        dropOfferedForm();
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
         return 0;
     }
     kx::ScopedArray params(kx_ARRAY_REAL);
     if (kx_Redim(&params, 1, -1, n + 1) != 0) {
+        dropOfferedForm();
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
         return 0;
     }
     fillParamList(1, 0.0, 1.0, &params);
     const int ok = evalCurve(o, &params, 1, &c->table);
-    if (!ok) return 0;
+    if (!ok) {
+        dropOfferedForm();
+        return 0;
+    }
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
     keepExactCurveForm(o, c);
@@ -1700,6 +1760,13 @@ NURBSRepCurve *repOf(CurveExt *c) {
         kx_InitializeNURBSRepCurve(&c->repPart->rep);
     }
     return &c->repPart->rep;
+}
+
+void offerExactCurveForm(kx_OBJ o, NURBCurve *form) {
+    dropOfferedForm();
+    offeredForm.owner = o;
+    offeredForm.form = *form;
+    kx_InitializeNURBCurve(form);
 }
 
 PPPart *ppPartOf(CurveExt *c) {

@@ -99,6 +99,11 @@ SnakePart *snakeOf(CurveExt *c);
 NURBSRepCurve *repOf(CurveExt *c);
 // The piecewise-polynomial part, made on first use; null when memory is short.
 PPPart *ppPartOf(CurveExt *c);
+// A B-spline curve's NURB form built by its evaluator's preparation, handed
+// to the step of the same evaluation that keeps the exact form (which then
+// does not build it again). Takes the form's arrays over; a form not taken
+// by the end of that evaluation is dropped.
+void offerExactCurveForm(kx_OBJ o, NURBCurve *form);
 
 // Records 13, 14 and 24: surfaces.
 struct SurfaceExt : kxb::SlabAllocated<SurfaceExt> {

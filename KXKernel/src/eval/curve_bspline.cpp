@@ -358,14 +358,20 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     int k = degree >= m ? m : degree + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
+    if (type == KX_TYPE_BCURVE) {
+        // Clamped uniform knots (the record's own) and the control points.
+        kx_DeallocateNURBCurve(N);
+        kx_InitNURBCurve(N, k, m, 3);
+        for (int i = 1; i <= m; ++i)
+            for (int c = 1; c <= 3; ++c)
+                kx::A2(&N->ctrlPts, i, c) = kx::A2(&P, i, c);
+        N->unif_wts = 1;
+        N->unif_knots = 1;
+        return 1;
+    }
     const double tol = modelSizeOf(o) * 1e-12;
     KArray knots, ctrl;
     switch (type) {
-    case KX_TYPE_BCURVE:
-        kx_Redim(&knots, 1, 1, m + k);
-        kx_KNOTS(k, m, &knots);
-        kx::CopyReals(&ctrl, &P);
-        break;
     case KX_TYPE_CCURVE: {
         KArray table;
         kx_Redim(&table, 3, 1, n, 0, 0, 1, 3);
@@ -408,7 +414,7 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
         for (int c = 1; c <= 3; ++c)
             kx::A2(&N->ctrlPts, i, c) = kx::A2(&ctrl, i, c);
     N->unif_wts = 1;
-    N->unif_knots = type == KX_TYPE_BCURVE ? 1 : 0;
+    N->unif_knots = 0;
     return 1;
 }
 
@@ -455,7 +461,11 @@ int prepareSpline(kx_OBJ o) {
     kx_DeallocatePPSpline(&P->pp);
     kx_InitializePPSpline(&P->pp);
     const int ok = kx_NURBCurveToPPSpline(&N, &P->pp) == 0;
-    kx_DeallocateNURBCurve(&N);
+    // A BCurve's form here is its exact form: offered to the keep step.
+    if (ok && kx_GetObjectType(o) == KX_TYPE_BCURVE)
+        offerExactCurveForm(o, &N);
+    else
+        kx_DeallocateNURBCurve(&N);
     if (!ok) {
         errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
         return 0;

@@ -12,6 +12,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
@@ -387,6 +388,25 @@ int kx_EvalLineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     if (code || n != 2) {
         errorIfEvaluating(o, code ? code : KX_ERR_PROGRAM_MATH);
         return 0;
+    }
+    if (o->type == KX_TYPE_LINE && evaluating(o)) {
+        // The segment's exact form, offered to the step of this evaluation
+        // that keeps it (a relabelled line keeps none: none made).
+        kx_OBJ r = nullptr;
+        kx_GetObjectRelabel(o, &r);
+        if (!r || r == kx_DEFAULTOBJECT || r == kx_INVALIDOBJECT || kx_IsSystemObject(r)) {
+            NURBCurve f;
+            kx_InitializeNURBCurve(&f);
+            kx_InitNURBCurve(&f, 2, 2, 3);
+            for (int c = 1; c <= 3; ++c) {
+                kx::A2(&f.ctrlPts, 1, c) = kx::A2(&P, 1, c);
+                kx::A2(&f.ctrlPts, 2, c) = kx::A2(&P, 2, c);
+            }
+            kx::A1(&f.weights, 1) = kx::A1(&f.weights, 2) = 1.0;
+            f.unif_wts = 1;
+            f.unif_knots = 1;
+            offerExactCurveForm(o, &f);
+        }
     }
     for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
         const double t = kx::A1(params, i);

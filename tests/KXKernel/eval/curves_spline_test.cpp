@@ -3,11 +3,14 @@
 // the piecewise-polynomial cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "kxkernel/curves.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/nurbs.h"
 #include "support/kernel_fixture.h"
 #include "support/refnum.h"
@@ -315,6 +318,89 @@ TEST_F(SplineCurves, BCurveIsTheUniformSplineWithBreaksAtItsKnots) {
     const std::vector<double> e = eval(c, {0.0, 1.0}, 0);
     EXPECT_NEAR(e[3], 9.0, 1e-15);
     EXPECT_NEAR(e[5], -1.0, 1e-15);
+}
+
+// The exact form a BCurve or a Line keeps after its evaluation is, bit for
+// bit, the form the general route builds when asked again with the cache
+// set aside: its control points (the line's ends), clamped uniform knots of
+// order min(degree + 1, points) (2 for the line) and unit weights. A
+// relabelled curve keeps no exact form.
+TEST_F(SplineCurves, KeptExactFormIsTheGeneralForm) {
+    struct Case {
+        const char *type;
+        int degree;
+        size_t points;
+        bool relabelled;
+    };
+    const Case cases[] = {{"BCurve", 1, 2, false}, {"BCurve", 3, 2, false}, {"BCurve", 3, 3, false},
+                          {"BCurve", 2, 5, false}, {"BCurve", 3, 7, false}, {"BCurve", 9, 7, false},
+                          {"BCurve", 0, 4, false}, {"BCurve", 3, 4, true},  {"Line", 1, 2, false},
+                          {"Line", 1, 2, true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.type << " of degree " << k.degree << ", " << k.points << " points"
+                                        << (k.relabelled ? ", relabelled" : ""));
+        const bool line = std::string(k.type) == "Line";
+        const std::vector<int32_t> ints =
+            line ? std::vector<int32_t>{8, 1} : std::vector<int32_t>{8, 1, k.degree};
+        const std::vector<std::vector<double>> pts(kPts.begin(), kPts.begin() + long(k.points));
+        kx_OBJ c = nullptr;
+        if (k.relabelled) {
+            const std::string rn = std::string("RL").append(std::to_string(counter++));
+            std::vector<Arg> args = {build(model, rn.c_str(), "ExpRelabel", {1.5}, {1})};
+            for (const Arg &a : points(pts))
+                args.push_back(a);
+            const std::string n = std::string("CV").append(std::to_string(counter++));
+            c = build(model, n.c_str(), k.type, args, ints, {int32_t(pts.size())});
+        } else {
+            c = curve(k.type, {}, pts, ints);
+        }
+        ASSERT_EQ(kx_ForceValidTable(c), 1) << kx_GetObjectError(c);
+        NURBSRepCurve *rep = kx_GetCurveNURBSRep(c);
+        ASSERT_TRUE(rep);
+        if (k.relabelled) {
+            EXPECT_EQ(rep->valid, 0);
+            continue;
+        }
+        ASSERT_EQ(rep->valid, 1);
+        ASSERT_EQ(rep->exact, 1);
+        const int n = int(k.points);
+        const int order = line ? 2 : std::max(1, std::min(k.degree + 1, n));
+        NURBCurve kept = rep->nurb;
+        EXPECT_EQ(kept.order, order);
+        EXPECT_EQ(kept.nv, n);
+        EXPECT_EQ(kept.dim, 3);
+        EXPECT_EQ(kept.unif_wts, 1);
+        EXPECT_EQ(kept.unif_knots, 1);
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_EQ(kx::A1(&kept.weights, i), 1.0) << i;
+            for (int e = 1; e <= 3; ++e)
+                EXPECT_EQ(kx::A2(&kept.ctrlPts, i, e), pts[size_t(i - 1)][size_t(e - 1)]) << i;
+        }
+        // The general route, the cache set aside.
+        rep->valid = 0;
+        NURBCurve general;
+        kx_InitializeNURBCurve(&general);
+        ASSERT_EQ(kx_IsCurveNURBExact(c, -1.0, &general), 1);
+        rep->valid = 1;
+        EXPECT_EQ(general.order, kept.order);
+        EXPECT_EQ(general.nv, kept.nv);
+        EXPECT_EQ(general.dim, kept.dim);
+        EXPECT_EQ(general.unif_wts, kept.unif_wts);
+        EXPECT_EQ(general.unif_knots, kept.unif_knots);
+        for (const auto &[a, b] : {std::pair{&general.knots, &kept.knots}, std::pair{&general.ctrlPts, &kept.ctrlPts},
+                                   std::pair{&general.weights, &kept.weights}}) {
+            ASSERT_EQ(a->nDim, b->nDim);
+            size_t count = 1;
+            for (int d = 0; d < a->nDim; ++d) {
+                ASSERT_EQ(a->lower[d], b->lower[d]);
+                ASSERT_EQ(a->upper[d], b->upper[d]);
+                count *= size_t(a->upper[d] - a->lower[d] + 1);
+            }
+            for (size_t j = 0; j < count; ++j)
+                EXPECT_EQ(static_cast<const double *>(a->data)[j], static_cast<const double *>(b->data)[j]) << j;
+        }
+        kx_DeallocateNURBCurve(&general);
+    }
 }
 
 TEST_F(SplineCurves, NURBCurvesOnTheirKnotLists) {
