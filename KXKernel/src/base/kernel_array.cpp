@@ -52,8 +52,8 @@ bool allocBlock(s_Array *a, int nDim, size_t count) {
     const size_t boundsBytes = 8 * size_t(nDim);
     // Keep the elements aligned to 8 bytes whatever nDim is.
     const size_t head = (boundsBytes + 7) & ~size_t(7);
-    if (count > (SIZE_MAX - head - 1) / es) return false;
-    const size_t bytes = head + count * es + 1;
+    if (count > (SIZE_MAX - head) / es) return false;
+    const size_t bytes = head + count * es;
     void *p = bytes <= kxb::kSlabBlockMax ? kxb::slabAlloc(bytes) : nullptr;
     if (!p) p = std::malloc(bytes);
     if (!p) return false;
