@@ -334,12 +334,27 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
 
 int kx_EvalCurve(kx_OBJ o, const double *params, int n, int reversed, int nd, double *out) {
     if (n <= 0) return 1;
-    KArray p, r;
-    kx_Redim(&p, 1, 0, n - 1);
-    std::memcpy(p.a.data, params, sizeof(double) * size_t(n));
+    // A copy of the parameters (the caller's may lie in a block that the
+    // evaluation replaces), on the stack when short; kx_Curve only reads it.
+    constexpr int kShort = 32;
+    double shortCopy[kShort];
+    int32_t bounds[2] = {0, n - 1};
+    KArray p;
+    if (n <= kShort) {
+        std::memcpy(shortCopy, params, sizeof(double) * size_t(n));
+        p.a.nDim = 1;
+        p.a.lower = bounds;
+        p.a.upper = bounds + 1;
+        p.a.data = shortCopy;
+    } else {
+        kx_Redim(&p, 1, 0, n - 1);
+        std::memcpy(p.a.data, params, sizeof(double) * size_t(n));
+    }
+    KArray r;
     kx_Redim(&r, 3, 0, n - 1, 0, nd, 1, 3);
     const int ok = kx_Curve(o, &p, reversed, nd, &r);
     if (ok) std::memcpy(out, r.a.data, sizeof(double) * size_t(n) * size_t(nd + 1) * 3);
+    if (n <= kShort) kx_InitializeArray(&p.a, kx_ARRAY_REAL); // not a heap block: nothing to free
     return ok;
 }
 

@@ -454,6 +454,8 @@ int curveEvalPointsD(const NURBCurve *c, int dim, const s_Array *params, int d, 
         return curveEvalKernel<3, Rational, 3, DD>(c, k, n, dim, params, d, result, failT);
     if (k == 3 && dim == 2)
         return curveEvalKernel<3, Rational, 2, DD>(c, k, n, dim, params, d, result, failT);
+    if (k == 2 && dim == 3) // straight segments
+        return curveEvalKernel<2, Rational, 3, DD>(c, k, n, dim, params, d, result, failT);
     if (k == 4) return curveEvalKernel<4, Rational, 0, DD>(c, k, n, dim, params, d, result, failT);
     if (k == 3) return curveEvalKernel<3, Rational, 0, DD>(c, k, n, dim, params, d, result, failT);
     return curveEvalKernel<0, Rational, 0, DD>(c, k, n, dim, params, d, result, failT);

@@ -149,7 +149,11 @@ int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
     s->nPieces = l;
     if (fromWeights) s->rational = 1;
     kx::A1(&s->breaks, 0) = t[k];
-    std::vector<double> a(size_t(k) * size_t(k + 1)), ndu(size_t(k) * size_t(k));
+    // Scratch on the stack for the usual orders, zeroed as vectors would be.
+    const size_t na = size_t(k) * size_t(k + 1), nn = size_t(k) * size_t(k);
+    kx::nurbs::SmallBuf<double, 72> a(na), ndu(nn);
+    std::fill(a.data(), a.data() + na, 0.0);
+    std::fill(ndu.data(), ndu.data() + nn, 0.0);
     auto A = [&](int j, int r) -> double & { return a[size_t(j - 1) * size_t(k + 1) + size_t(r)]; };
     int p = 0;
     for (int i = k; i <= n; ++i) {
