@@ -2,6 +2,7 @@
 // row-major order.
 #include "kxkernel/array.h"
 #include "kxkernel/error_codes.h"
+#include "base/array_blocks.h"
 #include "base/replacing_file.h"
 #include "base/slab_pool.h"
 
@@ -126,6 +127,15 @@ int dump(const s_Array *a, int dims, const char *file, const char *title, const 
 }
 
 } // namespace
+
+namespace kxb {
+
+void releaseArrayBlock(s_Array *a) {
+    freeBlock(a);
+    a->nDim = 0;
+}
+
+} // namespace kxb
 
 extern "C" {
 

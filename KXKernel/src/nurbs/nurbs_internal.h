@@ -3,6 +3,7 @@
 #ifndef KXKERNEL_NURBS_INTERNAL_H
 #define KXKERNEL_NURBS_INTERNAL_H
 
+#include "base/array_blocks.h"
 #include "kxkernel/array.h"
 #include "kxkernel/nurbs.h"
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -31,12 +31,7 @@ void SetPatchFitTrace(std::FILE *file);
 
 // The array's block freed, as kx_Redim(a, 0) does, without the variadic
 // call: the records free several arrays each, and often.
-inline void releaseBlock(s_Array *a) {
-    std::free(a->lower);
-    a->lower = a->upper = nullptr;
-    a->data = nullptr;
-    a->nDim = 0;
-}
+inline void releaseBlock(s_Array *a) { kxb::releaseArrayBlock(a); }
 
 // Read access to a 1-D kernel array of doubles by its own indices.
 struct Vec1 {
