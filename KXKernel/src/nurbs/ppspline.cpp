@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -207,11 +208,20 @@ void kx_PPSplineEvalAt(const PPSpline *s, double t, int d, s_Array *out) {
                           long(cf->lower[0]) * jStride;
     const long oe = long(out->upper[1]) - out->lower[1] + 1;
     double *o = static_cast<double *>(out->data) - long(out->lower[0]) * oe - out->lower[1];
-    for (int c = c0; c <= c1; ++c) {
-        const double *col = piece + (c - c0);
-        for (int r = 0; r <= d; ++r)
-            o[long(r) * oe + c] = nested(k, r, h, [&](int j) { return col[long(j) * jStride]; });
-    }
+    auto rows = [&](auto order) {
+        constexpr int K = decltype(order)::value;
+        const int kk = K > 0 ? K : k;
+        for (int c = c0; c <= c1; ++c) {
+            const double *col = piece + (c - c0);
+            for (int r = 0; r <= d; ++r)
+                o[long(r) * oe + c] = nested(kk, r, h, [&](int j) { return col[long(j) * jStride]; });
+        }
+    };
+    // The usual orders with the order fixed (the loops unrolled, the same
+    // operations in the same order).
+    if (k == 4) rows(std::integral_constant<int, 4>{});
+    else if (k == 3) rows(std::integral_constant<int, 3>{});
+    else rows(std::integral_constant<int, 0>{});
 }
 
 int kx_PPSplineEval(const PPSpline *s, const s_Array *params, int d, s_Array *result) {
