@@ -745,9 +745,9 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     int32_t *sizes = nullptr;
     const int nLists = known ? kx_NVLLists(type) : 0;
     if (nLists > 0) {
-        sizes = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
-        for (int j = 0; sizes && j < nLists && j < int(mt.sizes.size()); ++j)
-            sizes[j] = mt.sizes[size_t(j)];
+        // malloc, not calloc: calloc passes over the allocator's per-thread cache.
+        sizes = static_cast<int32_t *>(std::malloc(size_t(nLists) * sizeof(int32_t)));
+        for (int j = 0; sizes && j < nLists; ++j) sizes[j] = j < int(mt.sizes.size()) ? mt.sizes[size_t(j)] : 0;
     }
     SDAI noInts{0, nullptr};
     SDARS noSups{0, 0, 0, nullptr};
