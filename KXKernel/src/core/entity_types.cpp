@@ -153,9 +153,15 @@ const TypeRec *typeRec(int typeNo) {
 }
 
 int subclassIndex(char letter) {
-    if (!letter) return -1;
-    const char *p = std::strchr(subclassOrder, letter);
-    return p ? int(p - subclassOrder) : -1;
+    // The position of each letter in subclassOrder, -1 for the others.
+    static const std::array<int8_t, 256> position = [] {
+        std::array<int8_t, 256> ix;
+        ix.fill(-1);
+        for (size_t i = std::strlen(subclassOrder); i-- > 0;)
+            ix[static_cast<unsigned char>(subclassOrder[i])] = int8_t(i);
+        return ix;
+    }();
+    return position[static_cast<unsigned char>(letter)];
 }
 
 } // namespace kxi
