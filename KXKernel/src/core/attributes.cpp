@@ -58,14 +58,16 @@ enum {
 // type pattern has at most 26 letters, so far fewer lists than this.
 constexpr int kMaxLists = 64;
 
-const char kListCountName[] = "KXKListCount";
-const char kListSizeName[] = "KXKListSize";
+constexpr char kListCountName[] = "KXKListCount";
+constexpr char kListSizeName[] = "KXKListSize";
 
-uint32_t nameHash(const char *s) {
-    uint32_t h = 0;
+// The hash of a name is built a character at a time, so that the hash of a
+// prefix carries on with the characters after it.
+constexpr uint32_t hashOn(uint32_t h, const char *s) {
     for (; *s; ++s) h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*s)));
     return h;
 }
+constexpr uint32_t nameHash(const char *s) { return hashOn(0, s); }
 
 s_AttributeValue *valueAt(const SDAP *list, int i) { return static_cast<s_AttributeValue *>(list->data[i]); }
 s_AttributeDef *defAt(const SDAP *list, int i) { return static_cast<s_AttributeDef *>(list->data[i]); }
@@ -88,6 +90,16 @@ s_AttributeValue *findValue(kx_OBJ owner, const s_AttributeDef *def) {
     SDAP *list = valueList(owner, def);
     const int i = findValueIndex(list, def);
     return i < 0 ? nullptr : valueAt(list, i);
+}
+
+// The definition of a name whose hash is known.
+s_AttributeDef *findDefHashed(kx_MODEL model, const char *name, uint32_t h) {
+    const SDAP *defs = &model->attrDefs;
+    for (int i = 0; i < defs->count && defs->data; ++i) {
+        s_AttributeDef *d = defAt(defs, i);
+        if (d->hash == h && std::strcmp(d->name, name) == 0) return d;
+    }
+    return nullptr;
 }
 
 void freeValue(s_AttributeValue *v) {
@@ -145,8 +157,11 @@ int setValue(kx_OBJ owner, s_AttributeDef *def, int kind, const void *data, int 
     if (at >= 0) {
         v = valueAt(list, at);
     } else {
-        v = static_cast<s_AttributeValue *>(std::calloc(1, sizeof(s_AttributeValue)));
+        v = static_cast<s_AttributeValue *>(std::malloc(sizeof(s_AttributeValue)));
         if (!v) return kErrNoMemory;
+        v->data.d = 0.0;
+        v->data.bytes = nullptr;
+        v->size = 0;
         v->def = def;
         v->kind = def->kind;
         if (kx_AppendToSDAP(list, v) != 0) {
@@ -330,6 +345,30 @@ int storeListSizeAttrs(kx_OBJ o, int list, int size) {
     rc = findOrRegister(o->model, listSizeName(list).c_str(), KX_ATTR_INTEGER, KX_ATTR_SYSTEM, &sizeDef);
     if (rc) return rc;
     return kx_SetIntegerAttribute(o, sizeDef, size);
+}
+
+// The list-size values of an object just made, in the order the calls above
+// give them one list at a time: the count once (later calls set it again to
+// the same value), then each size.
+int storeNewListSizeAttrs(kx_OBJ o, const int32_t *sizes, int n) {
+    if (!o || !o->model) return kErrNoDef;
+    constexpr uint32_t countHash = nameHash(kListCountName);
+    constexpr uint32_t sizeHash = nameHash(kListSizeName);
+    kx_MODEL m = o->model;
+    s_AttributeDef *countDef = findDefHashed(m, kListCountName, countHash);
+    int rc = countDef ? 0 : kx_RegisterAttribute(m, kListCountName, KX_ATTR_INTEGER, KX_ATTR_SYSTEM, &countDef);
+    if (rc) return rc;
+    if ((rc = setValue(o, countDef, KX_ATTR_INTEGER, &n, 4)) != 0) return rc;
+    char name[32];
+    std::memcpy(name, kListSizeName, sizeof kListSizeName);
+    char *digits = name + sizeof kListSizeName - 1;
+    for (int j = 0; j < n; ++j) {
+        *std::to_chars(digits, name + sizeof name - 1, j).ptr = '\0';
+        s_AttributeDef *sizeDef = findDefHashed(m, name, hashOn(sizeHash, digits));
+        rc = sizeDef ? 0 : kx_RegisterAttribute(m, name, KX_ATTR_INTEGER, KX_ATTR_SYSTEM, &sizeDef);
+        if (!rc) rc = setValue(o, sizeDef, KX_ATTR_INTEGER, &sizes[j], 4);
+    }
+    return rc;
 }
 
 int readListSizeAttrs(kx_MODEL m, kx_OBJ o, SDAI *out) {

@@ -411,6 +411,23 @@ void kx_CleanSupports(const SDAH *list) {
 
 int kx_TouchSupports(kx_OBJ o, int *cycle) {
     int flag = 0;
+    // The usual case when a model's objects are checked in order: every
+    // support of an unwalked object is walked already (and none is the
+    // object itself), so the walk would only mark the object as walked.
+    if (o && (o->flags & KXOF_WALK1) && !kx_IsSystemObject(o)) {
+        const int n = o->sups.reals + o->sups.supports;
+        bool settled = true;
+        for (int i = 0; i < n && settled; ++i) {
+            const s_RealSupItem &it = o->sups.items[i];
+            const kx_OBJ s = (it.kind & 1) ? it.value.obj : nullptr;
+            if (s && (s == o || (s->flags & (KXOF_WALK1 | KXOF_WALK2))) && !kx_IsSystemObject(s)) settled = false;
+        }
+        if (settled) {
+            kx_ResetObjectWalkFlags(o, KXOF_WALK3);
+            if (cycle) *cycle = 0;
+            return 0;
+        }
+    }
     // Iterative depth-first walk so that long chains cannot exhaust the stack.
     // Each frame steps through its object's support slots in place; the
     // stack keeps its storage from one walk to the next (a model's cycle

@@ -153,9 +153,15 @@ const TypeRec *typeRec(int typeNo) {
 }
 
 int subclassIndex(char letter) {
-    if (!letter) return -1;
-    const char *p = std::strchr(subclassOrder, letter);
-    return p ? int(p - subclassOrder) : -1;
+    // The position of each letter in subclassOrder, -1 for the others.
+    static const std::array<int8_t, 256> position = [] {
+        std::array<int8_t, 256> ix;
+        ix.fill(-1);
+        for (size_t i = std::strlen(subclassOrder); i-- > 0;)
+            ix[static_cast<unsigned char>(subclassOrder[i])] = int8_t(i);
+        return ix;
+    }();
+    return position[static_cast<unsigned char>(letter)];
 }
 
 } // namespace kxi
@@ -308,16 +314,21 @@ char kx_SubClassNameToPatternToken(const char *description) {
 
 int kx_CanServeAs(kx_OBJ obj, char letter, int strict) {
     if (!obj) return 0;
-    if (obj == kx_INVALIDOBJECT) return 1;
-    if (obj == kx_DEFAULTOBJECT) return (letter && std::strchr("pcjJvkhFB", letter)) ? 1 : 0;
-    if (obj == kx_BEAD0OBJECT || obj == kx_BEAD1OBJECT) return (letter && std::strchr("erW", letter)) ? 1 : 0;
-    if (kx_WhichSystemPlane(obj)) return (letter && std::strchr("ajJOA", letter)) ? 1 : 0;
-    if (obj == kx_UNIFORM_OBJECT) return letter == 'k' ? 1 : 0;
-    if (kx_IsSystemObject(obj)) return 0;
+    // Each handle tested below is a system object: one test passes over them
+    // for every other object.
+    if (kx_IsSystemObject(obj)) {
+        if (obj == kx_INVALIDOBJECT) return 1;
+        if (obj == kx_DEFAULTOBJECT) return (letter && std::strchr("pcjJvkhFB", letter)) ? 1 : 0;
+        if (obj == kx_BEAD0OBJECT || obj == kx_BEAD1OBJECT) return (letter && std::strchr("erW", letter)) ? 1 : 0;
+        if (kx_WhichSystemPlane(obj)) return (letter && std::strchr("ajJOA", letter)) ? 1 : 0;
+        if (obj == kx_UNIFORM_OBJECT) return letter == 'k' ? 1 : 0;
+        return 0;
+    }
     if (obj->type == KX_TYPE_LSOBJECT) return 1; // an LSObject stands for whatever its list selects
     const LetterRec *r = letterRec(letter);
     const char *set = r ? ((strict && r->strict[0]) ? r->strict : r->accepted) : "";
-    const char sub = kx_GetTypeSubClass(obj->type);
+    const kxi::TypeRec *t = kxi::typeRec(obj->type);
+    const char sub = t ? t->subclass : '0';
     return (sub && std::strchr(set, sub)) ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include "base/mixed_hash.h"
 #include "core/hash_watch.h"
 #include "core/kx_internal.h"
+#include "core/object_build.h"
 #include "kxkernel/hashtable.h"
 #include "kxkernel/object.h"
 
@@ -145,6 +146,49 @@ void setHashWatch(s_HashTable *t, HashWatch *w) {
 }
 } // namespace kxi
 
+namespace {
+
+int insertHashed(s_HashTable *t, void *item, const void *key, uint32_t h) {
+    const uint32_t b = bucketOf(t, h);
+    for (HashNode *n = t->buckets[b]; n; n = n->next)
+        if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return KX_ERR_DUPLICATE_KEY;
+    HashNode *n = takeNode(t);
+    if (!n) return KX_ERR_OUT_OF_MEMORY;
+    n->item = item;
+    n->hash = h;
+    n->next = t->buckets[b];
+    t->buckets[b] = n;
+    t->count += 1;
+    // Keep chains short as the table fills (about one node a bucket), so
+    // that lookups stay near constant time in large models.
+    if (t->count > t->size) rehash(t, bucketCount(t->size * 2));
+    return 0;
+}
+
+void *findHashed(const s_HashTable *t, const void *key, uint32_t h) {
+    const uint32_t b = bucketOf(t, h);
+    for (HashNode *n = t->buckets[b]; n; n = n->next)
+        if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return n->item;
+    return nullptr;
+}
+
+} // namespace
+
+namespace kxi {
+
+void *findNameHashed(const s_HashTable *t, const char *name, uint32_t hash) {
+    if (!t || !name) return nullptr;
+    return findHashed(t, name, t->hash == nameHash ? hash : t->hash(name));
+}
+
+int insertNameHashed(s_HashTable *t, void *item, uint32_t hash) {
+    if (!t) return KX_ERR_OUT_OF_MEMORY;
+    const void *key = t->key(item);
+    return insertHashed(t, item, key, t->hash == nameHash && t->key == nameKey ? hash : t->hash(key));
+}
+
+} // namespace kxi
+
 extern "C" {
 
 s_HashTable *kx_ConstructHashTable(const s_HashTableDesc *desc) {
@@ -173,30 +217,12 @@ s_HashTable *kx_ConstructNameHashTable(int requestedSize, int nodeBlockCount) {
 int kx_InsertInHashTable(s_HashTable *t, void *item) {
     if (!t) return KX_ERR_OUT_OF_MEMORY;
     const void *key = t->key(item);
-    const uint32_t h = t->hash(key);
-    const uint32_t b = bucketOf(t, h);
-    for (HashNode *n = t->buckets[b]; n; n = n->next)
-        if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return KX_ERR_DUPLICATE_KEY;
-    HashNode *n = takeNode(t);
-    if (!n) return KX_ERR_OUT_OF_MEMORY;
-    n->item = item;
-    n->hash = h;
-    n->next = t->buckets[b];
-    t->buckets[b] = n;
-    t->count += 1;
-    // Keep chains short as the table fills (about one node a bucket), so
-    // that lookups stay near constant time in large models.
-    if (t->count > t->size) rehash(t, bucketCount(t->size * 2));
-    return 0;
+    return insertHashed(t, item, key, t->hash(key));
 }
 
 void *kx_FindInHashTable(const s_HashTable *t, const void *key) {
     if (!t || !key) return nullptr;
-    const uint32_t h = t->hash(key);
-    const uint32_t b = bucketOf(t, h);
-    for (HashNode *n = t->buckets[b]; n; n = n->next)
-        if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return n->item;
-    return nullptr;
+    return findHashed(t, key, t->hash(key));
 }
 
 int kx_RemoveFromHashTable(s_HashTable *t, void *item) {

@@ -1,6 +1,8 @@
 // Accessors of one object: name, display properties, layer, weight, marks,
 // remark, error state, integers, strings, dependents, divisions, orientation,
 // relabel support and the variable-length lists of its pattern.
+#include <malloc.h>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -411,7 +413,14 @@ int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
 int kx_AddDependent(kx_OBJ o, kx_OBJ dep) {
     if (const int sys = kx_IsSystemObject(o)) return sys;
     kxi::undoLogObjectChange(o, kxi::kUndoDependents);
-    return kx_AppendToSDAH(&o->deps, dep);
+    // Room left in the list's block is used in place, as kx_AppendToSDAH
+    // would use it; otherwise the list grows through it.
+    SDAH &d = o->deps;
+    if (d.data && d.count >= 0 && malloc_usable_size(d.data) >= sizeof(kx_OBJ) * (size_t(d.count) + 1)) {
+        d.data[d.count++] = dep;
+        return 0;
+    }
+    return kx_AppendToSDAH(&d, dep);
 }
 
 int kx_RemoveDependent(kx_OBJ o, kx_OBJ dep) {

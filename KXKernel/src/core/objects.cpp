@@ -13,6 +13,7 @@
 #include "formula/formula_engine.h"
 #include "core/cycle_guard.h"
 #include "core/kx_internal.h"
+#include "core/object_build.h"
 #include "base/slab_pool.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
@@ -162,7 +163,7 @@ namespace {
 
 kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis, int layer,
                  double unitWt, char *remark, int locked, SDAI *ints, SDARS *sups, SDAS *strs,
-                 SDAP *attrs, int32_t *listSizes, bool transient) {
+                 SDAP *attrs, int32_t *listSizes, bool transient, const uint32_t *nameHash = nullptr) {
     if (type != -1 && !kx_IsSupportedType(type)) return nullptr;
     kx_OBJ o = kxi::allocObject(type);
     if (!o) return nullptr;
@@ -199,7 +200,8 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     // A literal real that is not finite has no form in model text.
     for (int i = 0; ok && i < o->sups.reals + o->sups.supports; ++i)
         if (o->sups.items[i].kind == KXRS_LITERAL && !std::isfinite(o->sups.items[i].value.real)) ok = false;
-    if (ok && kx_InsertInHashTable(model->names, o) != 0) ok = false;
+    if (ok && (nameHash ? kxi::insertNameHashed(model->names, o, *nameHash) : kx_InsertInHashTable(model->names, o)) != 0)
+        ok = false;
     if (!ok) {
         // The list sizes array is the object's own once the record exists;
         // the remark stays the caller's, as when no record could be made.
@@ -220,15 +222,20 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     if (o->id == -1) o->id = model->nextId++;
 
     const int nLists = kx_NVLLists(type);
-    if (nLists > 0) {
+    if (nLists > 0 && listSizes) {
+        // The caller's array (one size a list) becomes the object's.
+        o->listSizes = listSizes;
+        listSizes = nullptr;
+        kxi::storeNewListSizeAttrs(o, o->listSizes, nLists);
+    } else if (nLists > 0) {
         o->listSizes = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
-        if (listSizes && o->listSizes)
-            for (int j = 0; j < nLists; ++j) kx_SetObjectVLListSize(o, j, listSizes[j]);
     }
     std::free(listSizes);
 
+    // The journal is suspended and the new record holds no kept text, so
+    // the colour is set as kx_SetObjectColor would, without its checks.
     if (kx_IsVisibleType(type)) {
-        kx_SetObjectColor(o, colour);
+        o->colour = colour;
         o->vis = vis;
     }
     if (kx_IsWeightType(type)) o->unitWt = unitWt;
@@ -245,6 +252,13 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
 }
 
 } // namespace
+
+kx_OBJ kxi::constructNamed(kx_MODEL model, const char *name, uint32_t nameHash, int type, int colour, int vis,
+                           int layer, double unitWt, char *remark, int locked, SDAI *ints, SDARS *sups, SDAS *strs,
+                           int32_t *listSizes) {
+    return construct(model, name, type, colour, vis, layer, unitWt, remark, locked, ints, sups, strs, nullptr,
+                     listSizes, false, &nameHash);
+}
 
 extern "C" {
 

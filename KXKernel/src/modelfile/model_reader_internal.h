@@ -483,6 +483,9 @@ struct Record {
     // The name was free when read, with this many placeholders (plus one)
     // in the read; 0 when not known free.
     size_t nameFreeAt = 0;
+    // The name index's hash of name, once worked out (nameHashed).
+    uint32_t nameHash = 0;
+    bool nameHashed = false;
     kx_OBJ claimed = nullptr; // placeholder this record defines
     int colour = 0;
     int vis = 1;

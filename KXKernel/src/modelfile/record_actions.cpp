@@ -12,6 +12,7 @@
 #include <new>
 #include <type_traits>
 
+#include "core/object_build.h"
 #include "core/pattern_util.h"
 #include "core/work_counts.h"
 #include "kxkernel/access.h"
@@ -225,6 +226,8 @@ void Record::reset() {
     name.clear();
     nameError = 0;
     nameFreeAt = 0;
+    nameHash = 0;
+    nameHashed = false;
     claimed = nullptr;
     colour = 0;
     vis = 1;
@@ -371,7 +374,16 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
         recordError(r, rec, rc, line, "name");
         return;
     }
-    kx_OBJ o = kx_GetObjectFromName(r.model, name.c_str());
+    // The name is hashed once for this lookup and for the insertion of
+    // the record's object under it.
+    kx_OBJ o = nullptr;
+    if (r.model && !name.empty() && name[0] != '*') {
+        rec.nameHash = kxi::objectNameHash(name.c_str());
+        rec.nameHashed = true;
+        o = static_cast<kx_OBJ>(kxi::findNameHashed(r.model->names, name.c_str(), rec.nameHash));
+    } else {
+        o = kx_GetObjectFromName(r.model, name.c_str());
+    }
     if (!o) {
         rec.nameFreeAt = r.placeholders.size() + 1;
         return;
@@ -704,7 +716,8 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     // (which a name still free after the last placeholder made cannot be).
     const bool stillFree = rec.nameFreeAt && r.placeholders.size() + 1 == rec.nameFreeAt;
     if (!rec.claimed && !rec.nameError && !rec.name.empty() && !stillFree) {
-        kx_OBJ o = kx_GetObjectFromName(m, rec.name.c_str());
+        kx_OBJ o = rec.nameHashed && m ? static_cast<kx_OBJ>(kxi::findNameHashed(m->names, rec.name.c_str(), rec.nameHash))
+                                  : kx_GetObjectFromName(m, rec.name.c_str());
         if (o && (o->flags & KXOF_PLACEHOLDER) && known) rec.claimed = o;
     }
 
@@ -732,17 +745,21 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     int32_t *sizes = nullptr;
     const int nLists = known ? kx_NVLLists(type) : 0;
     if (nLists > 0) {
-        sizes = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
-        for (int j = 0; sizes && j < nLists && j < int(mt.sizes.size()); ++j)
-            sizes[j] = mt.sizes[size_t(j)];
+        // malloc, not calloc: calloc passes over the allocator's per-thread cache.
+        sizes = static_cast<int32_t *>(std::malloc(size_t(nLists) * sizeof(int32_t)));
+        for (int j = 0; sizes && j < nLists; ++j) sizes[j] = j < int(mt.sizes.size()) ? mt.sizes[size_t(j)] : 0;
     }
     SDAI noInts{0, nullptr};
     SDARS noSups{0, 0, 0, nullptr};
     SDAS noStrs{0, nullptr};
     const bool keep = known;
-    kx_OBJ o = kx_ObjectConstructEx(m, name.c_str(), type, rec.colour, rec.vis, rec.layer, rec.unitWt, remark,
-                                    rec.locked, keep ? &mt.ints : &noInts, keep ? &mt.sups : &noSups,
-                                    keep ? &mt.strs : &noStrs, nullptr, sizes);
+    kx_OBJ o = namePtr == &rec.name && rec.nameHashed
+                   ? kxi::constructNamed(m, name.c_str(), rec.nameHash, type, rec.colour, rec.vis, rec.layer,
+                                         rec.unitWt, remark, rec.locked, keep ? &mt.ints : &noInts,
+                                         keep ? &mt.sups : &noSups, keep ? &mt.strs : &noStrs, sizes)
+                   : kx_ObjectConstructEx(m, name.c_str(), type, rec.colour, rec.vis, rec.layer, rec.unitWt, remark,
+                                          rec.locked, keep ? &mt.ints : &noInts, keep ? &mt.sups : &noSups,
+                                          keep ? &mt.strs : &noStrs, nullptr, sizes);
     if (!o) {
         // The remark stays ours whenever no object was made; refused before
         // allocation, the list sizes stay ours too.

@@ -162,6 +162,57 @@ TEST_F(Chain, DigraphCheckCyclesAndOrder) {
     kx_RedimSDAH(&all, 0);
 }
 
+// The cycle check from every object in turn, in model order and in reverse,
+// finds a support cycle exactly when the graph has one (each bead has one
+// support; -1 leaves the default one).
+TEST_F(Dependency, TouchingEveryObjectFindsExactlyTheCycles) {
+    struct Case {
+        const char *what;
+        std::vector<int> support; // of bead i
+    };
+    const Case cases[] = {
+        {"chain", {-1, 0, 1, 2}},       {"chain built backwards", {1, 2, 3, -1}},
+        {"self", {-1, 1, 1}},           {"pair", {1, 0, -1}},
+        {"three round", {2, 0, 1}},     {"three round, a tail", {-1, 3, 1, 2, 0}},
+        {"shared support", {-1, 0, 0, 1}}, {"later support", {3, -1, 0, 1}},
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = int(c.support.size());
+        std::vector<kx_OBJ> bead;
+        for (int i = 0; i < n; ++i) {
+            const std::string name = "B" + std::to_string(made++);
+            bead.push_back(kxtest::build(model, name.c_str(), "AbsBead", {kx_DEFAULTOBJECT, 0.1}));
+            ASSERT_NE(bead.back(), nullptr);
+        }
+        for (int i = 0; i < n; ++i)
+            if (c.support[size_t(i)] >= 0) ASSERT_EQ(kx_SetObjectUnreal(bead[size_t(i)], 0, bead[size_t(c.support[size_t(i)])]), 0);
+        bool hasCycle = false;
+        for (int i = 0; i < n && !hasCycle; ++i) {
+            int at = i;
+            for (int step = 0; step <= n && at >= 0; ++step) at = c.support[size_t(at)];
+            hasCycle = at >= 0;
+        }
+        SDAH all{0, nullptr};
+        for (kx_OBJ o : bead) kx_AppendToSDAH(&all, o);
+        for (bool reverse : {false, true}) {
+            kx_CleanSupports(&all);
+            int found = 0;
+            for (int k = 0; k < n; ++k) {
+                int cycle = -1;
+                const int rc = kx_TouchSupports(bead[size_t(reverse ? n - 1 - k : k)], &cycle);
+                EXPECT_EQ(rc, cycle);
+                found |= rc;
+            }
+            EXPECT_EQ(found != 0, hasCycle) << (reverse ? "reverse" : "forward");
+        }
+        // Unlinked again, so that the next case's objects stand alone.
+        for (kx_OBJ o : bead) kx_SetObjectUnreal(o, 0, kx_DEFAULTOBJECT);
+        kx_RedimSDAH(&all, 0);
+    }
+}
+
 TEST_F(Dependency, TopoSortPutsSupportsFirst) {
     kx_OBJ p = kxtest::point(model, "p");
     kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 1});

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -189,6 +190,70 @@ TEST_F(Objects, ListSizesAreRecordedForEveryList) {
     EXPECT_EQ(v, 3);
     EXPECT_EQ(kx_GetIntegerAttribute(m, size0, &v), 0);
     EXPECT_EQ(v, 2);
+}
+
+// A new object's list sizes stored at construction must leave the same
+// values, in the same order, and the same definitions in the same order, as
+// setting each list's size on an object made without them.
+TEST_F(Objects, ListSizesAtConstructionMatchSizesSetOneByOne) {
+    kx_MODEL other = kx_CreateModel("Other", nullptr);
+    ASSERT_NE(other, nullptr);
+    s_AttributeDef *note = nullptr, *otherNote = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "note", KX_ATTR_INTEGER, 0, &note), 0);
+    ASSERT_EQ(kx_RegisterAttribute(other, "note", KX_ATTR_INTEGER, 0, &otherNote), 0);
+    int listTypes = 0;
+    for (int t = 1; t < KX_NTYPES; ++t) {
+        const int n = kx_NVLLists(t);
+        if (n <= 0 || !kx_IsSupportedType(t)) continue;
+        ++listTypes;
+        SCOPED_TRACE(kx_GetTypeName(t));
+        const std::string name = "o" + std::to_string(t);
+        std::vector<int32_t> sizes;
+        for (int j = 0; j < n; ++j) sizes.push_back(int32_t(3 * j + t % 5));
+        auto *given = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
+        std::memcpy(given, sizes.data(), sizes.size() * sizeof(int32_t));
+        kx_OBJ a = kx_ObjectConstruct(model, name.c_str(), t, 1, 1, 0, 0.0, nullptr, 0, nullptr, nullptr, nullptr,
+                                      given);
+        kx_OBJ b = kx_ObjectConstruct(other, name.c_str(), t, 1, 1, 0, 0.0, nullptr, 0, nullptr, nullptr, nullptr,
+                                      nullptr);
+        ASSERT_TRUE(a && b);
+        // A value held before the sizes are set stays ahead of them.
+        if (t % 2) ASSERT_EQ(kx_SetIntegerAttribute(b, otherNote, t), 0);
+        for (int j = 0; j < n; ++j) ASSERT_EQ(kx_SetObjectVLListSize(b, j, sizes[size_t(j)]), 0);
+        ASSERT_EQ(kx_GetObjectAttrCount(a), kx_GetObjectAttrCount(b) - (t % 2));
+        for (int j = 0; j < n; ++j) {
+            int32_t sa = -1, sb = -2;
+            EXPECT_EQ(kx_GetObjectVLListSize(a, j, &sa), 0);
+            EXPECT_EQ(kx_GetObjectVLListSize(b, j, &sb), 0);
+            EXPECT_EQ(sa, sb);
+        }
+        for (int i = 0; i < kx_GetObjectAttrCount(a); ++i) {
+            s_AttributeDef *da = nullptr, *db = nullptr;
+            ASSERT_EQ(kx_GetObjectAttr(a, i, &da), 0);
+            ASSERT_EQ(kx_GetObjectAttr(b, i + (t % 2), &db), 0);
+            const char *na = nullptr, *nb = nullptr;
+            kx_GetAttributeData(da, &na, nullptr, nullptr);
+            kx_GetAttributeData(db, &nb, nullptr, nullptr);
+            EXPECT_STREQ(na, nb);
+            int32_t va = -1, vb = -2;
+            EXPECT_EQ(kx_GetIntegerAttribute(a, da, &va), 0);
+            EXPECT_EQ(kx_GetIntegerAttribute(b, db, &vb), 0);
+            EXPECT_EQ(va, vb) << na;
+        }
+    }
+    EXPECT_GT(listTypes, 0);
+    // The definitions as saved: same names in the same order.
+    auto saved = [](kx_MODEL m) {
+        FILE *f = std::tmpfile();
+        kx_SaveModelAttributes(m, f);
+        std::string text;
+        std::rewind(f);
+        for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+        std::fclose(f);
+        return text;
+    };
+    EXPECT_EQ(saved(model), saved(other));
+    EXPECT_NE(saved(model).find("KXKListSize0"), std::string::npos);
 }
 
 TEST_F(Objects, ExtentsObjectSlotClearedOnDestroy) {
