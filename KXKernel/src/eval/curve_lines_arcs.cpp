@@ -333,8 +333,18 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
 }
 
 void kx_ArcDataPoints(const kx_ArcData *A, const s_Array *params, int nd, s_Array *out) {
-    for (int i = params->lower[0]; i <= params->upper[0]; ++i)
-        kxi::arcPointAt(A, kx::A1(params, i), nd, [&](int d, int c, double v) { kx::A3(out, i, d, c + 1) = v; });
+    // The record read once (the rows written cannot change it) and each
+    // row reached by its strides: the same sums into the same places as
+    // kx::A3(out, i, d, c + 1).
+    const kx_ArcData arc = *A;
+    const long e1 = out->upper[1] - out->lower[1] + 1;
+    const long e2 = out->upper[2] - out->lower[2] + 1;
+    const long lo0 = out->lower[0], lo1 = out->lower[1], lo2 = out->lower[2];
+    double *const data = static_cast<double *>(out->data);
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
+        double *const row = data + ((long(i) - lo0) * e1 - lo1) * e2 + (1 - lo2);
+        kxi::arcPointAt(&arc, kx::A1(params, i), nd, [row, e2](int d, int c, double v) { row[d * e2 + c] = v; });
+    }
 }
 
 int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
