@@ -361,6 +361,7 @@ bool ChainMemo::holds(const OffsetChain &c) const {
 }
 
 void ChainMemo::clear() {
+    missKnown_ = false;
     points_.clear();
     std::fill(index_.begin(), index_.end(), 0u);
 }
@@ -408,6 +409,7 @@ void ChainMemo::growIndex(size_t n) {
         size *= 2;
     if (size == index_.size()) return;
     // The entries placed again in the larger index.
+    missKnown_ = false;
     index_.assign(size, 0u);
     for (size_t k = 0; k < points_.size(); ++k) {
         size_t s = 0;
@@ -435,10 +437,16 @@ void ChainMemo::checkFreed() {
 
 const ChainMemo::Points *ChainMemo::findBound(double at) {
     checkFreed();
-    if (points_.empty()) return nullptr;
+    missKnown_ = false;
+    if (index_.empty()) return nullptr;
+    const uint64_t bits = bitsOf(at);
     size_t slot = 0;
-    const long e = lookup(bitsOf(at), slot);
-    return e < 0 ? nullptr : &points_[size_t(e)].second;
+    const long e = lookup(bits, slot);
+    if (e >= 0) return &points_[size_t(e)].second;
+    missBits_ = bits;
+    missSlot_ = slot;
+    missKnown_ = true;
+    return nullptr;
 }
 
 void ChainMemo::keepBound(double at, const Points &points) {
@@ -446,6 +454,15 @@ void ChainMemo::keepBound(double at, const Points &points) {
     if (points_.size() >= kMemoPoints) clear();
     const uint64_t bits = bitsOf(at);
     size_t slot = 0;
+    if (missKnown_ && missBits_ == bits && 2 * (points_.size() + 1) <= index_.size()) {
+        // Missed by the findBound just before, with the index unchanged
+        // since: the slot it found empty.
+        missKnown_ = false;
+        points_.emplace_back(bits, points);
+        index_[missSlot_] = uint32_t(points_.size());
+        return;
+    }
+    missKnown_ = false;
     if (!index_.empty()) {
         const long e = lookup(bits, slot);
         if (e >= 0) {

@@ -57,6 +57,11 @@ private:
     void growIndex(size_t n);
     // The entry of a parameter's bits, or -1; the slot where it is or goes.
     long lookup(uint64_t bits, size_t &slot) const;
+    // The bits findBound last missed and the empty slot where they go, for
+    // the keepBound that follows (dropped by any change to the index).
+    uint64_t missBits_ = 0;
+    size_t missSlot_ = 0;
+    bool missKnown_ = false;
     OffsetChain chain_;
     uint64_t freed_ = 0;
     // The points in the order kept, found through an open-addressed index

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cycle_guard.h"
 #include "core/object_stream.h"
 #include "eval/arc_points.h"
 #include "eval/curve_evaluators.h"
@@ -333,8 +334,18 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
 }
 
 void kx_ArcDataPoints(const kx_ArcData *A, const s_Array *params, int nd, s_Array *out) {
-    for (int i = params->lower[0]; i <= params->upper[0]; ++i)
-        kxi::arcPointAt(A, kx::A1(params, i), nd, [&](int d, int c, double v) { kx::A3(out, i, d, c + 1) = v; });
+    // The record read once (the rows written cannot change it) and each
+    // row reached by its strides: the same sums into the same places as
+    // kx::A3(out, i, d, c + 1).
+    const kx_ArcData arc = *A;
+    const long e1 = out->upper[1] - out->lower[1] + 1;
+    const long e2 = out->upper[2] - out->lower[2] + 1;
+    const long lo0 = out->lower[0], lo1 = out->lower[1], lo2 = out->lower[2];
+    double *const data = static_cast<double *>(out->data);
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
+        double *const row = data + ((long(i) - lo0) * e1 - lo1) * e2 + (1 - lo2);
+        kxi::arcPointAt(&arc, kx::A1(params, i), nd, [row, e2](int d, int c, double v) { row[d * e2 + c] = v; });
+    }
 }
 
 int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
@@ -374,9 +385,39 @@ int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
     return 1;
 }
 
+namespace {
+
+// The arc whose record prepareArc has just built in its evaluation, with
+// the tolerance it was built with and the count of objects freed then.
+struct PreparedArc {
+    kx_OBJ arc = nullptr;
+    double tol = 0;
+    uint64_t freed = 0;
+};
+thread_local PreparedArc prepared;
+
+// The record prepareArc built for o in the evaluation now running, read
+// back for its table: the same supports, record and tolerance give the
+// same record (a tolerance that differs in any bit, another object or an
+// object freed since builds it again). Taken once.
+bool preparedArcData(kx_OBJ o, double tol, kx_ArcData *A) {
+    if (prepared.arc != o || !evaluating(o) || std::memcmp(&prepared.tol, &tol, sizeof tol) != 0 ||
+        prepared.freed != objectsFreed.load(std::memory_order_relaxed))
+        return false;
+    prepared.arc = nullptr;
+    const CurveExt *c = curveExt(o);
+    if (!c || !c->arcData) return false;
+    std::memcpy(A, c->arcData, sizeof *A);
+    return true;
+}
+
+} // namespace
+
 int kx_EvalArcCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     kx_ArcData A;
-    if (!kx_BuildArcData(o, modelSizeOf(o) * 1e-12, &A) || A.error) return 0;
+    const double tol = modelSizeOf(o) * 1e-12;
+    if (!preparedArcData(o, tol, &A) && !kx_BuildArcData(o, tol, &A)) return 0;
+    if (A.error) return 0;
     kx_ArcDataPoints(&A, params, nd, out);
     return 1;
 }
@@ -486,14 +527,17 @@ namespace kxi::cv {
 int prepareArc(kx_OBJ o) {
     CurveExt *c = curveExt(o);
     c->arcFlag = 0;
+    prepared.arc = nullptr;
     if (!c->arcData) c->arcData = std::malloc(sizeof(kx_ArcData));
     if (!c->arcData) {
         kx_SetObjectError(o, KX_ERR_ARRAY_OUT_OF_MEMORY);
         return 0;
     }
     auto *A = static_cast<kx_ArcData *>(c->arcData);
-    if (!kx_BuildArcData(o, modelSizeOf(o) * 1e-12, A)) return 0;
+    const double tol = modelSizeOf(o) * 1e-12;
+    if (!kx_BuildArcData(o, tol, A)) return 0;
     c->arcFlag = A->valid;
+    prepared = {o, tol, objectsFreed.load(std::memory_order_relaxed)};
     return 1;
 }
 

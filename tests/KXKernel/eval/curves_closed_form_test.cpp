@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -803,6 +804,58 @@ TEST(ArcsFromAModelFile, EveryKindOnItsCircleInBothUnits) {
             }
             // The shorter and the longer arc of radius 5 make up the circle.
             EXPECT_NEAR(lengths[0] + lengths[1], 2 * M_PI * 5 * scale, (tab ? 1e-3 : 1e-9) * scale);
+        }
+        kx_DestroyModel(m);
+    }
+}
+
+// An arc's table, made in its evaluation from the record that evaluation
+// has just prepared, has the bits of the record built again from the arc's
+// supports at the table's parameters (rows -1 .. n + 1, points and
+// derivatives), as first evaluated and again after a support has moved.
+TEST(ArcsFromAModelFile, TablesHaveTheBitsOfTheRecordBuiltAgain) {
+    kxtest::SweepModelsScope scope;
+    auto bits = [](double x) {
+        uint64_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (double scale : {1.0, 1000.0}) {
+        kx_MODEL m = kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/curves.vz2", scale);
+        ASSERT_NE(m, nullptr);
+        for (const char *when : {"as read", "moved"}) {
+            if (std::string(when) == "moved") {
+                kx_OBJ Q = kx_GetObjectFromName(m, "Q");
+                ASSERT_EQ(kx_SetObjectReal(Q, 1, -1.75 * scale), 0);
+                kx_InvalidateObjectAndDependencies(Q);
+            }
+            for (const char *name : {"A1", "A2", "A3", "A4", "A5", "A6", "RA1", "RA2", "RA3"}) {
+                SCOPED_TRACE(::testing::Message() << name << " scale " << scale << " " << when);
+                kx_OBJ c = kx_GetObjectFromName(m, name);
+                ASSERT_NE(c, nullptr);
+                int n = 0;
+                const s_Array *T = kx_GetCurveTable(c, &n);
+                ASSERT_NE(T, nullptr);
+                ASSERT_GE(n, 1);
+                kx_ArcData A;
+                ASSERT_EQ(kx_BuildArcData(c, kx_GetModelSize(m) * 1e-12, &A), 1);
+                ASSERT_EQ(A.error, 0);
+                s_Array t, out;
+                kx_InitializeArray(&t, 1);
+                kx_InitializeArray(&out, 1);
+                kx_Redim(&t, 1, -1, n + 1);
+                const double step = 1.0 / n;
+                for (int i = -1; i <= n + 1; ++i)
+                    kx::A1(&t, i) = i == 0 ? 0.0 : i == n ? 1.0 : step * i;
+                kx_Redim(&out, 3, -1, n + 1, 0, 1, 1, 3);
+                kx_ArcDataPoints(&A, &t, 1, &out);
+                for (int i = -1; i <= n + 1; ++i)
+                    for (int d = 0; d <= 1; ++d)
+                        for (int k = 1; k <= 3; ++k)
+                            EXPECT_EQ(bits(kx::A3(T, i, d, k)), bits(kx::A3(&out, i, d, k))) << i << " " << d << " " << k;
+                kx_Redim(&t, 0);
+                kx_Redim(&out, 0);
+            }
         }
         kx_DestroyModel(m);
     }
