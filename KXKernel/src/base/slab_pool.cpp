@@ -16,6 +16,7 @@
 #include "base/slab_pool.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -77,7 +78,20 @@ struct Pool {
     size_t slabCount = 0; // slabs mapped for the pool
 };
 
-std::mutex slabLock;
+// A block is taken or given back in a few dozen instructions: a lock of
+// one flag (a waiter yields its turn) costs a fraction of a mutex's call.
+class SlabLock {
+public:
+    void lock() {
+        while (held_.exchange(true, std::memory_order_acquire))
+            while (held_.load(std::memory_order_relaxed)) sched_yield();
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held_{false};
+};
+SlabLock slabLock;
 
 // Which 2 MiB units of the address space hold a slab: a bit a unit, in
 // leaves of 2^18 units made as needed (never freed) under a table of 2^18
@@ -180,7 +194,7 @@ Slab *newSlab(Pool &pool) {
 void *slabAlloc(size_t bytes) {
     if (bytes > kSlabBlockMax) return nullptr;
     const size_t size = roundedSize(bytes);
-    std::lock_guard<std::mutex> lock(slabLock);
+    std::lock_guard<SlabLock> lock(slabLock);
     Pool &pool = pools[size / 16];
     pool.blockBytes = size;
     Slab *s = pool.roomy ? pool.roomy : newSlab(pool);
@@ -201,7 +215,7 @@ void *slabAlloc(size_t bytes) {
 
 void slabFree(void *p, size_t) {
     if (!p) return;
-    std::lock_guard<std::mutex> lock(slabLock);
+    std::lock_guard<SlabLock> lock(slabLock);
     auto *s = reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1));
     auto *f = static_cast<FreeBlock *>(p);
     f->next = s->free;
