@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "kxkernel/error_codes.h"
 
@@ -23,9 +23,92 @@ struct Entry {
     size_t bytes = 0;
     bool made = false;
 };
+
+// The counted tables by address: an open-addressed table of 16-byte slots
+// (linear probing, removal by shifting the run back), no block per entry.
+// The made flag rides in the low bit of the address (an s_Array is
+// pointer-aligned); a slot of key 0 is free.
+class Ledger {
+public:
+    struct Slot {
+        uintptr_t key = 0; // the table's address | made
+        size_t bytes = 0;
+        bool made() const { return key & 1u; }
+        Entry entry() const { return Entry{bytes, made()}; }
+    };
+    // The slot of a, null when a is not counted.
+    Slot *find(const s_Array *a) {
+        if (!used_) return nullptr;
+        const uintptr_t k = uintptr_t(a);
+        for (size_t i = home(k);; i = (i + 1) & mask_) {
+            Slot &s = slots_[i];
+            if (!s.key) return nullptr;
+            if ((s.key & ~uintptr_t(1)) == k) return &s;
+        }
+    }
+    // Counts a with e (a must not be counted); false when no room can be
+    // made for it.
+    bool insert(const s_Array *a, Entry e) {
+        if ((used_ + 1) * 4 > slots_.size() * 3 && !grow()) return false;
+        const uintptr_t k = uintptr_t(a);
+        size_t i = home(k);
+        while (slots_[i].key)
+            i = (i + 1) & mask_;
+        slots_[i].key = k | (e.made ? 1u : 0u);
+        slots_[i].bytes = e.bytes;
+        ++used_;
+        return true;
+    }
+    static void set(Slot *s, Entry e) {
+        s->key = (s->key & ~uintptr_t(1)) | (e.made ? 1u : 0u);
+        s->bytes = e.bytes;
+    }
+    void erase(Slot *s) {
+        size_t i = size_t(s - slots_.data());
+        for (size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
+            // The entry at j may move back to i when its home does not lie
+            // cyclically in (i, j].
+            const size_t h = home(slots_[j].key & ~uintptr_t(1));
+            const bool stays = i < j ? (h > i && h <= j) : (h > i || h <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = Slot{};
+        --used_;
+    }
+
+private:
+    size_t home(uintptr_t k) const { return size_t(((k >> 3) * 0x9E3779B97F4A7C15ull) >> shift_); }
+    bool grow() {
+        const size_t n = slots_.empty() ? 64 : slots_.size() * 2;
+        std::vector<Slot> old;
+        try {
+            old.swap(slots_);
+            slots_.assign(n, Slot{});
+        } catch (...) {
+            slots_.swap(old);
+            return false;
+        }
+        mask_ = n - 1;
+        shift_ = 64 - __builtin_ctzll(n);
+        for (const Slot &s : old)
+            if (s.key) {
+                size_t i = home(s.key & ~uintptr_t(1));
+                while (slots_[i].key)
+                    i = (i + 1) & mask_;
+                slots_[i] = s;
+            }
+        return true;
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0, mask_ = 0;
+    int shift_ = 64;
+};
+
 struct Books {
     std::mutex lock;
-    std::unordered_map<const s_Array *, Entry> counted;
+    Ledger counted;
     size_t held = 0; // every counted table, made or owed
     size_t made = 0; // those whose block stands
 };
@@ -49,24 +132,36 @@ size_t boundsBytes(int kind, std::initializer_list<int> bounds) {
     return n;
 }
 
-void uncountLocked(Books &k, const s_Array *a) {
-    auto it = k.counted.find(a);
-    if (it == k.counted.end()) return;
-    k.held -= it->second.bytes;
-    if (it->second.made) k.made -= it->second.bytes;
-    k.counted.erase(it);
+// Takes a counted entry out of the sums.
+void unsum(Books &k, const Ledger::Slot *s) {
+    k.held -= s->bytes;
+    if (s->made()) k.made -= s->bytes;
 }
 
-// Counts the bytes of a table of the given bounds for a, its old block
-// freed; false, a left uncounted, when they would pass the budget.
-bool countLocked(Books &k, s_Array *a, size_t need, bool made) {
-    uncountLocked(k, a);
+void uncountLocked(Books &k, const s_Array *a) {
+    if (Ledger::Slot *s = k.counted.find(a)) {
+        unsum(k, s);
+        k.counted.erase(s);
+    }
+}
+
+// Counts the bytes of a table of the given bounds for a (whose entry, when
+// it has one, is s), its old block freed; false, a left uncounted, when
+// they would pass the budget.
+bool countLocked(Books &k, s_Array *a, Ledger::Slot *s, size_t need, bool made) {
+    if (s) unsum(k, s);
     kx_Redim(a, 0);
     const size_t budget = kxt_GetTableBudget();
-    if (need == SIZE_MAX || need > budget || k.held > budget - need) return false;
+    if (need == SIZE_MAX || need > budget || k.held > budget - need) {
+        if (s) k.counted.erase(s);
+        return false;
+    }
+    if (s)
+        Ledger::set(s, Entry{need, made});
+    else if (!k.counted.insert(a, Entry{need, made}))
+        return false;
     k.held += need;
     if (made) k.made += need;
-    k.counted[a] = Entry{need, made};
     return true;
 }
 
@@ -89,14 +184,11 @@ int redimKeptTable(s_Array *a, std::initializer_list<int> bounds) {
         std::lock_guard<std::mutex> g(k.lock);
         // A table owed keeps its bytes counted when it cannot be made now:
         // it is owed still, and is made on them when there is room.
-        auto it = k.counted.find(a);
-        const Entry owed = it != k.counted.end() && !it->second.made ? it->second : Entry{};
+        Ledger::Slot *s = k.counted.find(a);
+        const Entry owed = s && !s->made() ? s->entry() : Entry{};
         // The table's old block goes whatever happens.
-        if (!countLocked(k, a, need, true)) {
-            if (owed.bytes) {
-                k.held += owed.bytes;
-                k.counted[a] = owed;
-            }
+        if (!countLocked(k, a, s, need, true)) {
+            if (owed.bytes && k.counted.insert(a, owed)) k.held += owed.bytes;
             return KX_ERR_OUT_OF_MEMORY;
         }
     }
@@ -117,17 +209,17 @@ int redimKeptTable(s_Array *a, std::initializer_list<int> bounds) {
 int reserveKeptTable(s_Array *a, std::initializer_list<int> bounds) {
     Books &k = books();
     std::lock_guard<std::mutex> g(k.lock);
-    return countLocked(k, a, boundsBytes(a->kind, bounds), false) ? 0 : KX_ERR_OUT_OF_MEMORY;
+    return countLocked(k, a, k.counted.find(a), boundsBytes(a->kind, bounds), false) ? 0 : KX_ERR_OUT_OF_MEMORY;
 }
 
 void dropKeptBlock(s_Array *a) {
     {
         Books &k = books();
         std::lock_guard<std::mutex> g(k.lock);
-        auto it = k.counted.find(a);
-        if (it != k.counted.end() && it->second.made) {
-            k.made -= it->second.bytes;
-            it->second.made = false;
+        Ledger::Slot *s = k.counted.find(a);
+        if (s && s->made()) {
+            k.made -= s->bytes;
+            Ledger::set(s, Entry{s->bytes, false});
         }
     }
     kx_Redim(a, 0);
@@ -148,11 +240,18 @@ namespace {
 void forceCount(s_Array *a, size_t need, bool made) {
     Books &k = books();
     std::lock_guard<std::mutex> g(k.lock);
-    uncountLocked(k, a);
-    if (need == 0 || need == SIZE_MAX) return;
+    Ledger::Slot *s = k.counted.find(a);
+    if (s) unsum(k, s);
+    if (need == 0 || need == SIZE_MAX) {
+        if (s) k.counted.erase(s);
+        return;
+    }
+    if (s)
+        Ledger::set(s, Entry{need, made});
+    else if (!k.counted.insert(a, Entry{need, made}))
+        return;
     k.held += need;
     if (made) k.made += need;
-    k.counted[a] = Entry{need, made};
 }
 
 } // namespace

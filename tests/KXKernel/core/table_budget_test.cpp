@@ -98,6 +98,41 @@ TEST_F(TableBudget, ManyCurvesStopAtTheBudgetAndTheModelsBytesComeBack) {
     EXPECT_EQ(kxt_GetTableBytes(), base);
 }
 
+TEST_F(TableBudget, ThousandsOfCurvesAreCountedAndUncountedOneByOneInAnyOrder) {
+    // Enough kept tables that the books grow several times over; each goes
+    // in a scrambled order, and the count drops by exactly its bytes.
+    const int count = 3000;
+    std::vector<kx_OBJ> curves;
+    std::vector<int> divisions;
+    size_t expected = base;
+    for (int i = 0; i < count; ++i) {
+        const int n = 1 + i % 97;
+        kx_OBJ c = line(("c" + std::to_string(i)).c_str(), n);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(c), 1) << i;
+        expected += curveTableBytes(n);
+        curves.push_back(c);
+        divisions.push_back(n);
+    }
+    ASSERT_EQ(kxt_GetTableBytes(), expected);
+    ASSERT_EQ(kxt_GetTableBytesMade(), expected);
+    // 1543 is prime to 3000: every curve once.
+    for (int k = 0; k < count; ++k) {
+        const int i = int((size_t(k) * 1543) % count);
+        if (k % 3 == 0) {
+            // Evaluated again first: its entry is counted anew, not twice.
+            kx_InvalidateObject(curves[size_t(i)]);
+            ASSERT_EQ(kx_ForceValidTable(curves[size_t(i)]), 1);
+            ASSERT_EQ(kxt_GetTableBytes(), expected) << k;
+        }
+        kx_ObjectDestroy(curves[size_t(i)]);
+        expected -= curveTableBytes(divisions[size_t(i)]);
+        ASSERT_EQ(kxt_GetTableBytes(), expected) << k;
+    }
+    EXPECT_EQ(kxt_GetTableBytes(), base);
+    EXPECT_EQ(kxt_GetTableBytesMade(), base);
+}
+
 TEST_F(TableBudget, ASurfacePastTheBudgetIsInErrorAndEvaluatesOnceThereIsRoom) {
     // The table of 400 x 400 divisions fits under the budget, the first of
     // its derivative tables too, the second not: the object is in error, and
