@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
+#include "base/slab_pool.h"
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/work_counts.h"
@@ -864,21 +866,20 @@ SDAP *kx_GetSurfVBreakList(kx_OBJ o) {
 
 TableChain *kx_NewTableChainNode(TableChain **head, int columns, int lines, int points) {
     if (!head || columns < 0 || lines < 0 || points < 0) return nullptr;
-    auto *n = static_cast<TableChain *>(std::calloc(1, sizeof(TableChain)));
+    // One block: the node, then its points, then its line table; a slab
+    // block while small (slab_pool.h).
+    const size_t doubles = size_t(points) * size_t(columns);
+    if (doubles > (SIZE_MAX / 2 - sizeof(TableChain)) / sizeof(double) - size_t(lines)) return nullptr;
+    const size_t bytes = sizeof(TableChain) + doubles * sizeof(double) + size_t(lines) * sizeof(TableChainLine);
+    static_assert(sizeof(TableChain) % alignof(double) == 0, "points follow the node");
+    auto *n = static_cast<TableChain *>(kxb::blockAlloc(bytes));
     if (!n) return nullptr;
     n->columns = columns;
     n->rows = points;
     n->lines = lines;
-    const size_t doubles = size_t(points) * size_t(columns);
-    n->points = doubles > 0 ? static_cast<double *>(std::malloc(doubles * sizeof(double))) : nullptr;
-    n->line = lines > 0 ? static_cast<TableChainLine *>(std::malloc(size_t(lines) * sizeof(TableChainLine)))
-                        : nullptr;
-    if ((doubles > 0 && !n->points) || (lines > 0 && !n->line)) {
-        std::free(n->points);
-        std::free(n->line);
-        std::free(n);
-        return nullptr;
-    }
+    char *blocks = reinterpret_cast<char *>(n + 1);
+    n->points = doubles > 0 ? reinterpret_cast<double *>(blocks) : nullptr;
+    n->line = lines > 0 ? reinterpret_cast<TableChainLine *>(blocks + doubles * sizeof(double)) : nullptr;
     TableChain **p = head;
     while (*p)
         p = &(*p)->next;
@@ -899,9 +900,17 @@ int kx_TableChainLineRows(const TableChain *node, int k, int *count) {
 void kx_FreeTableChain(TableChain *chain) {
     while (chain) {
         TableChain *next = chain->next;
-        std::free(chain->points);
-        std::free(chain->line);
-        std::free(chain);
+        // The points and line table lie in the node's own block; one a
+        // caller put in their place is a heap block of its own.
+        const char *own = reinterpret_cast<const char *>(chain);
+        const char *end = own + kxb::blockCapacity(chain);
+        auto inside = [&](const void *q) {
+            const char *c = static_cast<const char *>(q);
+            return std::less_equal<const char *>()(own, c) && std::less<const char *>()(c, end);
+        };
+        if (chain->points && !inside(chain->points)) std::free(chain->points);
+        if (chain->line && !inside(chain->line)) std::free(chain->line);
+        kxb::blockFree(chain);
         chain = next;
     }
 }

@@ -3,6 +3,8 @@
 // accessors.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -55,6 +57,44 @@ TEST(TableChainNode, NodesAreAppendedWithTheirBlocksSized) {
     EXPECT_EQ(c->next, nullptr);
     kx_FreeTableChain(head);
     kx_FreeTableChain(nullptr);
+}
+
+TEST(TableChainNode, EveryValueWrittenToANodeStaysAndBlocksACallerPutInPlaceAreFreed) {
+    struct Shape {
+        int columns, lines, points;
+    } shapes[] = {{3, 1, 9}, {5, 1, 72}, {9, 3, 1}, {3, 7, 2}, {3, 0, 4}, {5, 2, 0}};
+    TableChain *head = nullptr;
+    std::vector<TableChain *> nodes;
+    for (const Shape &s : shapes) {
+        TableChain *n = kx_NewTableChainNode(&head, s.columns, s.lines, s.points);
+        ASSERT_NE(n, nullptr);
+        nodes.push_back(n);
+        for (int i = 0; i < s.points * s.columns; ++i)
+            n->points[i] = 1000.0 * double(nodes.size()) + i;
+        for (int k = 0; k < s.lines; ++k)
+            n->line[k] = {k + 1, -k - int(nodes.size())};
+        n->level = int(nodes.size());
+    }
+    for (size_t j = 0; j < nodes.size(); ++j) {
+        const TableChain *n = nodes[j];
+        const Shape &s = shapes[j];
+        EXPECT_EQ((std::vector<int>{n->rows, n->columns, n->lines, n->level}),
+                  (std::vector<int>{s.points, s.columns, s.lines, int(j + 1)}));
+        EXPECT_EQ(n->next, j + 1 < nodes.size() ? nodes[j + 1] : nullptr);
+        for (int i = 0; i < s.points * s.columns; ++i)
+            ASSERT_EQ(n->points[i], 1000.0 * double(j + 1) + i) << j << " " << i;
+        for (int k = 0; k < s.lines; ++k) {
+            EXPECT_EQ(n->line[k].first, k + 1);
+            EXPECT_EQ(n->line[k].color, -k - int(j + 1));
+        }
+    }
+    // A caller that grows a node puts heap blocks of its own in place of
+    // the node's: freeing the chain frees those.
+    nodes[0]->points = static_cast<double *>(std::malloc(40 * 3 * sizeof(double)));
+    nodes[0]->rows = 40;
+    nodes[2]->line = static_cast<TableChainLine *>(std::malloc(5 * sizeof(TableChainLine)));
+    nodes[2]->lines = 5;
+    kx_FreeTableChain(head);
 }
 
 TEST(TableChainNode, LinesRunToTheNextLinesFirstPoint) {
