@@ -167,15 +167,17 @@ int kx_Redim(s_Array *a, int n, ...) {
             break;
         }
         const size_t ext = size_t(int64_t(hib[j]) - lob[j] + 1);
-        if (count > SIZE_MAX / ext) overflow = true;
-        else count *= ext;
+        size_t product;
+        if (__builtin_mul_overflow(count, ext, &product)) overflow = true;
+        else count = product;
     }
     va_end(ap);
     if (rc == 0 && (overflow || !allocBlock(a, n, count))) rc = KX_ERR_ARRAY_OUT_OF_MEMORY;
-    if (rc == 0) {
-        std::memcpy(a->lower, lob, sizeof(int32_t) * size_t(n));
-        std::memcpy(a->upper, hib, sizeof(int32_t) * size_t(n));
-    }
+    if (rc == 0)
+        for (int j = 0; j < n; ++j) {
+            a->lower[j] = lob[j];
+            a->upper[j] = hib[j];
+        }
     if (lob != lo) std::free(lob);
     if (hib != hi) std::free(hib);
     if (rc != 0) a->nDim = 0;

@@ -60,6 +60,11 @@ void curveControlNode(kx_OBJ o, const s_Array *P, int n) {
     TableChain *node = kx_NewTableChainNode(&o->chain, 3, 1, n);
     if (!node) return;
     node->line[0] = {1, kControlColour};
+    // Rows 1..n of three coordinates lie as the node's points do.
+    if (P->nDim == 2 && P->lower[0] == 1 && P->upper[0] >= n && P->lower[1] == 1 && P->upper[1] == 3) {
+        std::memcpy(node->points, P->data, sizeof(double) * 3 * size_t(n));
+        return;
+    }
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 3; ++c)
             node->points[3 * i + c] = kx::A2(P, i + 1, c + 1);
