@@ -11,6 +11,11 @@ namespace kxb {
 // Frees the array's block as kx_Redim(a, 0) does: nDim 0, no block.
 void releaseArrayBlock(s_Array *a);
 
+// Gives a the nDim bounds lo[j]..hi[j] with every element zero, as kx_Redim
+// does, in the block a already has when that is a slab block large enough
+// (no block freed and made); else as kx_Redim. Its result is kx_Redim's.
+int reshapeArrayBlock(s_Array *a, int nDim, const int32_t *lo, const int32_t *hi);
+
 } // namespace kxb
 
 #endif

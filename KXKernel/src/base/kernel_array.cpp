@@ -135,6 +135,40 @@ void releaseArrayBlock(s_Array *a) {
     a->nDim = 0;
 }
 
+int reshapeArrayBlock(s_Array *a, int nDim, const int32_t *lo, const int32_t *hi) {
+    if (nDim >= 1 && nDim <= 4 && a->lower && kxb::slabOwns(a->lower)) {
+        size_t count = 1;
+        bool fits = true;
+        for (int j = 0; j < nDim && fits; ++j) {
+            fits = hi[j] >= lo[j] && int64_t(hi[j]) - lo[j] < int64_t(kxb::kSlabBlockMax);
+            if (fits) count *= size_t(int64_t(hi[j]) - lo[j] + 1);
+            fits = fits && count <= kxb::kSlabBlockMax;
+        }
+        const size_t head = (8 * size_t(nDim) + 7) & ~size_t(7);
+        const size_t es = elemSize(a->kind);
+        if (fits && head + count * es <= kxb::blockCapacity(a->lower)) {
+            // The layout allocBlock gives, the elements zero as a new slab
+            // block's are.
+            a->nDim = nDim;
+            a->upper = a->lower + nDim;
+            a->data = reinterpret_cast<char *>(a->lower) + head;
+            for (int j = 0; j < nDim; ++j) {
+                a->lower[j] = lo[j];
+                a->upper[j] = hi[j];
+            }
+            std::memset(a->data, 0, count * es);
+            return 0;
+        }
+    }
+    switch (nDim) {
+    case 1: return kx_Redim(a, 1, lo[0], hi[0]);
+    case 2: return kx_Redim(a, 2, lo[0], hi[0], lo[1], hi[1]);
+    case 3: return kx_Redim(a, 3, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+    case 4: return kx_Redim(a, 4, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], lo[3], hi[3]);
+    default: return kx_Redim(a, 0);
+    }
+}
+
 } // namespace kxb
 
 extern "C" {

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "base/array_blocks.h"
+#include "base/slab_pool.h"
 #include "core/evaluators.h"
 #include "core/work_counts.h"
 #include "eval/curve_evaluators.h"
@@ -350,11 +353,17 @@ int kx_EvalCurve(kx_OBJ o, const double *params, int n, int reversed, int nd, do
         kx_Redim(&p, 1, 0, n - 1);
         std::memcpy(p.a.data, params, sizeof(double) * size_t(n));
     }
+    // The result block of this thread's last call comes back when it is
+    // large enough (it is zeroed as a new one is); nested calls make their own.
+    thread_local KArray spare;
     KArray r;
-    kx_Redim(&r, 3, 0, n - 1, 0, nd, 1, 3);
+    std::swap(r.a, spare.a);
+    const int32_t rlo[3] = {0, 0, 1}, rhi[3] = {n - 1, nd, 3};
+    kxb::reshapeArrayBlock(&r.a, 3, rlo, rhi);
     const int ok = kx_Curve(o, &p, reversed, nd, &r);
     if (ok) std::memcpy(out, r.a.data, sizeof(double) * size_t(n) * size_t(nd + 1) * 3);
     if (n <= kShort) kx_InitializeArray(&p.a, kx_ARRAY_REAL); // not a heap block: nothing to free
+    if (!spare.a.lower && kxb::slabOwns(r.a.lower)) std::swap(r.a, spare.a); // small blocks only
     return ok;
 }
 

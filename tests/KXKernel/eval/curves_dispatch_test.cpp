@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "kxkernel/curves.h"
@@ -211,6 +213,36 @@ TEST_F(CurveFaces, CachedArcAndSplineFormsAreExactInsideTheBand) {
         ASSERT_EQ(kx_ForceValidTable(o), 1);
         for (size_t i = 0; i < cached.size(); ++i)
             EXPECT_NEAR(cached[i], direct[i], 1e-13);
+    }
+}
+
+// A call that takes back the result block of an earlier, larger call gives
+// the bits of one that makes its block new (each reference call runs on a
+// thread of its own, which has no block to take back): orders 0 to 2, few
+// and many points, inside and outside the tabulated band, on the arc, spline
+// and table paths.
+TEST_F(CurveFaces, AResultBlockTakenBackGivesTheBitsOfANewOne) {
+    kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, P2, P3, C}, {2, 1, 1});
+    kx_OBJ q = point(model, "Q", 3, 3, 1);
+    kx_OBJ spl = build(model, "SP", "CCurve", {kx_DEFAULTOBJECT, C, P2, P3, q}, {2, 1, 3}, {4});
+    struct Case {
+        int n, nd, reversed;
+    } cases[] = {{40, 2, 0}, {1, 0, 0}, {9, 1, 1}, {3, 2, 0}, {33, 0, 0}, {9, 0, 1}, {2, 1, 0}};
+    for (kx_OBJ o : {ell, arc, spl}) {
+        ASSERT_EQ(kx_ForceValidTable(o), 1);
+        for (const Case &c : cases) {
+            std::vector<double> ts(size_t(c.n));
+            for (int i = 0; i < c.n; ++i)
+                ts[size_t(i)] = -0.3 + 1.6 * i / std::max(1, c.n - 1) + 0.013;
+            const size_t size = size_t(c.n) * size_t(c.nd + 1) * 3;
+            std::vector<double> again(size, -7.0), fresh(size, -7.0);
+            int okAgain = kx_EvalCurve(o, ts.data(), c.n, c.reversed, c.nd, again.data());
+            int okFresh = -1;
+            std::thread([&] { okFresh = kx_EvalCurve(o, ts.data(), c.n, c.reversed, c.nd, fresh.data()); }).join();
+            ASSERT_EQ(okAgain, okFresh) << c.n << " " << c.nd;
+            EXPECT_EQ(std::memcmp(again.data(), fresh.data(), size * sizeof(double)), 0)
+                << kx_GetObjectName(o) << " " << c.n << " " << c.nd;
+        }
     }
 }
 
