@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/array_blocks.h"
 #include "kxkernel/error_codes.h"
 
 namespace kxi {
@@ -150,7 +151,7 @@ void uncountLocked(Books &k, const s_Array *a) {
 // they would pass the budget.
 bool countLocked(Books &k, s_Array *a, Ledger::Slot *s, size_t need, bool made) {
     if (s) unsum(k, s);
-    kx_Redim(a, 0);
+    kxb::releaseArrayBlock(a);
     const size_t budget = kxt_GetTableBudget();
     if (need == SIZE_MAX || need > budget || k.held > budget - need) {
         if (s) k.counted.erase(s);
@@ -222,7 +223,7 @@ void dropKeptBlock(s_Array *a) {
             Ledger::set(s, Entry{s->bytes, false});
         }
     }
-    kx_Redim(a, 0);
+    kxb::releaseArrayBlock(a);
 }
 
 void releaseKeptTable(s_Array *a) {
@@ -231,7 +232,7 @@ void releaseKeptTable(s_Array *a) {
         std::lock_guard<std::mutex> g(k.lock);
         uncountLocked(k, a);
     }
-    kx_Redim(a, 0);
+    kxb::releaseArrayBlock(a);
 }
 
 namespace {
@@ -268,7 +269,7 @@ void adoptKeptTable(s_Array *a) {
 }
 
 void oweKeptTable(s_Array *a, std::initializer_list<int> bounds) {
-    kx_Redim(a, 0);
+    kxb::releaseArrayBlock(a);
     forceCount(a, boundsBytes(a->kind, bounds), false);
 }
 
