@@ -163,8 +163,9 @@ typedef struct TableChain {
 KXAPI int kx_TableChainLineRows(const TableChain *node, int k, int *count);
 
 /* (place of the chain head, columns, lines, points): appends a node (or makes it the head of an empty
- * chain) with next and reference null, level 0 and its two blocks allocated uninitialised (none for a size of
- * 0); null when an allocation fails (nothing appended). */
+ * chain) with next and reference null, level 0 and its points and line table zero-filled (none for a size
+ * of 0), held with the node and freed with it by kx_FreeTableChain; null when an allocation fails (nothing
+ * appended). */
 KXAPI TableChain *kx_NewTableChainNode(TableChain **head, int columns, int lines, int points);
 /* (node): frees the chain from that node on (the rest of the chain first, then the blocks and the node); null
  * is allowed. */
