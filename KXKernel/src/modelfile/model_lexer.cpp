@@ -696,19 +696,36 @@ bool Lexer::nextFormula(Token &t) {
             !(d == '(' || d == ')' || d == ',' || d == '^' || d == '+' || d == '-' || d == '*' || d == '/'))
             return false;
     }
-    // As scanRaw reads it: the blanks before the token, then the token.
+    // A point-file name running through the token reads longer (its run
+    // is looked at from the token, the blanks before it read first).
+    // (Reading more of the input may move the buffer: from here on the
+    // token is found from the position.)
+    size_t lead = i - pos_;
+    const size_t len = end - i;
+    if (!alone) {
+        if (lead) advance(lead);
+        lead = 0;
+        if (pointFileEnd() > len) return false;
+    }
+    // As scanRaw and convert make it: the blanks and the token read in one
+    // stretch, the column the token's start.
     resetToken(t);
-    if (i > pos_) advance(i - pos_);
-    // A point-file name running through the token reads longer.
-    if (!alone && pointFileEnd() > end - i) return false;
-    column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
+    t.text.assign(data_ + pos_ + lead, len);
+    advance(lead + len);
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_) - len);
     t.raw = raw;
-    t.rawTok = raw == R_CHAR ? c : 0;
-    t.text.assign(data_ + pos_, end - i);
-    advance(end - i);
     tokensOnLine += 1;
     lastToken_ = &t;
-    convert(t);
+    t.v.line = line;
+    t.v.tokenPos = tokensOnLine;
+    if (raw == R_CHAR) {
+        t.rawTok = c;
+        t.cls = c;
+    } else if (raw == R_IDENT) {
+        convertName(t);
+    } else {
+        convert(t);
+    }
     return true;
 }
 
