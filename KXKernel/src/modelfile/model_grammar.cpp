@@ -52,6 +52,9 @@ private:
     // Tokens.
     void get(int expected) {
         lex_.expected = expected;
+        // A formula's tokens in a model read are mostly cut at once; a
+        // record given alone is read the general way throughout.
+        if (lex_.mode == 2 && expected == T_NONE && !r_.singleText && lex_.nextFormula(tok_)) return;
         lex_.next(tok_);
     }
     bool isChar(int c) const { return tok_.cls == c; }

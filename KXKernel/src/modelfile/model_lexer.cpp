@@ -644,6 +644,91 @@ bool Lexer::nextTypeWord(Token &t) {
     return true;
 }
 
+bool Lexer::nextFormula(Token &t) {
+    if (pendingLine_ || atLineStart_ || mode != 2 || expected != T_NONE) return false;
+    // Everything looked at lies in the buffer read: a token at its end, or
+    // one the input might still extend, goes the general way.
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(data_);
+    size_t i = pos_;
+    while (i < size_ && (b[i] == ' ' || b[i] == '\t'))
+        ++i;
+    if (i >= size_) return false;
+    const unsigned char c = b[i];
+    size_t end = i;
+    Raw raw = R_CHAR;
+    if (kPlainChars.letter[c]) {
+        while (end < size_ && kPlainChars.letterOrDigit[b[end]])
+            ++end;
+        // BeginModel and EndModel are keywords, also as the start of a run.
+        if (end - i >= 8 && (std::memcmp(b + i, "BeginModel", std::min<size_t>(end - i, 10)) == 0 ||
+                             std::memcmp(b + i, "EndModel", 8) == 0))
+            return false;
+        raw = R_IDENT;
+    } else if ((c >= '0' && c <= '9') || c == '.') {
+        // The number rule (no sign in a formula), on a run of number
+        // characters wholly in the buffer.
+        size_t k = i;
+        while (k < size_ && ((b[k] >= '0' && b[k] <= '9') || b[k] == '.' || b[k] == 'e' || b[k] == 'E' ||
+                             b[k] == '+' || b[k] == '-'))
+            ++k;
+        if (k >= size_) return false;
+        bool isReal = false;
+        end = numberEnd([b](size_t n) { return int(b[n]); }, i, false, isReal);
+        if (end == i) return false;
+        raw = isReal ? R_REAL : R_INT;
+    } else if (c == '(' || c == ')' || c == ',' || c == '^' || c == '+' || c == '-' || c == '*' || c == '/' ||
+               c == '{' || c == '}') {
+        end = i + 1;
+    } else {
+        return false;
+    }
+    if (end >= size_) return false;
+    const unsigned char d = b[end];
+    const bool alone = d == ' ' || d == '\t' || d == '\r' || d == '\n';
+    if (!alone) {
+        // A brace is a word character: run into anything it reads longer.
+        if (c == '{' || c == '}') return false;
+        // An identifier or number run into an operator, bracket or comma:
+        // no word, tag or keyword reads longer (a real run into a letter is
+        // a bad token, an integer a word). Those characters themselves start
+        // no longer match but a point-file name's.
+        if (raw != R_CHAR &&
+            !(d == '(' || d == ')' || d == ',' || d == '^' || d == '+' || d == '-' || d == '*' || d == '/'))
+            return false;
+    }
+    // A point-file name running through the token reads longer (its run
+    // is looked at from the token, the blanks before it read first).
+    // (Reading more of the input may move the buffer: from here on the
+    // token is found from the position.)
+    size_t lead = i - pos_;
+    const size_t len = end - i;
+    if (!alone) {
+        if (lead) advance(lead);
+        lead = 0;
+        if (pointFileEnd() > len) return false;
+    }
+    // As scanRaw and convert make it: the blanks and the token read in one
+    // stretch, the column the token's start.
+    resetToken(t);
+    t.text.assign(data_ + pos_ + lead, len);
+    advance(lead + len);
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_) - len);
+    t.raw = raw;
+    tokensOnLine += 1;
+    lastToken_ = &t;
+    t.v.line = line;
+    t.v.tokenPos = tokensOnLine;
+    if (raw == R_CHAR) {
+        t.rawTok = c;
+        t.cls = c;
+    } else if (raw == R_IDENT) {
+        convertName(t);
+    } else {
+        convert(t);
+    }
+    return true;
+}
+
 // Tokens whose class does not depend on what the parser expects: the end,
 // header line ends, keywords, single characters, bad tokens and comments.
 // False for the others.

@@ -131,6 +131,14 @@ public:
     // classed at once. Otherwise false, with only the blanks and line ends
     // before the token read (as next() reads them first).
     bool nextTypeWord(Token &t);
+    // next() inside a formula's braces (mode 2, nothing expected) when the
+    // token is an identifier, a number or a one-character token that the
+    // general rules read the same way: it stands alone before a blank or a
+    // line end, or runs into an operator, bracket or comma with no
+    // point-file name in its run. The same token and lexer state as next()
+    // leaves, without the rules' longest-match search. Otherwise false, with
+    // at most the blanks before the token read (as next() reads them first).
+    bool nextFormula(Token &t);
 
     // Marks the first `end` characters of a string being scanned as read,
     // as `tokens` tokens of its first line: the position a plain record's

@@ -261,7 +261,8 @@ TEST_F(LexerTest, AnUnknownUnitLetterIsOneError) {
 // general way.)
 TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
     const std::string setup = "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 1 1 0 ;\n"
-                              "KnotList k / { 0. 0.5 1. } ;\nLine ln 1 1 1x1 / * a b ;\nVariable v / 2 ;\n";
+                              "KnotList k / { 0. 0.5 1. } ;\nLine ln 1 1 1x1 / * a b ;\nVariable v / 2 ;\n"
+                              "Variable v_2 / 1 ;\nVariable x3y_ / 2 L ;\nVariable _z9 / 3 ;\n";
     const char *const cases[] = {
         "AbsPoint p 1 1 / 1e5 -.5 1. ;",
         "AbsPoint p 14 1 L:3 / 1.25 -3 0 ;",
@@ -317,6 +318,52 @@ TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
         "Variable w / 1 (0,1),2 ;",
         "Variable w / 1 ( 2.5e1, 3E-1 ) ;",
         "Variable w / 1 ( 0, 1.PAT ) ;",
+        // Formulas: every operator, standing alone and run together, unary
+        // signs, functions, units, nested brackets, names of letters, digits
+        // and underscores, numbers in every form, several lines, errors.
+        "Formula f / { v + 2 - v * 3 / v ^ 2 } L ;",
+        "Formula f / { v+2-v*3/v^2 } ;",
+        "Formula f / {v+2} ;",
+        "Formula f / { -v + -(2) * +v - - 3 } ;",
+        "Formula f / { -v^-2 } ;",
+        "Formula f / { SQRT( v * v ) + MAX(v,2) + ATN2D(1,v)*LOG10(v) } ;",
+        "Formula f / { IF( v , 1 , 2 ) + DIST(a,b) + XPOS(a) } L ;",
+        "Formula f / { ((v + 1) * (2 - (v))) / ((v)) } ;",
+        "Formula f / { v_2 + x3y_ + _z9 } ;", // units mixed
+        "Formula f / { v_2*x3y_/_z9 } L ;",
+        "Formula f / { 1 + 1. + .5 + 1e5 + 1.5E+03 + 1.e-1 + 00012 + 2.5e-3 } ;",
+        "Formula f / { 1+1.+.5+1e5+1.5E+03+1.e-1+00012+7e+2 } ;",
+        "Formula f / { 2147483648 } ;",
+        "Formula f / { 1e400 } ;",
+        "Formula f / { v +\n 2 *\n v\n } L ;",
+        "Formula f / {\nv\n+\n2\n}\nL\n;",
+        "Formula f / { v * 2 } L^2 ;",
+        "Formula f / { v * 2 } Q ;",
+        "Formula f / { v * 2 } L M T I ;",
+        "Formula f / { v + } ;",
+        "Formula f / { ( v + 2 } ;",
+        "Formula f / { v ) } ;",
+        "Formula f / { v v } ;",
+        "Formula f / { v ( 2 ) } ;",
+        "Formula f / { SQRT( 2, 3 ) } ;",
+        "Formula f / { SQRT 2 } ;",
+        "Formula f / { MAX(,) } ;",
+        "Formula f / { v:2 } ;",
+        "Formula f / { v [ 2 ] } ;",
+        "Formula f / { v+2}x ;",
+        "Formula f / { (v)}x ;",
+        "Formula f / { v }L ;",
+        "Formula f / { v+w.PAT } ;",
+        "Formula f / { (x.3da) } ;",
+        "Formula f / { BeginModel+1 } ;",
+        "Formula f / { EndModel } ;",
+        "Formula f / { v + \"t\" } ;",
+        "Formula f / { v ; } ;",
+        "Formula f / { v ;",
+        "Formula f / { v*a } ;",
+        "Formula f / { SIN(a) } ;",
+        "Formula f / { xyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyz"
+        "xyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyz+1 } ;",
     };
     auto syntax = [](kx_OBJ o) {
         const int n = kx_GetObjectSyntax(o, -1, nullptr);

@@ -525,6 +525,15 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "AbsPoint q 1 1 / 1.5 -2 3e2 ;",
         "Line l 1 1 10x1 / * p1 nosuch ;",
         "BCurve c 1 1 8x1 / * 3 { p1 p1 w } ;",
+        // Formulas, their tokens standing alone and run together, with
+        // names defined later or never, and numbers run into letters.
+        "Formula g / { w * 2 + SQRT( w * w ) } L ;",
+        "Formula g / { w*2+SQRT(w*w)-(-w^2) } L ;",
+        "Formula g / { nosuch + w_2 * x3 } ;",
+        "Formula g / { 1e+w + 2x + 1.5.3 } ;",
+        "Formula g / { MAX(w,\n 1.5E+03 ) *\n lv } L ;",
+        "Formula g / { w + ( 2 } ;",
+        "Formula g / { w } Q ;",
     };
     const std::string before = "AbsPoint p1 1 1 / 0 0 0 ;\nFormula f / { w * 2 } L ;\nVariable lv / 1 L ;\n";
     auto objects = [](kx_MODEL m) {
