@@ -28,6 +28,7 @@
 #include "modelfile/decimal_text.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
+#include "kxkernel/bbox.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/entity_ids.h"
@@ -606,13 +607,8 @@ int Reader::createDirect(const Direct &d, const std::string &name, kx_OBJ *out) 
     if (!o) return KX_ERR_IGES_OUT_OF_MEMORY;
     if (d.type == KX_TYPE_ABSPOINT && o->sups.reals == 3 && o->sups.reals + o->sups.supports == 3) {
         // A new point widens the model's box by its coordinates at once.
-        BBox &b = model_->extents;
-        for (int i = 0; i < 3; ++i) {
-            const double v = o->sups.items[i].value.real;
-            if (!b.valid || v < b.min[i]) b.min[i] = v;
-            if (!b.valid || v > b.max[i]) b.max[i] = v;
-        }
-        b.valid = 1;
+        const double p[3] = {o->sups.items[0].value.real, o->sups.items[1].value.real, o->sups.items[2].value.real};
+        kx_UpdateBBoxFromPoint(&model_->extents, p);
     }
     kx_SetObjectFormatted(o, 1);
     return settleNew(o, out);

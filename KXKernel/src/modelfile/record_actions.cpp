@@ -17,6 +17,7 @@
 #include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
+#include "kxkernel/bbox.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
@@ -797,13 +798,8 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
         kx_SetObjectError(o, rec.firstError);
         if (text.find('\0') != std::string::npos) keepRecordBytes(o, text, rec.firstError);
     } else if (type == KX_TYPE_ABSPOINT && o->sups.reals == 3 && itemCount(o->sups) == 3) {
-        BBox &b = m->extents;
-        for (int i = 0; i < 3; ++i) {
-            const double v = o->sups.items[i].value.real;
-            if (!b.valid || v < b.min[i]) b.min[i] = v;
-            if (!b.valid || v > b.max[i]) b.max[i] = v;
-        }
-        b.valid = 1;
+        const double p[3] = {o->sups.items[0].value.real, o->sups.items[1].value.real, o->sups.items[2].value.real};
+        kx_UpdateBBoxFromPoint(&m->extents, p);
     }
     kx_SetObjectFormatted(o, 1);
     return o;
