@@ -37,6 +37,7 @@ struct tagKX_OBJ {
     uint32_t flags;
     char name[kx_OBJNAME_SIZE];
     uint8_t layer;
+    int32_t error; // fills the head's tail: the record has no padding
     char *remark;
     SDAI ints;
     SDAH deps;
@@ -44,13 +45,12 @@ struct tagKX_OBJ {
     SDAS strs;
     SDAP attrs;
     kx_MODEL model;
-    int32_t error;
     char *errDetails;
     kx_OBJ prev;
     kx_OBJ next;
     int32_t id;
-    int32_t *listSizes;
     uint32_t walkEpoch; // the last invalidation walk that reached the object
+    int32_t *listSizes;
     // Visible extension.
     BBox box;
     TableChain *chain;
