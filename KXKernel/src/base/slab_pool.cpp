@@ -263,7 +263,40 @@ void *blockRealloc(void *p, size_t bytes) {
     return q;
 }
 
+namespace {
+constexpr size_t kHugeBytes = size_t(2) << 20;
+size_t mappedBytes(size_t bytes) { return (bytes + kHugeBytes - 1) & ~(kHugeBytes - 1); }
+} // namespace
+
+void *largeAlloc(size_t bytes) {
+    if (bytes < kHugeBytes) return std::calloc(1, std::max<size_t>(bytes, 1));
+    // Mapped one huge page more than needed, then cut down to the run that
+    // starts on a huge-page boundary, so that every page of it can be huge.
+    const size_t size = mappedBytes(bytes);
+    if (size < bytes || size + kHugeBytes < size) return nullptr;
+    void *raw = ::mmap(nullptr, size + kHugeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugeBytes - 1) & ~uintptr_t(kHugeBytes - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t tail = aligned + size, end = start + size + kHugeBytes;
+    if (end > tail) ::munmap(reinterpret_cast<void *>(tail), end - tail);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE); // only advice
+#endif
+    return reinterpret_cast<void *>(aligned);
+}
+
+void largeFree(void *p, size_t bytes) {
+    if (!p) return;
+    if (bytes < kHugeBytes) std::free(p);
+    else ::munmap(p, mappedBytes(bytes));
+}
+
 #else
+
+void *largeAlloc(size_t bytes) { return std::calloc(1, std::max<size_t>(bytes, 1)); }
+void largeFree(void *p, size_t) { std::free(p); }
 
 void *slabAlloc(size_t bytes) { return bytes > kSlabBlockMax ? nullptr : std::calloc(1, roundedSize(bytes)); }
 void slabFree(void *p, size_t) { std::free(p); }

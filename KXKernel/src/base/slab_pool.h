@@ -30,6 +30,13 @@ void blockFree(void *p);
 size_t blockCapacity(const void *p);
 constexpr size_t kSlabBlockMax = 4096;
 
+// Zero-filled blocks of any size for large tables (a model's name index):
+// from 2 MiB on they are mapped on their own and advised as huge pages (a
+// fresh 4 KiB page costs a fault of its own on first touch), smaller ones
+// are heap blocks. Released with largeFree, given the same size.
+void *largeAlloc(size_t bytes);
+void largeFree(void *p, size_t bytes);
+
 // Base of a class extension allocated from slabs: `new (std::nothrow) Ext`
 // and `delete ext` take and give back slab blocks.
 template <class Ext> struct SlabAllocated {
