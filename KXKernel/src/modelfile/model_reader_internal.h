@@ -101,6 +101,13 @@ struct Value {
     int32_t line = 0, tokenPos = 0; // where the value was read
 };
 
+// Sets s to the n characters at p, which lie outside s: clearing and
+// appending is the string's short road (assign also checks for overlap).
+inline void setText(std::string &s, const char *p, size_t n) {
+    s.clear();
+    s.append(p, n);
+}
+
 struct Token {
     int cls = T_EOF;
     int error = 0;
