@@ -208,7 +208,7 @@ int Lexer::peekSlow(size_t ahead) {
     return static_cast<unsigned char>(data_[pos_ + ahead]);
 }
 
-void Lexer::advance(size_t n, bool record) {
+void Lexer::advanceSlow(size_t n, bool record) {
     if (size_ - pos_ < n) fill(n);
     n = std::min(n, size_ - pos_);
     if (pos_ != lineMark_) {

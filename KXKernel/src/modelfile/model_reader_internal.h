@@ -209,7 +209,16 @@ private:
         return peekSlow(ahead);
     }
     int peekSlow(size_t ahead);
-    void advance(size_t n, bool record = true);
+    // Moves n characters on, marking them read into the line and, with
+    // record set, into the record's text. Inline for the common step: the
+    // input at hand, the line and record stretches ending here.
+    void advance(size_t n, bool record = true) {
+        if (size_ - pos_ < n || pos_ != lineMark_ || (record && recTo_ != pos_)) return advanceSlow(n, record);
+        lineMark_ = pos_ + n;
+        if (record) recTo_ = pos_ + n;
+        pos_ += n;
+    }
+    void advanceSlow(size_t n, bool record);
     bool fill(size_t need);
     void lineEnd();
     void finishLine();
