@@ -20,24 +20,33 @@ inline const char *readPlainDecimal(const char *b, const char *e, double &v) {
     const char *p = b;
     const bool neg = p < e && *p == '-';
     if (neg) ++p;
+    // Leading zeros add nothing: the integer's digits are counted from the
+    // first other digit, in the whole part or, when that is zero, after the
+    // point. Too many digits make m wrap, but the text is then refused.
+    auto digit = [&p, e]() { return p < e && static_cast<unsigned>(*p - '0') < 10u; };
+    const char *const whole = p;
+    while (p < e && *p == '0')
+        ++p;
     uint64_t m = 0;
-    int digits = 0, decimals = 0;
-    bool any = false, point = false;
-    for (; p < e; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            any = true;
-            if (point) ++decimals;
-            if (m == 0 && c == '0') continue; // leading zeros add nothing
-            if (++digits > 16) return nullptr;
-            m = m * 10 + uint64_t(c - '0');
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    const char *first = p;
+    for (; digit(); ++p)
+        m = m * 10 + uint64_t(*p - '0');
+    long digits = p - first;
+    bool any = p != whole;
+    long decimals = 0;
+    if (p < e && *p == '.') {
+        const char *const frac = ++p;
+        if (m == 0)
+            while (p < e && *p == '0')
+                ++p;
+        first = p;
+        for (; digit(); ++p)
+            m = m * 10 + uint64_t(*p - '0');
+        digits += p - first;
+        decimals = p - frac;
+        any = any || p != frac;
     }
-    if (!any || m > (uint64_t(1) << 53) || decimals > 22) return nullptr;
+    if (!any || digits > 16 || m > (uint64_t(1) << 53) || decimals > 22) return nullptr;
     if (p < e && (*p == 'e' || *p == 'E')) return nullptr;
     const double x = decimals ? double(m) / kPow10[decimals] : double(m);
     v = neg ? -x : x;

@@ -1356,7 +1356,7 @@ bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int 
         return t.kind == PT_INT && r.ec == std::errc() && r.ptr == text + t.end;
     };
     if (!next() || t.kind != PT_IDENT || t.end - t.start > KX_TEXTVALUE_MAX) return false;
-    name.assign(text + t.start, t.end - t.start);
+    setText(name, text + t.start, t.end - t.start);
     nameEnd = pos;
     if (cls >= T_TPOINT && cls <= T_TSOLID) {
         int32_t v = 0;
@@ -1559,7 +1559,7 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
         }
         // Made in place: the token text is copied once.
         Value &v = list.emplace_back();
-        v.text.assign(text + t.start, t.end - t.start);
+        setText(v.text, text + t.start, t.end - t.start);
         int error = 0;
         if (!argumentValue(raw, v.text, v, error)) return false;
         v.line = plainAt_;

@@ -92,13 +92,13 @@ bool parseInt(const std::string &s, int32_t &out) {
 }
 
 // Reads a double; false with the number of characters used when text is left.
-bool parseReal(const std::string &s, double &out) {
-    const char *b = s.data(), *e = s.data() + s.size();
+bool parseReal(const char *b, const char *e, double &out) {
     if (const char *end = kxi::readPlainDecimal(b, e, out)) return end == e;
     auto r = std::from_chars(b, e, out, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) return false;
     return r.ec == std::errc() && r.ptr == e;
 }
+bool parseReal(const std::string &s, double &out) { return parseReal(s.data(), s.data() + s.size(), out); }
 
 } // namespace
 
@@ -208,7 +208,7 @@ int Lexer::peekSlow(size_t ahead) {
     return static_cast<unsigned char>(data_[pos_ + ahead]);
 }
 
-void Lexer::advance(size_t n, bool record) {
+void Lexer::advanceSlow(size_t n, bool record) {
     if (size_ - pos_ < n) fill(n);
     n = std::min(n, size_ - pos_);
     if (pos_ != lineMark_) {
@@ -387,7 +387,7 @@ bool Lexer::scanComment(Token &t, int c) {
     if (!atLineStart_ || c != '/' || peek(1) != '/') return false;
     const size_t n = runLength(C_LINEEND);
     t.raw = R_COMMENT;
-    t.text.assign(data_ + pos_, n);
+    setText(t.text, data_ + pos_, n);
     advance(n);
     return true;
 }
@@ -435,7 +435,7 @@ bool Lexer::scanStandalone(Token &t, int c) {
     if (d >= 0 && !hasClass(d, C_BLANK | C_LINEEND)) return false;
     t.raw = fast;
     t.rawTok = fastTok;
-    t.text.assign(data_ + pos_, len);
+    setText(t.text, data_ + pos_, len);
     advance(len);
     return true;
 }
@@ -632,7 +632,7 @@ bool Lexer::nextTypeWord(Token &t) {
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
     atLineStart_ = false;
     t.raw = R_IDENT;
-    t.text.assign(data_ + pos_, len);
+    setText(t.text, data_ + pos_, len);
     advance(len);
     tokensOnLine += 1;
     lastToken_ = &t;
@@ -710,7 +710,7 @@ bool Lexer::nextFormula(Token &t) {
     // As scanRaw and convert make it: the blanks and the token read in one
     // stretch, the column the token's start.
     resetToken(t);
-    t.text.assign(data_ + pos_ + lead, len);
+    setText(t.text, data_ + pos_ + lead, len);
     advance(lead + len);
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_) - len);
     t.raw = raw;
@@ -1015,7 +1015,7 @@ void Lexer::convert(Token &t) {
     }
 }
 
-bool realValue(const char *text, size_t n, double &out) { return parseReal(std::string(text, n), out); }
+bool realValue(const char *text, size_t n, double &out) { return parseReal(text, text + n, out); }
 
 bool argumentValue(Raw raw, const std::string &s, Value &v, int &error) {
     if (&s != &v.text) v.text = s;
@@ -1125,7 +1125,7 @@ bool Lexer::restOfRecord(std::string &out) {
     while (n < avail && !(kChars.bits[static_cast<unsigned char>(b[n]) + 1] & C_LINEEND))
         ++n;
     if (n > kLongest) return false;
-    out.assign(b, n);
+    setText(out, b, n);
     return std::memchr(out.data(), 0, n) == nullptr;
 }
 

@@ -101,6 +101,13 @@ struct Value {
     int32_t line = 0, tokenPos = 0; // where the value was read
 };
 
+// Sets s to the n characters at p, which lie outside s: clearing and
+// appending is the string's short road (assign also checks for overlap).
+inline void setText(std::string &s, const char *p, size_t n) {
+    s.clear();
+    s.append(p, n);
+}
+
 struct Token {
     int cls = T_EOF;
     int error = 0;
@@ -202,7 +209,16 @@ private:
         return peekSlow(ahead);
     }
     int peekSlow(size_t ahead);
-    void advance(size_t n, bool record = true);
+    // Moves n characters on, marking them read into the line and, with
+    // record set, into the record's text. Inline for the common step: the
+    // input at hand, the line and record stretches ending here.
+    void advance(size_t n, bool record = true) {
+        if (size_ - pos_ < n || pos_ != lineMark_ || (record && recTo_ != pos_)) return advanceSlow(n, record);
+        lineMark_ = pos_ + n;
+        if (record) recTo_ = pos_ + n;
+        pos_ += n;
+    }
+    void advanceSlow(size_t n, bool record);
     bool fill(size_t need);
     void lineEnd();
     void finishLine();
