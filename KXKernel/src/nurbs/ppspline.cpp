@@ -184,6 +184,49 @@ int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
     return 0;
 }
 
+} // extern "C"
+
+namespace {
+
+// The rows [i][0..d][c0..c1] of a polynomial curve at the parameters, each
+// value written where kx_PPSplineEval's row copy puts kx_PPSplineEvalAt's
+// (the same nested multiplication, term for term), with the piece's and
+// the table's strides read once for the list.
+void polynomialRows(const PPSpline *s, const s_Array *params, int d, int c0, int c1, s_Array *result) {
+    const int k = s->order;
+    const s_Array *cf = &s->coefs;
+    const long ec = long(c1) - c0 + 1;
+    const long jStride = (long(cf->upper[1]) - cf->lower[1] + 1) * ec;
+    const double *coefs = static_cast<const double *>(cf->data) - long(cf->lower[0]) * jStride;
+    const long e1 = long(result->upper[1]) - result->lower[1] + 1;
+    const long e2 = long(result->upper[2]) - result->lower[2] + 1;
+    double *out = static_cast<double *>(result->data);
+    auto rows = [&](auto order) {
+        constexpr int K = decltype(order)::value;
+        const int kk = K > 0 ? K : k;
+        for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
+            const double t = kx::A1(params, i);
+            const int p = findPiece(s, t);
+            const double h = t - kx::A1(&s->breaks, p - 1);
+            const double *piece = coefs + long(p - cf->lower[1]) * ec;
+            double *row = out + (long(i - result->lower[0]) * e1 - result->lower[1]) * e2 + (c0 - result->lower[2]);
+            for (int r = 0; r <= d; ++r, row += e2)
+                for (long c = 0; c < ec; ++c) {
+                    const double *col = piece + c;
+                    row[c] = nested(kk, r, h, [&](int j) { return col[long(j) * jStride]; });
+                }
+        }
+    };
+    if (k == 4) rows(std::integral_constant<int, 4>{});
+    else if (k == 3) rows(std::integral_constant<int, 3>{});
+    else if (k == 2) rows(std::integral_constant<int, 2>{});
+    else rows(std::integral_constant<int, 0>{});
+}
+
+} // namespace
+
+extern "C" {
+
 void kx_PPSplineEvalAt(const PPSpline *s, double t, int d, s_Array *out) {
     if (s->nPieces < 1 || s->coefs.nDim < 2) return; // no piece to evaluate
     const int k = s->order;
@@ -228,6 +271,11 @@ int kx_PPSplineEval(const PPSpline *s, const s_Array *params, int d, s_Array *re
     if (params->nDim < 1 || s->nPieces < 1) return 1; // nothing to evaluate
     const int c0 = s->coefs.nDim == 3 ? s->coefs.lower[2] : 1;
     const int c1 = s->coefs.nDim == 3 ? s->coefs.upper[2] : 1;
+    if (!s->rational && s->coefs.nDim == 3 && result->nDim == 3 && d >= 0 && c1 >= c0 &&
+        (long(d) + 1) * (long(c1) - c0 + 1) <= 64) {
+        polynomialRows(s, params, d, c0, c1, result);
+        return 1;
+    }
     const int dw = s->rational ? std::max(d, 2) : d;
     // The rows of one parameter: on the stack when they fit.
     constexpr long kSmall = 64;
