@@ -182,7 +182,7 @@ TEST_F(DisplayChains, CurveChainsHoldTheEvaluatorsAndControlPointsBits) {
     for (size_t i = 0; i < std::size(xyz); ++i)
         p.push_back(kxtest::point(model, ("cp" + std::to_string(i)).c_str(), xyz[i][0], xyz[i][1], xyz[i][2]));
     kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
-    kx_OBJ flip = build(model, "RF", "Relabel", {1.0, 0.7, 0.0}, {1}, {3});
+    kx_OBJ ex = build(model, "RX", "ExpRelabel", {2.0}, {1});
     kx_OBJ kl = sb->knotList({0.0, 0.3, 1.0});
     auto bcurve = [&](const char *name, kx_OBJ relabel, int count, int degree, int divisions) {
         std::vector<Arg> args = {relabel};
@@ -202,11 +202,13 @@ TEST_F(DisplayChains, CurveChainsHoldTheEvaluatorsAndControlPointsBits) {
         {"BCurve degree above its points", bcurve("B9", kx_DEFAULTOBJECT, 3, 9, 8)},
         {"BCurve of two points", bcurve("Bt", kx_DEFAULTOBJECT, 2, 3, 8)},
         {"BCurve relabelled", bcurve("Br", rl, 5, 3, 8)},
-        {"BCurve relabelled end to start", bcurve("Bf", flip, 5, 2, 8)},
+        {"BCurve by an exponential relabel", bcurve("Bx", ex, 5, 2, 8)},
+        {"BCurve with its points reversed",
+         build(model, "Bv", "BCurve", {kx_DEFAULTOBJECT, p[4], p[3], p[2], p[1], p[0]}, {8, 1, 3}, {5})},
         {"Line", build(model, "L", "Line", {kx_DEFAULTOBJECT, p[0], p[3]}, {10, 1})},
         {"Line with its ends swapped", build(model, "Ls", "Line", {kx_DEFAULTOBJECT, p[3], p[0]}, {10, 1})},
         {"Line relabelled", build(model, "Lr", "Line", {rl, p[1], p[2]}, {8, 1})},
-        {"Line relabelled end to start", build(model, "Lf", "Line", {flip, p[1], p[2]}, {8, 1})},
+        {"Line by an exponential relabel", build(model, "Lx", "Line", {ex, p[1], p[2]}, {8, 1})},
         {"CCurve", build(model, "CC", "CCurve", {kx_DEFAULTOBJECT, p[0], p[1], p[2], p[3], p[4]}, {6, 2, 3}, {5})},
         {"MCurve", build(model, "MC", "MCurve", {kx_DEFAULTOBJECT, 0.5, 0.25, p[0], p[1], p[2], p[3], p[4]}, {6, 2},
                          {5})},
@@ -237,10 +239,11 @@ TEST_F(DisplayChains, CurveChainsHoldTheEvaluatorsAndControlPointsBits) {
         EXPECT_TRUE(bits(poly->points, static_cast<const double *>(P.a.data), 3 * n));
     }
     // The forms serve a curve evaluated again after a support moved.
-    kx_OBJ b = cases[3].curve;
+    kx_OBJ b = cases[3].curve; // degree 3, four pieces
     ASSERT_EQ(kx_ForceValidTable(b), 1);
     ASSERT_EQ(kx_SetObjectReal(p[2], 0, 5.5), 0);
     ASSERT_EQ(kx_SetObjectReal(p[2], 2, 7.5), 0);
+    kx_InvalidateObjectAndDependencies(p[2]);
     ASSERT_EQ(kx_ForceValidTable(b), 1);
     const TableChain *poly = kx_GetObjectTableChainNode(b, 1);
     ASSERT_NE(poly, nullptr);
