@@ -3,6 +3,7 @@
 // density with an optional cap on knot crowding.
 #include "kxkernel/ppspline.h"
 #include "kxkernel/minimise.h"
+#include "base/array_blocks.h"
 #include "nurbs/nurbs_internal.h"
 
 #include <algorithm>
@@ -145,7 +146,9 @@ int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
     for (int i = k; i <= n; ++i)
         if (t[i] < t[i + 1]) ++l;
     if (l == 0) return 1;
-    if (kx_Redim(&s->breaks, 1, 0, l) != 0 || kx_Redim(&s->coefs, 3, 1, k, 1, l, c0, dim) != 0) return 1;
+    const int32_t breaksLo[1] = {0}, breaksHi[1] = {l}, coefsLo[3] = {1, 1, c0}, coefsHi[3] = {k, l, dim};
+    if (kxb::redimArray(&s->breaks, 1, breaksLo, breaksHi) != 0 || kxb::redimArray(&s->coefs, 3, coefsLo, coefsHi) != 0)
+        return 1;
     s->order = k;
     s->nPieces = l;
     if (fromWeights) s->rational = 1;
