@@ -204,26 +204,43 @@ void polynomialRows(const PPSpline *s, const s_Array *params, int d, int c0, int
     const long e1 = long(result->upper[1]) - result->lower[1] + 1;
     const long e2 = long(result->upper[2]) - result->lower[2] + 1;
     double *out = static_cast<double *>(result->data);
-    auto rows = [&](auto order) {
-        constexpr int K = decltype(order)::value;
-        const int kk = K > 0 ? K : k;
+    // The usual orders, derivative counts and widths fixed (the loops
+    // unrolled, the same operations in the same order); 0 or -1: as given.
+    auto rows = [&](auto order, auto derivatives, auto width) {
+        constexpr int K = decltype(order)::value, D = decltype(derivatives)::value;
+        constexpr long W = decltype(width)::value;
+        const int kk = K > 0 ? K : k, dd = D >= 0 ? D : d;
+        const long ww = W > 0 ? W : ec;
         for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
             const double t = kx::A1(params, i);
             const int p = findPiece(s, t);
             const double h = t - kx::A1(&s->breaks, p - 1);
             const double *piece = coefs + long(p - cf->lower[1]) * ec;
             double *row = out + (long(i - result->lower[0]) * e1 - result->lower[1]) * e2 + (c0 - result->lower[2]);
-            for (int r = 0; r <= d; ++r, row += e2)
-                for (long c = 0; c < ec; ++c) {
+            for (int r = 0; r <= dd; ++r, row += e2)
+                for (long c = 0; c < ww; ++c) {
                     const double *col = piece + c;
                     row[c] = nested(kk, r, h, [&](int j) { return col[long(j) * jStride]; });
                 }
         }
     };
-    if (k == 4) rows(std::integral_constant<int, 4>{});
-    else if (k == 3) rows(std::integral_constant<int, 3>{});
-    else if (k == 2) rows(std::integral_constant<int, 2>{});
-    else rows(std::integral_constant<int, 0>{});
+    using Three = std::integral_constant<long, 3>;
+    using Any = std::integral_constant<long, 0>;
+    if (ec == 3 && d <= 1 && k >= 2 && k <= 4) {
+        auto byOrder = [&](auto derivatives) {
+            if (k == 4) rows(std::integral_constant<int, 4>{}, derivatives, Three{});
+            else if (k == 3) rows(std::integral_constant<int, 3>{}, derivatives, Three{});
+            else rows(std::integral_constant<int, 2>{}, derivatives, Three{});
+        };
+        if (d == 0) byOrder(std::integral_constant<int, 0>{});
+        else byOrder(std::integral_constant<int, 1>{});
+    } else if (k == 4) {
+        rows(std::integral_constant<int, 4>{}, std::integral_constant<int, -1>{}, Any{});
+    } else if (k == 3) {
+        rows(std::integral_constant<int, 3>{}, std::integral_constant<int, -1>{}, Any{});
+    } else {
+        rows(std::integral_constant<int, 0>{}, std::integral_constant<int, -1>{}, Any{});
+    }
 }
 
 } // namespace
