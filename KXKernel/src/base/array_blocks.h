@@ -16,6 +16,11 @@ void releaseArrayBlock(s_Array *a);
 // (no block freed and made); else as kx_Redim. Its result is kx_Redim's.
 int reshapeArrayBlock(s_Array *a, int nDim, const int32_t *lo, const int32_t *hi);
 
+// kx_Redim(a, nDim, lo[0], hi[0], lo[1], hi[1], ...) with the bounds in
+// arrays, for the kernel's own frequent callers (no argument list to walk);
+// the same block, bounds and result.
+int redimArray(s_Array *a, int nDim, const int32_t *lo, const int32_t *hi);
+
 } // namespace kxb
 
 #endif

@@ -134,6 +134,31 @@ void releaseArrayBlock(s_Array *a) {
     a->nDim = 0;
 }
 
+int redimArray(s_Array *a, int n, const int32_t *lo, const int32_t *hi) {
+    if (n < 0) n = 0;
+    freeBlock(a);
+    a->nDim = 0;
+    if (n == 0) return 0;
+    size_t count = 1;
+    bool overflow = false;
+    for (int j = 0; j < n; ++j) {
+        if (hi[j] < lo[j]) return -(j + 1);
+        const size_t ext = size_t(int64_t(hi[j]) - lo[j] + 1);
+        size_t product;
+        if (__builtin_mul_overflow(count, ext, &product)) overflow = true;
+        else count = product;
+    }
+    if (overflow || !allocBlock(a, n, count)) {
+        a->nDim = 0;
+        return KX_ERR_ARRAY_OUT_OF_MEMORY;
+    }
+    for (int j = 0; j < n; ++j) {
+        a->lower[j] = lo[j];
+        a->upper[j] = hi[j];
+    }
+    return 0;
+}
+
 int reshapeArrayBlock(s_Array *a, int nDim, const int32_t *lo, const int32_t *hi) {
     if (nDim >= 1 && nDim <= 4 && a->lower && kxb::slabOwns(a->lower)) {
         size_t count = 1;
@@ -179,41 +204,26 @@ s_Array *kx_InitializeArray(s_Array *a, int kind) {
 }
 
 int kx_Redim(s_Array *a, int n, ...) {
-    if (n < 0) n = 0;
-    freeBlock(a);
-    a->nDim = 0;
-    if (n == 0) return 0;
-    va_list ap;
-    va_start(ap, n);
+    if (n <= 0) return kxb::redimArray(a, 0, nullptr, nullptr);
     int32_t lo[64], hi[64];
     int32_t *lob = n <= 64 ? lo : static_cast<int32_t *>(std::malloc(sizeof(int32_t) * size_t(n)));
     int32_t *hib = n <= 64 ? hi : static_cast<int32_t *>(std::malloc(sizeof(int32_t) * size_t(n)));
-    int rc = 0;
-    size_t count = 1;
-    bool overflow = false;
-    if (!lob || !hib) rc = KX_ERR_ARRAY_OUT_OF_MEMORY;
-    for (int j = 0; j < n && rc == 0; ++j) {
-        lob[j] = va_arg(ap, int);
-        hib[j] = va_arg(ap, int);
-        if (hib[j] < lob[j]) {
-            rc = -(j + 1);
-            break;
-        }
-        const size_t ext = size_t(int64_t(hib[j]) - lob[j] + 1);
-        size_t product;
-        if (__builtin_mul_overflow(count, ext, &product)) overflow = true;
-        else count = product;
-    }
-    va_end(ap);
-    if (rc == 0 && (overflow || !allocBlock(a, n, count))) rc = KX_ERR_ARRAY_OUT_OF_MEMORY;
-    if (rc == 0)
+    int rc;
+    if (!lob || !hib) {
+        kxb::redimArray(a, 0, nullptr, nullptr);
+        rc = KX_ERR_ARRAY_OUT_OF_MEMORY;
+    } else {
+        va_list ap;
+        va_start(ap, n);
         for (int j = 0; j < n; ++j) {
-            a->lower[j] = lob[j];
-            a->upper[j] = hib[j];
+            lob[j] = va_arg(ap, int);
+            hib[j] = va_arg(ap, int);
         }
+        va_end(ap);
+        rc = kxb::redimArray(a, n, lob, hib);
+    }
     if (lob != lo) std::free(lob);
     if (hib != hi) std::free(hib);
-    if (rc != 0) a->nDim = 0;
     return rc;
 }
 

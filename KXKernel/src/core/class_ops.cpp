@@ -551,14 +551,25 @@ int curveEvaluate(kx_OBJ o) {
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
         return 0;
     }
+    // The parameters of the table's rows, on the stack for the usual
+    // divisions (the evaluators only read them).
+    constexpr int kShortList = 64;
+    double shortList[kShortList];
+    int32_t bounds[2] = {-1, n + 1};
     kx::ScopedArray params(kx_ARRAY_REAL);
-    if (kx_Redim(&params, 1, -1, n + 1) != 0) {
+    if (n >= 0 && n + 3 <= kShortList) {
+        params.a.nDim = 1;
+        params.a.lower = bounds;
+        params.a.upper = bounds + 1;
+        params.a.data = shortList;
+    } else if (kx_Redim(&params, 1, -1, n + 1) != 0) {
         dropOfferedForm();
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
         return 0;
     }
     fillParamList(1, 0.0, 1.0, &params);
     const int ok = evalCurve(o, &params, 1, &c->table);
+    if (params.a.lower == bounds) kx_InitializeArray(&params.a, kx_ARRAY_REAL); // not a heap block
     if (!ok) {
         dropOfferedForm();
         return 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/array_blocks.h"
 #include "core/evaluators.h"
 #include "eval/curve_evaluators.h"
 #include "eval/record_items.h"
@@ -120,7 +121,8 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
     const int rows = m > 0 ? m : 1;
     const bool keepP = P->nDim == 2 && P->lower && P->lower[0] == 1 && P->upper[0] == rows && P->lower[1] == 1 &&
                        P->upper[1] == d;
-    if (!keepP && kx_Redim(P, 2, 1, rows, 1, d) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
+    const int32_t lo[2] = {1, 1}, hi[2] = {rows, d};
+    if (!keepP && kxb::redimArray(P, 2, lo, hi) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
     if (W && kx_Redim(W, 1, 1, rows) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
     // The record's letters are expanded once: each control point and each
     // weight is then found by its place.

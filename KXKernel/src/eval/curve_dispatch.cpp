@@ -69,6 +69,17 @@ void negateOdd(s_Array *out, int nd) {
                 kx::A3(out, i, d, c) = -kx::A3(out, i, d, c);
 }
 
+// Rows of a curve from the form its evaluation kept: the piecewise form of
+// the spline types, else the exact NURB form (a fit's form is the curve
+// itself, exact whatever its distance from the base: a table would smooth
+// across its knots). 1 done, 0 failed, -1 when no kept form serves.
+int keptFormRows(kx_OBJ o, const CurveExt *cx, const s_Array *params, int nd, s_Array *out) {
+    if (isSplineType(o->type) && cx->pp && cx->pp->valid) return kx_PPSplineEval(&cx->pp->pp, params, nd, out);
+    if (cx->repPart && cx->repPart->rep.valid && (cx->repPart->rep.exact || isFitType(o->type)) && nd <= 1)
+        return kx_NURBCurveEval(&cx->repPart->rep.nurb, params, nd, out, nullptr) == 0;
+    return -1;
+}
+
 // Snakes asked for 3-D rows outside their own evaluation: the 3-D table.
 int snakeAsCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     if (!kx_ForceValidTable(o)) return 0;
@@ -103,6 +114,25 @@ void registerCurveEvaluator(int type, CurveFn f) {
     if (type < 0 || type >= 256) return;
     registered[type] = f;
     evaluatorsOf(type).curve = curveEntry;
+}
+
+int keptFormPoints(kx_OBJ o, const s_Array *params, s_Array *out) {
+    // What kx_Curve(o, params, 0, 0, out) checks on its way to the kept
+    // forms, in its order: no selection to resolve, a curve that is neither
+    // in its evaluation nor failing its table, no snake, no relabel, no
+    // arc data ahead of the forms.
+    if (!o || o == kx_INVALIDOBJECT || o == kx_DEFAULTOBJECT || kx_IsSystemObject(o) ||
+        o->type == KX_TYPE_LSOBJECT || params->nDim < 1 || params->kind != kx_ARRAY_REAL)
+        return -1;
+    if (kx_GetObjectClass(o) != 2 || evaluating(o) || o->error != 0 || !(o->flags & KXOF_VALID)) return -1;
+    const char sub = kx_GetObjectSubClass(o);
+    if (sub == 'N' || sub == 'n') return -1;
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(o, &relabel);
+    if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return -1;
+    const CurveExt *cx = curveExt(o);
+    if (!cx || ((o->type == KX_TYPE_ARC || o->type == KX_TYPE_RADIUSARC) && cx->arcFlag && cx->arcData)) return -1;
+    return keptFormRows(o, cx, params, 0, out);
 }
 
 CurveFn rawCurveEvaluator(int type) {
@@ -264,14 +294,8 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         if ((o->type == KX_TYPE_ARC || o->type == KX_TYPE_RADIUSARC) && cx->arcFlag && cx->arcData) {
             kx_ArcDataPoints(static_cast<const kx_ArcData *>(cx->arcData), mapped, nd, out);
             done = true;
-        } else if (isSplineType(o->type) && cx->pp && cx->pp->valid) {
-            ok = kx_PPSplineEval(&cx->pp->pp, mapped, nd, out);
-            done = true;
-        } else if (cx->repPart && cx->repPart->rep.valid && (cx->repPart->rep.exact || isFitType(o->type)) &&
-                   nd <= 1) {
-            // A fit's NURB form is the curve itself, exact whatever its
-            // distance from the base: a table would smooth across its knots.
-            ok = kx_NURBCurveEval(&cx->repPart->rep.nurb, mapped, nd, out, nullptr) == 0;
+        } else if (const int kept = keptFormRows(o, cx, mapped, nd, out); kept >= 0) {
+            ok = kept;
             done = true;
         } else if (nd <= 1 && kx_GetUseEvalTable(kx_GetObjectModel(o), 2) && !kx_NeedsAccurateEval(o)) {
             // Table path: inside the tabulated band Hermite interpolation,

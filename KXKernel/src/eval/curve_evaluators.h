@@ -34,6 +34,13 @@ int prepareArc(kx_OBJ o);
 bool streamArc(StreamIO &io, kx_OBJ o);
 int prepareSpline(kx_OBJ o);
 
+// The points (order 0) at params of a valid curve from the form its
+// evaluation kept, as kx_Curve(o, params, 0, 0, out) gives them, without
+// its dispatch: 1 done, 0 failed, -1 when no kept form serves the call (a
+// selection, a snake, a relabel, an arc, a curve not valid or in error),
+// which kx_Curve then answers.
+int keptFormPoints(kx_OBJ o, const s_Array *params, s_Array *out);
+
 } // namespace cv
 } // namespace kxi
 

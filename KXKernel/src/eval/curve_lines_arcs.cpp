@@ -449,14 +449,19 @@ int kx_EvalLineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
             offerExactCurveForm(o, &f);
         }
     }
+    // The ends read once; each row [i][0..nd][1..3] written through its
+    // own place in the table.
+    const double a[3] = {kx::A2(&P, 1, 1), kx::A2(&P, 1, 2), kx::A2(&P, 1, 3)};
+    const double b[3] = {kx::A2(&P, 2, 1), kx::A2(&P, 2, 2), kx::A2(&P, 2, 3)};
     for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
         const double t = kx::A1(params, i);
-        for (int c = 1; c <= 3; ++c) {
-            const double a = kx::A2(&P, 1, c), b = kx::A2(&P, 2, c);
-            kx::A3(out, i, 0, c) = (1 - t) * a + t * b;
-            if (nd >= 1) kx::A3(out, i, 1, c) = b - a;
+        double *row = &kx::A3(out, i, 0, 1);
+        const long e2 = long(out->upper[2]) - out->lower[2] + 1;
+        for (int c = 0; c < 3; ++c) {
+            row[c] = (1 - t) * a[c] + t * b[c];
+            if (nd >= 1) row[e2 + c] = b[c] - a[c];
             for (int d = 2; d <= nd; ++d)
-                kx::A3(out, i, d, c) = 0.0;
+                row[d * e2 + c] = 0.0;
         }
     }
     return 1;

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/kx_internal.h"
+#include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
@@ -24,6 +26,28 @@ constexpr int kControlColour = 8;
 constexpr int kShowControlPoints = 4;
 constexpr int kShowNet = 16;
 
+// The points of a curve at t[0..8] as kx_EvalCurve gives them: from the
+// form the curve's evaluation kept when one serves, else through the
+// dispatcher.
+bool curvePoints(kx_OBJ o, const double *t, double *xyz) {
+    int32_t lo[3] = {0, 0, 1}, hi[3] = {kOnRequestPoints - 1, 0, 3};
+    s_Array params, rows;
+    kx_InitializeArray(&params, kx_ARRAY_REAL);
+    kx_InitializeArray(&rows, kx_ARRAY_REAL);
+    params.nDim = 1;
+    params.lower = lo;
+    params.upper = hi;
+    params.data = const_cast<double *>(t);
+    rows.nDim = 3;
+    rows.lower = lo;
+    rows.upper = hi;
+    rows.data = xyz;
+    std::memset(xyz, 0, sizeof(double) * 3 * kOnRequestPoints);
+    const int kept = kxi::cv::keptFormPoints(o, &params, &rows);
+    if (kept >= 0) return kept != 0;
+    return kx_EvalCurve(o, t, kOnRequestPoints, 0, 0, xyz) != 0;
+}
+
 // Node 1: the points at t = 0.1 ... 0.9 (a snake's with its (u, v)) as one
 // line in the complement of the object's colour; false when the object
 // cannot be evaluated there.
@@ -37,7 +61,7 @@ bool onRequestNode(kx_OBJ o, bool snake, kx_OBJ *host) {
         if (!kx_EvalSnake(o, t, kOnRequestPoints, 0, 0, host, uv) || !*host ||
             !kx_EvalSurface(*host, uv, kOnRequestPoints, xyz))
             return false;
-    } else if (!kx_EvalCurve(o, t, kOnRequestPoints, 0, 0, xyz)) {
+    } else if (!curvePoints(o, t, xyz)) {
         return false;
     }
     const int columns = snake ? 5 : 3;
@@ -53,6 +77,27 @@ bool onRequestNode(kx_OBJ o, bool snake, kx_OBJ *host) {
         }
     }
     return true;
+}
+
+// The control points of a valid line or B-spline curve as the exact form
+// its evaluation kept holds them ([1..n][1..3], read by that evaluation
+// through kx_GetControlPoints); null when no such form is there.
+const s_Array *keptControlPoints(kx_OBJ o, int *n) {
+    if ((o->type != KX_TYPE_LINE && o->type != KX_TYPE_BCURVE) || o->error != 0 || !(o->flags & KXOF_VALID) ||
+        (o->flags & KXOF_EVALUATING) || kx_GetObjectClass(o) != 2)
+        return nullptr;
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(o, &relabel);
+    if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return nullptr;
+    const kxi::CurveExt *cx = kxi::curveExt(o);
+    if (!cx || !cx->repPart || !cx->repPart->rep.valid || !cx->repPart->rep.exact) return nullptr;
+    const NURBCurve &f = cx->repPart->rep.nurb;
+    const s_Array *P = &f.ctrlPts;
+    if (P->nDim != 2 || P->lower[0] != 1 || P->upper[0] != f.nv || f.nv < 1 || P->lower[1] != 1 ||
+        P->upper[1] != 3 || kx_HasSyntaxError(o))
+        return nullptr;
+    *n = f.nv;
+    return P;
 }
 
 // Node 2 of a curve: its control polygon.
@@ -114,6 +159,11 @@ TableChain *kx_MakeCurveTableChain(kx_OBJ o) {
     if (!onRequestNode(o, snake, &host)) return o->chain;
     if (!kx_IsValidVisibility(o->type, kShowControlPoints)) return o->chain;
     int n = 0;
+    if (!snake)
+        if (const s_Array *kept = keptControlPoints(o, &n)) {
+            curveControlNode(o, kept, n);
+            return o->chain;
+        }
     kx::ScopedArray P(kx_ARRAY_REAL);
     if (kx_GetControlPoints(o, &n, &P, nullptr) != 0 || n < 1) return o->chain;
     if (snake)

@@ -1,5 +1,6 @@
 // The NURB curve and surface records: initialise, size, copy and free.
 #include "kxkernel/nurbs.h"
+#include "base/array_blocks.h"
 #include "base/report_writer.h"
 #include "nurbs/nurbs_internal.h"
 
@@ -17,10 +18,11 @@ void kx_InitNURBCurve(NURBCurve *c, int k, int n, int dim) {
     c->order = k;
     c->nv = n;
     c->dim = dim;
-    if (kx_Redim(&c->knots, 1, 1, k + n) == 0) kx_KNOTS(k, n, &c->knots);
+    const int32_t lo[2] = {1, 1}, knotsHi[1] = {k + n}, ctrlHi[2] = {n, dim};
+    if (kxb::redimArray(&c->knots, 1, lo, knotsHi) == 0) kx_KNOTS(k, n, &c->knots);
     c->unif_knots = 1;
-    if (kx_Redim(&c->ctrlPts, 2, 1, n, 1, dim) == 0) kx_ZeroArray(&c->ctrlPts);
-    if (kx_Redim(&c->weights, 1, 1, n) == 0)
+    if (kxb::redimArray(&c->ctrlPts, 2, lo, ctrlHi) == 0) kx_ZeroArray(&c->ctrlPts);
+    if (kxb::redimArray(&c->weights, 1, lo, ctrlHi) == 0)
         for (int i = 1; i <= n; ++i) kx::A1(&c->weights, i) = 1.0;
     c->unif_wts = 1;
 }

@@ -3,6 +3,7 @@
 // density with an optional cap on knot crowding.
 #include "kxkernel/ppspline.h"
 #include "kxkernel/minimise.h"
+#include "base/array_blocks.h"
 #include "nurbs/nurbs_internal.h"
 
 #include <algorithm>
@@ -145,7 +146,9 @@ int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
     for (int i = k; i <= n; ++i)
         if (t[i] < t[i + 1]) ++l;
     if (l == 0) return 1;
-    if (kx_Redim(&s->breaks, 1, 0, l) != 0 || kx_Redim(&s->coefs, 3, 1, k, 1, l, c0, dim) != 0) return 1;
+    const int32_t breaksLo[1] = {0}, breaksHi[1] = {l}, coefsLo[3] = {1, 1, c0}, coefsHi[3] = {k, l, dim};
+    if (kxb::redimArray(&s->breaks, 1, breaksLo, breaksHi) != 0 || kxb::redimArray(&s->coefs, 3, coefsLo, coefsHi) != 0)
+        return 1;
     s->order = k;
     s->nPieces = l;
     if (fromWeights) s->rational = 1;
@@ -183,6 +186,66 @@ int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
     }
     return 0;
 }
+
+} // extern "C"
+
+namespace {
+
+// The rows [i][0..d][c0..c1] of a polynomial curve at the parameters, each
+// value written where kx_PPSplineEval's row copy puts kx_PPSplineEvalAt's
+// (the same nested multiplication, term for term), with the piece's and
+// the table's strides read once for the list.
+void polynomialRows(const PPSpline *s, const s_Array *params, int d, int c0, int c1, s_Array *result) {
+    const int k = s->order;
+    const s_Array *cf = &s->coefs;
+    const long ec = long(c1) - c0 + 1;
+    const long jStride = (long(cf->upper[1]) - cf->lower[1] + 1) * ec;
+    const double *coefs = static_cast<const double *>(cf->data) - long(cf->lower[0]) * jStride;
+    const long e1 = long(result->upper[1]) - result->lower[1] + 1;
+    const long e2 = long(result->upper[2]) - result->lower[2] + 1;
+    double *out = static_cast<double *>(result->data);
+    // The usual orders, derivative counts and widths fixed (the loops
+    // unrolled, the same operations in the same order); 0 or -1: as given.
+    auto rows = [&](auto order, auto derivatives, auto width) {
+        constexpr int K = decltype(order)::value, D = decltype(derivatives)::value;
+        constexpr long W = decltype(width)::value;
+        const int kk = K > 0 ? K : k, dd = D >= 0 ? D : d;
+        const long ww = W > 0 ? W : ec;
+        for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
+            const double t = kx::A1(params, i);
+            const int p = findPiece(s, t);
+            const double h = t - kx::A1(&s->breaks, p - 1);
+            const double *piece = coefs + long(p - cf->lower[1]) * ec;
+            double *row = out + (long(i - result->lower[0]) * e1 - result->lower[1]) * e2 + (c0 - result->lower[2]);
+            for (int r = 0; r <= dd; ++r, row += e2)
+                for (long c = 0; c < ww; ++c) {
+                    const double *col = piece + c;
+                    row[c] = nested(kk, r, h, [&](int j) { return col[long(j) * jStride]; });
+                }
+        }
+    };
+    using Three = std::integral_constant<long, 3>;
+    using Any = std::integral_constant<long, 0>;
+    if (ec == 3 && d <= 1 && k >= 2 && k <= 4) {
+        auto byOrder = [&](auto derivatives) {
+            if (k == 4) rows(std::integral_constant<int, 4>{}, derivatives, Three{});
+            else if (k == 3) rows(std::integral_constant<int, 3>{}, derivatives, Three{});
+            else rows(std::integral_constant<int, 2>{}, derivatives, Three{});
+        };
+        if (d == 0) byOrder(std::integral_constant<int, 0>{});
+        else byOrder(std::integral_constant<int, 1>{});
+    } else if (k == 4) {
+        rows(std::integral_constant<int, 4>{}, std::integral_constant<int, -1>{}, Any{});
+    } else if (k == 3) {
+        rows(std::integral_constant<int, 3>{}, std::integral_constant<int, -1>{}, Any{});
+    } else {
+        rows(std::integral_constant<int, 0>{}, std::integral_constant<int, -1>{}, Any{});
+    }
+}
+
+} // namespace
+
+extern "C" {
 
 void kx_PPSplineEvalAt(const PPSpline *s, double t, int d, s_Array *out) {
     if (s->nPieces < 1 || s->coefs.nDim < 2) return; // no piece to evaluate
@@ -228,6 +291,11 @@ int kx_PPSplineEval(const PPSpline *s, const s_Array *params, int d, s_Array *re
     if (params->nDim < 1 || s->nPieces < 1) return 1; // nothing to evaluate
     const int c0 = s->coefs.nDim == 3 ? s->coefs.lower[2] : 1;
     const int c1 = s->coefs.nDim == 3 ? s->coefs.upper[2] : 1;
+    if (!s->rational && s->coefs.nDim == 3 && result->nDim == 3 && d >= 0 && c1 >= c0 &&
+        (long(d) + 1) * (long(c1) - c0 + 1) <= 64) {
+        polynomialRows(s, params, d, c0, c1, result);
+        return 1;
+    }
     const int dw = s->rational ? std::max(d, 2) : d;
     // The rows of one parameter: on the stack when they fit.
     constexpr long kSmall = 64;

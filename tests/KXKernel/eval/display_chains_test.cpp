@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #include <cmath>
 #include <memory>
@@ -166,6 +168,87 @@ TEST_F(DisplayChains, CurveHasItsOnRequestLineAndControlPolygon) {
         {kx_DEFAULTOBJECT, kxtest::point(model, "a", 0, 0, 0), kxtest::point(model, "b", 10, 0, 0)}, {10, 1});
     ASSERT_EQ(kx_GetTableChainNumNodes(ln), 1);
     EXPECT_NEAR(kx_GetObjectTableChainNode(ln, 0)->points[3 * 4], 5.0, 1e-12);
+}
+
+// The chain of a valid curve is made from the forms its evaluation kept
+// (the piecewise form, the exact form and its control points) where they
+// serve: its on-request line holds, bit for bit, what kx_EvalCurve gives at
+// 0.1 ... 0.9, and its control polygon what kx_GetControlPoints gives, for
+// every degree, knot vector, weight, relabel and direction.
+TEST_F(DisplayChains, CurveChainsHoldTheEvaluatorsAndControlPointsBits) {
+    const double xyz[][3] = {{0.1, 0.2, 0.3}, {4.7, 1.3, -0.1}, {6.1, 3.3, 1.7}, {8.9, 2.1, 0.3},
+                             {11.3, -1.7, 2.9}, {13.1, 0.7, -3.3}, {17.9, 2.3, 1.1}};
+    std::vector<kx_OBJ> p;
+    for (size_t i = 0; i < std::size(xyz); ++i)
+        p.push_back(kxtest::point(model, ("cp" + std::to_string(i)).c_str(), xyz[i][0], xyz[i][1], xyz[i][2]));
+    kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    kx_OBJ ex = build(model, "RX", "ExpRelabel", {2.0}, {1});
+    kx_OBJ kl = sb->knotList({0.0, 0.3, 1.0});
+    auto bcurve = [&](const char *name, kx_OBJ relabel, int count, int degree, int divisions) {
+        std::vector<Arg> args = {relabel};
+        for (int i = 0; i < count; ++i)
+            args.push_back(p[size_t(i)]);
+        return build(model, name, "BCurve", args, {divisions, 1, degree}, {count});
+    };
+    struct Case {
+        const char *what;
+        kx_OBJ curve;
+    } cases[] = {
+        {"BCurve degree 1", bcurve("B1", kx_DEFAULTOBJECT, 4, 1, 8)},
+        {"BCurve degree 2", bcurve("B2", kx_DEFAULTOBJECT, 3, 2, 8)},
+        {"BCurve degree 3, one piece", bcurve("B3", kx_DEFAULTOBJECT, 4, 3, 10)},
+        {"BCurve degree 3, four pieces", bcurve("B3p", kx_DEFAULTOBJECT, 7, 3, 7)},
+        {"BCurve degree 4", bcurve("B4", kx_DEFAULTOBJECT, 6, 4, 12)},
+        {"BCurve degree above its points", bcurve("B9", kx_DEFAULTOBJECT, 3, 9, 8)},
+        {"BCurve of two points", bcurve("Bt", kx_DEFAULTOBJECT, 2, 3, 8)},
+        {"BCurve relabelled", bcurve("Br", rl, 5, 3, 8)},
+        {"BCurve by an exponential relabel", bcurve("Bx", ex, 5, 2, 8)},
+        {"BCurve with its points reversed",
+         build(model, "Bv", "BCurve", {kx_DEFAULTOBJECT, p[4], p[3], p[2], p[1], p[0]}, {8, 1, 3}, {5})},
+        {"Line", build(model, "L", "Line", {kx_DEFAULTOBJECT, p[0], p[3]}, {10, 1})},
+        {"Line with its ends swapped", build(model, "Ls", "Line", {kx_DEFAULTOBJECT, p[3], p[0]}, {10, 1})},
+        {"Line relabelled", build(model, "Lr", "Line", {rl, p[1], p[2]}, {8, 1})},
+        {"Line by an exponential relabel", build(model, "Lx", "Line", {ex, p[1], p[2]}, {8, 1})},
+        {"CCurve", build(model, "CC", "CCurve", {kx_DEFAULTOBJECT, p[0], p[1], p[2], p[3], p[4]}, {6, 2, 3}, {5})},
+        {"MCurve", build(model, "MC", "MCurve", {kx_DEFAULTOBJECT, 0.5, 0.25, p[0], p[1], p[2], p[3], p[4]}, {6, 2},
+                         {5})},
+        {"NURBCurve, rational",
+         build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, p[0], 1.0, p[1], 2.0, p[2], 0.5, p[3], 1.0},
+               {20, 1, 2}, {4})},
+        {"Arc", build(model, "AR", "Arc", {kx_DEFAULTOBJECT, p[0], p[2], p[3]}, {8, 1, 1})},
+    };
+    auto bits = [](const double *a, const double *b, int n) { return std::memcmp(a, b, sizeof(double) * size_t(n)) == 0; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.curve, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(c.curve), 1) << kx_GetObjectError(c.curve);
+        ASSERT_GE(kx_GetTableChainNumNodes(c.curve), 1);
+        const TableChain *line = kx_GetObjectTableChainNode(c.curve, 0);
+        ASSERT_EQ(line->rows, 9);
+        double t[9], expected[27];
+        for (int i = 0; i < 9; ++i)
+            t[i] = 0.1 * (i + 1);
+        ASSERT_EQ(kx_EvalCurve(c.curve, t, 9, 0, 0, expected), 1);
+        EXPECT_TRUE(bits(line->points, expected, 27)) << line->points[12] << " " << expected[12];
+        if (kx_GetTableChainNumNodes(c.curve) < 2) continue;
+        const TableChain *poly = kx_GetObjectTableChainNode(c.curve, 1);
+        int n = 0;
+        kx::ScopedArray P(kx_ARRAY_REAL);
+        ASSERT_EQ(kx_GetControlPoints(c.curve, &n, &P, nullptr), 0);
+        ASSERT_EQ(poly->rows, n);
+        EXPECT_TRUE(bits(poly->points, static_cast<const double *>(P.a.data), 3 * n));
+    }
+    // The forms serve a curve evaluated again after a support moved.
+    kx_OBJ b = cases[3].curve; // degree 3, four pieces
+    ASSERT_EQ(kx_ForceValidTable(b), 1);
+    ASSERT_EQ(kx_SetObjectReal(p[2], 0, 5.5), 0);
+    ASSERT_EQ(kx_SetObjectReal(p[2], 2, 7.5), 0);
+    kx_InvalidateObjectAndDependencies(p[2]);
+    ASSERT_EQ(kx_ForceValidTable(b), 1);
+    const TableChain *poly = kx_GetObjectTableChainNode(b, 1);
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(poly->points[6], 5.5);
+    EXPECT_EQ(poly->points[8], 7.5);
 }
 
 TEST_F(DisplayChains, SnakeControlLegsAreCutIntoEightStepsOnTheHost) {

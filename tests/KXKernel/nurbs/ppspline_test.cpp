@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "kxkernel/ppspline.h"
 #include "support/nurbs_ref.h"
@@ -54,6 +55,63 @@ TEST(PPSpline, AgreesWithTheBSplineForm) {
         kx_Redim(&out, 2, 0, cs.k, 1, 3);
         kx_PPSplineEvalAt(&s, 0.4, cs.k, &out);
         EXPECT_EQ(kx::A2(out.get(), cs.k, 2), 0.0);
+        kx_DeallocatePPSpline(&s);
+        kx_DeallocateNURBCurve(&c);
+    }
+}
+
+// A list of parameters gives, row for row and bit for bit, what the
+// evaluation at one parameter gives: every order, piece count, dimension,
+// derivative count and table offset, parameters out of order and outside.
+TEST(PPSpline, ListRowsAreTheSingleParameterRowsBitForBit) {
+    struct Case {
+        int k, dim, d;
+        std::vector<double> knots;
+    } cases[] = {
+        {1, 3, 0, {0, 0.25, 0.5, 0.75, 1}},
+        {2, 3, 1, {0, 0, 0.3, 0.6, 1, 1}},
+        {2, 2, 2, {0, 0, 1, 1}},
+        {3, 3, 0, {0, 0, 0, 1, 1, 1}},
+        {3, 3, 1, {0, 0, 0, 0.2, 0.3, 0.7, 1, 1, 1}},
+        {3, 2, 3, {0, 0, 0, 0.4, 1, 1, 1}},
+        {4, 3, 1, {0, 0, 0, 0, 0.1, 0.3, 0.3, 0.3, 0.8, 1, 1, 1, 1}},
+        {4, 3, 2, {0, 0, 0, 0, 1, 1, 1, 1}},
+        {5, 3, 4, {0, 0, 0, 0, 0, 0.5, 1, 1, 1, 1, 1}},
+        {6, 1, 2, {0, 0, 0, 0, 0, 0, 0.3, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto &cs : cases) {
+        const int n = int(cs.knots.size()) - cs.k;
+        std::vector<std::vector<double>> pts;
+        for (int i = 0; i < n; ++i) {
+            std::vector<double> p = {std::sin(1.3 * i) + 0.1, i * 0.37 - 0.2, std::cos(i * 0.77) / 3};
+            p.resize(size_t(cs.dim));
+            pts.push_back(p);
+        }
+        NURBCurve c;
+        nurbs_test::makeCurve(&c, cs.k, cs.knots, pts);
+        PPSpline s;
+        kx_InitializePPSpline(&s);
+        ASSERT_EQ(kx_NURBCurveToPPSpline(&c, &s), 0);
+        const std::vector<double> ts = {0.1, 0.9, 0.3, -0.25, 1.2, 0.0, 1.0, 0.5, 0.2999, 0.7, 0.05, 0.3};
+        const int lo = -1, hi = lo + int(ts.size()) - 1;
+        Arr par, res, one;
+        kx_Redim(&par, 1, lo, hi);
+        for (int i = lo; i <= hi; ++i) kx::A1(&par, i) = ts[size_t(i - lo)];
+        kx_Redim(&res, 3, lo, hi, 0, cs.d, 1, cs.dim);
+        kx_Redim(&one, 2, 0, cs.d, 1, cs.dim);
+        for (int i = lo; i <= hi; ++i)
+            for (int r = 0; r <= cs.d; ++r)
+                for (int e = 1; e <= cs.dim; ++e) kx::A3(&res, i, r, e) = -7.0;
+        ASSERT_EQ(kx_PPSplineEval(&s, par.get(), cs.d, &res), 1);
+        for (int i = lo; i <= hi; ++i) {
+            kx_PPSplineEvalAt(&s, kx::A1(par.get(), i), cs.d, &one);
+            for (int r = 0; r <= cs.d; ++r)
+                for (int e = 1; e <= cs.dim; ++e) {
+                    const double a = kx::A3(&res, i, r, e), b = kx::A2(one.get(), r, e);
+                    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                        << "k " << cs.k << " t " << kx::A1(par.get(), i) << " order " << r << ": " << a << " " << b;
+                }
+        }
         kx_DeallocatePPSpline(&s);
         kx_DeallocateNURBCurve(&c);
     }
