@@ -209,6 +209,22 @@ public:
         size_.boxChanged();
     }
 
+    // The four points of a step (bead, tangent point, relative point,
+    // moving point, three coordinates each) in their order; where all lie
+    // inside the box, as they mostly do, nothing changes and none is taken
+    // one by one.
+    void growAll(const double *q) {
+        if (e_.valid) {
+            bool out = false;
+            for (int w = 0; w < 4; ++w)
+                for (int k = 0; k < 3; ++k)
+                    out |= (q[3 * w + k] < e_.min[k]) | (q[3 * w + k] > e_.max[k]);
+            if (!out) return;
+        }
+        for (int w = 0; w < 4; ++w)
+            grow(w, q + 3 * w);
+    }
+
 private:
     kx_MODEL m_;
     BBox e_; // the model's box as it stands
@@ -233,7 +249,7 @@ inline double distanceSquared(const double *a, const double *b) {
     return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
 }
 
-inline int normalize(double *v, double *length) {
+inline __attribute__((always_inline)) int normalize(double *v, double *length) {
     const double s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     if (!(s >= 0x1p-960 && s <= 0x1p960)) return kx_Normalize3(v, length);
     const double len = std::sqrt(s);
@@ -245,7 +261,7 @@ inline int normalize(double *v, double *length) {
     return 0;
 }
 
-inline void turnAbout(const double *p, const double *M, const double *centre, double *out) {
+inline __attribute__((always_inline)) void turnAbout(const double *p, const double *M, const double *centre, double *out) {
     const double d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
     double t[3];
     for (int i = 0; i < 3; ++i)
@@ -488,6 +504,20 @@ const ChainMemo::Points *ChainMemo::findBound(double at) {
 }
 
 void ChainMemo::keepBound(double at, const Points &points) {
+    // Missed by the findBound just before, nothing freed since, room in
+    // the memo and in the index: the path of keepSlow that such a point
+    // takes, without the call.
+    if (missKnown_ && freed_ == objectsFreed && points_.size() < kMemoPoints && missBits_ == bitsOf(at) &&
+        2 * (points_.size() + 1) <= index_.size()) {
+        missKnown_ = false;
+        points_.emplace_back(missBits_, points);
+        index_[missSlot_] = uint32_t(points_.size());
+        return;
+    }
+    keepSlow(at, points);
+}
+
+void ChainMemo::keepSlow(double at, const Points &points) {
     checkFreed();
     if (points_.size() >= kMemoPoints) clear();
     const uint64_t bits = bitsOf(at);
@@ -549,8 +579,7 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
             if (!chainPoint(chain, base, turn, size, at, pts)) return false;
             if (memo) memo->keepBound(at, pts);
         }
-        for (int w = 0; w < 4; ++w)
-            box.grow(w, &pts[size_t(3 * w)]);
+        box.growAll(pts.data());
         std::memcpy(v, &pts[9], 3 * sizeof(double));
         return true;
     };
