@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -1047,6 +1049,53 @@ Pt_a 0.10000000000000001 -2.5 1
         EXPECT_EQ(seen, c.saved);
         kx_DestroyModel(m);
     }
+}
+
+// The six decimals an offset curve's distance and vector are cut to are
+// worked out once for each of the last few numbers: each value read keeps
+// the C library's "%f" of its own number, for numbers either side of a
+// rounding tie (one bit apart), repeated after others have taken their
+// places, and more of them than are kept.
+TEST_F(IgesReader, OffsetValuesKeepTheSixDecimalsOfTheirOwnNumbers) {
+    using kxtest::IgesEnt;
+    const double tie = 0.0000005, tie1 = 1.0000005, tie3 = 0.1234565;
+    const std::vector<double> distances = {
+        0.5,   tie,   std::nextafter(tie, 1.0),   0.5,  tie1, std::nextafter(tie1, 0.0),
+        tie3,  std::nextafter(tie3, 1.0),  -tie,  std::nextafter(-tie, -1.0), 2.75, 3.0000005,
+        tie,   std::nextafter(tie, 1.0),   0.5};
+    std::vector<IgesEnt> ents = {{100, "100,0.,1.,2.,4.123456789,2.,1.,5.123456789;", "00010000"}};
+    for (size_t i = 0; i < distances.size(); ++i) {
+        // The vector's x the distance of the curve before (or after).
+        const double vx = distances[(i + 1) % distances.size()];
+        char b[200];
+        std::snprintf(b, sizeof b, "130,1,1,0,0,0,%.17g,0.,0.,0.,%.17g,0.,1.,0.,1.;", distances[i], vx);
+        ents.push_back({130, b});
+    }
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_EQ(read(kxtest::igesFile(ents, ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,1000.,,,10,0,;"), m), 0);
+    auto sixDecimals = [](double x) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%f", x);
+        return std::strtod(b, nullptr);
+    };
+    size_t tan = 0, rel = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        double v = 0;
+        if (kx_GetObjectType(o) == KX_TYPE_TANPOINT) {
+            ASSERT_LT(tan, distances.size());
+            ASSERT_EQ(kx_GetObjectReal(o, 0, &v), 0);
+            EXPECT_EQ(v, sixDecimals(distances[tan])) << "distance " << tan;
+            ++tan;
+        } else if (kx_GetObjectType(o) == KX_TYPE_RELPOINT) {
+            ASSERT_LT(rel, distances.size());
+            ASSERT_EQ(kx_GetObjectReal(o, 0, &v), 0);
+            EXPECT_EQ(v, sixDecimals(distances[(rel + 1) % distances.size()])) << "vector " << rel;
+            ++rel;
+        }
+    }
+    EXPECT_EQ(tan, distances.size());
+    EXPECT_EQ(rel, distances.size());
+    kx_DestroyModel(m);
 }
 
 TEST(IgesEntityTypes, TableHoldsTheFortyTypes) {
