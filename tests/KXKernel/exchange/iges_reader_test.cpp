@@ -9,11 +9,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "../../../KXKernel/src/core/work_counts.h"
+#include "../../../KXKernel/src/exchange/real_text.h"
 #include "exchange/dxf_support.h"
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
@@ -1096,6 +1099,49 @@ TEST_F(IgesReader, OffsetValuesKeepTheSixDecimalsOfTheirOwnNumbers) {
     EXPECT_EQ(tan, distances.size());
     EXPECT_EQ(rel, distances.size());
     kx_DestroyModel(m);
+}
+
+// A coordinate whose sixteen-figure text is known to read back as itself
+// skips the text: wherever that is claimed, the text does read back to the
+// last bit. Decimals of 1 to 17 digits at every scale the claim covers and
+// beyond, powers of two and their neighbours, the ends of the covered
+// range, half-way ties, and doubles of random bits.
+TEST(IgesRealText, ValuesKeptWithoutTheirTextReadBackFromIt) {
+    std::vector<double> values;
+    std::mt19937_64 rng(20261217);
+    for (int digits = 1; digits <= 17; ++digits)
+        for (int scale = -24; scale <= 16; ++scale)
+            for (int k = 0; k < 6; ++k) {
+                std::string t = std::to_string(rng() % 9 + 1);
+                while (int(t.size()) < digits)
+                    t += char('0' + rng() % 10);
+                t += "e" + std::to_string(scale - digits);
+                values.push_back(std::strtod(t.c_str(), nullptr));
+                values.push_back(-values.back());
+            }
+    for (int e = -40; e <= 60; ++e) {
+        const double p = std::ldexp(1.0, e);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300)});
+    }
+    for (double edge : {1e-8, 1e15, 0.0000005, 0.1234565, 1.0000005, 2.5, 9007199254740993.0})
+        values.insert(values.end(), {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e300)});
+    for (int k = 0; k < 20000; ++k) {
+        const uint64_t bits = (uint64_t(rng() % 120 + 960) << 52) | (rng() & ((uint64_t(1) << 52) - 1));
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    size_t claimed = 0;
+    for (double v : values) {
+        if (!kxi::keepsThroughText(v)) continue;
+        ++claimed;
+        double back = 0;
+        ASSERT_TRUE(kxi::realThroughText(v, &back)) << std::hexfloat << v;
+        ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << std::hexfloat << v << " read back as " << back;
+    }
+    // The road is taken: the decimals of up to 15 digits from 10^-8 on
+    // (some 4,100 of them) are claimed.
+    EXPECT_GT(claimed, 3000u);
 }
 
 TEST(IgesEntityTypes, TableHoldsTheFortyTypes) {
