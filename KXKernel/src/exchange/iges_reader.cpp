@@ -538,11 +538,15 @@ namespace {
 bool plainName(const char *n) {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     if (!letter(n[0])) return false;
-    for (const char *p = n + 1; *p; ++p)
+    const char *p = n + 1;
+    for (; *p; ++p)
         if (!letter(*p) && !(*p >= '0' && *p <= '9')) return false;
     if ((n[0] == 'B' && std::strncmp(n, "BeginModel", 10) == 0) || (n[0] == 'E' && std::strncmp(n, "EndModel", 8) == 0))
         return false;
-    return kx_ValidForObjectName(n) == 0;
+    // Of letters, digits and underscores alone, the name passes
+    // kx_ValidForObjectName where it is short enough (as the model text
+    // reader passes such names).
+    return p - n <= kx_OBJNAME_LEN;
 }
 
 } // namespace
