@@ -142,7 +142,7 @@ private:
 class Turn {
 public:
     explicit Turn(double degrees) : radians_(degrees * kx_DEG2RAD) {}
-    const double *matrix(const double dir[3]) {
+    __attribute__((always_inline)) const double *matrix(const double dir[3]) {
         if (!ready_ || std::memcmp(dir, dir_, sizeof dir_) != 0) {
             ready_ = kx_RotMx(dir, radians_, M_) != nullptr;
             std::memcpy(dir_, dir, sizeof dir_);
