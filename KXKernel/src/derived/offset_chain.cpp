@@ -142,7 +142,7 @@ private:
 class Turn {
 public:
     explicit Turn(double degrees) : radians_(degrees * kx_DEG2RAD) {}
-    const double *matrix(const double dir[3]) {
+    __attribute__((always_inline)) const double *matrix(const double dir[3]) {
         if (!ready_ || std::memcmp(dir, dir_, sizeof dir_) != 0) {
             ready_ = kx_RotMx(dir, radians_, M_) != nullptr;
             std::memcpy(dir_, dir, sizeof dir_);
@@ -209,12 +209,67 @@ public:
         size_.boxChanged();
     }
 
+    // The four points of a step (bead, tangent point, relative point,
+    // moving point, three coordinates each) in their order; where all lie
+    // inside the box, as they mostly do, nothing changes and none is taken
+    // one by one.
+    void growAll(const double *q) {
+        if (e_.valid) {
+            bool out = false;
+            for (int w = 0; w < 4; ++w)
+                for (int k = 0; k < 3; ++k)
+                    out |= (q[3 * w + k] < e_.min[k]) | (q[3 * w + k] > e_.max[k]);
+            if (!out) return;
+        }
+        for (int w = 0; w < 4; ++w)
+            grow(w, q + 3 * w);
+    }
+
 private:
     kx_MODEL m_;
     BBox e_; // the model's box as it stands
     kx_OBJ objs_[4];
     ModelSize &size_;
 };
+
+// The vector routines the evaluators use (math/vectors.cpp), written here
+// with the same operations in the same order, so with the same bits,
+// without a call across the library for each: the difference b - a, the
+// squared distance, the unit vector (a sum of squares outside the plain
+// range, zero or not finite, goes to the routine itself) and a point turned
+// by a matrix about a centre.
+inline void difference(const double *a, const double *b, double *out) {
+    out[0] = b[0] - a[0];
+    out[1] = b[1] - a[1];
+    out[2] = b[2] - a[2];
+}
+
+inline double distanceSquared(const double *a, const double *b) {
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+}
+
+inline __attribute__((always_inline)) int normalize(double *v, double *length) {
+    const double s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (!(s >= 0x1p-960 && s <= 0x1p960)) return kx_Normalize3(v, length);
+    const double len = std::sqrt(s);
+    const double r = 1.0 / len;
+    v[0] *= r;
+    v[1] *= r;
+    v[2] *= r;
+    *length = len;
+    return 0;
+}
+
+inline __attribute__((always_inline)) void turnAbout(const double *p, const double *M, const double *centre, double *out) {
+    const double d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+    double t[3];
+    for (int i = 0; i < 3; ++i)
+        t[i] = M[3 * i] * d[0] + M[3 * i + 1] * d[1] + M[3 * i + 2] * d[2];
+    out[0] = centre[0] + t[0];
+    out[1] = centre[1] + t[1];
+    out[2] = centre[2] + t[2];
+}
 
 // The moving point with the bead at parameter t: the bead's point and the
 // curve's unit tangent there, the tangent point, the relative point, the
@@ -228,7 +283,7 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelSi
     double B[3], C[3], V[3];
     if (!base.at(t, B, C, V)) return false;
     double len = 0;
-    if (kx_Normalize3(V, &len) != 0 || len * len < kTiny) return false;
+    if (normalize(V, &len) != 0 || len * len < kTiny) return false;
     double tp[3], rp[3];
     for (int k = 0; k < 3; ++k)
         tp[k] = C[k] + c.along * V[k];
@@ -240,8 +295,7 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelSi
     // a box's mean side by no more than their distance from the bead (twice
     // that under a symmetry). Giving way costs only time.
     const double reach = 2 * kTiny *
-                         (size.get() + 2 * (std::sqrt(kx_DistPtPt2(B, tp)) +
-                                                                  std::sqrt(kx_DistPtPt2(B, rp))));
+                         (size.get() + 2 * (std::sqrt(distanceSquared(B, tp)) + std::sqrt(distanceSquared(B, rp))));
     if (!(len > reach)) return false;
     // The axis line's ends at 0 and 1 as its segment form sums basis times
     // point from +0: (0 + 1 x B) + 0 x R at 0 and (0 + 0 x B) + 1 x R at 1,
@@ -257,12 +311,12 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelSi
         e[k] = rp[k] + 0.0;
     }
     double dir[3];
-    kx_MakeVector3(a, e, dir);
-    if (kx_Normalize3(dir, &len) != 0 || len < kTiny || !(len > reach)) return false;
+    difference(a, e, dir);
+    if (normalize(dir, &len) != 0 || len < kTiny || !(len > reach)) return false;
     const double *M = turn.matrix(dir);
     if (!M) return false;
     double out[3];
-    kx_TransformPt(tp, M, a, out);
+    turnAbout(tp, M, a, out);
     if (!std::isfinite(tp[0] + tp[1] + tp[2] + out[0] + out[1] + out[2])) return false;
     for (int k = 0; k < 3; ++k) {
         pts[size_t(k)] = B[k];
@@ -450,6 +504,20 @@ const ChainMemo::Points *ChainMemo::findBound(double at) {
 }
 
 void ChainMemo::keepBound(double at, const Points &points) {
+    // Missed by the findBound just before, nothing freed since, room in
+    // the memo and in the index: the path of keepSlow that such a point
+    // takes, without the call.
+    if (missKnown_ && freed_ == objectsFreed && points_.size() < kMemoPoints && missBits_ == bitsOf(at) &&
+        2 * (points_.size() + 1) <= index_.size()) {
+        missKnown_ = false;
+        points_.emplace_back(missBits_, points);
+        index_[missSlot_] = uint32_t(points_.size());
+        return;
+    }
+    keepSlow(at, points);
+}
+
+void ChainMemo::keepSlow(double at, const Points &points) {
     checkFreed();
     if (points_.size() >= kMemoPoints) clear();
     const uint64_t bits = bitsOf(at);
@@ -490,6 +558,14 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
     ModelSize size(chain.moving->model, base.evaluatesNothing());
     ModelBoxGrowth box(chain, size);
     if (memo && hi >= lo) memo->bind(chain, size_t(hi - lo + 1) * (nd >= 1 ? 2 : 1));
+    // The points worked out, counted once as the trace ends (however it
+    // ends) where the steps count each.
+    struct PointCount {
+        uint64_t n = 0;
+        ~PointCount() {
+            if (n) countWork(KXW_PROC_POINTS, n);
+        }
+    } worked;
     // Where the stepwise trace puts the bead for a parameter (a value it
     // cannot write leaves the bead where it was).
     auto point = [&](double t, double v[3]) {
@@ -499,12 +575,11 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
         if (const ChainMemo::Points *known = memo ? memo->findBound(at) : nullptr) {
             pts = *known;
         } else {
-            countWork(KXW_PROC_POINTS, 1);
+            ++worked.n;
             if (!chainPoint(chain, base, turn, size, at, pts)) return false;
             if (memo) memo->keepBound(at, pts);
         }
-        for (int w = 0; w < 4; ++w)
-            box.grow(w, &pts[size_t(3 * w)]);
+        box.growAll(pts.data());
         std::memcpy(v, &pts[9], 3 * sizeof(double));
         return true;
     };

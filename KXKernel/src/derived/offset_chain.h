@@ -55,6 +55,10 @@ private:
     void checkFreed();
     // Room for n entries in the index (at most half full).
     void growIndex(size_t n);
+    // keepBound's way for a point that is not the one findBound just
+    // missed, or where the memo is full, freed objects clear it or the
+    // index must grow.
+    __attribute__((noinline)) void keepSlow(double at, const Points &points);
     // The entry of a parameter's bits, or -1; the slot where it is or goes.
     long lookup(uint64_t bits, size_t &slot) const;
     // The bits findBound last missed and the empty slot where they go, for

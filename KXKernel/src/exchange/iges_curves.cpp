@@ -63,6 +63,23 @@ bool readFixed(double x, double *v) {
 
 } // namespace
 
+bool Reader::sixDecimals(double x, double *v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    for (const SixDecimals &k : sixDecimals_)
+        if (k.known && k.bits == bits) {
+            *v = k.value;
+            return k.reads;
+        }
+    SixDecimals &k = sixDecimals_[sixDecimalsNext_++ % sixDecimals_.size()];
+    k.bits = bits;
+    k.value = 0;
+    k.reads = readFixed(x, &k.value);
+    k.known = true;
+    *v = k.value;
+    return k.reads;
+}
+
 // A NURB curve record of degree p from knots, control points (x, y, z in
 // the entity's frame, before the unit factor) and weights (empty: all 1).
 int Reader::nurbRecord(int p, const std::vector<double> &knots, const std::vector<double> &pts,
@@ -373,9 +390,9 @@ int Reader::offsetCurve(Entity &e) {
     };
     // The value a number written with six decimals reads back as.
     bool plain = true;
-    auto sixDecimals = [&](double x) {
+    auto fixed = [&](double x) {
         double v = 0;
-        if (!readFixed(x, &v)) plain = false;
+        if (!sixDecimals(x, &v)) plain = false;
         return v;
     };
     auto direct = [&](Direct &d, const std::string &nmk, kx_OBJ *o) {
@@ -392,7 +409,7 @@ int Reader::offsetCurve(Entity &e) {
         Direct d;
         d.type = KX_TYPE_ABSBEAD, d.layer = layer;
         d.support('c', base);
-        d.value(sixDecimals(0.0));
+        d.value(fixed(0.0));
         if ((r = direct(d, own, &bead)) < 0) {
             std::string &t = head("AbsBead", own, " 1 1");
             t += L;
@@ -409,7 +426,7 @@ int Reader::offsetCurve(Entity &e) {
         Direct d;
         d.type = KX_TYPE_TANPOINT, d.layer = layer;
         d.support('e', bead);
-        d.value(sixDecimals(d1 * g_.unitFactor));
+        d.value(fixed(d1 * g_.unitFactor));
         if ((r = direct(d, own, &tp)) < 0) {
             std::string &t = head("TanPoint", own, " 1 1");
             t += L;
@@ -426,7 +443,7 @@ int Reader::offsetCurve(Entity &e) {
         d.type = KX_TYPE_RELPOINT, d.layer = layer;
         d.support('p', bead);
         for (int i = 0; i < 3; ++i)
-            d.value(sixDecimals(vr[i]));
+            d.value(fixed(vr[i]));
         if ((r = direct(d, own, &rp)) < 0) {
             std::string &t = head("RelPoint", own, " 1 1");
             t += L;

@@ -25,6 +25,7 @@
 #include "exchange/iges_reader.h"
 #include "core/kx_internal.h"
 #include "exchange/iges_writer.h"
+#include "exchange/real_text.h"
 #include "modelfile/decimal_text.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
@@ -270,10 +271,12 @@ bool readReal(double v, double *out) {
         *out = double(long(v));
         return true;
     }
-    char buf[64];
-    const auto w = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 15);
-    const auto r = std::from_chars(buf, w.ptr, *out, std::chars_format::general);
-    return r.ec == std::errc() && r.ptr == w.ptr;
+    // A value whose text is known to read back as itself is not written.
+    if (keepsThroughText(v)) {
+        *out = v;
+        return true;
+    }
+    return realThroughText(v, out);
 }
 
 std::string formatReal(double v) {
@@ -535,11 +538,15 @@ namespace {
 bool plainName(const char *n) {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     if (!letter(n[0])) return false;
-    for (const char *p = n + 1; *p; ++p)
+    const char *p = n + 1;
+    for (; *p; ++p)
         if (!letter(*p) && !(*p >= '0' && *p <= '9')) return false;
     if ((n[0] == 'B' && std::strncmp(n, "BeginModel", 10) == 0) || (n[0] == 'E' && std::strncmp(n, "EndModel", 8) == 0))
         return false;
-    return kx_ValidForObjectName(n) == 0;
+    // Of letters, digits and underscores alone, the name passes
+    // kx_ValidForObjectName where it is short enough (as the model text
+    // reader passes such names).
+    return p - n <= kx_OBJNAME_LEN;
 }
 
 } // namespace

@@ -175,6 +175,17 @@ private:
     };
     std::array<ServeAs, 16> serveAs_{};
     size_t serveAsNext_ = 0;
+    // The value a number written with six decimals reads back as, and
+    // whether it reads: worked out once for each of the last few numbers
+    // (an offset curve's distance and vector are mostly the same few).
+    bool sixDecimals(double x, double *v);
+    struct SixDecimals {
+        uint64_t bits = 0;
+        double value = 0;
+        bool reads = false, known = false;
+    };
+    std::array<SixDecimals, 8> sixDecimals_{};
+    size_t sixDecimalsNext_ = 0;
     // What create() does with the object the text made.
     int settleNew(kx_OBJ made, kx_OBJ *out);
     void tune(kx_OBJ o);

@@ -20,8 +20,6 @@
 
 namespace {
 
-double rowPoint(const s_Array *t, int i, int c) { return kx::A3(t, i, 0, c); }
-
 // The largest deviation of a middle point from its neighbours' chord,
 // over every triple; a quarter of it estimates one interval's chord height.
 int curveChordHeight(kx_OBJ o, double *h) {
@@ -29,11 +27,16 @@ int curveChordHeight(kx_OBJ o, double *h) {
     const s_Array *t = kx_GetCurveTable(o, &n);
     if (!t) return 0;
     double worst = 0;
-    for (int i = 2; i <= n; ++i) {
+    // The rows walked through the table's block: the point of row i
+    // (coordinates 1..3 of [i][0]) starts at row 0's plus i * step doubles.
+    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1;
+    const long step = e1 * e2;
+    const double *p = &kx::A3(const_cast<s_Array *>(t), 0, 0, 1);
+    for (int i = 2; i <= n; ++i, p += step) {
         double d2 = 0;
-        for (int c = 1; c <= 3; ++c) {
-            const double mid = 0.5 * (rowPoint(t, i - 2, c) + rowPoint(t, i, c));
-            d2 += (rowPoint(t, i - 1, c) - mid) * (rowPoint(t, i - 1, c) - mid);
+        for (int c = 0; c < 3; ++c) {
+            const double mid = 0.5 * (p[c] + p[2 * step + c]);
+            d2 += (p[step + c] - mid) * (p[step + c] - mid);
         }
         worst = std::max(worst, d2);
     }

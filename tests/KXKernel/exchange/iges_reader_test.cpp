@@ -6,12 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "../../../KXKernel/src/core/work_counts.h"
+#include "../../../KXKernel/src/exchange/real_text.h"
 #include "exchange/dxf_support.h"
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
@@ -1047,6 +1052,96 @@ Pt_a 0.10000000000000001 -2.5 1
         EXPECT_EQ(seen, c.saved);
         kx_DestroyModel(m);
     }
+}
+
+// The six decimals an offset curve's distance and vector are cut to are
+// worked out once for each of the last few numbers: each value read keeps
+// the C library's "%f" of its own number, for numbers either side of a
+// rounding tie (one bit apart), repeated after others have taken their
+// places, and more of them than are kept.
+TEST_F(IgesReader, OffsetValuesKeepTheSixDecimalsOfTheirOwnNumbers) {
+    using kxtest::IgesEnt;
+    const double tie = 0.0000005, tie1 = 1.0000005, tie3 = 0.1234565;
+    const std::vector<double> distances = {
+        0.5,   tie,   std::nextafter(tie, 1.0),   0.5,  tie1, std::nextafter(tie1, 0.0),
+        tie3,  std::nextafter(tie3, 1.0),  -tie,  std::nextafter(-tie, -1.0), 2.75, 3.0000005,
+        tie,   std::nextafter(tie, 1.0),   0.5};
+    std::vector<IgesEnt> ents = {{100, "100,0.,1.,2.,4.123456789,2.,1.,5.123456789;", "00010000"}};
+    for (size_t i = 0; i < distances.size(); ++i) {
+        // The vector's x the distance of the curve before (or after).
+        const double vx = distances[(i + 1) % distances.size()];
+        char b[200];
+        std::snprintf(b, sizeof b, "130,1,1,0,0,0,%.17g,0.,0.,0.,%.17g,0.,1.,0.,1.;", distances[i], vx);
+        ents.push_back({130, b});
+    }
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_EQ(read(kxtest::igesFile(ents, ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,1000.,,,10,0,;"), m), 0);
+    auto sixDecimals = [](double x) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%f", x);
+        return std::strtod(b, nullptr);
+    };
+    size_t tan = 0, rel = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        double v = 0;
+        if (kx_GetObjectType(o) == KX_TYPE_TANPOINT) {
+            ASSERT_LT(tan, distances.size());
+            ASSERT_EQ(kx_GetObjectReal(o, 0, &v), 0);
+            EXPECT_EQ(v, sixDecimals(distances[tan])) << "distance " << tan;
+            ++tan;
+        } else if (kx_GetObjectType(o) == KX_TYPE_RELPOINT) {
+            ASSERT_LT(rel, distances.size());
+            ASSERT_EQ(kx_GetObjectReal(o, 0, &v), 0);
+            EXPECT_EQ(v, sixDecimals(distances[(rel + 1) % distances.size()])) << "vector " << rel;
+            ++rel;
+        }
+    }
+    EXPECT_EQ(tan, distances.size());
+    EXPECT_EQ(rel, distances.size());
+    kx_DestroyModel(m);
+}
+
+// A coordinate whose sixteen-figure text is known to read back as itself
+// skips the text: wherever that is claimed, the text does read back to the
+// last bit. Decimals of 1 to 17 digits at every scale the claim covers and
+// beyond, powers of two and their neighbours, the ends of the covered
+// range, half-way ties, and doubles of random bits.
+TEST(IgesRealText, ValuesKeptWithoutTheirTextReadBackFromIt) {
+    std::vector<double> values;
+    std::mt19937_64 rng(20261217);
+    for (int digits = 1; digits <= 17; ++digits)
+        for (int scale = -24; scale <= 16; ++scale)
+            for (int k = 0; k < 6; ++k) {
+                std::string t = std::to_string(rng() % 9 + 1);
+                while (int(t.size()) < digits)
+                    t += char('0' + rng() % 10);
+                t += "e" + std::to_string(scale - digits);
+                values.push_back(std::strtod(t.c_str(), nullptr));
+                values.push_back(-values.back());
+            }
+    for (int e = -40; e <= 60; ++e) {
+        const double p = std::ldexp(1.0, e);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300)});
+    }
+    for (double edge : {1e-8, 1e15, 0.0000005, 0.1234565, 1.0000005, 2.5, 9007199254740993.0})
+        values.insert(values.end(), {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e300)});
+    for (int k = 0; k < 20000; ++k) {
+        const uint64_t bits = (uint64_t(rng() % 120 + 960) << 52) | (rng() & ((uint64_t(1) << 52) - 1));
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    size_t claimed = 0;
+    for (double v : values) {
+        if (!kxi::keepsThroughText(v)) continue;
+        ++claimed;
+        double back = 0;
+        ASSERT_TRUE(kxi::realThroughText(v, &back)) << std::hexfloat << v;
+        ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << std::hexfloat << v << " read back as " << back;
+    }
+    // The road is taken: the decimals of up to 15 digits from 10^-8 on
+    // (some 4,100 of them) are claimed.
+    EXPECT_GT(claimed, 3000u);
 }
 
 TEST(IgesEntityTypes, TableHoldsTheFortyTypes) {
