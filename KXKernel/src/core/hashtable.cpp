@@ -20,12 +20,13 @@ struct Node {
     uint32_t link; // 0: a free node; 1: the chain ends here; n + 2: node n is next
 };
 
-// A bucket names the first node of its chain and keeps that node's hash
-// (its lowest bit replaced by whether more nodes follow): a lookup of a key
-// that is not there reads only the bucket, unless it shares the bucket with
-// two keys or more, or with one of the same hash.
+// A bucket names the first node of its chain and keeps marks of the hashes
+// of its first two nodes (their top 16 and 14 bits) and how many nodes it
+// has (1, 2, or more): a lookup of a key that is not there reads only the
+// bucket, unless it shares the bucket with three keys or more, or with one
+// whose hash has the same mark.
 struct Bucket {
-    uint32_t tag; // the first node's hash, its lowest bit set when the chain goes on
+    uint32_t tag; // bits 16-31: the first node's mark; 2-15: the second's; 0-1: 1, 2, or 3 for more nodes
     uint32_t first; // the first node's number plus one; 0: the bucket is empty
 };
 
@@ -94,8 +95,15 @@ uint32_t nameHash(const void *key) { return kxb::mixedTextHash(static_cast<const
 
 Node *node(const s_HashTable *t, uint32_t n) { return t->chunks[n >> kChunkBits] + (n & (kChunkNodes - 1)); }
 
-uint32_t tagOf(uint32_t hash, bool more) { return (hash & ~uint32_t(1)) | (more ? 1u : 0u); }
-bool tagMayBe(uint32_t tag, uint32_t hash) { return ((tag ^ hash) & ~uint32_t(1)) == 0; }
+// Whether a bucket's tag lets a key of hash h be in the chain.
+bool tagMayHold(uint32_t tag, uint32_t h) {
+    if ((tag ^ h) >> 16 == 0) return true;
+    switch (tag & 3) {
+    case 1: return false;
+    case 2: return ((tag >> 2) & 0x3FFF) == h >> 18;
+    default: return true;
+    }
+}
 
 // Frees every chunk of the pool; the buckets are left as they are.
 void releaseAllNodes(s_HashTable *t) {
@@ -146,8 +154,11 @@ void giveNode(s_HashTable *t, uint32_t n) {
 
 // Puts node n (its item and hash set) first in its bucket b.
 void pushFront(Bucket *b, uint32_t n, Node *s) {
+    // The first node's mark becomes the second's.
+    const uint32_t count = b->first ? std::min<uint32_t>((b->tag & 3) + 1, 3) : 1;
+    const uint32_t tag = (s->hash & 0xFFFF0000u) | (b->first ? (b->tag >> 18) << 2 : 0) | count;
     s->link = b->first ? b->first + 1 : 1;
-    *b = Bucket{tagOf(s->hash, b->first != 0), n + 1};
+    *b = Bucket{tag, n + 1};
 }
 
 // Moves every item into a new, larger bucket array; nothing changes when
@@ -192,7 +203,7 @@ namespace {
 
 // The item of bucket b with a key equal to key (hash h), or null.
 void *findIn(const s_HashTable *t, Bucket b, const void *key, uint32_t h) {
-    if (!b.first || (!tagMayBe(b.tag, h) && !(b.tag & 1))) return nullptr;
+    if (!b.first || !tagMayHold(b.tag, h)) return nullptr;
     for (const Node *s = node(t, b.first - 1);; s = node(t, s->link - 2)) {
         if (s->hash == h && t->compare(key, t->key(s->item)) == 0) return s->item;
         if (s->link == 1) return nullptr;
@@ -291,11 +302,14 @@ int kx_RemoveFromHashTable(s_HashTable *t, void *item) {
     else
         b->first = s->link == 1 ? 0 : s->link - 1;
     giveNode(t, n);
+    b->tag = 0;
     if (b->first) {
         const Node *f = node(t, b->first - 1);
-        b->tag = tagOf(f->hash, f->link != 1);
-    } else {
-        b->tag = 0;
+        b->tag = (f->hash & 0xFFFF0000u) | 1;
+        if (f->link != 1) {
+            const Node *g = node(t, f->link - 2);
+            b->tag = (b->tag & ~3u) | ((g->hash >> 18) << 2) | (g->link != 1 ? 3 : 2);
+        }
     }
     // Emptied buckets are zero again: the table is as new once its last
     // item leaves, with its pool released.
