@@ -239,6 +239,10 @@ void *findNameHashed(const s_HashTable *t, const char *name, uint32_t hash) {
     return findHashed(t, name, t->hash == nameHash ? hash : t->hash(name));
 }
 
+void prefetchNameBucket(const s_HashTable *t, uint32_t hash) {
+    if (t && t->hash == nameHash) __builtin_prefetch(&t->buckets[bucketOf(t, hash)]);
+}
+
 int insertNameHashed(s_HashTable *t, void *item, uint32_t hash) {
     if (!t) return KX_ERR_OUT_OF_MEMORY;
     const void *key = t->key(item);
