@@ -1,4 +1,5 @@
 // Chained hash tables with pooled nodes; the model's object-name index is one.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,18 +10,32 @@
 #include "kxkernel/hashtable.h"
 #include "kxkernel/object.h"
 
-// Each node keeps the hash of its item's key: a lookup passes over the
-// other keys of its chain without reaching into their items.
-struct HashNode {
-    HashNode *next;
+// A node holds an item with the hash of its key (a lookup passes over the
+// other keys of a chain without reaching into their items) and the link to
+// the next node of its chain. Nodes lie in a pool that links name by number
+// (16 bytes a node); the table hands them out in address order.
+struct Node {
     void *item;
-    uint32_t hash;
+    uint32_t hash; // a free node: the number of the next free node plus one (0: none)
+    uint32_t link; // 0: a free node; 1: the chain ends here; n + 2: node n is next
 };
 
-struct HashBlock {
-    HashBlock *next;
-    HashNode nodes[1]; // `size` nodes follow
+// A bucket names the first node of its chain and keeps marks of the hashes
+// of its first two nodes (their top 16 and 14 bits) and how many nodes it
+// has (1, 2, or more): a lookup of a key that is not there reads only the
+// bucket, unless it shares the bucket with three keys or more, or with one
+// whose hash has the same mark.
+struct Bucket {
+    uint32_t tag; // bits 16-31: the first node's mark; 2-15: the second's; 0-1: 1, 2, or 3 for more nodes
+    uint32_t first; // the first node's number plus one; 0: the bucket is empty
 };
+
+namespace {
+// The pool grows by chunks of 1024 nodes (16 kB): node n is node n % 1024
+// of chunk n / 1024.
+constexpr uint32_t kChunkBits = 10;
+constexpr uint32_t kChunkNodes = uint32_t(1) << kChunkBits;
+} // namespace
 
 struct s_HashTable {
     const void *(*key)(const void *);
@@ -29,11 +44,13 @@ struct s_HashTable {
     int32_t size;
     uint64_t sizeInverse; // for bucketOf
     int32_t nodeBlockCount;
-    HashNode **buckets;
+    Bucket *buckets;
     int32_t count;
-    HashNode *freeNodes; // nodes given back
-    HashNode *fresh, *freshEnd; // nodes of the newest block never handed out
-    HashBlock *blocks;
+    uint32_t freeHead; // the first free node given back, plus one (0: none)
+    uint32_t fresh; // nodes before this number have been handed out at least once
+    uint32_t chunkCount;
+    uint32_t chunkRoom; // entries of chunks
+    Node **chunks;
     kxi::HashWatch *watch; // told of removed keys; owned
 };
 
@@ -76,53 +93,89 @@ int nameCompare(const void *a, const void *b) {
 // give names that share a bucket.
 uint32_t nameHash(const void *key) { return kxb::mixedTextHash(static_cast<const char *>(key)); }
 
-void releaseAllNodes(s_HashTable *t) {
-    while (t->blocks) {
-        HashBlock *b = t->blocks;
-        t->blocks = b->next;
-        std::free(b);
+Node *node(const s_HashTable *t, uint32_t n) { return t->chunks[n >> kChunkBits] + (n & (kChunkNodes - 1)); }
+
+// Whether a bucket's tag lets a key of hash h be in the chain.
+bool tagMayHold(uint32_t tag, uint32_t h) {
+    if ((tag ^ h) >> 16 == 0) return true;
+    switch (tag & 3) {
+    case 1: return false;
+    case 2: return ((tag >> 2) & 0x3FFF) == h >> 18;
+    default: return true;
     }
-    t->freeNodes = nullptr;
-    t->fresh = t->freshEnd = nullptr;
-    if (t->buckets) std::memset(t->buckets, 0, sizeof(HashNode *) * size_t(t->size));
-    t->count = 0;
 }
 
-// A node given back, else the next of the newest block, else the first of
-// a new block. A block's nodes are handed out in address order as they are
-// needed, so the pages of its unused tail are never touched (a block is as
-// large as the bucket array, 10^6 nodes in a model of 10^6 objects).
-HashNode *takeNode(s_HashTable *t) {
-    if (HashNode *n = t->freeNodes) {
-        t->freeNodes = n->next;
+// Frees every chunk of the pool; the buckets are left as they are.
+void releaseAllNodes(s_HashTable *t) {
+    for (uint32_t c = 0; c < t->chunkCount; ++c) std::free(t->chunks[c]);
+    std::free(t->chunks);
+    t->chunks = nullptr;
+    t->chunkCount = t->chunkRoom = 0;
+    t->fresh = 0;
+    t->freeHead = 0;
+}
+
+bool addChunk(s_HashTable *t) {
+    if (t->chunkCount == (UINT32_MAX >> kChunkBits) - 1) return false; // node numbers up to 2^32 - 3
+    if (t->chunkCount == t->chunkRoom) {
+        const uint32_t room = t->chunkRoom ? 2 * t->chunkRoom : 8;
+        auto *cs = static_cast<Node **>(std::realloc(t->chunks, sizeof(Node *) * room));
+        if (!cs) return false;
+        t->chunks = cs;
+        t->chunkRoom = room;
+    }
+    auto *c = static_cast<Node *>(std::malloc(sizeof(Node) * kChunkNodes));
+    if (!c) return false;
+    t->chunks[t->chunkCount++] = c;
+    return true;
+}
+
+// The number of a node to use: the last given back, else the next never
+// handed out (in address order, so that the pages of a chunk's unused tail
+// are never touched), else the first of a new chunk; UINT32_MAX when no
+// memory.
+uint32_t takeNode(s_HashTable *t) {
+    if (t->freeHead) {
+        const uint32_t n = t->freeHead - 1;
+        t->freeHead = node(t, n)->hash;
         return n;
     }
-    if (t->fresh == t->freshEnd) {
-        const size_t bytes = sizeof(HashBlock) + sizeof(HashNode) * size_t(t->size - 1);
-        auto *b = static_cast<HashBlock *>(std::malloc(bytes));
-        if (!b) return nullptr;
-        b->next = t->blocks;
-        t->blocks = b;
-        t->fresh = b->nodes;
-        t->freshEnd = b->nodes + t->size;
-    }
+    if (t->fresh == (t->chunkCount << kChunkBits) && !addChunk(t)) return UINT32_MAX;
     return t->fresh++;
 }
 
-// Moves every node into a new, larger bucket array; nothing changes when
-// the array cannot be had.
+void giveNode(s_HashTable *t, uint32_t n) {
+    Node *s = node(t, n);
+    s->item = nullptr;
+    s->link = 0;
+    s->hash = t->freeHead;
+    t->freeHead = n + 1;
+}
+
+// Puts node n (its item and hash set) first in its bucket b.
+void pushFront(Bucket *b, uint32_t n, Node *s) {
+    // The first node's mark becomes the second's.
+    const uint32_t count = b->first ? std::min<uint32_t>((b->tag & 3) + 1, 3) : 1;
+    const uint32_t tag = (s->hash & 0xFFFF0000u) | (b->first ? (b->tag >> 18) << 2 : 0) | count;
+    s->link = b->first ? b->first + 1 : 1;
+    *b = Bucket{tag, n + 1};
+}
+
+// Moves every item into a new, larger bucket array; nothing changes when
+// the array cannot be had. The nodes stay where they are and are read in
+// address order: no item is reached at random.
 void rehash(s_HashTable *t, int32_t newSize) {
-    auto **nb = static_cast<HashNode **>(std::calloc(size_t(newSize), sizeof(HashNode *)));
+    auto *nb = static_cast<Bucket *>(std::calloc(size_t(newSize), sizeof(Bucket)));
     if (!nb) return;
     const uint64_t inverse = inverseOf(newSize);
-    for (int32_t b = 0; b < t->size; ++b)
-        for (HashNode *n = t->buckets[b]; n;) {
-            HashNode *next = n->next;
-            const uint32_t k = remainder(n->hash, inverse, newSize);
-            n->next = nb[k];
-            nb[k] = n;
-            n = next;
-        }
+    for (uint32_t c = 0; c < t->chunkCount; ++c) {
+        const uint32_t first = c << kChunkBits;
+        if (first >= t->fresh) break;
+        const uint32_t end = std::min(t->fresh - first, kChunkNodes);
+        Node *chunk = t->chunks[c];
+        for (uint32_t i = 0; i < end; ++i)
+            if (chunk[i].link) pushFront(&nb[remainder(chunk[i].hash, inverse, newSize)], first + i, &chunk[i]);
+    }
     std::free(t->buckets);
     t->buckets = nb;
     t->size = newSize;
@@ -148,28 +201,33 @@ void setHashWatch(s_HashTable *t, HashWatch *w) {
 
 namespace {
 
+// The item of bucket b with a key equal to key (hash h), or null.
+void *findIn(const s_HashTable *t, Bucket b, const void *key, uint32_t h) {
+    if (!b.first || !tagMayHold(b.tag, h)) return nullptr;
+    for (const Node *s = node(t, b.first - 1);; s = node(t, s->link - 2)) {
+        if (s->hash == h && t->compare(key, t->key(s->item)) == 0) return s->item;
+        if (s->link == 1) return nullptr;
+    }
+}
+
+void *findHashed(const s_HashTable *t, const void *key, uint32_t h) {
+    return findIn(t, t->buckets[bucketOf(t, h)], key, h);
+}
+
 int insertHashed(s_HashTable *t, void *item, const void *key, uint32_t h) {
-    const uint32_t b = bucketOf(t, h);
-    for (HashNode *n = t->buckets[b]; n; n = n->next)
-        if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return KX_ERR_DUPLICATE_KEY;
-    HashNode *n = takeNode(t);
-    if (!n) return KX_ERR_OUT_OF_MEMORY;
-    n->item = item;
-    n->hash = h;
-    n->next = t->buckets[b];
-    t->buckets[b] = n;
+    Bucket *b = &t->buckets[bucketOf(t, h)];
+    if (findIn(t, *b, key, h)) return KX_ERR_DUPLICATE_KEY;
+    const uint32_t n = takeNode(t);
+    if (n == UINT32_MAX) return KX_ERR_OUT_OF_MEMORY;
+    Node *s = node(t, n);
+    s->item = item;
+    s->hash = h;
+    pushFront(b, n, s);
     t->count += 1;
     // Keep chains short as the table fills (about one node a bucket), so
     // that lookups stay near constant time in large models.
     if (t->count > t->size) rehash(t, bucketCount(t->size * 2));
     return 0;
-}
-
-void *findHashed(const s_HashTable *t, const void *key, uint32_t h) {
-    const uint32_t b = bucketOf(t, h);
-    for (HashNode *n = t->buckets[b]; n; n = n->next)
-        if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return n->item;
-    return nullptr;
 }
 
 } // namespace
@@ -179,6 +237,10 @@ namespace kxi {
 void *findNameHashed(const s_HashTable *t, const char *name, uint32_t hash) {
     if (!t || !name) return nullptr;
     return findHashed(t, name, t->hash == nameHash ? hash : t->hash(name));
+}
+
+void prefetchNameBucket(const s_HashTable *t, uint32_t hash) {
+    if (t && t->hash == nameHash) __builtin_prefetch(&t->buckets[bucketOf(t, hash)]);
 }
 
 int insertNameHashed(s_HashTable *t, void *item, uint32_t hash) {
@@ -201,7 +263,7 @@ s_HashTable *kx_ConstructHashTable(const s_HashTableDesc *desc) {
     t->size = bucketCount(desc->requestedSize);
     t->sizeInverse = inverseOf(t->size);
     t->nodeBlockCount = desc->nodeBlockCount;
-    t->buckets = static_cast<HashNode **>(std::calloc(size_t(t->size), sizeof(HashNode *)));
+    t->buckets = static_cast<Bucket *>(std::calloc(size_t(t->size), sizeof(Bucket)));
     if (!t->buckets) {
         std::free(t);
         return nullptr;
@@ -227,29 +289,47 @@ void *kx_FindInHashTable(const s_HashTable *t, const void *key) {
 
 int kx_RemoveFromHashTable(s_HashTable *t, void *item) {
     if (!t || !t->buckets) return 0;
-    const uint32_t b = bucketOf(t, t->hash(t->key(item)));
-    for (HashNode **pn = &t->buckets[b]; *pn; pn = &(*pn)->next) {
-        if ((*pn)->item == item) {
-            if (t->watch) t->watch->keyRemoved(t->key(item));
-            HashNode *n = *pn;
-            *pn = n->next;
-            n->next = t->freeNodes;
-            t->freeNodes = n;
-            if (--t->count == 0) releaseAllNodes(t);
-            return 1;
+    Bucket *b = &t->buckets[bucketOf(t, t->hash(t->key(item)))];
+    if (!b->first) return 0;
+    Node *prev = nullptr;
+    uint32_t n = b->first - 1;
+    Node *s = node(t, n);
+    while (s->item != item) {
+        if (s->link == 1) return 0;
+        prev = s;
+        n = s->link - 2;
+        s = node(t, n);
+    }
+    if (t->watch) t->watch->keyRemoved(t->key(item));
+    if (prev)
+        prev->link = s->link;
+    else
+        b->first = s->link == 1 ? 0 : s->link - 1;
+    giveNode(t, n);
+    b->tag = 0;
+    if (b->first) {
+        const Node *f = node(t, b->first - 1);
+        b->tag = (f->hash & 0xFFFF0000u) | 1;
+        if (f->link != 1) {
+            const Node *g = node(t, f->link - 2);
+            b->tag = (b->tag & ~3u) | ((g->hash >> 18) << 2) | (g->link != 1 ? 3 : 2);
         }
     }
-    return 0;
+    // Emptied buckets are zero again: the table is as new once its last
+    // item leaves, with its pool released.
+    if (--t->count == 0) releaseAllNodes(t);
+    return 1;
 }
 
 int kx_ForEachInHashTable(s_HashTable *t, int (*fn)(void *, void *), void *user) {
     if (!t) return 1;
-    for (int32_t b = 0; b < t->size; ++b)
-        for (HashNode *n = t->buckets[b]; n;) {
-            HashNode *next = n->next; // the callback may remove its item
-            if (fn(user, n->item) == 0) return 0;
-            n = next;
+    for (int32_t i = 0; i < t->size; ++i) {
+        for (uint32_t next = t->buckets[i].first + 1; next > 1;) {
+            const Node *s = node(t, next - 2);
+            next = s->link; // read before the callback may give the node back
+            if (fn(user, s->item) == 0) return 0;
         }
+    }
     return 1;
 }
 

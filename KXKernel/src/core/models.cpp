@@ -58,9 +58,12 @@ void joinCaches(kx_OBJ o) {
     kx_MODEL m = o->model;
     // A placeholder (type -1) has no type, class or subclass to count.
     if (!m || o->type < 0) return;
+    // One look into the type table: what kx_GetTypeClass and
+    // kx_GetTypeSubClass give.
     const int pos = typePosition(o->type);
-    const int cls = kx_GetTypeClass(o->type);
-    const int sub = subclassIndex(kx_GetTypeSubClass(o->type));
+    const TypeRec *r = typeRec(o->type);
+    const int cls = r ? r->cls : 0;
+    const int sub = subclassIndex(r ? r->subclass : '0');
     if (pos >= 0) m->countOfType[pos] += 1;
     if (pos >= 0) m->countOfClass[cls] += 1;
     if (sub >= 0) m->countOfSubClass[sub] += 1;

@@ -164,7 +164,11 @@ namespace {
 kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis, int layer,
                  double unitWt, char *remark, int locked, SDAI *ints, SDARS *sups, SDAS *strs,
                  SDAP *attrs, int32_t *listSizes, bool transient, const uint32_t *nameHash = nullptr) {
-    if (type != -1 && !kx_IsSupportedType(type)) return nullptr;
+    // The type's record, read once for what kx_IsSupportedType,
+    // kx_IsVisibleType and kx_IsWeightType tell of it.
+    const kxi::TypeRec *tr = kxi::typeRec(type);
+    const uint8_t typeFlags = tr ? tr->flags : 0;
+    if (type != -1 && tr && !(typeFlags & kxi::TF_SUPPORTED)) return nullptr;
     kx_OBJ o = kxi::allocObject(type);
     if (!o) return nullptr;
     const bool wasSuspended = kxi::undoSuspend(model);
@@ -234,11 +238,11 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
 
     // The journal is suspended and the new record holds no kept text, so
     // the colour is set as kx_SetObjectColor would, without its checks.
-    if (kx_IsVisibleType(type)) {
+    if (typeFlags & kxi::TF_VISIBLE) {
         o->colour = colour;
         o->vis = vis;
     }
-    if (kx_IsWeightType(type)) o->unitWt = unitWt;
+    if (typeFlags & kxi::TF_WEIGHT) o->unitWt = unitWt;
     if (!transient) kxi::invokeCallback(KXCB_OBJECT_CREATED, o);
     kxi::undoRestore(model, wasSuspended);
     if (transient) o->flags |= KXOF_TRANSIENT;

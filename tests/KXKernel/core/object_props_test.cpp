@@ -574,6 +574,150 @@ TEST(HashTable, CollidingHashesKeepDistinctKeys) {
     kx_DestroyHashTable(t);
 }
 
+// The table against a plain set of keys through growth and removal: every
+// item present is found (the very item), every removed one is not, the size
+// follows, and a walk visits each item once, also when each visit removes
+// its own item. Hash functions that spread the keys, that give many keys one
+// hash, and that give all of them one, reach the first item of a bucket and
+// those chained after it, with hashes alike and unlike, through every move
+// on growth.
+TEST(HashTable, AgreesWithASetThroughGrowthAndRemoval) {
+    using HashFn = uint32_t (*)(const void *);
+    struct Case {
+        const char *name;
+        HashFn hash;
+        int items;
+    } cases[] = {
+        {"identity", [](const void *k) { return uint32_t(*static_cast<const int *>(k)); }, 3000},
+        {"mixed",
+         [](const void *k) {
+             uint32_t h = uint32_t(*static_cast<const int *>(k));
+             h = (h ^ (h >> 16)) * 0x85EBCA6Bu;
+             h = (h ^ (h >> 13)) * 0xC2B2AE35u;
+             return h ^ (h >> 16);
+         },
+         3000},
+        {"thirteen buckets", [](const void *k) { return uint32_t(*static_cast<const int *>(k) % 13); }, 700},
+        {"one bucket", [](const void *) { return uint32_t(7); }, 300},
+    };
+    // Removal orders: every other item, from the first, two thirds from the
+    // last, and by a walk that removes every third item or all of them (the
+    // table then starts again from nothing).
+    enum Order { kEveryOther, kForward, kBackward, kEveryThirdByWalk, kAllByWalk };
+    for (const Case &c : cases) {
+        for (Order order : {kEveryOther, kForward, kBackward, kEveryThirdByWalk, kAllByWalk}) {
+            SCOPED_TRACE(std::string(c.name) + " order " + std::to_string(int(order)));
+            s_HashTableDesc desc{};
+            desc.key = [](const void *item) { return item; };
+            desc.compare = [](const void *a, const void *b) {
+                return *static_cast<const int *>(a) - *static_cast<const int *>(b);
+            };
+            desc.hash = c.hash;
+            desc.requestedSize = 10;
+            desc.nodeBlockCount = 4;
+            s_HashTable *t = kx_ConstructHashTable(&desc);
+            ASSERT_NE(t, nullptr);
+            std::vector<int> keys(size_t(2 * c.items)), twins(keys.size());
+            std::vector<bool> in(keys.size(), false);
+            for (size_t i = 0; i < keys.size(); ++i) keys[i] = twins[i] = int(i);
+
+            struct Walk {
+                std::vector<int> *keys;
+                s_HashTable *t;
+                std::vector<int> visits;
+                int removeEvery; // 0: keep every item
+                int seen = 0;
+            };
+            auto check = [&](const char *when) {
+                SCOPED_TRACE(when);
+                int expected = 0;
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    expected += in[i] ? 1 : 0;
+                    ASSERT_EQ(kx_FindInHashTable(t, &twins[i]), in[i] ? &keys[i] : nullptr) << i;
+                }
+                ASSERT_EQ(kx_SizeOfHashTable(t), expected);
+                Walk w{&keys, t, std::vector<int>(keys.size(), 0), 0};
+                ASSERT_EQ(kx_ForEachInHashTable(
+                              t,
+                              [](void *u, void *item) {
+                                  auto *w = static_cast<Walk *>(u);
+                                  w->visits[size_t(static_cast<int *>(item) - w->keys->data())] += 1;
+                                  return 1;
+                              },
+                              &w),
+                          1);
+                for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(w.visits[i], in[i] ? 1 : 0) << i;
+            };
+            auto insert = [&](size_t i) {
+                ASSERT_EQ(kx_InsertInHashTable(t, &keys[i]), 0) << i;
+                in[i] = true;
+            };
+
+            // Growth from the smallest table, with duplicates refused on the way.
+            for (int i = 0; i < c.items; ++i) {
+                insert(size_t(i));
+                if (i % 97 == 0) ASSERT_EQ(kx_InsertInHashTable(t, &twins[size_t(i)]), KX_ERR_DUPLICATE_KEY);
+            }
+            check("grown");
+            const size_t n = size_t(c.items);
+            switch (order) {
+            case kEveryOther:
+                for (size_t i = 0; i < n; i += 2) {
+                    ASSERT_EQ(kx_RemoveFromHashTable(t, &twins[i]), 0) << i; // an equal key, another item
+                    ASSERT_EQ(kx_RemoveFromHashTable(t, &keys[i]), 1) << i;
+                    in[i] = false;
+                }
+                break;
+            case kForward:
+                for (size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(kx_RemoveFromHashTable(t, &keys[i]), 1) << i;
+                    in[i] = false;
+                    if (i == n / 2) check("half removed");
+                }
+                break;
+            case kBackward:
+                for (size_t i = n; i-- > n / 3;) {
+                    ASSERT_EQ(kx_RemoveFromHashTable(t, &keys[i]), 1) << i;
+                    in[i] = false;
+                }
+                break;
+            case kEveryThirdByWalk:
+            case kAllByWalk: {
+                Walk w{&keys, t, std::vector<int>(keys.size(), 0), order == kAllByWalk ? 1 : 3};
+                ASSERT_EQ(kx_ForEachInHashTable(
+                              t,
+                              [](void *u, void *item) {
+                                  auto *w = static_cast<Walk *>(u);
+                                  w->visits[size_t(static_cast<int *>(item) - w->keys->data())] += 1;
+                                  if (++w->seen % w->removeEvery == 0 && kx_RemoveFromHashTable(w->t, item) != 1)
+                                      return 0;
+                                  return 1;
+                              },
+                              &w),
+                          1);
+                int removed = 0;
+                for (size_t i = 0; i < n; ++i) ASSERT_EQ(w.visits[i], 1) << i;
+                for (size_t i = 0; i < n; ++i)
+                    if (!kx_FindInHashTable(t, &twins[i])) {
+                        in[i] = false;
+                        ++removed;
+                    }
+                EXPECT_EQ(removed, w.seen / w.removeEvery);
+                break;
+            }
+            }
+            check("removed");
+            ASSERT_EQ(kx_RemoveFromHashTable(t, &keys[n]), 0); // never inserted
+            // Items again, old and new keys: given-back places are taken
+            // again, and the table grows further.
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (!in[i] && (i % 3 != 1 || i >= n)) insert(i);
+            check("filled again");
+            kx_DestroyHashTable(t);
+        }
+    }
+}
+
 // Names are keys as they stand: case counts, and an item is found (and
 // removed) only under the name it was inserted with, so a rename must take
 // it out first.
