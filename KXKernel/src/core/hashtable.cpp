@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/mixed_hash.h"
+#include "base/slab_pool.h"
 #include "core/hash_watch.h"
 #include "core/kx_internal.h"
 #include "core/object_build.h"
@@ -32,9 +33,14 @@ struct Bucket {
 
 namespace {
 // The pool grows by chunks of 1024 nodes (16 kB): node n is node n % 1024
-// of chunk n / 1024.
+// of chunk n / 1024. The first kHeapChunks chunks are heap blocks of their
+// own; later ones (a table past 131,072 items) are cut from runs of
+// kRunChunks chunks taken as one large block (huge pages, see largeAlloc).
 constexpr uint32_t kChunkBits = 10;
 constexpr uint32_t kChunkNodes = uint32_t(1) << kChunkBits;
+constexpr uint32_t kHeapChunks = 128;
+constexpr uint32_t kRunChunks = 128;
+constexpr size_t kRunBytes = sizeof(Node) * kChunkNodes * kRunChunks;
 } // namespace
 
 struct s_HashTable {
@@ -105,9 +111,16 @@ bool tagMayHold(uint32_t tag, uint32_t h) {
     }
 }
 
+size_t bucketBytes(int32_t size) { return sizeof(Bucket) * size_t(size); }
+
 // Frees every chunk of the pool; the buckets are left as they are.
 void releaseAllNodes(s_HashTable *t) {
-    for (uint32_t c = 0; c < t->chunkCount; ++c) std::free(t->chunks[c]);
+    for (uint32_t c = 0; c < t->chunkCount; ++c) {
+        if (c < kHeapChunks)
+            std::free(t->chunks[c]);
+        else if ((c - kHeapChunks) % kRunChunks == 0)
+            kxb::largeFree(t->chunks[c], kRunBytes);
+    }
     std::free(t->chunks);
     t->chunks = nullptr;
     t->chunkCount = t->chunkRoom = 0;
@@ -124,7 +137,14 @@ bool addChunk(s_HashTable *t) {
         t->chunks = cs;
         t->chunkRoom = room;
     }
-    auto *c = static_cast<Node *>(std::malloc(sizeof(Node) * kChunkNodes));
+    Node *c = nullptr;
+    const uint32_t k = t->chunkCount;
+    if (k < kHeapChunks)
+        c = static_cast<Node *>(std::malloc(sizeof(Node) * kChunkNodes));
+    else if ((k - kHeapChunks) % kRunChunks == 0)
+        c = static_cast<Node *>(kxb::largeAlloc(kRunBytes));
+    else
+        c = t->chunks[k - 1] + kChunkNodes; // the next chunk of the current run
     if (!c) return false;
     t->chunks[t->chunkCount++] = c;
     return true;
@@ -165,7 +185,7 @@ void pushFront(Bucket *b, uint32_t n, Node *s) {
 // the array cannot be had. The nodes stay where they are and are read in
 // address order: no item is reached at random.
 void rehash(s_HashTable *t, int32_t newSize) {
-    auto *nb = static_cast<Bucket *>(std::calloc(size_t(newSize), sizeof(Bucket)));
+    auto *nb = static_cast<Bucket *>(kxb::largeAlloc(bucketBytes(newSize)));
     if (!nb) return;
     const uint64_t inverse = inverseOf(newSize);
     for (uint32_t c = 0; c < t->chunkCount; ++c) {
@@ -176,7 +196,7 @@ void rehash(s_HashTable *t, int32_t newSize) {
         for (uint32_t i = 0; i < end; ++i)
             if (chunk[i].link) pushFront(&nb[remainder(chunk[i].hash, inverse, newSize)], first + i, &chunk[i]);
     }
-    std::free(t->buckets);
+    kxb::largeFree(t->buckets, bucketBytes(t->size));
     t->buckets = nb;
     t->size = newSize;
     t->sizeInverse = inverse;
@@ -239,10 +259,6 @@ void *findNameHashed(const s_HashTable *t, const char *name, uint32_t hash) {
     return findHashed(t, name, t->hash == nameHash ? hash : t->hash(name));
 }
 
-void prefetchNameBucket(const s_HashTable *t, uint32_t hash) {
-    if (t && t->hash == nameHash) __builtin_prefetch(&t->buckets[bucketOf(t, hash)]);
-}
-
 int insertNameHashed(s_HashTable *t, void *item, uint32_t hash) {
     if (!t) return KX_ERR_OUT_OF_MEMORY;
     const void *key = t->key(item);
@@ -263,7 +279,7 @@ s_HashTable *kx_ConstructHashTable(const s_HashTableDesc *desc) {
     t->size = bucketCount(desc->requestedSize);
     t->sizeInverse = inverseOf(t->size);
     t->nodeBlockCount = desc->nodeBlockCount;
-    t->buckets = static_cast<Bucket *>(std::calloc(size_t(t->size), sizeof(Bucket)));
+    t->buckets = static_cast<Bucket *>(kxb::largeAlloc(bucketBytes(t->size)));
     if (!t->buckets) {
         std::free(t);
         return nullptr;
@@ -340,7 +356,7 @@ void kx_DestroyHashTable(s_HashTable *t) {
     if (!t) return;
     delete t->watch;
     releaseAllNodes(t);
-    std::free(t->buckets);
+    kxb::largeFree(t->buckets, bucketBytes(t->size));
     std::free(t);
 }
 

@@ -15,11 +15,6 @@ namespace kxi {
 uint32_t objectNameHash(const char *name);
 void *findNameHashed(const s_HashTable *t, const char *name, uint32_t hash);
 int insertNameHashed(s_HashTable *t, void *item, uint32_t hash);
-// Starts loading the bucket where a name of this hash (objectNameHash) is
-// looked up, for a lookup or insertion a while later (a reader that knows
-// the next record's name before it builds the current one); changes
-// nothing, and does nothing on a table with another hash function.
-void prefetchNameBucket(const s_HashTable *t, uint32_t hash);
 
 // The list-size values of an object just made with `n` lists: what
 // storeListSizeAttrs gives for lists 0 to n-1 in turn (attributes.cpp).
