@@ -146,6 +146,12 @@ public:
     // leaves, without the rules' longest-match search. Otherwise false, with
     // at most the blanks before the token read (as next() reads them first).
     bool nextFormula(Token &t);
+    // next() in a record's head and tail (modes 1 and 3, on the line of the
+    // token before) for an identifier or one of ; / { } ^ standing alone
+    // before a blank or a line end: the token scanRaw cuts then, converted
+    // as next() converts it, without the blanks and line ends search and
+    // the character-by-character reading. Otherwise false, nothing read.
+    bool nextAlone(Token &t);
 
     // Marks the first `end` characters of a string being scanned as read,
     // as `tokens` tokens of its first line: the position a plain record's

@@ -534,6 +534,15 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "Formula g / { MAX(w,\n 1.5E+03 ) *\n lv } L ;",
         "Formula g / { w + ( 2 } ;",
         "Formula g / { w } Q ;",
+        "Formula  g\t/\t{ w }\tL\t;",
+        "Formula g\n/\n{ w }\nL ^ 2\n;",
+        "Formula g / { w } L ^ 2 M^-1 ;",
+        "Formula g / { w } L L ;",
+        "Formula g L:3 / { w } T ;",
+        "Formula g / { nosuch + nosuch * SQRT( nosuch ) } ;",
+        "Formula g / { w + w * SQRT( w ) + lv + f + lv } ;",
+        "Formula g / { p1 + DIST( p1, p1 ) + XPOS( nosuch ) + nosuch } ;",
+        "Formula g / { w } L ;\nFormula h / { w + ( 2 } ;", // a record's text starts after the ";"
     };
     const std::string before = "AbsPoint p1 1 1 / 0 0 0 ;\nFormula f / { w * 2 } L ;\nVariable lv / 1 L ;\n";
     auto objects = [](kx_MODEL m) {
