@@ -483,6 +483,9 @@ struct Reader {
     bool stop = false;       // bad version or stack overflow
     bool readFailed = false; // the read ended on an allocation failure
     bool stopped = false;    // the host's progress record asked to stop
+    // Reports made so far: host code (the report callback) runs only
+    // through them.
+    unsigned reports = 0;
 
     void report(int kind, int code, int line, const char *t1, const char *t2, const char *t3,
                 int tokens = -2);
@@ -540,6 +543,18 @@ struct Record {
     bool syntax = false;
     unsigned lacks = 0;
     std::vector<kx_OBJ> usedPlaceholders;
+    // A Formula's operands resolved in a model read, for its names
+    // repeated: the name, its pattern letter, the object it resolved to and
+    // the reader's report count then (a report runs host code, which may
+    // change the model: the entry is then stale).
+    struct Operand {
+        std::string name;
+        char letter = 0;
+        kx_OBJ obj = nullptr;
+        unsigned reports = 0;
+    };
+    Operand operands[4];
+    int nOperands = 0;
 
     Record() = default;
     Record(const Record &) = delete;

@@ -417,6 +417,8 @@ TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
         "Formula f / { v + x3y_ + v + x3y_ + v } ;",
         "Formula f / { v +\n v * v\n + x3y_\n + x3y_ } ;",
         "Formula f / { ln + ln } ;",
+        "Formula f / { v + XPOS( v ) + v } ;",
+        "Formula f / { XPOS( a ) + DIST( a, b ) + a } ;",
         "Formula f / { x3y_ + 1 * x3y_ }\tL ;",
     };
     auto syntax = [](kx_OBJ o) {
