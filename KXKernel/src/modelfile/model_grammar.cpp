@@ -642,7 +642,7 @@ kx_OBJ Parser::record() {
     rec_ = nullptr;
     const std::string &text = tok_.cls == ';' ? lex_.prevRecordText : lex_.recordText();
     kx_OBJ o = buildRecord(r_, rec, text);
-    kx_FreeSDARS(&rec.sups);
+    freeSups(rec.sups);
     return o;
 }
 
@@ -1506,7 +1506,7 @@ bool Parser::plainRecord(kx_OBJ &out) {
     lex_.takePlain(end - at, tokens);
     lex_.endPlainRecord();
     out = buildRecord(r_, rec, lex_.prevRecordText);
-    kx_FreeSDARS(&rec.sups);
+    freeSups(rec.sups);
     return true;
 }
 

@@ -565,6 +565,15 @@ struct Record {
     void reset();
 };
 
+// kx_FreeSDARS without the call when the list holds no block, as after
+// most records (their lists went to their objects).
+inline void freeSups(SDARS &s) {
+    if (s.items)
+        kx_FreeSDARS(&s);
+    else
+        s = SDARS{0, 0, 0, nullptr};
+}
+
 // Record actions.
 int recordLack(const Record &rec);
 void recordError(Reader &r, Record &rec, int code, int line, const char *text3);

@@ -213,7 +213,7 @@ int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::string &b
 
 } // namespace
 
-Record::~Record() { kx_FreeSDARS(&sups); }
+Record::~Record() { freeSups(sups); }
 
 void Record::reset() {
     // Every field as a new record has it (see the struct).
@@ -246,7 +246,7 @@ void Record::reset() {
     haveDims = false;
     exprDims = s_UnitDimensions{};
     exprTakesPart = false;
-    kx_FreeSDARS(&sups);
+    freeSups(sups);
     firstError = 0;
     syntax = false;
     lacks = 0;
@@ -676,9 +676,17 @@ struct Matcher {
     }
 
     ~Matcher() {
-        kx_RedimSDAI(&ints, 0);
-        kx_FreeSDARS(&sups);
-        kx_RedimSDAS(&strs, 0);
+        // Most records leave these empty (their lists went to the object):
+        // then there is nothing to free.
+        if (ints.data)
+            kx_RedimSDAI(&ints, 0);
+        else
+            ints.count = 0;
+        freeSups(sups);
+        if (strs.data)
+            kx_RedimSDAS(&strs, 0);
+        else
+            strs.count = 0;
     }
 };
 
