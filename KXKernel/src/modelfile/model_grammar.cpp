@@ -54,7 +54,13 @@ private:
         lex_.expected = expected;
         // A formula's tokens in a model read are mostly cut at once; a
         // record given alone is read the general way throughout.
-        if (lex_.mode == 2 && expected == T_NONE && !r_.singleText && lex_.nextFormula(tok_)) return;
+        if (!r_.singleText) {
+            if (lex_.mode == 2) {
+                if (expected == T_NONE && lex_.nextFormula(tok_)) return;
+            } else if (formula_ && lex_.nextAlone(tok_)) {
+                return;
+            }
+        }
         lex_.next(tok_);
     }
     bool isChar(int c) const { return tok_.cls == c; }
@@ -137,6 +143,9 @@ private:
     }
     Record *rec_ = nullptr;
     bool inRecord_ = false;
+    // A Formula record is being read: its head and tail tokens are cut at
+    // once where they stand alone (a model read only).
+    bool formula_ = false;
     // The record being read, one for the whole read: its lists keep their
     // storage from record to record.
     Record recStore_;
@@ -629,10 +638,11 @@ kx_OBJ Parser::record() {
         if (tok_.cls == T_EOF && !r_.hitEof) reportSyntax(KX_ERR_UNEXPECTED_END_OF_FILE);
     }
     inRecord_ = false;
+    formula_ = false;
     rec_ = nullptr;
     const std::string &text = tok_.cls == ';' ? lex_.prevRecordText : lex_.recordText();
     kx_OBJ o = buildRecord(r_, rec, text);
-    kx_FreeSDARS(&rec.sups);
+    freeSups(rec.sups);
     return o;
 }
 
@@ -652,6 +662,7 @@ void Parser::recordHead() {
     rec.type = tok_.v.integer;
     rec.lacks = LACK_NAME;
     typeAction(r_, rec, lex_.line);
+    formula_ = cls == T_TFORMULA;
 
     // Object name.
     get(T_NAME);
@@ -1495,7 +1506,7 @@ bool Parser::plainRecord(kx_OBJ &out) {
     lex_.takePlain(end - at, tokens);
     lex_.endPlainRecord();
     out = buildRecord(r_, rec, lex_.prevRecordText);
-    kx_FreeSDARS(&rec.sups);
+    freeSups(rec.sups);
     return true;
 }
 

@@ -729,6 +729,80 @@ bool Lexer::nextFormula(Token &t) {
     return true;
 }
 
+bool Lexer::nextAlone(Token &t) {
+    if (pendingLine_ || atLineStart_ || (mode != 1 && mode != 3)) return false;
+    // As nextFormula: the token and the character after it in the buffer.
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(data_);
+    size_t i = pos_;
+    while (i < size_ && (b[i] == ' ' || b[i] == '\t'))
+        ++i;
+    if (i >= size_) return false;
+    const unsigned char c = b[i];
+    size_t end = i;
+    Raw raw = R_CHAR;
+    if (kPlainChars.letter[c]) {
+        while (end < size_ && kPlainChars.letterOrDigit[b[end]])
+            ++end;
+        // BeginModel and EndModel standing alone are keywords.
+        if ((end - i == 10 && std::memcmp(b + i, "BeginModel", 10) == 0) ||
+            (end - i == 8 && std::memcmp(b + i, "EndModel", 8) == 0))
+            return false;
+        raw = R_IDENT;
+    } else if (c == ';' || c == '/' || c == '{' || c == '}' || c == '^') {
+        end = i + 1;
+    } else {
+        return false;
+    }
+    if (end >= size_) return false;
+    const unsigned char d = b[end];
+    if (!(d == ' ' || d == '\t' || d == '\r' || d == '\n')) return false;
+    // As scanRaw cuts it (scanStandalone), then next() converts it.
+    const size_t lead = i - pos_;
+    const size_t len = end - i;
+    resetToken(t);
+    setText(t.text, data_ + pos_ + lead, len);
+    advance(lead + len);
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_) - len);
+    t.raw = raw;
+    t.rawTok = raw == R_CHAR ? c : 0;
+    tokensOnLine += 1;
+    lastToken_ = &t;
+    if (raw == R_CHAR) {
+        t.v.line = line;
+        t.v.tokenPos = tokensOnLine;
+        t.cls = c;
+        if (c == ';') {
+            flushRecord();
+            prevRecordText.swap(recordText_);
+            recordText_.clear();
+            mode = 1;
+            expected = T_NONE;
+        }
+        return true;
+    }
+    // The identifiers of a Formula's head and tail as convert makes them:
+    // its name (mode 1, a name expected) and a fundamental unit letter.
+    t.v.line = line;
+    t.v.tokenPos = tokensOnLine;
+    if (mode == 1 && expected == T_NAME && len <= KX_TEXTVALUE_MAX) {
+        t.cls = T_NAME;
+        t.v.kind = K_NAME | K_TEXT;
+        setText(t.v.text, t.text.data(), len);
+        return true;
+    }
+    if (mode == 3 && expected == T_WORD && len == 1) {
+        const int cls = c == 'L' ? T_DIM_L : c == 'M' ? T_DIM_M : c == 'T' ? T_DIM_T : c == 'I' ? T_DIM_I : 0;
+        if (cls) {
+            t.cls = cls;
+            t.v.kind = K_NAME | K_TEXT;
+            setText(t.v.text, t.text.data(), len);
+            return true;
+        }
+    }
+    convert(t);
+    return true;
+}
+
 // Tokens whose class does not depend on what the parser expects: the end,
 // header line ends, keywords, single characters, bad tokens and comments.
 // False for the others.

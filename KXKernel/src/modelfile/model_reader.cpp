@@ -18,6 +18,7 @@ namespace kxr {
 
 void Reader::report(int kind, int code, int line, const char *t1, const char *t2, const char *t3,
                     int tokens) {
+    ++reports;
     KXReadReport rep;
     rep.kind = kind;
     rep.model = model;

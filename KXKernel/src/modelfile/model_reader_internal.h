@@ -146,6 +146,12 @@ public:
     // leaves, without the rules' longest-match search. Otherwise false, with
     // at most the blanks before the token read (as next() reads them first).
     bool nextFormula(Token &t);
+    // next() in a record's head and tail (modes 1 and 3, on the line of the
+    // token before) for an identifier or one of ; / { } ^ standing alone
+    // before a blank or a line end: the token scanRaw cuts then, converted
+    // as next() converts it, without the blanks and line ends search and
+    // the character-by-character reading. Otherwise false, nothing read.
+    bool nextAlone(Token &t);
 
     // Marks the first `end` characters of a string being scanned as read,
     // as `tokens` tokens of its first line: the position a plain record's
@@ -477,6 +483,9 @@ struct Reader {
     bool stop = false;       // bad version or stack overflow
     bool readFailed = false; // the read ended on an allocation failure
     bool stopped = false;    // the host's progress record asked to stop
+    // Reports made so far: host code (the report callback) runs only
+    // through them.
+    unsigned reports = 0;
 
     void report(int kind, int code, int line, const char *t1, const char *t2, const char *t3,
                 int tokens = -2);
@@ -534,6 +543,18 @@ struct Record {
     bool syntax = false;
     unsigned lacks = 0;
     std::vector<kx_OBJ> usedPlaceholders;
+    // A Formula's operands resolved in a model read, for its names
+    // repeated: the name, its pattern letter, the object it resolved to and
+    // the reader's report count then (a report runs host code, which may
+    // change the model: the entry is then stale).
+    struct Operand {
+        std::string name;
+        char letter = 0;
+        kx_OBJ obj = nullptr;
+        unsigned reports = 0;
+    };
+    Operand operands[4];
+    int nOperands = 0;
 
     Record() = default;
     Record(const Record &) = delete;
@@ -543,6 +564,15 @@ struct Record {
     // their storage (a long one's is let go).
     void reset();
 };
+
+// kx_FreeSDARS without the call when the list holds no block, as after
+// most records (their lists went to their objects).
+inline void freeSups(SDARS &s) {
+    if (s.items)
+        kx_FreeSDARS(&s);
+    else
+        s = SDARS{0, 0, 0, nullptr};
+}
 
 // Record actions.
 int recordLack(const Record &rec);

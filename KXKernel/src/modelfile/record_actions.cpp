@@ -213,7 +213,7 @@ int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::string &b
 
 } // namespace
 
-Record::~Record() { kx_FreeSDARS(&sups); }
+Record::~Record() { freeSups(sups); }
 
 void Record::reset() {
     // Every field as a new record has it (see the struct).
@@ -246,11 +246,12 @@ void Record::reset() {
     haveDims = false;
     exprDims = s_UnitDimensions{};
     exprTakesPart = false;
-    kx_FreeSDARS(&sups);
+    freeSups(sups);
     firstError = 0;
     syntax = false;
     lacks = 0;
     empty(usedPlaceholders);
+    nOperands = 0;
 }
 
 std::string makeTempName(kx_MODEL m) { return kx_MakeTempName(m); }
@@ -433,7 +434,32 @@ int appendLiteral(Record &rec, double value) {
 int formulaOperand(Reader &r, Record &rec, const std::string &name, char letter, int line, int tokenPos,
                    kx_OBJ *object) {
     int err = 0;
-    kx_OBJ o = resolveSupport(r, rec, name, letter, line, tokenPos, &err);
+    kx_OBJ o = nullptr;
+    // A name met again in the record, with no report since: the model is as
+    // it was then, so resolveSupport finds the same object (a placeholder
+    // it made the first time included), and only a placeholder's use is
+    // recorded again. A model read only: a record given alone is resolved
+    // the general way throughout.
+    bool memo = false;
+    for (int i = 0; i < rec.nOperands; ++i) {
+        const Record::Operand &m = rec.operands[i];
+        if (m.letter == letter && m.reports == r.reports && m.name == name) {
+            o = m.obj;
+            memo = true;
+            if (o->flags & KXOF_PLACEHOLDER) addUse(r, rec, o, letter, line, tokenPos);
+            break;
+        }
+    }
+    if (!memo) {
+        o = resolveSupport(r, rec, name, letter, line, tokenPos, &err);
+        if (o && !r.singleText && rec.nOperands < 4 && !name.empty() && name[0] != '*') {
+            Record::Operand &m = rec.operands[rec.nOperands++];
+            m.name = name;
+            m.letter = letter;
+            m.obj = o;
+            m.reports = r.reports;
+        }
+    }
     *object = o;
     if (!o) {
         recordError(r, rec, err, line, name.c_str());
@@ -650,9 +676,17 @@ struct Matcher {
     }
 
     ~Matcher() {
-        kx_RedimSDAI(&ints, 0);
-        kx_FreeSDARS(&sups);
-        kx_RedimSDAS(&strs, 0);
+        // Most records leave these empty (their lists went to the object):
+        // then there is nothing to free.
+        if (ints.data)
+            kx_RedimSDAI(&ints, 0);
+        else
+            ints.count = 0;
+        freeSups(sups);
+        if (strs.data)
+            kx_RedimSDAS(&strs, 0);
+        else
+            strs.count = 0;
     }
 };
 

@@ -262,7 +262,8 @@ TEST_F(LexerTest, AnUnknownUnitLetterIsOneError) {
 TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
     const std::string setup = "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 1 1 0 ;\n"
                               "KnotList k / { 0. 0.5 1. } ;\nLine ln 1 1 1x1 / * a b ;\nVariable v / 2 ;\n"
-                              "Variable v_2 / 1 ;\nVariable x3y_ / 2 L ;\nVariable _z9 / 3 ;\n";
+                              "Variable v_2 / 1 ;\nVariable x3y_ / 2 L ;\nVariable _z9 / 3 ;\n"
+                              "Formula fz / { v } ;\n"; // the record read after a Formula's ";"
     const char *const cases[] = {
         "AbsPoint p 1 1 / 1e5 -.5 1. ;",
         "AbsPoint p 14 1 L:3 / 1.25 -3 0 ;",
@@ -364,6 +365,61 @@ TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
         "Formula f / { SIN(a) } ;",
         "Formula f / { xyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyz"
         "xyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyz+1 } ;",
+        // A Formula's head and tail: odd spacing, line breaks and a comment
+        // between its tokens, tokens run together, every form of the
+        // fundamental units, names refused or in use, tags and remarks,
+        // the head's errors.
+        "Formula  f\t/\t{ v }\tL\t;",
+        "Formula f/{ v } L;",
+        "Formula f /{v}L ;",
+        "Formula f\n/\n{ v }\nL\n;",
+        "Formula\nf /\n{ v } L\n;",
+        "Formula f / { v } L\n// note\n;",
+        "Formula f / { v } L ^ 2 M ^ -1 ;",
+        "Formula f / { v } L^2 M^-1 T ;",
+        "Formula f / { v } I T M L ;",
+        "Formula f / { v } L ^ ;",
+        "Formula f / { v } L ^ x ;",
+        "Formula f / { v } L ^ 300 ;",
+        "Formula f / { v } L L ;",
+        "Formula f / { v } l ;",
+        "Formula f / { v } LM ;",
+        "Formula f / { v } X ;",
+        "Formula f / { v } L ) ;",
+        "Formula f / { v } { ;",
+        "Formula f / { v } / ;",
+        "Formula f / { v } ^ ;",
+        "Formula f / { v } } ;",
+        "Formula f L:3 / { v } ;",
+        "Formula f L:300 / { v } ;",
+        "Formula f W:3 / { v } ;",
+        "Formula f \"a remark\" / { v } ;",
+        "Formula f / v } ;",
+        "Formula f { v } ;",
+        "Formula f / / { v } ;",
+        "Formula f ; { v } ;",
+        "Formula f ^ { v } ;",
+        "Formula f } { v } ;",
+        "Formula { / { v } ;",
+        "Formula v / { 1 } ;",
+        "Formula ln / { 2 } L ;",
+        "Formula 12 / { v } ;",
+        "Formula BeginModel / { v } ;",
+        "Formula EndModel / { v } ;",
+        "Formula EndModels / { v } ;",
+        "Formula AbsPoint / { v } ;",
+        "Formula xyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyz"
+        "xyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyz / { v } ;",
+        // Names repeated, as reals and as objects (names unknown are
+        // reported at the model's end: see the reader's tests).
+        "Formula f / { v * 2 + SQRT( v * v ) } L ;",
+        "Formula f / { a + DIST( a, a ) + XPOS( a ) + a } ;",
+        "Formula f / { v + x3y_ + v + x3y_ + v } ;",
+        "Formula f / { v +\n v * v\n + x3y_\n + x3y_ } ;",
+        "Formula f / { ln + ln } ;",
+        "Formula f / { v + XPOS( v ) + v } ;",
+        "Formula f / { XPOS( a ) + DIST( a, b ) + a } ;",
+        "Formula f / { x3y_ + 1 * x3y_ }\tL ;",
     };
     auto syntax = [](kx_OBJ o) {
         const int n = kx_GetObjectSyntax(o, -1, nullptr);

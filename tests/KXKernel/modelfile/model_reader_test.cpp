@@ -534,6 +534,17 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "Formula g / { MAX(w,\n 1.5E+03 ) *\n lv } L ;",
         "Formula g / { w + ( 2 } ;",
         "Formula g / { w } Q ;",
+        "Formula  g\t/\t{ w }\tL\t;",
+        "Formula g\n/\n{ w }\nL ^ 2\n;",
+        "Formula g / { w } L ^ 2 M^-1 ;",
+        "Formula g / { w } L L ;",
+        "Formula g L:3 / { w } T ;",
+        "Formula g / { nosuch + nosuch * SQRT( nosuch ) } ;",
+        "Formula g / { w + w * SQRT( w ) + lv + f + lv } ;",
+        "Formula g / { p1 + DIST( p1, p1 ) + XPOS( nosuch ) + nosuch } ;",
+        "Formula g / { w } L ;\nFormula h / { w + ( 2 } ;", // a record's text starts after the ";"
+        "Formula g / { later * later + SQRT( later ) } L ;\nVariable later / 2 L ;",
+        "Formula g / { lv + XPOS( lv ) + lv } ;",
     };
     const std::string before = "AbsPoint p1 1 1 / 0 0 0 ;\nFormula f / { w * 2 } L ;\nVariable lv / 1 L ;\n";
     auto objects = [](kx_MODEL m) {
@@ -566,6 +577,27 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         kx_DestroyModel(plain);
         kx_DestroyModel(general);
     }
+}
+
+// A name repeated in a Formula keeps each of its uses: a definition that
+// cannot serve them is reported at every use, its own line and token.
+TEST_F(ReaderTest, EachUseOfANameRepeatedInAFormulaIsKept) {
+    kx_MODEL m = readText(modelText("Formula g / { later + later * SQRT( later ) } ;\n"
+                                    "Formula h / { w +\n XPOS( w ) + w + 2 * w } ;\n"
+                                    "AbsPoint later 1 1 / 0 0 0 ;\nAbsPoint w 1 1 / 0 0 0 ;\n"));
+    ASSERT_NE(m, nullptr);
+    // h's units differ from those it gives (none written), reported at its
+    // ";"; the point w is refused where a real stands, not as XPOS's
+    // argument.
+    EXPECT_EQ(ReportLog::dump(),
+              "kind 0 code 100 line 11 [h|Formula|] tokens 12 line text ' XPOS( w ) + w + 2 * w } ;'\n"
+              "kind 0 code 17 line 9 [g|Formula|later] tokens 5 line text 'AbsPoint later'\n"
+              "kind 0 code 17 line 9 [g|Formula|later] tokens 7 line text 'AbsPoint later'\n"
+              "kind 0 code 17 line 9 [g|Formula|later] tokens 11 line text 'AbsPoint later'\n"
+              "kind 0 code 17 line 10 [h|Formula|w] tokens 5 line text 'AbsPoint w'\n"
+              "kind 0 code 17 line 11 [h|Formula|w] tokens 6 line text 'AbsPoint w'\n"
+              "kind 0 code 17 line 11 [h|Formula|w] tokens 10 line text 'AbsPoint w'\n");
+    kx_DestroyModel(m);
 }
 
 // A name already in use is reported at the name: its line, the tokens up
