@@ -490,8 +490,10 @@ int kx_SetObjectOrient(kx_OBJ o, int value) {
 int kx_GetObjectRelabel(kx_OBJ o, kx_OBJ *support) {
     // Whether the type takes a relabel is kept with its parsed pattern.
     bool takes = false;
+    const kxi::Pattern *p = nullptr;
     if (o->type >= 0 && o->type <= KX_NTYPES) {
-        takes = kxi::parsePattern(o->type).relabel;
+        p = &kxi::parsePattern(o->type);
+        takes = p->relabel;
     } else {
         char buf[32];
         kx_GetTypePattern(o->type, buf);
@@ -502,7 +504,17 @@ int kx_GetObjectRelabel(kx_OBJ o, kx_OBJ *support) {
         return 0;
     }
     kx_OBJ s = nullptr;
-    kx_GetObjectUnrealSup(o, 0, &s);
+    if (p && !p->fixedObjectAt.empty()) {
+        // The relabel is the first object argument of the fixed part: its
+        // item is known from the pattern, as kx_GetObjectUnrealSup(o, 0)
+        // finds it (its letters counted alike).
+        const int index = p->fixedObjectAt[0];
+        kxi::countWork(KXW_PATTERN_LETTERS, 1 + p->fixed.size());
+        if (index < o->sups.reals + o->sups.supports && (o->sups.items[index].kind & 1))
+            s = o->sups.items[index].value.obj;
+    } else {
+        kx_GetObjectUnrealSup(o, 0, &s);
+    }
     // A relabel picked from an object list is the relabel it picks.
     s = kxi::pickedObject(s);
     if (support) *support = s;

@@ -193,14 +193,17 @@ int redimKeptTable(s_Array *a, std::initializer_list<int> bounds) {
             return KX_ERR_OUT_OF_MEMORY;
         }
     }
-    const int *b = bounds.begin();
+    // The bounds come as lo, hi pairs; the block is made as kx_Redim makes
+    // it, without the argument list.
     int rc = KX_ERR_OUT_OF_MEMORY;
-    switch (dims) {
-    case 1: rc = kx_Redim(a, 1, b[0], b[1]); break;
-    case 2: rc = kx_Redim(a, 2, b[0], b[1], b[2], b[3]); break;
-    case 3: rc = kx_Redim(a, 3, b[0], b[1], b[2], b[3], b[4], b[5]); break;
-    case 4: rc = kx_Redim(a, 4, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]); break;
-    default: break;
+    if (dims >= 1 && dims <= 4) {
+        int32_t lo[4], hi[4];
+        const int *b = bounds.begin();
+        for (int j = 0; j < dims; ++j) {
+            lo[j] = b[2 * j];
+            hi[j] = b[2 * j + 1];
+        }
+        rc = kxb::redimArray(a, dims, lo, hi);
     }
     if (rc == 0) return 0;
     releaseKeptTable(a);

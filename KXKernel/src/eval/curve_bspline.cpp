@@ -14,6 +14,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
+#include "nurbs/nurbs_internal.h"
 
 using namespace kxi;
 
@@ -362,11 +363,16 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     if (k < 1) k = 1;
     if (type == KX_TYPE_BCURVE) {
         // Clamped uniform knots (the record's own) and the control points.
+        // The control points' block becomes the curve's when it has the
+        // curve's shape (m rows of three from 1); else they are copied in.
         kx_DeallocateNURBCurve(N);
-        kx_InitNURBCurve(N, k, m, 3);
-        for (int i = 1; i <= m; ++i)
-            for (int c = 1; c <= 3; ++c)
-                kx::A2(&N->ctrlPts, i, c) = kx::A2(&P, i, c);
+        const bool shaped = P.a.nDim == 2 && P.a.upper[0] == m && P.a.upper[1] == 3;
+        if (!shaped || !kx::nurbs::initNURBCurveTaking(N, k, &P)) {
+            kx_InitNURBCurve(N, k, m, 3);
+            for (int i = 1; i <= m; ++i)
+                for (int c = 1; c <= 3; ++c)
+                    kx::A2(&N->ctrlPts, i, c) = kx::A2(&P, i, c);
+        }
         N->unif_wts = 1;
         N->unif_knots = 1;
         return 1;

@@ -18,6 +18,7 @@
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/vecmath.h"
+#include "nurbs/nurbs_internal.h"
 
 using namespace kxi;
 
@@ -430,18 +431,26 @@ int kx_EvalLineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         errorIfEvaluating(o, code ? code : KX_ERR_PROGRAM_MATH);
         return 0;
     }
+    // The ends read once; each row [i][0..nd][1..3] written through its
+    // own place in the table.
+    const double a[3] = {kx::A2(&P, 1, 1), kx::A2(&P, 1, 2), kx::A2(&P, 1, 3)};
+    const double b[3] = {kx::A2(&P, 2, 1), kx::A2(&P, 2, 2), kx::A2(&P, 2, 3)};
     if (o->type == KX_TYPE_LINE && evaluating(o)) {
         // The segment's exact form, offered to the step of this evaluation
-        // that keeps it (a relabelled line keeps none: none made).
+        // that keeps it (a relabelled line keeps none: none made). The ends'
+        // block becomes its control points when it holds just the two ends.
         kx_OBJ r = nullptr;
         kx_GetObjectRelabel(o, &r);
         if (!r || r == kx_DEFAULTOBJECT || r == kx_INVALIDOBJECT || kx_IsSystemObject(r)) {
             NURBCurve f;
             kx_InitializeNURBCurve(&f);
-            kx_InitNURBCurve(&f, 2, 2, 3);
-            for (int c = 1; c <= 3; ++c) {
-                kx::A2(&f.ctrlPts, 1, c) = kx::A2(&P, 1, c);
-                kx::A2(&f.ctrlPts, 2, c) = kx::A2(&P, 2, c);
+            const bool shaped = P.a.nDim == 2 && P.a.upper[0] == 2 && P.a.upper[1] == 3;
+            if (!shaped || !kx::nurbs::initNURBCurveTaking(&f, 2, &P)) {
+                kx_InitNURBCurve(&f, 2, 2, 3);
+                for (int c = 1; c <= 3; ++c) {
+                    kx::A2(&f.ctrlPts, 1, c) = a[c - 1];
+                    kx::A2(&f.ctrlPts, 2, c) = b[c - 1];
+                }
             }
             kx::A1(&f.weights, 1) = kx::A1(&f.weights, 2) = 1.0;
             f.unif_wts = 1;
@@ -449,10 +458,6 @@ int kx_EvalLineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
             offerExactCurveForm(o, &f);
         }
     }
-    // The ends read once; each row [i][0..nd][1..3] written through its
-    // own place in the table.
-    const double a[3] = {kx::A2(&P, 1, 1), kx::A2(&P, 1, 2), kx::A2(&P, 1, 3)};
-    const double b[3] = {kx::A2(&P, 2, 1), kx::A2(&P, 2, 2), kx::A2(&P, 2, 3)};
     for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
         const double t = kx::A1(params, i);
         double *row = &kx::A3(out, i, 0, 1);

@@ -29,6 +29,13 @@ void ReportAssertion(const char *expression, const char *file, int line);
 // caller that knows whether tracing is on sets and clears it.
 void SetPatchFitTrace(std::FILE *file);
 
+// kx_InitNURBCurve(c, k, n, dim) followed by copying the control points
+// of pts (n rows of dim coordinates, both from 1, the kind of c's control
+// points) into it, with pts's block taken as c's control points instead of
+// a new block filled with a copy: pts is left empty. False, nothing
+// changed, when pts is not of that shape.
+bool initNURBCurveTaking(NURBCurve *c, int k, s_Array *pts);
+
 // The array's block freed, as kx_Redim(a, 0) does, without the variadic
 // call: the records free several arrays each, and often.
 inline void releaseBlock(s_Array *a) { kxb::releaseArrayBlock(a); }

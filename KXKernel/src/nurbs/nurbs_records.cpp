@@ -101,3 +101,27 @@ extern "C" int kx_DumpNURBSurface(FILE *file, const NURBSurface *s) {
     w.text(s->unif_knots ? "TRUE" : "FALSE").endLine();
     return w.flush() ? 1 : 0;
 }
+
+namespace kx::nurbs {
+
+bool initNURBCurveTaking(NURBCurve *c, int k, s_Array *pts) {
+    if (pts->nDim != 2 || pts->kind != c->ctrlPts.kind || !pts->data || pts->lower[0] != 1 ||
+        pts->lower[1] != 1 || pts->upper[0] < 1 || pts->upper[1] < 1)
+        return false;
+    const int n = pts->upper[0], dim = pts->upper[1];
+    c->order = k;
+    c->nv = n;
+    c->dim = dim;
+    const int32_t lo[1] = {1}, knotsHi[1] = {k + n}, wtsHi[1] = {n};
+    if (kxb::redimArray(&c->knots, 1, lo, knotsHi) == 0) kx_KNOTS(k, n, &c->knots);
+    c->unif_knots = 1;
+    releaseBlock(&c->ctrlPts);
+    c->ctrlPts = *pts;
+    kx_InitializeArray(pts, c->ctrlPts.kind);
+    if (kxb::redimArray(&c->weights, 1, lo, wtsHi) == 0)
+        for (int i = 1; i <= n; ++i) kx::A1(&c->weights, i) = 1.0;
+    c->unif_wts = 1;
+    return true;
+}
+
+} // namespace kx::nurbs

@@ -158,32 +158,42 @@ int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
     kx::nurbs::SmallBuf<double, 72> a(na), ndu(nn);
     std::fill(a.data(), a.data() + na, 0.0);
     std::fill(ndu.data(), ndu.data() + nn, 0.0);
-    auto A = [&](int j, int r) -> double & { return a[size_t(j - 1) * size_t(k + 1) + size_t(r)]; };
-    int p = 0;
-    for (int i = k; i <= n; ++i) {
-        if (!(t[i] < t[i + 1])) continue;
-        ++p;
-        kx::A1(&s->breaks, p) = t[i + 1];
-        if (k > 1) kx::nurbs::basisAllOrders(t, k, i, t[i], ndu.data());
-        for (int e = c0; e <= dim; ++e) {
-            if (k == 1) {
-                kx::A3(&s->coefs, 1, p, e) = ctrl(i, e);
-                continue;
-            }
-            for (int j = 1; j <= k; ++j) A(j, 1) = ctrl(i - k + j, e);
-            for (int r = 1; r <= k - 1; ++r)
-                for (int j = 1; j <= k - r; ++j) {
-                    const double diff = t[i + j] - t[i + j - (k - r)];
-                    A(j, r + 1) = diff > 0.0 ? (A(j + 1, r) - A(j, r)) / diff * (k - r) : 0.0;
+    // The usual orders fixed at compile time (the loops unrolled, the same
+    // operations in the same order); 0: as given.
+    auto convert = [&](auto order) {
+        constexpr int K = decltype(order)::value;
+        const int kk = K > 0 ? K : k;
+        auto A = [&](int j, int r) -> double & { return a[size_t(j - 1) * size_t(kk + 1) + size_t(r)]; };
+        int p = 0;
+        for (int i = kk; i <= n; ++i) {
+            if (!(t[i] < t[i + 1])) continue;
+            ++p;
+            kx::A1(&s->breaks, p) = t[i + 1];
+            if (kk > 1) kx::nurbs::basisAllOrders(t, kk, i, t[i], ndu.data());
+            for (int e = c0; e <= dim; ++e) {
+                if (kk == 1) {
+                    kx::A3(&s->coefs, 1, p, e) = ctrl(i, e);
+                    continue;
                 }
-            kx::A3(&s->coefs, k, p, e) = A(1, k);
-            for (int q = 2; q <= k; ++q) {
-                double sum = 0.0;
-                for (int j = 1; j <= q; ++j) sum += ndu[size_t(j - 1) * size_t(k) + size_t(q - 1)] * A(j, k + 1 - q);
-                kx::A3(&s->coefs, k + 1 - q, p, e) = sum;
+                for (int j = 1; j <= kk; ++j) A(j, 1) = ctrl(i - kk + j, e);
+                for (int r = 1; r <= kk - 1; ++r)
+                    for (int j = 1; j <= kk - r; ++j) {
+                        const double diff = t[i + j] - t[i + j - (kk - r)];
+                        A(j, r + 1) = diff > 0.0 ? (A(j + 1, r) - A(j, r)) / diff * (kk - r) : 0.0;
+                    }
+                kx::A3(&s->coefs, kk, p, e) = A(1, kk);
+                for (int q = 2; q <= kk; ++q) {
+                    double sum = 0.0;
+                    for (int j = 1; j <= q; ++j) sum += ndu[size_t(j - 1) * size_t(kk) + size_t(q - 1)] * A(j, kk + 1 - q);
+                    kx::A3(&s->coefs, kk + 1 - q, p, e) = sum;
+                }
             }
         }
-    }
+    };
+    if (k == 4) convert(std::integral_constant<int, 4>{});
+    else if (k == 3) convert(std::integral_constant<int, 3>{});
+    else if (k == 2) convert(std::integral_constant<int, 2>{});
+    else convert(std::integral_constant<int, 0>{});
     return 0;
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
 #include "support/roundtrip.h"
@@ -212,6 +214,8 @@ TEST_F(Supports, FixedArgumentPlacesFollowAPatternChange) {
         {"bbpp", 1, 1, 'p', 0, nullptr}, // no relabel letter: none
         {"bbpp", 2, -1, 0, 0, nullptr},
         {"bbvpp", 1, 1, 'p', 1, kx_DEFAULTOBJECT},
+        {"bbpvp", 1, 1, 'v', 1, kx_DEFAULTOBJECT}, // the relabel read is the first object argument
+        {"bbdvpp", 0, 1, 'v', 0, p1},              // a value first: the relabel read is a point
     };
     for (const Case &c : cases) {
         ASSERT_EQ(kx_SetTypePattern(type, c.pattern), 1);
@@ -223,9 +227,21 @@ TEST_F(Supports, FixedArgumentPlacesFollowAPatternChange) {
             EXPECT_EQ(idx, c.index) << c.pattern << " argument " << c.object;
             EXPECT_EQ(letter, c.letter) << c.pattern << " argument " << c.object;
         }
+        // The relabel read from the pattern's fixed places is the general
+        // lookup's first object argument, with the same letters counted.
+        kx_OBJ general = reinterpret_cast<kx_OBJ>(1);
+        kxw_ResetWorkCounts();
+        kx_GetObjectUnrealSup(l, 0, &general);
+        const uint64_t generalLetters = kxw_GetWorkCount(KXW_PATTERN_LETTERS);
+        kxw_ResetWorkCounts();
         kx_OBJ s = reinterpret_cast<kx_OBJ>(1);
         EXPECT_EQ(kx_GetObjectRelabel(l, &s), c.relabelled) << c.pattern;
+        const uint64_t letters = kxw_GetWorkCount(KXW_PATTERN_LETTERS);
         EXPECT_EQ(s, c.support) << c.pattern;
+        if (std::strchr(c.pattern, 'v')) {
+            EXPECT_EQ(s, general) << c.pattern;
+            EXPECT_EQ(letters, generalLetters) << c.pattern;
+        }
     }
     ASSERT_EQ(kx_SetTypePattern(type, "bbvpp"), 1);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <string>
 #include <vector>
@@ -400,6 +401,58 @@ TEST_F(SplineCurves, KeptExactFormIsTheGeneralForm) {
                 EXPECT_EQ(static_cast<const double *>(a->data)[j], static_cast<const double *>(b->data)[j]) << j;
         }
         kx_DeallocateNURBCurve(&general);
+    }
+}
+
+// A BCurve's NURB form takes its control points' block over rather than
+// copying it: the form is, bit for bit, kx_InitNURBCurve's with the control
+// points copied in, whatever the degree (clipped to the points), the number
+// of points and what the record held before.
+TEST_F(SplineCurves, BCurveNURBFormIsTheInitialisedFormWithItsPoints) {
+    struct Case {
+        int degree;
+        size_t points;
+        bool filledBefore;
+    };
+    const Case cases[] = {{3, 7, false}, {3, 7, true}, {1, 2, false}, {2, 5, true}, {5, 6, false},
+                          {9, 7, false}, {0, 4, false}, {3, 3, true},  {3, 1, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "degree " << k.degree << ", " << k.points << " points"
+                                        << (k.filledBefore ? ", record filled before" : ""));
+        const std::vector<std::vector<double>> pts(kPts.begin(), kPts.begin() + long(k.points));
+        kx_OBJ c = curve("BCurve", {}, pts, {8, 1, k.degree});
+        ASSERT_NE(c, nullptr);
+        NURBCurve N;
+        kx_InitializeNURBCurve(&N);
+        if (k.filledBefore) kx_InitNURBCurve(&N, 2, 9, 4);
+        ASSERT_EQ(kx_BuildCurveNURB(c, &N), 1);
+        const int n = int(k.points);
+        const int order = std::max(1, std::min(k.degree + 1, n));
+        NURBCurve general;
+        kx_InitializeNURBCurve(&general);
+        kx_InitNURBCurve(&general, order, n, 3);
+        for (int i = 1; i <= n; ++i)
+            for (int e = 1; e <= 3; ++e)
+                kx::A2(&general.ctrlPts, i, e) = pts[size_t(i - 1)][size_t(e - 1)];
+        EXPECT_EQ(N.order, general.order);
+        EXPECT_EQ(N.nv, general.nv);
+        EXPECT_EQ(N.dim, general.dim);
+        EXPECT_EQ(N.unif_wts, general.unif_wts);
+        EXPECT_EQ(N.unif_knots, general.unif_knots);
+        for (const auto &[a, b] : {std::pair{&general.knots, &N.knots}, std::pair{&general.ctrlPts, &N.ctrlPts},
+                                   std::pair{&general.weights, &N.weights}}) {
+            EXPECT_EQ(a->kind, b->kind);
+            ASSERT_EQ(a->nDim, b->nDim);
+            size_t count = 1;
+            for (int d = 0; d < a->nDim; ++d) {
+                ASSERT_EQ(a->lower[d], b->lower[d]);
+                ASSERT_EQ(a->upper[d], b->upper[d]);
+                count *= size_t(a->upper[d] - a->lower[d] + 1);
+            }
+            EXPECT_EQ(std::memcmp(a->data, b->data, count * sizeof(double)), 0);
+        }
+        kx_DeallocateNURBCurve(&general);
+        kx_DeallocateNURBCurve(&N);
     }
 }
 

@@ -23,6 +23,9 @@ TEST(PPSpline, AgreesWithTheBSplineForm) {
         {3, {0, 0, 0, 0.2, 0.3, 0.7, 1, 1, 1}},
         {1, {0, 0.25, 0.5, 0.75, 1}},                          // order 1: the control values
         {4, {0, 0, 0, 0, 0.1, 0.3, 0.3, 0.3, 0.8, 1, 1, 1, 1}},
+        {2, {0, 0, 0.3, 0.3, 0.6, 1, 1}},                     // straight pieces, one of them empty
+        {3, {0, 0, 0, 1, 1, 1}},                               // one piece
+        {5, {0, 0, 0, 0, 0, 0.4, 0.7, 1, 1, 1, 1, 1}},         // an order past the fixed ones
     };
     for (const auto &cs : cases) {
         const int n = int(cs.knots.size()) - cs.k;
