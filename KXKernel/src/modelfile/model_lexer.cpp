@@ -644,21 +644,44 @@ bool Lexer::nextTypeWord(Token &t) {
     return true;
 }
 
+size_t Lexer::blanksEnd() const {
+    size_t i = pos_;
+    while (i < size_ && (data_[i] == ' ' || data_[i] == '\t'))
+        ++i;
+    return i;
+}
+
+size_t Lexer::identifierEnd(size_t i) const {
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(data_);
+    while (i < size_ && kPlainChars.letterOrDigit[b[i]])
+        ++i;
+    return i;
+}
+
+void Lexer::takeCut(Token &t, size_t lead, size_t len, Raw raw) {
+    resetToken(t);
+    setText(t.text, data_ + pos_ + lead, len);
+    advance(lead + len);
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_) - len);
+    t.raw = raw;
+    tokensOnLine += 1;
+    lastToken_ = &t;
+    t.v.line = line;
+    t.v.tokenPos = tokensOnLine;
+}
+
 bool Lexer::nextFormula(Token &t) {
     if (pendingLine_ || atLineStart_ || mode != 2 || expected != T_NONE) return false;
     // Everything looked at lies in the buffer read: a token at its end, or
     // one the input might still extend, goes the general way.
     const unsigned char *b = reinterpret_cast<const unsigned char *>(data_);
-    size_t i = pos_;
-    while (i < size_ && (b[i] == ' ' || b[i] == '\t'))
-        ++i;
+    const size_t i = blanksEnd();
     if (i >= size_) return false;
     const unsigned char c = b[i];
     size_t end = i;
     Raw raw = R_CHAR;
     if (kPlainChars.letter[c]) {
-        while (end < size_ && kPlainChars.letterOrDigit[b[end]])
-            ++end;
+        end = identifierEnd(i);
         // BeginModel and EndModel are keywords, also as the start of a run.
         if (end - i >= 8 && (std::memcmp(b + i, "BeginModel", std::min<size_t>(end - i, 10)) == 0 ||
                              std::memcmp(b + i, "EndModel", 8) == 0))
@@ -707,17 +730,7 @@ bool Lexer::nextFormula(Token &t) {
         lead = 0;
         if (pointFileEnd() > len) return false;
     }
-    // As scanRaw and convert make it: the blanks and the token read in one
-    // stretch, the column the token's start.
-    resetToken(t);
-    setText(t.text, data_ + pos_ + lead, len);
-    advance(lead + len);
-    column = int(lineSaved_.size() + (lineMark_ - lineSeg_) - len);
-    t.raw = raw;
-    tokensOnLine += 1;
-    lastToken_ = &t;
-    t.v.line = line;
-    t.v.tokenPos = tokensOnLine;
+    takeCut(t, lead, len, raw);
     if (raw == R_CHAR) {
         t.rawTok = c;
         t.cls = c;
@@ -733,16 +746,13 @@ bool Lexer::nextAlone(Token &t) {
     if (pendingLine_ || atLineStart_ || (mode != 1 && mode != 3)) return false;
     // As nextFormula: the token and the character after it in the buffer.
     const unsigned char *b = reinterpret_cast<const unsigned char *>(data_);
-    size_t i = pos_;
-    while (i < size_ && (b[i] == ' ' || b[i] == '\t'))
-        ++i;
+    const size_t i = blanksEnd();
     if (i >= size_) return false;
     const unsigned char c = b[i];
     size_t end = i;
     Raw raw = R_CHAR;
     if (kPlainChars.letter[c]) {
-        while (end < size_ && kPlainChars.letterOrDigit[b[end]])
-            ++end;
+        end = identifierEnd(i);
         // BeginModel and EndModel standing alone are keywords.
         if ((end - i == 10 && std::memcmp(b + i, "BeginModel", 10) == 0) ||
             (end - i == 8 && std::memcmp(b + i, "EndModel", 8) == 0))
@@ -757,19 +767,10 @@ bool Lexer::nextAlone(Token &t) {
     const unsigned char d = b[end];
     if (!(d == ' ' || d == '\t' || d == '\r' || d == '\n')) return false;
     // As scanRaw cuts it (scanStandalone), then next() converts it.
-    const size_t lead = i - pos_;
     const size_t len = end - i;
-    resetToken(t);
-    setText(t.text, data_ + pos_ + lead, len);
-    advance(lead + len);
-    column = int(lineSaved_.size() + (lineMark_ - lineSeg_) - len);
-    t.raw = raw;
-    t.rawTok = raw == R_CHAR ? c : 0;
-    tokensOnLine += 1;
-    lastToken_ = &t;
+    takeCut(t, i - pos_, len, raw);
     if (raw == R_CHAR) {
-        t.v.line = line;
-        t.v.tokenPos = tokensOnLine;
+        t.rawTok = c;
         t.cls = c;
         if (c == ';') {
             flushRecord();
@@ -782,8 +783,6 @@ bool Lexer::nextAlone(Token &t) {
     }
     // The identifiers of a Formula's head and tail as convert makes them:
     // its name (mode 1, a name expected) and a fundamental unit letter.
-    t.v.line = line;
-    t.v.tokenPos = tokensOnLine;
     if (mode == 1 && expected == T_NAME && len <= KX_TEXTVALUE_MAX) {
         t.cls = T_NAME;
         t.v.kind = K_NAME | K_TEXT;

@@ -225,6 +225,13 @@ private:
         pos_ += n;
     }
     void advanceSlow(size_t n, bool record);
+    // The plain roads' cut (nextFormula, nextAlone): where the blanks from
+    // the position end, and the end of the identifier starting at i; then
+    // the blanks and the len characters after them taken as one token of
+    // kind raw, its column the token's start, as scanRaw and convert make it.
+    size_t blanksEnd() const;
+    size_t identifierEnd(size_t i) const;
+    void takeCut(Token &t, size_t lead, size_t len, Raw raw);
     bool fill(size_t need);
     void lineEnd();
     void finishLine();

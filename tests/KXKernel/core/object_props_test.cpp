@@ -583,29 +583,21 @@ TEST(HashTable, CollidingHashesKeepDistinctKeys) {
 // on growth.
 TEST(HashTable, AgreesWithASetThroughGrowthAndRemoval) {
     using HashFn = uint32_t (*)(const void *);
+    const HashFn mixed = [](const void *k) {
+        uint32_t h = uint32_t(*static_cast<const int *>(k));
+        h = (h ^ (h >> 16)) * 0x85EBCA6Bu;
+        h = (h ^ (h >> 13)) * 0xC2B2AE35u;
+        return h ^ (h >> 16);
+    };
     struct Case {
         const char *name;
         HashFn hash;
         int items;
     } cases[] = {
         {"identity", [](const void *k) { return uint32_t(*static_cast<const int *>(k)); }, 3000},
-        {"mixed",
-         [](const void *k) {
-             uint32_t h = uint32_t(*static_cast<const int *>(k));
-             h = (h ^ (h >> 16)) * 0x85EBCA6Bu;
-             h = (h ^ (h >> 13)) * 0xC2B2AE35u;
-             return h ^ (h >> 16);
-         },
-         3000},
+        {"mixed", mixed, 3000},
         // Past the pool's heap chunks and into its second run of large blocks.
-        {"mixed, large",
-         [](const void *k) {
-             uint32_t h = uint32_t(*static_cast<const int *>(k));
-             h = (h ^ (h >> 16)) * 0x85EBCA6Bu;
-             h = (h ^ (h >> 13)) * 0xC2B2AE35u;
-             return h ^ (h >> 16);
-         },
-         270000},
+        {"mixed, large", mixed, 270000},
         {"thirteen buckets", [](const void *k) { return uint32_t(*static_cast<const int *>(k) % 13); }, 700},
         {"one bucket", [](const void *) { return uint32_t(7); }, 300},
     };
