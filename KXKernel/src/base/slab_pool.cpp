@@ -191,10 +191,12 @@ Slab *newSlab(Pool &pool) {
 
 } // namespace
 
-void *slabAlloc(size_t bytes) {
-    if (bytes > kSlabBlockMax) return nullptr;
-    const size_t size = roundedSize(bytes);
-    std::lock_guard<SlabLock> lock(slabLock);
+namespace {
+
+// The general roads, with the lock held: a pool without a roomy slab, a
+// slab whose first block is taken (the count of empty slabs changes), a
+// block that leaves its slab full or empty.
+[[gnu::noinline]] void *allocSlow(size_t size) {
     Pool &pool = pools[size / 16];
     pool.blockBytes = size;
     Slab *s = pool.roomy ? pool.roomy : newSlab(pool);
@@ -213,11 +215,7 @@ void *slabAlloc(size_t bytes) {
     return p;
 }
 
-void slabFree(void *p, size_t) {
-    if (!p) return;
-    std::lock_guard<SlabLock> lock(slabLock);
-    auto *s = reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1));
-    auto *f = static_cast<FreeBlock *>(p);
+[[gnu::noinline]] void freeSlow(Slab *s, FreeBlock *f) {
     f->next = s->free;
     s->free = f;
     s->live -= 1;
@@ -232,6 +230,56 @@ void slabFree(void *p, size_t) {
             ++emptyCount;
         }
     }
+}
+
+} // namespace
+
+// The usual block comes from the newest roomy slab of its pool, which has
+// blocks in use already and keeps room after it: the block is taken and
+// counted, and nothing else changes. A block given back fills a freed
+// block's place of the same size, so a reused block is zeroed (out of the
+// lock: it is the caller's once taken).
+void *slabAlloc(size_t bytes) {
+    if (bytes > kSlabBlockMax) return nullptr;
+    const size_t size = roundedSize(bytes);
+    slabLock.lock();
+    Slab *s = pools[size / 16].roomy;
+    if (!s || s->live == 0) [[unlikely]] {
+        void *p = allocSlow(size);
+        slabLock.unlock();
+        return p;
+    }
+    void *p;
+    bool reused = false;
+    if (FreeBlock *f = s->free) {
+        s->free = f->next;
+        p = f;
+        reused = true;
+    } else {
+        p = reinterpret_cast<char *>(s) + s->bump; // fresh pages are zero
+        s->bump += size;
+    }
+    s->live += 1;
+    if (!s->free && s->bump + size > kSlabBytes) unlistSlab(s);
+    slabLock.unlock();
+    if (reused) std::memset(p, 0, size);
+    return p;
+}
+
+// The usual block goes back to a listed slab that keeps other blocks in use.
+void slabFree(void *p, size_t) {
+    if (!p) return;
+    auto *s = reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1));
+    auto *f = static_cast<FreeBlock *>(p);
+    slabLock.lock();
+    if (s->listed && s->live > 1) [[likely]] {
+        f->next = s->free;
+        s->free = f;
+        s->live -= 1;
+    } else {
+        freeSlow(s, f);
+    }
+    slabLock.unlock();
 }
 
 namespace {
