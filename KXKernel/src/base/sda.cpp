@@ -259,6 +259,10 @@ int kx_RemoveSDAFDuplicates(SDAF *a, double tol) {
 
 // ---- SDAS ----
 int kx_RedimSDAS(SDAS *a, int n) {
+    if ((n == 0 || n == -1) && !a->data) {
+        a->count = 0;
+        return 0;
+    }
     if (n == 0 || n == -1) {
         for (int i = 0; i < a->count && a->data; ++i) std::free(a->data[i]);
         std::free(a->data);

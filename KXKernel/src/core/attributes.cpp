@@ -109,6 +109,10 @@ void freeValue(s_AttributeValue *v) {
 }
 
 void freeValueList(SDAP *list) {
+    if (!list->data) {
+        list->count = 0; // what freeing an empty list leaves
+        return;
+    }
     for (int i = 0; i < list->count && list->data; ++i) freeValue(valueAt(list, i));
     kx_RedimSDAP(list, 0);
 }

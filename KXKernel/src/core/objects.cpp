@@ -39,12 +39,17 @@ void baseInit(kx_OBJ o) {
     o->error = 0;
 }
 
+// A list that holds no block is emptied without the call that would free
+// it (most records have no dependents, many no integers or list sizes).
 void baseFree(kx_OBJ o) {
-    kx_RedimSDAI(&o->ints, 0);
-    kx_FreeSDARS(&o->sups);
+    if (o->ints.data) kx_RedimSDAI(&o->ints, 0);
+    else o->ints.count = 0;
+    if (o->sups.items) kx_FreeSDARS(&o->sups);
+    else o->sups = SDARS{0, 0, 0, nullptr};
     kx_RedimSDAS(&o->strs, 0);
-    kx_RedimSDAH(&o->deps, 0);
-    std::free(o->listSizes);
+    if (o->deps.data) kx_RedimSDAH(&o->deps, 0);
+    else o->deps.count = 0;
+    if (o->listSizes) std::free(o->listSizes);
     o->listSizes = nullptr;
     std::free(o->remark);
     o->remark = nullptr;
