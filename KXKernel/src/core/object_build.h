@@ -20,6 +20,9 @@ int insertNameHashed(s_HashTable *t, void *item, uint32_t hash);
 // storeListSizeAttrs gives for lists 0 to n-1 in turn (attributes.cpp).
 int storeNewListSizeAttrs(kx_OBJ o, const int32_t *sizes, int n);
 
+// allocObject for a type whose record (typeRec) is known.
+kx_OBJ allocObjectOf(int typeNo, const TypeRec *tr);
+
 // kx_ObjectConstructEx with the hash of the name worked out beforehand
 // (objectNameHash; objects.cpp).
 kx_OBJ constructNamed(kx_MODEL model, const char *name, uint32_t nameHash, int type, int colour, int vis,

@@ -140,8 +140,9 @@ void giveRecord(void *p) { kxb::slabFree(p, sizeof(tagKX_OBJ)); }
 
 } // namespace
 
-kx_OBJ allocObject(int typeNo) {
-    const s_ClassOps *ops = classOpsOf(typeNo);
+namespace {
+
+kx_OBJ allocWith(int typeNo, const s_ClassOps *ops) {
     if (!ops) return nullptr;
     auto *o = static_cast<kx_OBJ>(takeRecord());
     if (!o) return nullptr;
@@ -149,6 +150,15 @@ kx_OBJ allocObject(int typeNo) {
     o->ops = ops;
     ops->init(o);
     return o;
+}
+
+} // namespace
+
+kx_OBJ allocObject(int typeNo) { return allocWith(typeNo, classOpsOf(typeNo)); }
+
+kx_OBJ allocObjectOf(int typeNo, const TypeRec *tr) {
+    if (typeNo == KX_TYPE_NONE || !tr) return allocObject(typeNo);
+    return allocWith(typeNo, classOpsRecord(tr->ops));
 }
 
 void freeObject(kx_OBJ o) {
@@ -174,14 +184,19 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     const kxi::TypeRec *tr = kxi::typeRec(type);
     const uint8_t typeFlags = tr ? tr->flags : 0;
     if (type != -1 && tr && !(typeFlags & kxi::TF_SUPPORTED)) return nullptr;
-    kx_OBJ o = kxi::allocObject(type);
+    kx_OBJ o = kxi::allocObjectOf(type, tr);
     if (!o) return nullptr;
     const bool wasSuspended = kxi::undoSuspend(model);
 
     // The record takes over the caller's arrays from here on.
     bool ok = true;
-    if (name && std::strlen(name) <= kx_OBJNAME_LEN) std::strcpy(o->name, name);
-    else ok = false;
+    if (name) {
+        const size_t len = std::strlen(name);
+        if (len <= kx_OBJNAME_LEN) std::memcpy(o->name, name, len + 1);
+        else ok = false;
+    } else {
+        ok = false;
+    }
     o->model = nullptr;
     o->layer = uint8_t(layer);
     o->remark = remark;
@@ -207,8 +222,10 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
 
     if (ok && !model) ok = false;
     // A literal real that is not finite has no form in model text.
-    for (int i = 0; ok && i < o->sups.reals + o->sups.supports; ++i)
-        if (o->sups.items[i].kind == KXRS_LITERAL && !std::isfinite(o->sups.items[i].value.real)) ok = false;
+    const int nItems = o->sups.reals + o->sups.supports;
+    const s_RealSupItem *items = o->sups.items;
+    for (int i = 0; ok && i < nItems; ++i)
+        if (items[i].kind == KXRS_LITERAL && !std::isfinite(items[i].value.real)) ok = false;
     if (ok && (nameHash ? kxi::insertNameHashed(model->names, o, *nameHash) : kx_InsertInHashTable(model->names, o)) != 0)
         ok = false;
     if (!ok) {
