@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/slab_pool.h"
 #include "core/kx_internal.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
@@ -25,7 +26,8 @@ struct s_AttributeDef {
     char *name;
 };
 
-// One heap block per value. STRING and BYTE keep a heap copy of their data
+// One slab block per value (slab_pool.h): an object with lists holds a value
+// for each list size, and a large model makes them by the hundred thousand. STRING and BYTE keep a heap copy of their data
 // (null when empty). The kind is copied from the definition so that a value
 // can be freed without reading its definition.
 struct s_AttributeValue {
@@ -105,7 +107,7 @@ s_AttributeDef *findDefHashed(kx_MODEL model, const char *name, uint32_t h) {
 void freeValue(s_AttributeValue *v) {
     if (!v) return;
     if (v->kind == KX_ATTR_STRING || v->kind == KX_ATTR_BYTE) std::free(v->data.bytes);
-    std::free(v);
+    kxb::slabFree(v, sizeof(s_AttributeValue));
 }
 
 void freeValueList(SDAP *list) {
@@ -161,7 +163,7 @@ int setValue(kx_OBJ owner, s_AttributeDef *def, int kind, const void *data, int 
     if (at >= 0) {
         v = valueAt(list, at);
     } else {
-        v = static_cast<s_AttributeValue *>(std::malloc(sizeof(s_AttributeValue)));
+        v = static_cast<s_AttributeValue *>(kxb::slabAlloc(sizeof(s_AttributeValue)));
         if (!v) return kErrNoMemory;
         v->data.d = 0.0;
         v->data.bytes = nullptr;
@@ -169,7 +171,7 @@ int setValue(kx_OBJ owner, s_AttributeDef *def, int kind, const void *data, int 
         v->def = def;
         v->kind = def->kind;
         if (kx_AppendToSDAP(list, v) != 0) {
-            std::free(v);
+            kxb::slabFree(v, sizeof(s_AttributeValue));
             return kErrNoMemory;
         }
         logValueChange(owner, def, kxi::kUndoAttrAdded, kxi::kUndoModelAttrAdded);
