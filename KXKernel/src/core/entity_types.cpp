@@ -64,6 +64,10 @@ const char subclassOrder[] = "permSlcnsoLyxaFqwkvhfIGNW0";
 
 int nTypes = 0;
 int typeIndex[195];
+// The record of each type number, null for a number without a type: what
+// typeRec gives, looked up in one step (types are asked about for every
+// object made, read and evaluated).
+const kxi::TypeRec *typeByNumber[195];
 bool prepared = false;
 
 int lowerCompare(const char *a, const char *b) {
@@ -122,8 +126,12 @@ void prepareTypeTable() {
         prepared = true;
     }
     std::fill(std::begin(typeIndex), std::end(typeIndex), -1);
+    std::fill(std::begin(typeByNumber), std::end(typeByNumber), nullptr);
     for (int i = 0; i < nTypes; ++i) {
-        if (typeTable[i].number >= 0 && typeTable[i].number < 195) typeIndex[typeTable[i].number] = i;
+        if (typeTable[i].number >= 0 && typeTable[i].number < 195) {
+            typeIndex[typeTable[i].number] = i;
+            typeByNumber[typeTable[i].number] = &typeTable[i];
+        }
         typeTable[i].flags |= TF_SUPPORTED;
     }
 }
@@ -148,8 +156,8 @@ int typePosition(int typeNo) {
 }
 
 const TypeRec *typeRec(int typeNo) {
-    const int pos = typePosition(typeNo);
-    return pos < 0 ? nullptr : &typeTable[pos];
+    // Numbers past 193 have no record, as typePosition says.
+    return static_cast<unsigned>(typeNo) <= 193u ? typeByNumber[typeNo] : nullptr;
 }
 
 int subclassIndex(char letter) {
