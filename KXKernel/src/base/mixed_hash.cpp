@@ -32,7 +32,8 @@ uint64_t hashSeed() {
 // steps): each word is folded in by a multiply and the top half brought
 // down, so that every byte reaches the low bits before the final mix.
 uint64_t mixedBytesHash(const char *s, size_t n) {
-    uint64_t h = 0xCBF29CE484222325ull ^ hashSeed();
+    const uint64_t seed = hashSeed(); // asked once: the final mix takes it too
+    uint64_t h = 0xCBF29CE484222325ull ^ seed;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
@@ -58,7 +59,7 @@ uint64_t mixedBytesHash(const char *s, size_t n) {
         h = (h ^ w) * 0x9E3779B97F4A7C15ull;
         h ^= h >> 29;
     }
-    return mixHash(h ^ n);
+    return mixHashWith(h ^ n, seed);
 }
 
 uint32_t mixedTextHash(const char *s) {

@@ -19,14 +19,19 @@ namespace kxb {
 // and the same for the rest of the process.
 uint64_t hashSeed();
 
-// A bijective mix of the key and the seed (the finaliser of SplitMix64).
-inline uint64_t mixHash(uint64_t x) {
-    static const uint64_t seed = hashSeed();
+// A bijective mix of the key and a seed (the finaliser of SplitMix64).
+inline uint64_t mixHashWith(uint64_t x, uint64_t seed) {
     x ^= seed;
     x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
+}
+
+// The mix with the process's seed.
+inline uint64_t mixHash(uint64_t x) {
+    static const uint64_t seed = hashSeed();
+    return mixHashWith(x, seed);
 }
 
 // The hash of a zero-ended text, or of n bytes: the bytes folded one by
