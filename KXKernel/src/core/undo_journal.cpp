@@ -677,10 +677,9 @@ bool logModel(kx_MODEL m, int code, const s_AttributeDef *def) {
     return !mj->writeFailed;
 }
 
-bool logObject(kx_OBJ o, int code, const void *extra) {
-    if (!o || !o->model || (o->flags & KXOF_TRANSIENT)) return true;
+// The record of a change to an object whose model is journalling.
+[[gnu::noinline]] bool logObjectRecord(kx_OBJ o, int code, const void *extra) {
     kx_MODEL m = o->model;
-    if (!journalling(m)) return true;
     ModelJournal *mj = journalOf(m);
     if (!mj->open) {
         shutDown(m, 3);
@@ -699,6 +698,14 @@ bool logObject(kx_OBJ o, int code, const void *extra) {
     endRecord(w, prev);
     if (code == kxi::kUndoDestroyed) mj->logged.erase(o);
     return !mj->writeFailed;
+}
+
+// Most changes are made while nothing is journalled (a model being read, the
+// journal off or suspended): they are passed over without the record's frame.
+inline bool logObject(kx_OBJ o, int code, const void *extra) {
+    if (!o || !o->model || (o->flags & KXOF_TRANSIENT)) return true;
+    if (!journalling(o->model)) return true;
+    return logObjectRecord(o, code, extra);
 }
 
 // ---- Playback ----
