@@ -423,7 +423,8 @@ int kx_TouchSupports(kx_OBJ o, int *cycle) {
             if (s && (s == o || (s->flags & (KXOF_WALK1 | KXOF_WALK2))) && !kx_IsSystemObject(s)) settled = false;
         }
         if (settled) {
-            kx_ResetObjectWalkFlags(o, KXOF_WALK3);
+            // What kx_ResetObjectWalkFlags(o, KXOF_WALK3) does.
+            o->flags = (o->flags & ~uint32_t(KXOF_WALK1 | KXOF_WALK2 | KXOF_WALK3)) | KXOF_WALK3;
             if (cycle) *cycle = 0;
             return 0;
         }
