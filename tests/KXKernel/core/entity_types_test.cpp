@@ -96,6 +96,24 @@ TEST_F(EntityTypes, LookupsOfNoType) {
     }
 }
 
+// Every number, in range or not, against the lookup by name (a search of
+// the table sorted by name): a number's record is the one whose name gives
+// the number back, and a number without a type has no record.
+TEST_F(EntityTypes, EveryNumberFindsTheRecordItsNameFinds) {
+    for (int t = -3; t <= 200; ++t) {
+        SCOPED_TRACE(t);
+        const char *name = kx_GetTypeName(t);
+        if (t < 0 || t > 193) {
+            EXPECT_EQ(name, nullptr);
+            EXPECT_EQ(kx_GetTypeClass(t), 0);
+            EXPECT_EQ(kx_IsVisibleType(t), 0);
+            continue;
+        }
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(kx_GetTypeNo(name), t);
+    }
+}
+
 TEST_F(EntityTypes, PatternCounts) {
     const int nurb = kx_GetTypeNo("NURBCurve");
     EXPECT_EQ(kx_NFixedSupports(nurb), 2);
