@@ -224,8 +224,12 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     // A literal real that is not finite has no form in model text.
     const int nItems = o->sups.reals + o->sups.supports;
     const s_RealSupItem *items = o->sups.items;
-    for (int i = 0; ok && i < nItems; ++i)
-        if (items[i].kind == KXRS_LITERAL && !std::isfinite(items[i].value.real)) ok = false;
+    if (ok)
+        for (int i = 0; i < nItems; ++i)
+            if (items[i].kind == KXRS_LITERAL && !std::isfinite(items[i].value.real)) {
+                ok = false;
+                break;
+            }
     if (ok && (nameHash ? kxi::insertNameHashed(model->names, o, *nameHash) : kx_InsertInHashTable(model->names, o)) != 0)
         ok = false;
     if (!ok) {
@@ -270,8 +274,12 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     if (transient) o->flags |= KXOF_TRANSIENT;
     else kxi::undoLogCreation(o);
 
-    for (int i = 0; i < o->sups.reals + o->sups.supports; ++i) {
-        const s_RealSupItem &it = o->sups.items[i];
+    // Entering a dependent changes the support's list, never this one's: the
+    // list is read once.
+    const int nLinks = o->sups.reals + o->sups.supports;
+    const s_RealSupItem *links = o->sups.items;
+    for (int i = 0; i < nLinks; ++i) {
+        const s_RealSupItem &it = links[i];
         if ((it.kind & 1) && it.value.obj) kx_AddDependent(it.value.obj, o);
     }
     return o;
