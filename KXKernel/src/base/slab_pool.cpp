@@ -363,6 +363,7 @@ void *blockAlloc(size_t bytes) {
 }
 
 void blockFree(void *p) {
+    if (!p) return; // what free does with it, without the call
     if (slabOwns(p)) slabFree(p, 0);
     else std::free(p);
 }
