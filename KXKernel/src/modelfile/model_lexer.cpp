@@ -1158,8 +1158,17 @@ bool plainBoundsToken(const char *text, size_t &pos, PlainToken &t) {
     const unsigned char c = s[i];
     const bool joinChar = c == '(' || c == ')' || c == ',';
     if (!joinChar && plainToken(text, pos, t)) return true;
+    // The run of number characters and "(,)" (the NUL ends it).
+    struct RunChars {
+        bool in[256] = {};
+        constexpr RunChars() {
+            for (const char *p = "0123456789.eE+-(),"; *p; ++p)
+                in[static_cast<unsigned char>(*p)] = true;
+        }
+    };
+    static constexpr RunChars kRun;
     size_t j = i;
-    while (s[j] && std::strchr("0123456789.eE+-(),", s[j]))
+    while (kRun.in[s[j]])
         ++j;
     if (j == i || (s[j] && s[j] != ' ' && s[j] != '\t')) return false;
     t.start = i;
@@ -1215,7 +1224,7 @@ void Lexer::takePlainLine(size_t n) {
 void Lexer::endPlainRecord() {
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_)) - 1;
     lastToken_ = nullptr;
-    ownText_.assign(1, ';');
+    if (ownText_.size() != 1 || ownText_[0] != ';') ownText_.assign(1, ';');
     atLineStart_ = false;
     flushRecord();
     prevRecordText.swap(recordText_);

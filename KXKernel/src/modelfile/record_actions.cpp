@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
 
 #include "core/object_build.h"
@@ -555,7 +556,20 @@ struct Matcher {
     SDAI ints{0, nullptr};
     SDARS sups{0, 0, 0, nullptr};
     SDAS strs{0, nullptr};
-    std::vector<int32_t> sizes;
+    // The repeat counts of the pattern's lists, in order: few types have
+    // more than a handful of lists, so they are kept without an allocation.
+    static constexpr size_t kFewSizes = 8;
+    int32_t fewSizes[kFewSizes] = {};
+    size_t nSizes = 0;
+    std::vector<int32_t> moreSizes;
+    void addSize(int32_t n) {
+        if (nSizes < kFewSizes)
+            fewSizes[nSizes] = n;
+        else
+            moreSizes.push_back(n);
+        ++nSizes;
+    }
+    int32_t size(size_t j) const { return j < kFewSizes ? fewSizes[j] : moreSizes[j - kFewSizes]; }
     int line = 0;
 
     bool err(int code, const char *t3) {
@@ -627,16 +641,15 @@ struct Matcher {
         }
     }
 
-    void run(const char *pattern, int p0) {
+    void run(const char *pattern, size_t len, int p0) {
         const std::vector<Value> &args = rec.args;
         size_t idx = 0;
-        const size_t len = std::strlen(pattern);
         for (size_t i = size_t(p0); i < len; ++i) {
             const char c = pattern[i];
             if (c == '(') {
                 const char *close = std::strchr(pattern + i, ')');
                 const size_t j = close ? size_t(close - pattern) : len;
-                const std::string group(pattern + i + 1, pattern + j);
+                const std::string_view group(pattern + i + 1, j - i - 1);
                 i = j;
                 if (idx >= args.size()) {
                     err(KX_ERR_INCOMPLETE_DATA, nullptr);
@@ -663,7 +676,7 @@ struct Matcher {
                     }
                     ++reps;
                 }
-                sizes.push_back(reps);
+                addSize(reps);
                 continue;
             }
             if (idx >= args.size()) {
@@ -743,8 +756,9 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
             std::swap(mt.sups, rec.sups);
         } else {
             char pattern[32] = {0};
-            kx_GetTypePattern(type, pattern);
-            mt.run(pattern, p0);
+            // The pattern's length as copied (at most 26 characters).
+            const int n = kx_GetTypePattern(type, pattern);
+            mt.run(pattern, std::min<size_t>(size_t(n), 26), p0);
         }
     }
     // A record that names itself has made a placeholder of its own name
@@ -782,7 +796,7 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     if (nLists > 0) {
         // malloc, not calloc: calloc passes over the allocator's per-thread cache.
         sizes = static_cast<int32_t *>(std::malloc(size_t(nLists) * sizeof(int32_t)));
-        for (int j = 0; sizes && j < nLists; ++j) sizes[j] = j < int(mt.sizes.size()) ? mt.sizes[size_t(j)] : 0;
+        for (int j = 0; sizes && j < nLists; ++j) sizes[j] = size_t(j) < mt.nSizes ? mt.size(size_t(j)) : 0;
     }
     SDAI noInts{0, nullptr};
     SDARS noSups{0, 0, 0, nullptr};
