@@ -1288,10 +1288,11 @@ Parser::Operand Parser::call() {
 // Type number of a type word (kx_GetTypeNo), remembered for the words read
 // last: records of one type come in runs, and the table search is the
 // dearest step of a short record's head.
-int plainTypeNo(const char *word, size_t n) {
+int plainTypeNo(const char *word, size_t n, int *cls) {
     struct Memo {
         char word[17] = {0};
         int type = -1;
+        int cls = 0;
     };
     // 64 places chosen by the word's FNV-1a hash: the few types of a run
     // (a chain of points, a line, a curve) rarely share a place.
@@ -1300,13 +1301,23 @@ int plainTypeNo(const char *word, size_t n) {
     for (size_t i = 0; i < n; ++i)
         h = (h ^ static_cast<unsigned char>(word[i])) * 16777619u;
     Memo &m = memo[h & 63];
-    if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) return m.type;
+    // The word held (NUL-ended, the NUL compared too): a short word is
+    // compared in place, without a call.
+    bool same = m.word[n] == 0 && m.word[0];
+    for (size_t i = 0; same && i < n; ++i)
+        same = m.word[i] == word[i];
+    if (same) {
+        if (cls) *cls = m.cls;
+        return m.type;
+    }
     char w[17];
     std::memcpy(w, word, n);
     w[n] = 0;
     const int type = kx_GetTypeNo(w);
     std::memcpy(m.word, w, n + 1);
     m.type = type;
+    m.cls = type >= 0 ? typeTokenClass(type) : 0;
+    if (cls) *cls = m.cls;
     return type;
 }
 
@@ -1363,8 +1374,19 @@ bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int 
         return true;
     };
     auto integer = [&](int32_t &v) {
+        if (t.kind != PT_INT) return false;
+        // Up to nine digits (no sign) make an int32 at once, as from_chars
+        // makes it.
+        const size_t n = t.end - t.start;
+        if (n <= 9 && text[t.start] != '-') {
+            int32_t x = 0;
+            for (size_t k = t.start; k < t.end; ++k)
+                x = x * 10 + (text[k] - '0');
+            v = x;
+            return true;
+        }
         const auto r = std::from_chars(text + t.start, text + t.end, v);
-        return t.kind == PT_INT && r.ec == std::errc() && r.ptr == text + t.end;
+        return r.ec == std::errc() && r.ptr == text + t.end;
     };
     if (!next() || t.kind != PT_IDENT || t.end - t.start > KX_TEXTVALUE_MAX) return false;
     setText(name, text + t.start, t.end - t.start);

@@ -625,7 +625,8 @@ bool Lexer::nextTypeWord(Token &t) {
     if ((c == 'B' && len == 10 && std::memcmp(data_ + pos_, "BeginModel", 10) == 0) ||
         (c == 'E' && len == 8 && std::memcmp(data_ + pos_, "EndModel", 8) == 0))
         return false;
-    const int type = plainTypeNo(data_ + pos_, len);
+    int cls = 0;
+    const int type = plainTypeNo(data_ + pos_, len, &cls);
     if (type < 0) return false;
     // As scanRaw and convert make it.
     resetToken(t);
@@ -640,7 +641,7 @@ bool Lexer::nextTypeWord(Token &t) {
     t.v.tokenPos = tokensOnLine;
     t.v.kind = K_NAME | K_TEXT;
     t.v.integer = type;
-    t.cls = typeTokenClass(type);
+    t.cls = cls;
     return true;
 }
 
@@ -1198,7 +1199,7 @@ bool Lexer::restOfRecord(std::string &out) {
     // Looked for within a bound, so that a line of many records, or a long
     // record, is not scanned again for each record.
     constexpr size_t kLongest = 4096;
-    fill(kLongest + 1);
+    if (size_ - pos_ < kLongest + 1) fill(kLongest + 1);
     const size_t avail = std::min(size_ - pos_, kLongest + 1);
     const char *b = data_ + pos_;
     const char *semi = static_cast<const char *>(std::memchr(b, ';', avail));

@@ -298,8 +298,9 @@ bool argumentValue(Raw raw, const std::string &s, Value &v, int &error);
 bool realValue(const char *text, size_t n, double &out);
 
 // Type number of a type word of n characters (at most 16), as
-// kx_GetTypeNo gives it, remembered for the words read last.
-int plainTypeNo(const char *word, size_t n);
+// kx_GetTypeNo gives it, remembered for the words read last; with cls, its
+// token class (typeTokenClass) too.
+int plainTypeNo(const char *word, size_t n, int *cls = nullptr);
 
 // Token class (T_TPOINT ... T_TOTHER, T_TFORMULA, T_TVARIABLE) of a record of
 // the type.
