@@ -1301,12 +1301,7 @@ int plainTypeNo(const char *word, size_t n, int *cls) {
     for (size_t i = 0; i < n; ++i)
         h = (h ^ static_cast<unsigned char>(word[i])) * 16777619u;
     Memo &m = memo[h & 63];
-    // The word held (NUL-ended, the NUL compared too): a short word is
-    // compared in place, without a call.
-    bool same = m.word[n] == 0 && m.word[0];
-    for (size_t i = 0; same && i < n; ++i)
-        same = m.word[i] == word[i];
-    if (same) {
+    if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) {
         if (cls) *cls = m.cls;
         return m.type;
     }

@@ -99,6 +99,15 @@ struct Value {
     std::vector<Value> list;
     int32_t d1 = 0, d2 = 0;         // divisions pair
     int32_t line = 0, tokenPos = 0; // where the value was read
+
+    Value() = default;
+    Value(const Value &) = default;
+    Value(Value &&) noexcept = default;
+    Value &operator=(const Value &) = default;
+    Value &operator=(Value &&) noexcept = default;
+    // Inline where a record's values are let go (most are a short text and
+    // no list): the nested lists' values go through the call.
+    [[gnu::always_inline]] ~Value() = default;
 };
 
 // Sets s to the n characters at p, which lie outside s: clearing and
