@@ -1363,7 +1363,7 @@ bool Parser::plainSingle(const char *text, kx_OBJ &out) {
 bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int type, Record &rec,
                        std::string &name, size_t &nameEnd) {
     PlainToken t;
-    auto next = [&]() {
+    auto next = [&]() __attribute__((always_inline)) {
         if (!plainToken(text, pos, t, plainLines_)) return false;
         ++tokens;
         return true;
