@@ -1426,11 +1426,11 @@ bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int 
 // kept); anything the general reading would refuse or report is left to it.
 bool Parser::plainVariable(const char *text, size_t &pos, int &tokens, Record &rec) {
     PlainToken t;
-    auto next = [&]() {
+    auto next = [&]() __attribute__((always_inline)) {
         ++tokens;
         return plainBoundsToken(text, pos, t);
     };
-    auto real = [&](Value &v) {
+    auto real = [&](Value &v) __attribute__((always_inline)) {
         if (t.kind != PT_INT && t.kind != PT_REAL) return false;
         if (!realValue(text + t.start, t.end - t.start, v.real)) return false;
         v.kind = K_REAL;
@@ -1587,9 +1587,25 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
         }
         // Made in place: the token text is copied once.
         Value &v = list.emplace_back();
-        setText(v.text, text + t.start, t.end - t.start);
-        int error = 0;
-        if (!argumentValue(raw, v.text, v, error)) return false;
+        const size_t n = t.end - t.start;
+        setText(v.text, text + t.start, n);
+        if (t.kind == PT_IDENT || t.kind == PT_STAR) {
+            // As argumentValue makes a name.
+            if (n > KX_TEXTVALUE_MAX) return false;
+            v.kind = K_NAME | K_TEXT;
+        } else if (t.kind == PT_INT && n <= 9 && text[t.start] != '-') {
+            // As argumentValue makes an integer of up to nine digits: an
+            // int32 at once, and a name too (digits are name characters).
+            int32_t x = 0;
+            for (size_t k = t.start; k < t.end; ++k)
+                x = x * 10 + (text[k] - '0');
+            v.integer = x;
+            v.real = x;
+            v.kind = K_INT | K_REAL | K_NAME | K_TEXT;
+        } else {
+            int error = 0;
+            if (!argumentValue(raw, v.text, v, error)) return false;
+        }
         v.line = plainAt_;
         v.tokenPos = tokens;
     }
