@@ -744,8 +744,13 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     Matcher mt(r, rec);
     mt.line = r.lex.line;
     const int p0 = known ? displayIntCount(type) : 0;
-    for (int k = 0; k < p0; ++k)
-        must(kx_AppendToSDAI(&mt.ints, k < int(rec.displayInts.size()) ? rec.displayInts[size_t(k)] : 1));
+    if (p0 > 0) {
+        // The display integers in one step (one block, as the first append
+        // would take).
+        must(kx_RedimSDAI(&mt.ints, p0));
+        for (int k = 0; k < p0; ++k)
+            mt.ints.data[k] = k < int(rec.displayInts.size()) ? rec.displayInts[size_t(k)] : 1;
+    }
 
     if (known && !rec.syntax) {
         if (type == KX_TYPE_VARIABLE) {
