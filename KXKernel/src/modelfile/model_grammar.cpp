@@ -1592,7 +1592,7 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
         if (t.kind == PT_IDENT || t.kind == PT_STAR) {
             // As argumentValue makes a name.
             if (n > KX_TEXTVALUE_MAX) return false;
-            v.kind = K_NAME | K_TEXT;
+            v.kind = t.kind == PT_IDENT ? K_NAME | K_TEXT | K_NAMECHARS : K_NAME | K_TEXT;
         } else if (t.kind == PT_INT && n <= 9 && text[t.start] != '-') {
             // As argumentValue makes an integer of up to nine digits: an
             // int32 at once, and a name too (digits are name characters).
@@ -1601,7 +1601,7 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
                 x = x * 10 + (text[k] - '0');
             v.integer = x;
             v.real = x;
-            v.kind = K_INT | K_REAL | K_NAME | K_TEXT;
+            v.kind = K_INT | K_REAL | K_NAME | K_TEXT | K_NAMECHARS;
         } else {
             int error = 0;
             if (!argumentValue(raw, v.text, v, error)) return false;

@@ -87,7 +87,10 @@ enum Raw {
 };
 
 // Kind bits of argument values.
-enum { K_NAME = 1, K_INT = 2, K_REAL = 4, K_LIST = 8, K_TEXT = 16, K_BYTES = 32, K_QUOTED = 64 };
+// K_NAMECHARS: the text is all letters, digits and underscores (as a plain
+// record's identifier or unsigned integer is), so that as a name it needs
+// only its length checked.
+enum { K_NAME = 1, K_INT = 2, K_REAL = 4, K_LIST = 8, K_TEXT = 16, K_BYTES = 32, K_QUOTED = 64, K_NAMECHARS = 128 };
 
 // A value read: a long list holds one a token, so the fields are packed.
 struct Value {

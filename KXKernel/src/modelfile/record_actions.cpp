@@ -133,12 +133,13 @@ bool systemSupport(const Record &rec, const std::string &name, char letter, kx_O
 // Resolves a support name for a pattern letter; null with *err set when the
 // name cannot serve.
 kx_OBJ resolveSupport(Reader &r, Record &rec, const std::string &name, char letter, int line, int tokenPos,
-                      int *err) {
+                      int *err, bool nameChars = false) {
     *err = 0;
     // Every system name starts with "*": other names skip their tests.
     kx_OBJ system = nullptr;
     if (!name.empty() && name[0] == '*' && systemSupport(rec, name, letter, system, err)) return system;
-    if (validForObjectName(name) != 0) {
+    // A name known to be of name characters only is valid when short enough.
+    if (!(nameChars && !name.empty() && name.size() <= size_t(kx_OBJNAME_LEN)) && validForObjectName(name) != 0) {
         *err = KX_ERR_NAME_BAD_CHARACTER;
         return nullptr;
     }
@@ -584,7 +585,7 @@ struct Matcher {
         }
         if (!(v.kind & K_NAME)) return err(KX_ERR_BAD_REAL_NUMBER, "real");
         int e = 0;
-        kx_OBJ o = resolveSupport(r, rec, v.text, 'f', v.line ? v.line : line, v.tokenPos, &e);
+        kx_OBJ o = resolveSupport(r, rec, v.text, 'f', v.line ? v.line : line, v.tokenPos, &e, v.kind & K_NAMECHARS);
         if (!o) return err(e, v.text.c_str());
         s_UnitDimensions d{};
         if (realDims(o, &d)) {
@@ -633,7 +634,7 @@ struct Matcher {
         default: {
             if (!(v.kind & K_NAME)) return err(KX_ERR_NAME_BAD_CHARACTER, "name");
             int e = 0;
-            kx_OBJ o = resolveSupport(r, rec, v.text, c, v.line ? v.line : line, v.tokenPos, &e);
+            kx_OBJ o = resolveSupport(r, rec, v.text, c, v.line ? v.line : line, v.tokenPos, &e, v.kind & K_NAMECHARS);
             if (!o) return err(e, v.text.c_str());
             must(kx_AppendSuppToSDARS(&sups, o));
             return true;

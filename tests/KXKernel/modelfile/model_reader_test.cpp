@@ -527,7 +527,8 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "BCurve c 1 1 8x1 / * 3 { p1 p1 w } ;",
         // Integers as colours, visibilities, layers and arguments (their
         // digits also make names), short and long, signed, with leading
-        // zeros, past 32 bits; a name longer than a text value.
+        // zeros, past 32 bits; names as long as a name may be, longer, and
+        // longer than a text value.
         "AbsPoint q 007 1 L:012 / 1 2 3 ;",
         "AbsPoint q 1 0001 / 1 2 3 ;",
         "AbsPoint q 000000255 1 / 1 2 3 ;",
@@ -543,6 +544,10 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "BCurve c 1 1 8x1 / * 2147483648 { p1 p1 w } ;",
         "BCurve c 1 1 8x1 / * -3 { p1 p1 w } ;",
         "BCurve c 1 1 8x1 / * 3 { p1 123456789 999999999 } ;",
+        "Line l 1 1 10x1 / * p1 abcdefghijklmnop ;",
+        "Line l 1 1 10x1 / * p1 abcdefghijklmnopq ;",
+        "Line l 1 1 10x1 / * 12345678901234567 p1 ;",
+        "RelPoint r 1 1 / p1 abcdefghijklmnopq w 0.5 ;",
         "Line l 1 1 10x1 / * p1 n0123456789012345678901234567890123456789012345678901234567890123456789012345678"
         "9012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
         "901234567890123456789012345678901234567890123456789012345678901234567890123456789 ;",
