@@ -1351,7 +1351,7 @@ bool Parser::plainSingle(const char *text, kx_OBJ &out) {
     lex_.markRead(typeEnd, 1);
     typeAction(r_, rec, lex_.line);
     lex_.markRead(nameEnd, 2);
-    nameAction(r_, rec, name, 0, lex_.line);
+    nameAction(r_, rec, name, 0, lex_.line, true);
     lex_.markRead(end, tokens);
     out = buildRecord(r_, rec, std::string(text, end));
     return true;
@@ -1514,7 +1514,7 @@ bool Parser::plainRecord(kx_OBJ &out) {
     rec.typeName = tok_.v.text.empty() ? tok_.text : tok_.v.text;
     typeAction(r_, rec, lex_.line);
     lex_.takePlain(nameEnd, before + 1);
-    nameAction(r_, rec, name, 0, lex_.line);
+    nameAction(r_, rec, name, 0, lex_.line, true);
     size_t at = nameEnd;
     for (const size_t b : plainBreaks_) {
         lex_.takePlainLine(b - at);

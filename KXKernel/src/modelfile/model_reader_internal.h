@@ -598,7 +598,9 @@ inline void freeSups(SDARS &s) {
 int recordLack(const Record &rec);
 void recordError(Reader &r, Record &rec, int code, int line, const char *text3);
 void typeAction(Reader &r, Record &rec, int line);
-void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line);
+// nameChars: the name is known to be of letters, digits and underscores
+// only (a plain record's identifier).
+void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line, bool nameChars = false);
 int displayIntCount(int type);
 int appendLiteral(Record &rec, double value);
 // Appends a formula operand naming an object; its list position, or -1.

@@ -359,7 +359,7 @@ void typeAction(Reader &r, Record &rec, int line) {
     }
 }
 
-void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line) {
+void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line, bool nameChars) {
     rec.name = name;
     if (tokenError) {
         rec.nameError = tokenError;
@@ -369,6 +369,8 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
     int rc = 0;
     if (name == "*")
         rc = KX_ERR_DEFAULT_NAME_INVALID;
+    else if (nameChars && !name.empty() && name.size() <= size_t(kx_OBJNAME_LEN))
+        rc = 0; // letters, digits and underscores, short enough
     else {
         rc = validForObjectName(name);
         if (rc == KX_ERR_NAME_BAD_CHARACTER) rc = KX_ERR_UNKNOWN_ENTITY;
