@@ -1288,10 +1288,11 @@ Parser::Operand Parser::call() {
 // Type number of a type word (kx_GetTypeNo), remembered for the words read
 // last: records of one type come in runs, and the table search is the
 // dearest step of a short record's head.
-int plainTypeNo(const char *word, size_t n) {
+int plainTypeNo(const char *word, size_t n, int *cls) {
     struct Memo {
         char word[17] = {0};
         int type = -1;
+        int cls = 0;
     };
     // 64 places chosen by the word's FNV-1a hash: the few types of a run
     // (a chain of points, a line, a curve) rarely share a place.
@@ -1300,13 +1301,18 @@ int plainTypeNo(const char *word, size_t n) {
     for (size_t i = 0; i < n; ++i)
         h = (h ^ static_cast<unsigned char>(word[i])) * 16777619u;
     Memo &m = memo[h & 63];
-    if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) return m.type;
+    if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) {
+        if (cls) *cls = m.cls;
+        return m.type;
+    }
     char w[17];
     std::memcpy(w, word, n);
     w[n] = 0;
     const int type = kx_GetTypeNo(w);
     std::memcpy(m.word, w, n + 1);
     m.type = type;
+    m.cls = type >= 0 ? typeTokenClass(type) : 0;
+    if (cls) *cls = m.cls;
     return type;
 }
 
@@ -1345,7 +1351,7 @@ bool Parser::plainSingle(const char *text, kx_OBJ &out) {
     lex_.markRead(typeEnd, 1);
     typeAction(r_, rec, lex_.line);
     lex_.markRead(nameEnd, 2);
-    nameAction(r_, rec, name, 0, lex_.line);
+    nameAction(r_, rec, name, 0, lex_.line, true);
     lex_.markRead(end, tokens);
     out = buildRecord(r_, rec, std::string(text, end));
     return true;
@@ -1357,14 +1363,25 @@ bool Parser::plainSingle(const char *text, kx_OBJ &out) {
 bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int type, Record &rec,
                        std::string &name, size_t &nameEnd) {
     PlainToken t;
-    auto next = [&]() {
+    auto next = [&]() __attribute__((always_inline)) {
         if (!plainToken(text, pos, t, plainLines_)) return false;
         ++tokens;
         return true;
     };
     auto integer = [&](int32_t &v) {
+        if (t.kind != PT_INT) return false;
+        // Up to nine digits (no sign) make an int32 at once, as from_chars
+        // makes it.
+        const size_t n = t.end - t.start;
+        if (n <= 9 && text[t.start] != '-') {
+            int32_t x = 0;
+            for (size_t k = t.start; k < t.end; ++k)
+                x = x * 10 + (text[k] - '0');
+            v = x;
+            return true;
+        }
         const auto r = std::from_chars(text + t.start, text + t.end, v);
-        return t.kind == PT_INT && r.ec == std::errc() && r.ptr == text + t.end;
+        return r.ec == std::errc() && r.ptr == text + t.end;
     };
     if (!next() || t.kind != PT_IDENT || t.end - t.start > KX_TEXTVALUE_MAX) return false;
     setText(name, text + t.start, t.end - t.start);
@@ -1409,11 +1426,11 @@ bool Parser::plainBody(const char *text, size_t &pos, int &tokens, int cls, int 
 // kept); anything the general reading would refuse or report is left to it.
 bool Parser::plainVariable(const char *text, size_t &pos, int &tokens, Record &rec) {
     PlainToken t;
-    auto next = [&]() {
+    auto next = [&]() __attribute__((always_inline)) {
         ++tokens;
         return plainBoundsToken(text, pos, t);
     };
-    auto real = [&](Value &v) {
+    auto real = [&](Value &v) __attribute__((always_inline)) {
         if (t.kind != PT_INT && t.kind != PT_REAL) return false;
         if (!realValue(text + t.start, t.end - t.start, v.real)) return false;
         v.kind = K_REAL;
@@ -1497,7 +1514,7 @@ bool Parser::plainRecord(kx_OBJ &out) {
     rec.typeName = tok_.v.text.empty() ? tok_.text : tok_.v.text;
     typeAction(r_, rec, lex_.line);
     lex_.takePlain(nameEnd, before + 1);
-    nameAction(r_, rec, name, 0, lex_.line);
+    nameAction(r_, rec, name, 0, lex_.line, true);
     size_t at = nameEnd;
     for (const size_t b : plainBreaks_) {
         lex_.takePlainLine(b - at);
@@ -1570,9 +1587,25 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
         }
         // Made in place: the token text is copied once.
         Value &v = list.emplace_back();
-        setText(v.text, text + t.start, t.end - t.start);
-        int error = 0;
-        if (!argumentValue(raw, v.text, v, error)) return false;
+        const size_t n = t.end - t.start;
+        setText(v.text, text + t.start, n);
+        if (t.kind == PT_IDENT || t.kind == PT_STAR) {
+            // As argumentValue makes a name.
+            if (n > KX_TEXTVALUE_MAX) return false;
+            v.kind = t.kind == PT_IDENT ? K_NAME | K_TEXT | K_NAMECHARS : K_NAME | K_TEXT;
+        } else if (t.kind == PT_INT && n <= 9 && text[t.start] != '-') {
+            // As argumentValue makes an integer of up to nine digits: an
+            // int32 at once, and a name too (digits are name characters).
+            int32_t x = 0;
+            for (size_t k = t.start; k < t.end; ++k)
+                x = x * 10 + (text[k] - '0');
+            v.integer = x;
+            v.real = x;
+            v.kind = K_INT | K_REAL | K_NAME | K_TEXT | K_NAMECHARS;
+        } else {
+            int error = 0;
+            if (!argumentValue(raw, v.text, v, error)) return false;
+        }
         v.line = plainAt_;
         v.tokenPos = tokens;
     }

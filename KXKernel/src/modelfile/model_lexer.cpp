@@ -625,7 +625,8 @@ bool Lexer::nextTypeWord(Token &t) {
     if ((c == 'B' && len == 10 && std::memcmp(data_ + pos_, "BeginModel", 10) == 0) ||
         (c == 'E' && len == 8 && std::memcmp(data_ + pos_, "EndModel", 8) == 0))
         return false;
-    const int type = plainTypeNo(data_ + pos_, len);
+    int cls = 0;
+    const int type = plainTypeNo(data_ + pos_, len, &cls);
     if (type < 0) return false;
     // As scanRaw and convert make it.
     resetToken(t);
@@ -640,7 +641,7 @@ bool Lexer::nextTypeWord(Token &t) {
     t.v.tokenPos = tokensOnLine;
     t.v.kind = K_NAME | K_TEXT;
     t.v.integer = type;
-    t.cls = typeTokenClass(type);
+    t.cls = cls;
     return true;
 }
 
@@ -1158,8 +1159,17 @@ bool plainBoundsToken(const char *text, size_t &pos, PlainToken &t) {
     const unsigned char c = s[i];
     const bool joinChar = c == '(' || c == ')' || c == ',';
     if (!joinChar && plainToken(text, pos, t)) return true;
+    // The run of number characters and "(,)" (the NUL ends it).
+    struct RunChars {
+        bool in[256] = {};
+        constexpr RunChars() {
+            for (const char *p = "0123456789.eE+-(),"; *p; ++p)
+                in[static_cast<unsigned char>(*p)] = true;
+        }
+    };
+    static constexpr RunChars kRun;
     size_t j = i;
-    while (s[j] && std::strchr("0123456789.eE+-(),", s[j]))
+    while (kRun.in[s[j]])
         ++j;
     if (j == i || (s[j] && s[j] != ' ' && s[j] != '\t')) return false;
     t.start = i;
@@ -1189,7 +1199,7 @@ bool Lexer::restOfRecord(std::string &out) {
     // Looked for within a bound, so that a line of many records, or a long
     // record, is not scanned again for each record.
     constexpr size_t kLongest = 4096;
-    fill(kLongest + 1);
+    if (size_ - pos_ < kLongest + 1) fill(kLongest + 1);
     const size_t avail = std::min(size_ - pos_, kLongest + 1);
     const char *b = data_ + pos_;
     const char *semi = static_cast<const char *>(std::memchr(b, ';', avail));
@@ -1215,7 +1225,7 @@ void Lexer::takePlainLine(size_t n) {
 void Lexer::endPlainRecord() {
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_)) - 1;
     lastToken_ = nullptr;
-    ownText_.assign(1, ';');
+    if (ownText_.size() != 1 || ownText_[0] != ';') ownText_.assign(1, ';');
     atLineStart_ = false;
     flushRecord();
     prevRecordText.swap(recordText_);

@@ -87,7 +87,10 @@ enum Raw {
 };
 
 // Kind bits of argument values.
-enum { K_NAME = 1, K_INT = 2, K_REAL = 4, K_LIST = 8, K_TEXT = 16, K_BYTES = 32, K_QUOTED = 64 };
+// K_NAMECHARS: the text is all letters, digits and underscores (as a plain
+// record's identifier or unsigned integer is), so that as a name it needs
+// only its length checked.
+enum { K_NAME = 1, K_INT = 2, K_REAL = 4, K_LIST = 8, K_TEXT = 16, K_BYTES = 32, K_QUOTED = 64, K_NAMECHARS = 128 };
 
 // A value read: a long list holds one a token, so the fields are packed.
 struct Value {
@@ -99,6 +102,15 @@ struct Value {
     std::vector<Value> list;
     int32_t d1 = 0, d2 = 0;         // divisions pair
     int32_t line = 0, tokenPos = 0; // where the value was read
+
+    Value() = default;
+    Value(const Value &) = default;
+    Value(Value &&) noexcept = default;
+    Value &operator=(const Value &) = default;
+    Value &operator=(Value &&) noexcept = default;
+    // Inline where a record's values are let go (most are a short text and
+    // no list): the nested lists' values go through the call.
+    [[gnu::always_inline]] ~Value() = default;
 };
 
 // Sets s to the n characters at p, which lie outside s: clearing and
@@ -298,8 +310,9 @@ bool argumentValue(Raw raw, const std::string &s, Value &v, int &error);
 bool realValue(const char *text, size_t n, double &out);
 
 // Type number of a type word of n characters (at most 16), as
-// kx_GetTypeNo gives it, remembered for the words read last.
-int plainTypeNo(const char *word, size_t n);
+// kx_GetTypeNo gives it, remembered for the words read last; with cls, its
+// token class (typeTokenClass) too.
+int plainTypeNo(const char *word, size_t n, int *cls = nullptr);
 
 // Token class (T_TPOINT ... T_TOTHER, T_TFORMULA, T_TVARIABLE) of a record of
 // the type.
@@ -585,7 +598,9 @@ inline void freeSups(SDARS &s) {
 int recordLack(const Record &rec);
 void recordError(Reader &r, Record &rec, int code, int line, const char *text3);
 void typeAction(Reader &r, Record &rec, int line);
-void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line);
+// nameChars: the name is known to be of letters, digits and underscores
+// only (a plain record's identifier).
+void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line, bool nameChars = false);
 int displayIntCount(int type);
 int appendLiteral(Record &rec, double value);
 // Appends a formula operand naming an object; its list position, or -1.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
 
 #include "core/object_build.h"
@@ -132,12 +133,13 @@ bool systemSupport(const Record &rec, const std::string &name, char letter, kx_O
 // Resolves a support name for a pattern letter; null with *err set when the
 // name cannot serve.
 kx_OBJ resolveSupport(Reader &r, Record &rec, const std::string &name, char letter, int line, int tokenPos,
-                      int *err) {
+                      int *err, bool nameChars = false) {
     *err = 0;
     // Every system name starts with "*": other names skip their tests.
     kx_OBJ system = nullptr;
     if (!name.empty() && name[0] == '*' && systemSupport(rec, name, letter, system, err)) return system;
-    if (validForObjectName(name) != 0) {
+    // A name known to be of name characters only is valid when short enough.
+    if (!(nameChars && !name.empty() && name.size() <= size_t(kx_OBJNAME_LEN)) && validForObjectName(name) != 0) {
         *err = KX_ERR_NAME_BAD_CHARACTER;
         return nullptr;
     }
@@ -357,7 +359,7 @@ void typeAction(Reader &r, Record &rec, int line) {
     }
 }
 
-void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line) {
+void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line, bool nameChars) {
     rec.name = name;
     if (tokenError) {
         rec.nameError = tokenError;
@@ -367,6 +369,8 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
     int rc = 0;
     if (name == "*")
         rc = KX_ERR_DEFAULT_NAME_INVALID;
+    else if (nameChars && !name.empty() && name.size() <= size_t(kx_OBJNAME_LEN))
+        rc = 0; // letters, digits and underscores, short enough
     else {
         rc = validForObjectName(name);
         if (rc == KX_ERR_NAME_BAD_CHARACTER) rc = KX_ERR_UNKNOWN_ENTITY;
@@ -555,7 +559,20 @@ struct Matcher {
     SDAI ints{0, nullptr};
     SDARS sups{0, 0, 0, nullptr};
     SDAS strs{0, nullptr};
-    std::vector<int32_t> sizes;
+    // The repeat counts of the pattern's lists, in order: few types have
+    // more than a handful of lists, so they are kept without an allocation.
+    static constexpr size_t kFewSizes = 8;
+    int32_t fewSizes[kFewSizes] = {};
+    size_t nSizes = 0;
+    std::vector<int32_t> moreSizes;
+    void addSize(int32_t n) {
+        if (nSizes < kFewSizes)
+            fewSizes[nSizes] = n;
+        else
+            moreSizes.push_back(n);
+        ++nSizes;
+    }
+    int32_t size(size_t j) const { return j < kFewSizes ? fewSizes[j] : moreSizes[j - kFewSizes]; }
     int line = 0;
 
     bool err(int code, const char *t3) {
@@ -570,7 +587,7 @@ struct Matcher {
         }
         if (!(v.kind & K_NAME)) return err(KX_ERR_BAD_REAL_NUMBER, "real");
         int e = 0;
-        kx_OBJ o = resolveSupport(r, rec, v.text, 'f', v.line ? v.line : line, v.tokenPos, &e);
+        kx_OBJ o = resolveSupport(r, rec, v.text, 'f', v.line ? v.line : line, v.tokenPos, &e, v.kind & K_NAMECHARS);
         if (!o) return err(e, v.text.c_str());
         s_UnitDimensions d{};
         if (realDims(o, &d)) {
@@ -619,7 +636,7 @@ struct Matcher {
         default: {
             if (!(v.kind & K_NAME)) return err(KX_ERR_NAME_BAD_CHARACTER, "name");
             int e = 0;
-            kx_OBJ o = resolveSupport(r, rec, v.text, c, v.line ? v.line : line, v.tokenPos, &e);
+            kx_OBJ o = resolveSupport(r, rec, v.text, c, v.line ? v.line : line, v.tokenPos, &e, v.kind & K_NAMECHARS);
             if (!o) return err(e, v.text.c_str());
             must(kx_AppendSuppToSDARS(&sups, o));
             return true;
@@ -627,16 +644,15 @@ struct Matcher {
         }
     }
 
-    void run(const char *pattern, int p0) {
+    void run(const char *pattern, size_t len, int p0) {
         const std::vector<Value> &args = rec.args;
         size_t idx = 0;
-        const size_t len = std::strlen(pattern);
         for (size_t i = size_t(p0); i < len; ++i) {
             const char c = pattern[i];
             if (c == '(') {
                 const char *close = std::strchr(pattern + i, ')');
                 const size_t j = close ? size_t(close - pattern) : len;
-                const std::string group(pattern + i + 1, pattern + j);
+                const std::string_view group(pattern + i + 1, j - i - 1);
                 i = j;
                 if (idx >= args.size()) {
                     err(KX_ERR_INCOMPLETE_DATA, nullptr);
@@ -663,7 +679,7 @@ struct Matcher {
                     }
                     ++reps;
                 }
-                sizes.push_back(reps);
+                addSize(reps);
                 continue;
             }
             if (idx >= args.size()) {
@@ -731,8 +747,13 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     Matcher mt(r, rec);
     mt.line = r.lex.line;
     const int p0 = known ? displayIntCount(type) : 0;
-    for (int k = 0; k < p0; ++k)
-        must(kx_AppendToSDAI(&mt.ints, k < int(rec.displayInts.size()) ? rec.displayInts[size_t(k)] : 1));
+    if (p0 > 0) {
+        // The display integers in one step (one block, as the first append
+        // would take).
+        must(kx_RedimSDAI(&mt.ints, p0));
+        for (int k = 0; k < p0; ++k)
+            mt.ints.data[k] = k < int(rec.displayInts.size()) ? rec.displayInts[size_t(k)] : 1;
+    }
 
     if (known && !rec.syntax) {
         if (type == KX_TYPE_VARIABLE) {
@@ -743,8 +764,9 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
             std::swap(mt.sups, rec.sups);
         } else {
             char pattern[32] = {0};
-            kx_GetTypePattern(type, pattern);
-            mt.run(pattern, p0);
+            // The pattern's length as copied (at most 26 characters).
+            const int n = kx_GetTypePattern(type, pattern);
+            mt.run(pattern, std::min<size_t>(size_t(n), 26), p0);
         }
     }
     // A record that names itself has made a placeholder of its own name
@@ -782,7 +804,7 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     if (nLists > 0) {
         // malloc, not calloc: calloc passes over the allocator's per-thread cache.
         sizes = static_cast<int32_t *>(std::malloc(size_t(nLists) * sizeof(int32_t)));
-        for (int j = 0; sizes && j < nLists; ++j) sizes[j] = j < int(mt.sizes.size()) ? mt.sizes[size_t(j)] : 0;
+        for (int j = 0; sizes && j < nLists; ++j) sizes[j] = size_t(j) < mt.nSizes ? mt.size(size_t(j)) : 0;
     }
     SDAI noInts{0, nullptr};
     SDARS noSups{0, 0, 0, nullptr};

@@ -525,6 +525,35 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "AbsPoint q 1 1 / 1.5 -2 3e2 ;",
         "Line l 1 1 10x1 / * p1 nosuch ;",
         "BCurve c 1 1 8x1 / * 3 { p1 p1 w } ;",
+        // Integers as colours, visibilities, layers and arguments (their
+        // digits also make names), short and long, signed, with leading
+        // zeros, past 32 bits; names as long as a name may be, longer, and
+        // longer than a text value.
+        "AbsPoint q 007 1 L:012 / 1 2 3 ;",
+        "AbsPoint q 1 0001 / 1 2 3 ;",
+        "AbsPoint q 000000255 1 / 1 2 3 ;",
+        "AbsPoint q 0000000255 1 / 1 2 3 ;",
+        "AbsPoint q 256 1 / 1 2 3 ;",
+        "AbsPoint q 1 -1 / 1 2 3 ;",
+        "AbsPoint q 1 1 L:256 / 1 2 3 ;",
+        "AbsPoint q 1 1 / 12 -34 056 ;",
+        "Line l 1 1 10x1 / * 12 p1 ;",
+        "Line l 1 1 10x1 / * 0012 -12 ;",
+        "BCurve c 1 1 8x1 / * 123456789 { p1 p1 w } ;",
+        "BCurve c 1 1 8x1 / * 0000000003 { p1 p1 w } ;",
+        "BCurve c 1 1 8x1 / * 2147483648 { p1 p1 w } ;",
+        "BCurve c 1 1 8x1 / * -3 { p1 p1 w } ;",
+        "BCurve c 1 1 8x1 / * 3 { p1 123456789 999999999 } ;",
+        "AbsPoint abcdefghijklmnop 1 1 / 1 2 3 ;",
+        "AbsPoint abcdefghijklmnopq 1 1 / 1 2 3 ;",
+        "AbsPoint _9 1 1 / 1 2 3 ;",
+        "Line l 1 1 10x1 / * p1 abcdefghijklmnop ;",
+        "Line l 1 1 10x1 / * p1 abcdefghijklmnopq ;",
+        "Line l 1 1 10x1 / * 12345678901234567 p1 ;",
+        "RelPoint r 1 1 / p1 abcdefghijklmnopq w 0.5 ;",
+        "Line l 1 1 10x1 / * p1 n0123456789012345678901234567890123456789012345678901234567890123456789012345678"
+        "9012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
+        "901234567890123456789012345678901234567890123456789012345678901234567890123456789 ;",
         // Formulas, their tokens standing alone and run together, with
         // names defined later or never, and numbers run into letters.
         "Formula g / { w * 2 + SQRT( w * w ) } L ;",
