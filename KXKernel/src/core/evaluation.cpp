@@ -260,6 +260,31 @@ bool standsOnInvalidObject(kx_OBJ o) {
     return false;
 }
 
+// What one pass over the items finds: an item holding the invalid object
+// (standsOnInvalidObject decides whether that is a failure), an object
+// support that is an LSObject (listSelectionError resolves it). Most
+// objects have neither, and are then spared both checks. The system
+// objects are objects of no type, so a support's type is read without
+// asking whether it is one.
+struct SupportScan {
+    bool invalid = false, picks = false;
+};
+SupportScan scanSupports(kx_OBJ o) {
+    SupportScan scan;
+    const kx_OBJ invalid = kx_INVALIDOBJECT;
+    const int n = o->sups.reals + o->sups.supports;
+    const s_RealSupItem *items = o->sups.items;
+    for (int k = 0; k < n; ++k) {
+        if (!(items[k].kind & 1)) continue;
+        const kx_OBJ s = items[k].value.obj;
+        if (s == invalid)
+            scan.invalid = true;
+        else if (s && s->type == KX_TYPE_LSOBJECT)
+            scan.picks = true;
+    }
+    return scan;
+}
+
 } // namespace
 
 int resolvePick(kx_OBJ *o, char letter) {
@@ -509,9 +534,10 @@ int kx_ForceValidTable(kx_OBJ obj) {
         // support fails like any other support, and no evaluator takes it
         // for an optional support left out.
         int selection = 0;
-        if (kxi::standsOnInvalidObject(o))
+        const kxi::SupportScan scan = kxi::scanSupports(o);
+        if (scan.invalid && kxi::standsOnInvalidObject(o))
             kx_SetObjectError(o, kx_ReportSupportError(o, kx_INVALIDOBJECT));
-        else if ((selection = kxi::listSelectionError(o)) != 0)
+        else if (scan.picks && (selection = kxi::listSelectionError(o)) != 0)
             kx_SetObjectError(o, selection);
         else if (ops && ops->evaluate)
             result = ops->evaluate(o) ? 1 : 0;
