@@ -602,7 +602,8 @@ int curveEvaluate(kx_OBJ o) {
     keepExactCurveForm(o, c);
     curveChain(o);
     boxFromCurveTable(o, &c->table, n);
-    promoteBreaks(&c->breaks, 3, kx_GetObjectSize(o));
+    // The size matters only to a break to promote.
+    if (c->breaks.count > 0) promoteBreaks(&c->breaks, 3, kx_GetObjectSize(o));
     relabelStep(o);
     return ok;
 }
