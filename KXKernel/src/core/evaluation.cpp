@@ -107,6 +107,22 @@ int concludeEvaluation(kx_OBJ o, int result) { return conclude(o, result); }
 
 namespace {
 
+// A frame of the walk below: the object, its next dependent to visit, the
+// objects a SolveSet clears with it.
+struct InvalidateFrame {
+    kx_OBJ obj;
+    int next;
+    bool freeDone;
+    std::vector<kx_OBJ> frees;
+};
+// The frames' block, kept from one walk to the next (most walks are a
+// handful of objects, and would otherwise make and free a block each).
+struct InvalidateStack {
+    std::vector<InvalidateFrame> frames;
+    bool busy = false;
+};
+thread_local InvalidateStack invalidateStack;
+
 int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
     // Depth first over dependents, from each root in turn. Each walk has its
     // own number (one for all its roots), stored in the objects it reaches,
@@ -115,16 +131,24 @@ int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
     // is marked when its visit begins, so cycles among supports cannot
     // loop, and outside cycles dependents are cleared before the objects
     // they depend on.
-    struct Frame {
-        kx_OBJ obj;
-        int next;
-        bool freeDone;
-        std::vector<kx_OBJ> frees;
-    };
     static uint32_t epoch = 0;
     if (++epoch == 0) ++epoch;
     const uint32_t walk = epoch;
-    std::vector<Frame> st;
+    // The thread's stack of frames when no walk of this thread holds it (a
+    // walk started from inside another has its own).
+    InvalidateStack &spare = invalidateStack;
+    std::vector<InvalidateFrame> own;
+    const bool borrowed = !spare.busy;
+    std::vector<InvalidateFrame> &st = borrowed ? spare.frames : own;
+    struct Release {
+        InvalidateStack *held;
+        ~Release() {
+            if (!held) return;
+            held->frames.clear();
+            held->busy = false;
+        }
+    } release{borrowed ? &spare : nullptr};
+    spare.busy = true;
     auto seen = [walk](kx_OBJ o) { return o->walkEpoch == walk; };
     auto push = [&](kx_OBJ o) {
         if (seen(o)) return;
@@ -136,7 +160,7 @@ int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
         if (!roots[r] || kx_IsSystemObject(roots[r])) continue;
         push(roots[r]);
         while (!st.empty()) {
-            Frame &f = st.back();
+            InvalidateFrame &f = st.back();
             kx_OBJ o = f.obj;
             if (f.next < o->deps.count) {
                 kx_OBJ d = o->deps.data[f.next++];
