@@ -370,7 +370,7 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
             }
             continue;
         }
-        const int l = kx::nurbs::findSpan(t, k, n, x);
+        const int l = n <= k ? k : kx::nurbs::findSpan(t, k, n, x); // one span: findSpan's own answer
         double *B = ders;
         if constexpr (K > 0)
             kx::nurbs::basisDers2<K>(t, K, l, x, dd, B);
