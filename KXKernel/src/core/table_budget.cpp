@@ -80,7 +80,14 @@ public:
     }
 
 private:
-    size_t home(uintptr_t k) const { return size_t(((k >> 3) * 0x9E3779B97F4A7C15ull) >> shift_); }
+    // Tables that lie near each other (those of objects made one after the
+    // other) take slots near each other, so that a pass over the objects in
+    // their order walks the ledger in order too; each 2 MiB of addresses
+    // starts from its own place, so that blocks far apart do not pile up.
+    size_t home(uintptr_t k) const {
+        const uint64_t region = uint64_t(k) >> 21;
+        return size_t(((k >> 3) + ((region * 0x9E3779B97F4A7C15ull) >> 32)) & mask_);
+    }
     bool grow() {
         const size_t n = slots_.empty() ? 64 : slots_.size() * 2;
         std::vector<Slot> old;
@@ -92,7 +99,6 @@ private:
             return false;
         }
         mask_ = n - 1;
-        shift_ = 64 - __builtin_ctzll(n);
         for (const Slot &s : old)
             if (s.key) {
                 size_t i = home(s.key & ~uintptr_t(1));
@@ -104,7 +110,6 @@ private:
     }
     std::vector<Slot> slots_;
     size_t used_ = 0, mask_ = 0;
-    int shift_ = 64;
 };
 
 struct Books {
