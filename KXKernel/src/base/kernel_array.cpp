@@ -40,7 +40,7 @@ size_t elemCount(const s_Array *a) {
 // model's curves and surfaces are mostly small blocks made by the thousand,
 // and from slabs they lie together and, in a large model, on huge pages.
 void freeBlock(s_Array *a) {
-    kxb::blockFree(a->lower);
+    if (a->lower) kxb::blockFree(a->lower);
     a->lower = a->upper = nullptr;
     a->data = nullptr;
 }
