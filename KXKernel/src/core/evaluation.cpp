@@ -254,7 +254,7 @@ public:
         }
         ++thread_.depth;
     }
-    ~NestedEvaluation() {
+    [[gnu::always_inline]] ~NestedEvaluation() {
         --thread_.depth;
         if (ownsPass_) thread_.failedInPass = nullptr;
     }
