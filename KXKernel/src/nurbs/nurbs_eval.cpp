@@ -420,11 +420,61 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
     return 0;
 }
 
+// A straight segment: a polynomial curve of two control points in space
+// (order 2 on its one span). The span's knots and the two ends are read
+// once for the list; each point is curveEvalKernel<2, false, 3, DD>'s, its
+// basis values and sums made by the same operations in the same order.
+template <int DD> int segmentPoints(const NURBCurve *c, const s_Array *params, s_Array *result) {
+    constexpr int l = 2; // the span of k = n = 2
+    const Vec1 t(&c->knots);
+    const double tl = t[l], tr = t[l + 1];
+    const long pRow = c->ctrlPts.upper[1] - c->ctrlPts.lower[1] + 1;
+    const double *Pc = static_cast<const double *>(c->ctrlPts.data) + (1 - c->ctrlPts.lower[1]) -
+                       long(c->ctrlPts.lower[0]) * pRow;
+    const double a[3] = {Pc[pRow], Pc[pRow + 1], Pc[pRow + 2]};
+    const double b[3] = {Pc[2 * pRow], Pc[2 * pRow + 1], Pc[2 * pRow + 2]};
+    const View3 res(result);
+    const int lo = params->lower[0], hi = params->upper[0];
+    const double *par = static_cast<const double *>(params->data);
+    for (int i = lo; i <= hi; ++i) {
+        const double x = par[i - lo];
+        // basisDers2<2>: one step of the recursion.
+        const double left = x - tl;
+        const double right = tr - x;
+        const double den = kx::nurbs::knotSpan(right + left, tr, tl);
+        const double inv = den != 0.0 ? 1.0 / den : 0.0;
+        const double tmp = 1.0 * inv;
+        const double saved = 0.0;
+        const double f0 = saved + right * tmp;
+        const double f1 = left * tmp;
+        double *out0 = &res(i, 0, 1);
+        for (int e = 0; e < 3; ++e) {
+            double A0 = 0.0;
+            A0 += f0 * a[e];
+            A0 += f1 * b[e];
+            out0[e] = A0;
+        }
+        if constexpr (DD) {
+            constexpr int p = 1;
+            const double g0 = -p * tmp, g1 = p * tmp;
+            for (int e = 0; e < 3; ++e) {
+                double A1 = 0.0;
+                A1 += g0 * a[e];
+                A1 += g1 * b[e];
+                out0[res.e2 + e] = A1;
+            }
+        }
+    }
+    return 0;
+}
+
 template <bool Rational, int DD>
 int curveEvalPointsD(const NURBCurve *c, int dim, const s_Array *params, int d, s_Array *result,
                      double *failT) {
     const int n = c->nv;
     const int k = std::min(c->order, n);
+    if constexpr (!Rational)
+        if (k == 2 && n == 2 && dim == 3) return segmentPoints<DD>(c, params, result);
     if (k == 4 && dim == 3)
         return curveEvalKernel<4, Rational, 3, DD>(c, k, n, dim, params, d, result, failT);
     if (k == 4 && dim == 2)
