@@ -61,9 +61,7 @@ void growExtents(kx_MODEL m, kx_OBJ o) {
     }
 }
 
-bool rtreeEnter(kx_OBJ o) {
-    kx_MODEL m = o->model;
-    if (!m || !m->rtree) return true;
+bool rtreeEnterModel(kx_OBJ o, kx_MODEL m) {
     RTreeEntry e{};
     if (!boxOf(o, e.box)) return true;
     if (o->flags & KXOF_IN_RTREE) rtreeRemoveObject(o);
@@ -71,6 +69,14 @@ bool rtreeEnter(kx_OBJ o) {
     if (kx_InsertInRTree(m->rtree, &e) != 0) return false;
     o->flags |= KXOF_IN_RTREE;
     return true;
+}
+
+// A model without an index (the usual case while a model is read and
+// evaluated) is answered here, without the call.
+[[gnu::always_inline]] inline bool rtreeEnter(kx_OBJ o) {
+    kx_MODEL m = o->model;
+    if (!m || !m->rtree) return true;
+    return rtreeEnterModel(o, m);
 }
 
 } // namespace
