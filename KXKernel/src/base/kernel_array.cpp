@@ -40,7 +40,7 @@ size_t elemCount(const s_Array *a) {
 // model's curves and surfaces are mostly small blocks made by the thousand,
 // and from slabs they lie together and, in a large model, on huge pages.
 void freeBlock(s_Array *a) {
-    kxb::blockFree(a->lower);
+    if (a->lower) kxb::blockFree(a->lower);
     a->lower = a->upper = nullptr;
     a->data = nullptr;
 }
@@ -52,8 +52,8 @@ bool allocBlock(s_Array *a, int nDim, size_t count) {
     const size_t boundsBytes = 8 * size_t(nDim);
     // Keep the elements aligned to 8 bytes whatever nDim is.
     const size_t head = (boundsBytes + 7) & ~size_t(7);
-    if (count > (SIZE_MAX - head) / es) return false;
-    const size_t bytes = head + count * es;
+    size_t bytes;
+    if (__builtin_mul_overflow(count, es, &bytes) || __builtin_add_overflow(bytes, head, &bytes)) return false;
     void *p = bytes <= kxb::kSlabBlockMax ? kxb::slabAlloc(bytes) : nullptr;
     if (!p) p = std::malloc(bytes);
     if (!p) return false;
@@ -135,26 +135,27 @@ void releaseArrayBlock(s_Array *a) {
 }
 
 int redimArray(s_Array *a, int n, const int32_t *lo, const int32_t *hi) {
-    if (n < 0) n = 0;
     freeBlock(a);
     a->nDim = 0;
-    if (n == 0) return 0;
+    if (n <= 0) return 0;
+    // The count of elements; once it overflows it stays marked so (a later
+    // dimension out of order is still reported by its number).
     size_t count = 1;
     bool overflow = false;
     for (int j = 0; j < n; ++j) {
-        if (hi[j] < lo[j]) return -(j + 1);
-        const size_t ext = size_t(int64_t(hi[j]) - lo[j] + 1);
-        size_t product;
-        if (__builtin_mul_overflow(count, ext, &product)) overflow = true;
-        else count = product;
+        const int64_t ext = int64_t(hi[j]) - lo[j] + 1;
+        if (ext <= 0) return -(j + 1);
+        overflow |= __builtin_mul_overflow(count, size_t(ext), &count);
     }
     if (overflow || !allocBlock(a, n, count)) {
         a->nDim = 0;
         return KX_ERR_ARRAY_OUT_OF_MEMORY;
     }
+    // The bounds written through the block's own pointers (read once).
+    int32_t *const lower = a->lower, *const upper = a->upper;
     for (int j = 0; j < n; ++j) {
-        a->lower[j] = lo[j];
-        a->upper[j] = hi[j];
+        lower[j] = lo[j];
+        upper[j] = hi[j];
     }
     return 0;
 }

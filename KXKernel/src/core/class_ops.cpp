@@ -417,7 +417,7 @@ void boxFromCurveTable(kx_OBJ o, const s_Array *table, int n) {
 // relabel adds breaks of its own where its pieces meet.
 void relabelStep(kx_OBJ o) {
     kx_OBJ r = nullptr;
-    kx_GetObjectRelabel(o, &r);
+    curveRelabel(o, &r);
     if (!r || evalServices().isRelabelIdentity(r, 1e-6)) return;
     const bool snake = isSnakeRecord(opsIndexOf(o));
     CurveExt *c = curveExt(o);
@@ -473,6 +473,28 @@ struct OfferedForm {
 };
 thread_local OfferedForm offeredForm;
 
+// The relabel of the curve whose table is being built, read once (see
+// curveRelabel); an evaluation nested in it (another curve) has its own
+// and gives the outer one's back when it ends.
+struct RelabelMemo {
+    kx_OBJ owner = nullptr;
+    kx_OBJ relabel = nullptr;
+    int answer = 0;
+    bool known = false;
+};
+thread_local RelabelMemo relabelMemo;
+
+class RelabelScope {
+public:
+    explicit RelabelScope(kx_OBJ o) : saved_(relabelMemo) { relabelMemo = RelabelMemo{o, nullptr, 0, false}; }
+    ~RelabelScope() { relabelMemo = saved_; }
+    RelabelScope(const RelabelScope &) = delete;
+    RelabelScope &operator=(const RelabelScope &) = delete;
+
+private:
+    RelabelMemo saved_;
+};
+
 void dropOfferedForm() {
     if (offeredForm.owner) kx_DeallocateNURBCurve(&offeredForm.form);
     offeredForm.owner = nullptr;
@@ -495,7 +517,7 @@ bool takeOfferedForm(kx_OBJ o, NURBCurve *out) {
 // the default and the system objects are no relabel).
 bool hasRealRelabel(kx_OBJ o) {
     kx_OBJ r = nullptr;
-    kx_GetObjectRelabel(o, &r);
+    curveRelabel(o, &r);
     return r && r != kx_DEFAULTOBJECT && r != kx_INVALIDOBJECT && !kx_IsSystemObject(r);
 }
 
@@ -541,6 +563,7 @@ int curveEvaluate(kx_OBJ o) {
     CurveExt *c = curveExt(o);
     TypeEvaluators &ev = evaluatorsOf(o->type);
     if (!ev.curve) return unserved(o);
+    const RelabelScope relabelRead(o);
     countWork(KXW_CURVE_TABLES, 1);
     if (c->repPart) c->repPart->rep.valid = c->repPart->rep.exact = 0;
     int n = 0;
@@ -579,7 +602,8 @@ int curveEvaluate(kx_OBJ o) {
     keepExactCurveForm(o, c);
     curveChain(o);
     boxFromCurveTable(o, &c->table, n);
-    promoteBreaks(&c->breaks, 3, kx_GetObjectSize(o));
+    // The size matters only to a break to promote.
+    if (c->breaks.count > 0) promoteBreaks(&c->breaks, 3, kx_GetObjectSize(o));
     relabelStep(o);
     return ok;
 }
@@ -1771,6 +1795,17 @@ NURBSRepCurve *repOf(CurveExt *c) {
         kx_InitializeNURBSRepCurve(&c->repPart->rep);
     }
     return &c->repPart->rep;
+}
+
+int curveRelabel(kx_OBJ o, kx_OBJ *support) {
+    RelabelMemo &m = relabelMemo;
+    if (!o || o != m.owner) return kx_GetObjectRelabel(o, support);
+    if (!m.known) {
+        m.answer = kx_GetObjectRelabel(o, &m.relabel);
+        m.known = true;
+    }
+    if (support) *support = m.relabel;
+    return m.answer;
 }
 
 void offerExactCurveForm(kx_OBJ o, NURBCurve *form) {

@@ -104,6 +104,10 @@ PPPart *ppPartOf(CurveExt *c);
 // does not build it again). Takes the form's arrays over; a form not taken
 // by the end of that evaluation is dropped.
 void offerExactCurveForm(kx_OBJ o, NURBCurve *form);
+// As kx_GetObjectRelabel; while o's own table is being built, the answer
+// read the first time is given again (its steps ask in turn, and nothing
+// of the curve changes meanwhile).
+int curveRelabel(kx_OBJ o, kx_OBJ *support);
 
 // Records 13, 14 and 24: surfaces.
 struct SurfaceExt : kxb::SlabAllocated<SurfaceExt> {

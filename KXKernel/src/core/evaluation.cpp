@@ -61,9 +61,7 @@ void growExtents(kx_MODEL m, kx_OBJ o) {
     }
 }
 
-bool rtreeEnter(kx_OBJ o) {
-    kx_MODEL m = o->model;
-    if (!m || !m->rtree) return true;
+bool rtreeEnterModel(kx_OBJ o, kx_MODEL m) {
     RTreeEntry e{};
     if (!boxOf(o, e.box)) return true;
     if (o->flags & KXOF_IN_RTREE) rtreeRemoveObject(o);
@@ -71,6 +69,14 @@ bool rtreeEnter(kx_OBJ o) {
     if (kx_InsertInRTree(m->rtree, &e) != 0) return false;
     o->flags |= KXOF_IN_RTREE;
     return true;
+}
+
+// A model without an index (the usual case while a model is read and
+// evaluated) is answered here, without the call.
+[[gnu::always_inline]] inline bool rtreeEnter(kx_OBJ o) {
+    kx_MODEL m = o->model;
+    if (!m || !m->rtree) return true;
+    return rtreeEnterModel(o, m);
 }
 
 } // namespace
@@ -107,6 +113,22 @@ int concludeEvaluation(kx_OBJ o, int result) { return conclude(o, result); }
 
 namespace {
 
+// A frame of the walk below: the object, its next dependent to visit, the
+// objects a SolveSet clears with it.
+struct InvalidateFrame {
+    kx_OBJ obj;
+    int next;
+    bool freeDone;
+    std::vector<kx_OBJ> frees;
+};
+// The frames' block, kept from one walk to the next (most walks are a
+// handful of objects, and would otherwise make and free a block each).
+struct InvalidateStack {
+    std::vector<InvalidateFrame> frames;
+    bool busy = false;
+};
+thread_local InvalidateStack invalidateStack;
+
 int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
     // Depth first over dependents, from each root in turn. Each walk has its
     // own number (one for all its roots), stored in the objects it reaches,
@@ -115,16 +137,24 @@ int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
     // is marked when its visit begins, so cycles among supports cannot
     // loop, and outside cycles dependents are cleared before the objects
     // they depend on.
-    struct Frame {
-        kx_OBJ obj;
-        int next;
-        bool freeDone;
-        std::vector<kx_OBJ> frees;
-    };
     static uint32_t epoch = 0;
     if (++epoch == 0) ++epoch;
     const uint32_t walk = epoch;
-    std::vector<Frame> st;
+    // The thread's stack of frames when no walk of this thread holds it (a
+    // walk started from inside another has its own).
+    InvalidateStack &spare = invalidateStack;
+    std::vector<InvalidateFrame> own;
+    const bool borrowed = !spare.busy;
+    std::vector<InvalidateFrame> &st = borrowed ? spare.frames : own;
+    struct Release {
+        InvalidateStack *held;
+        ~Release() {
+            if (!held) return;
+            held->frames.clear();
+            held->busy = false;
+        }
+    } release{borrowed ? &spare : nullptr};
+    spare.busy = true;
     auto seen = [walk](kx_OBJ o) { return o->walkEpoch == walk; };
     auto push = [&](kx_OBJ o) {
         if (seen(o)) return;
@@ -136,7 +166,7 @@ int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
         if (!roots[r] || kx_IsSystemObject(roots[r])) continue;
         push(roots[r]);
         while (!st.empty()) {
-            Frame &f = st.back();
+            InvalidateFrame &f = st.back();
             kx_OBJ o = f.obj;
             if (f.next < o->deps.count) {
                 kx_OBJ d = o->deps.data[f.next++];
@@ -230,7 +260,7 @@ public:
         }
         ++thread_.depth;
     }
-    ~NestedEvaluation() {
+    [[gnu::always_inline]] ~NestedEvaluation() {
         --thread_.depth;
         if (ownsPass_) thread_.failedInPass = nullptr;
     }
@@ -258,6 +288,31 @@ bool standsOnInvalidObject(kx_OBJ o) {
     for (int k = 0; k < n; ++k)
         if ((o->sups.items[k].kind & 1) && o->sups.items[k].value.obj == kx_INVALIDOBJECT) return true;
     return false;
+}
+
+// What one pass over the items finds: an item holding the invalid object
+// (standsOnInvalidObject decides whether that is a failure), an object
+// support that is an LSObject (listSelectionError resolves it). Most
+// objects have neither, and are then spared both checks. The system
+// objects are objects of no type, so a support's type is read without
+// asking whether it is one.
+struct SupportScan {
+    bool invalid = false, picks = false;
+};
+SupportScan scanSupports(kx_OBJ o) {
+    SupportScan scan;
+    const kx_OBJ invalid = kx_INVALIDOBJECT;
+    const int n = o->sups.reals + o->sups.supports;
+    const s_RealSupItem *items = o->sups.items;
+    for (int k = 0; k < n; ++k) {
+        if (!(items[k].kind & 1)) continue;
+        const kx_OBJ s = items[k].value.obj;
+        if (s == invalid)
+            scan.invalid = true;
+        else if (s && s->type == KX_TYPE_LSOBJECT)
+            scan.picks = true;
+    }
+    return scan;
 }
 
 } // namespace
@@ -509,9 +564,10 @@ int kx_ForceValidTable(kx_OBJ obj) {
         // support fails like any other support, and no evaluator takes it
         // for an optional support left out.
         int selection = 0;
-        if (kxi::standsOnInvalidObject(o))
+        const kxi::SupportScan scan = kxi::scanSupports(o);
+        if (scan.invalid && kxi::standsOnInvalidObject(o))
             kx_SetObjectError(o, kx_ReportSupportError(o, kx_INVALIDOBJECT));
-        else if ((selection = kxi::listSelectionError(o)) != 0)
+        else if (scan.picks && (selection = kxi::listSelectionError(o)) != 0)
             kx_SetObjectError(o, selection);
         else if (ops && ops->evaluate)
             result = ops->evaluate(o) ? 1 : 0;

@@ -39,7 +39,7 @@ public:
     };
     // The slot of a, null when a is not counted.
     Slot *find(const s_Array *a) {
-        if (!used_) return nullptr;
+        if (!used()) return nullptr;
         const uintptr_t k = uintptr_t(a);
         for (size_t i = home(k);; i = (i + 1) & mask_) {
             Slot &s = slots_[i];
@@ -47,17 +47,21 @@ public:
             if ((s.key & ~uintptr_t(1)) == k) return &s;
         }
     }
+    // Whether no table is counted, asked without the books' lock: a table
+    // counted by this thread, or before it was handed to this thread, keeps
+    // the count above 0 until it is released.
+    bool empty() const { return used_.load(std::memory_order_acquire) == 0; }
     // Counts a with e (a must not be counted); false when no room can be
     // made for it.
     bool insert(const s_Array *a, Entry e) {
-        if ((used_ + 1) * 4 > slots_.size() * 3 && !grow()) return false;
+        if ((used() + 1) * 4 > slots_.size() * 3 && !grow()) return false;
         const uintptr_t k = uintptr_t(a);
         size_t i = home(k);
         while (slots_[i].key)
             i = (i + 1) & mask_;
         slots_[i].key = k | (e.made ? 1u : 0u);
         slots_[i].bytes = e.bytes;
-        ++used_;
+        used_.store(used() + 1, std::memory_order_release);
         return true;
     }
     static void set(Slot *s, Entry e) {
@@ -76,11 +80,18 @@ public:
             i = j;
         }
         slots_[i] = Slot{};
-        --used_;
+        used_.store(used() - 1, std::memory_order_release);
     }
 
 private:
-    size_t home(uintptr_t k) const { return size_t(((k >> 3) * 0x9E3779B97F4A7C15ull) >> shift_); }
+    // Tables that lie near each other (those of objects made one after the
+    // other) take slots near each other, so that a pass over the objects in
+    // their order walks the ledger in order too; each 2 MiB of addresses
+    // starts from its own place, so that blocks far apart do not pile up.
+    size_t home(uintptr_t k) const {
+        const uint64_t region = uint64_t(k) >> 21;
+        return size_t(((k >> 3) + ((region * 0x9E3779B97F4A7C15ull) >> 32)) & mask_);
+    }
     bool grow() {
         const size_t n = slots_.empty() ? 64 : slots_.size() * 2;
         std::vector<Slot> old;
@@ -92,7 +103,6 @@ private:
             return false;
         }
         mask_ = n - 1;
-        shift_ = 64 - __builtin_ctzll(n);
         for (const Slot &s : old)
             if (s.key) {
                 size_t i = home(s.key & ~uintptr_t(1));
@@ -103,8 +113,10 @@ private:
         return true;
     }
     std::vector<Slot> slots_;
-    size_t used_ = 0, mask_ = 0;
-    int shift_ = 64;
+    size_t used() const { return used_.load(std::memory_order_relaxed); }
+    // Changed only under the books' lock; read without it by empty().
+    std::atomic<size_t> used_{0};
+    size_t mask_ = 0;
 };
 
 struct Books {
@@ -230,8 +242,9 @@ void dropKeptBlock(s_Array *a) {
 }
 
 void releaseKeptTable(s_Array *a) {
-    {
-        Books &k = books();
+    // With no table counted (a model read and never evaluated) there is
+    // nothing to take out of the books.
+    if (Books &k = books(); !k.counted.empty()) {
         std::lock_guard<std::mutex> g(k.lock);
         uncountLocked(k, a);
     }

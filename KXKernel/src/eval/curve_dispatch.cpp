@@ -128,7 +128,7 @@ int keptFormPoints(kx_OBJ o, const s_Array *params, s_Array *out) {
     const char sub = kx_GetObjectSubClass(o);
     if (sub == 'N' || sub == 'n') return -1;
     kx_OBJ relabel = nullptr;
-    kx_GetObjectRelabel(o, &relabel);
+    kxi::curveRelabel(o, &relabel);
     if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return -1;
     const CurveExt *cx = curveExt(o);
     if (!cx || ((o->type == KX_TYPE_ARC || o->type == KX_TYPE_RADIUSARC) && cx->arcFlag && cx->arcData)) return -1;
@@ -253,7 +253,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         return ok;
     }
     kx_OBJ relabel = nullptr;
-    kx_GetObjectRelabel(o, &relabel);
+    kxi::curveRelabel(o, &relabel);
     const bool relabelled = relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel);
     // The caller's parameters, reversed when asked, and the parameters
     // mapped through the relabel. Neither reversed nor relabelled, both are

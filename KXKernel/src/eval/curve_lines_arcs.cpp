@@ -440,7 +440,7 @@ int kx_EvalLineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         // that keeps it (a relabelled line keeps none: none made). The ends'
         // block becomes its control points when it holds just the two ends.
         kx_OBJ r = nullptr;
-        kx_GetObjectRelabel(o, &r);
+        curveRelabel(o, &r);
         if (!r || r == kx_DEFAULTOBJECT || r == kx_INVALIDOBJECT || kx_IsSystemObject(r)) {
             NURBCurve f;
             kx_InitializeNURBCurve(&f);

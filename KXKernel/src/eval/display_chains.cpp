@@ -87,7 +87,7 @@ const s_Array *keptControlPoints(kx_OBJ o, int *n) {
         (o->flags & KXOF_EVALUATING) || kx_GetObjectClass(o) != 2)
         return nullptr;
     kx_OBJ relabel = nullptr;
-    kx_GetObjectRelabel(o, &relabel);
+    kxi::curveRelabel(o, &relabel);
     if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return nullptr;
     const kxi::CurveExt *cx = kxi::curveExt(o);
     if (!cx || !cx->repPart || !cx->repPart->rep.valid || !cx->repPart->rep.exact) return nullptr;

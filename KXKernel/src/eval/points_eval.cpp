@@ -905,6 +905,13 @@ extern "C" {
 
 int kx_EvalPoint(kx_OBJ obj, double *point) {
     if (!obj) return 0;
+    // A point already evaluated, asked for itself (the usual support): its
+    // position, as the steps below find it, without them.
+    if (obj->type != KX_TYPE_LSOBJECT && (obj->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID &&
+        obj->error == 0 && !kx_IsSystemObject(obj) && kx_GetObjectClass(obj) == 1) {
+        std::memcpy(point, pointExt(obj)->pos, 3 * sizeof(double));
+        return 1;
+    }
     kx_OBJ o = nullptr;
     if (resolveOrReport(obj, 'p', &o)) return 0;
     if (o == kx_DEFAULTOBJECT) {

@@ -82,6 +82,8 @@ int appendBreaks(kx_OBJ o, const PPSpline *pp, bool snake) {
     const int c0 = pp->coefs.nDim == 3 ? pp->coefs.lower[2] : 1;
     const int c1 = pp->coefs.nDim == 3 ? pp->coefs.upper[2] : 1;
     const int dim = c1 - c0 + 1;
+    // One piece has no break: nothing to evaluate.
+    if (l <= 1) return 0;
     KArray w;
     kx_Redim(&w, 2, 0, 1, c0, c1);
     int count = 0;

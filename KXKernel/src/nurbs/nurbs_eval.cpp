@@ -81,27 +81,6 @@ void bsplineEvalCore(int k, int n, int c0, int c1, const s_Array *knots, const s
     }
 }
 
-// kx::nurbs::basisAllOrders with the order fixed at compile time: the same
-// divisions, products and sums in the same order, the work arrays on the
-// stack and the loops unrolled.
-template <int K> inline void basisAllOrdersFixed(const Vec1 &t, int l, double x, double *ndu) {
-    double left[K + 1], right[K + 1];
-    ndu[0] = 1.0;
-    for (int j = 1; j < K; ++j) {
-        left[j] = x - t[l + 1 - j];
-        right[j] = t[l + j] - x;
-        double saved = 0.0;
-        for (int r = 0; r < j; ++r) {
-            const double den = kx::nurbs::knotSpan(right[r + 1] + left[j - r], t[l + r + 1], t[l + 1 - j + r]);
-            ndu[j * K + r] = den;
-            const double tmp = den != 0.0 ? ndu[r * K + j - 1] / den : 0.0;
-            ndu[r * K + j] = saved + right[r + 1] * tmp;
-            saved = left[j - r] * tmp;
-        }
-        ndu[j * K + j] = saved;
-    }
-}
-
 // The homogeneous sums of one parameter, wv[r][c] for the orders 0..dd and
 // the coordinates 0..c1: the basis values of order k - r (column m - 1 of
 // ndu) times the derivative coefficients from function l - m + 1 on, added
@@ -370,7 +349,7 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
             }
             continue;
         }
-        const int l = kx::nurbs::findSpan(t, k, n, x);
+        const int l = n <= k ? k : kx::nurbs::findSpan(t, k, n, x); // one span: findSpan's own answer
         double *B = ders;
         if constexpr (K > 0)
             kx::nurbs::basisDers2<K>(t, K, l, x, dd, B);
@@ -441,11 +420,61 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
     return 0;
 }
 
+// A straight segment: a polynomial curve of two control points in space
+// (order 2 on its one span). The span's knots and the two ends are read
+// once for the list; each point is curveEvalKernel<2, false, 3, DD>'s, its
+// basis values and sums made by the same operations in the same order.
+template <int DD> int segmentPoints(const NURBCurve *c, const s_Array *params, s_Array *result) {
+    constexpr int l = 2; // the span of k = n = 2
+    const Vec1 t(&c->knots);
+    const double tl = t[l], tr = t[l + 1];
+    const long pRow = c->ctrlPts.upper[1] - c->ctrlPts.lower[1] + 1;
+    const double *Pc = static_cast<const double *>(c->ctrlPts.data) + (1 - c->ctrlPts.lower[1]) -
+                       long(c->ctrlPts.lower[0]) * pRow;
+    const double a[3] = {Pc[pRow], Pc[pRow + 1], Pc[pRow + 2]};
+    const double b[3] = {Pc[2 * pRow], Pc[2 * pRow + 1], Pc[2 * pRow + 2]};
+    const View3 res(result);
+    const int lo = params->lower[0], hi = params->upper[0];
+    const double *par = static_cast<const double *>(params->data);
+    for (int i = lo; i <= hi; ++i) {
+        const double x = par[i - lo];
+        // basisDers2<2>: one step of the recursion.
+        const double left = x - tl;
+        const double right = tr - x;
+        const double den = kx::nurbs::knotSpan(right + left, tr, tl);
+        const double inv = den != 0.0 ? 1.0 / den : 0.0;
+        const double tmp = 1.0 * inv;
+        const double saved = 0.0;
+        const double f0 = saved + right * tmp;
+        const double f1 = left * tmp;
+        double *out0 = &res(i, 0, 1);
+        for (int e = 0; e < 3; ++e) {
+            double A0 = 0.0;
+            A0 += f0 * a[e];
+            A0 += f1 * b[e];
+            out0[e] = A0;
+        }
+        if constexpr (DD) {
+            constexpr int p = 1;
+            const double g0 = -p * tmp, g1 = p * tmp;
+            for (int e = 0; e < 3; ++e) {
+                double A1 = 0.0;
+                A1 += g0 * a[e];
+                A1 += g1 * b[e];
+                out0[res.e2 + e] = A1;
+            }
+        }
+    }
+    return 0;
+}
+
 template <bool Rational, int DD>
 int curveEvalPointsD(const NURBCurve *c, int dim, const s_Array *params, int d, s_Array *result,
                      double *failT) {
     const int n = c->nv;
     const int k = std::min(c->order, n);
+    if constexpr (!Rational)
+        if (k == 2 && n == 2 && dim == 3) return segmentPoints<DD>(c, params, result);
     if (k == 4 && dim == 3)
         return curveEvalKernel<4, Rational, 3, DD>(c, k, n, dim, params, d, result, failT);
     if (k == 4 && dim == 2)

@@ -96,6 +96,27 @@ inline double knotSpan(double sum, double ta, double tb) {
     return std::fabs(sum - span) <= 1e-9 * std::fabs(span) ? sum : span;
 }
 
+// kx::nurbs::basisAllOrders with the order fixed at compile time: the same
+// divisions, products and sums in the same order, the work arrays on the
+// stack and the loops unrolled.
+template <int K> inline void basisAllOrdersFixed(const Vec1 &t, int l, double x, double *ndu) {
+    double left[K + 1], right[K + 1];
+    ndu[0] = 1.0;
+    for (int j = 1; j < K; ++j) {
+        left[j] = x - t[l + 1 - j];
+        right[j] = t[l + j] - x;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double den = knotSpan(right[r + 1] + left[j - r], t[l + r + 1], t[l + 1 - j + r]);
+            ndu[j * K + r] = den;
+            const double tmp = den != 0.0 ? ndu[r * K + j - 1] / den : 0.0;
+            ndu[r * K + j] = saved + right[r + 1] * tmp;
+            saved = left[j - r] * tmp;
+        }
+        ndu[j * K + j] = saved;
+    }
+}
+
 } // namespace kx::nurbs
 
 #endif

@@ -211,9 +211,11 @@ void kx_COXD(int k, int n, const s_Array *knots, double t, s_Array *basis) {
 }
 
 void kx_KNOTS(int k, int n, s_Array *knots) {
-    for (int i = 1; i <= k; ++i) kx::A1(knots, i) = 0.0;
-    for (int i = k + 1; i <= n; ++i) kx::A1(knots, i) = (i - k) / ((n - k) + 1.0);
-    for (int i = n + 1; i <= n + k; ++i) kx::A1(knots, i) = 1.0;
+    // Knot i at t[i] (the block's first index read once).
+    double *t = static_cast<double *>(knots->data) - knots->lower[0];
+    for (int i = 1; i <= k; ++i) t[i] = 0.0;
+    for (int i = k + 1; i <= n; ++i) t[i] = (i - k) / ((n - k) + 1.0);
+    for (int i = n + 1; i <= n + k; ++i) t[i] = 1.0;
 }
 
 void kx_ClampedKnotsOnRange(int k, int n, double a, double b, s_Array *knots) {

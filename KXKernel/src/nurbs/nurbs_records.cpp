@@ -1,16 +1,29 @@
 // The NURB curve and surface records: initialise, size, copy and free.
 #include "kxkernel/nurbs.h"
+
+#include <cstring>
+
 #include "base/array_blocks.h"
 #include "base/report_writer.h"
 #include "nurbs/nurbs_internal.h"
+
+namespace {
+
+// An empty array of reals, as kx_InitializeArray leaves it.
+inline void emptyReals(s_Array *a) {
+    std::memset(a, 0, sizeof *a);
+    a->kind = kx_ARRAY_REAL;
+}
+
+} // namespace
 
 extern "C" {
 
 void kx_InitializeNURBCurve(NURBCurve *c) {
     c->order = c->nv = c->dim = 0;
-    kx_InitializeArray(&c->knots, kx_ARRAY_REAL);
-    kx_InitializeArray(&c->ctrlPts, kx_ARRAY_REAL);
-    kx_InitializeArray(&c->weights, kx_ARRAY_REAL);
+    emptyReals(&c->knots);
+    emptyReals(&c->ctrlPts);
+    emptyReals(&c->weights);
     c->unif_wts = c->unif_knots = 0;
 }
 
@@ -118,8 +131,10 @@ bool initNURBCurveTaking(NURBCurve *c, int k, s_Array *pts) {
     releaseBlock(&c->ctrlPts);
     c->ctrlPts = *pts;
     kx_InitializeArray(pts, c->ctrlPts.kind);
-    if (kxb::redimArray(&c->weights, 1, lo, wtsHi) == 0)
-        for (int i = 1; i <= n; ++i) kx::A1(&c->weights, i) = 1.0;
+    if (kxb::redimArray(&c->weights, 1, lo, wtsHi) == 0) {
+        double *w = static_cast<double *>(c->weights.data);
+        for (int i = 0; i < n; ++i) w[i] = 1.0;
+    }
     c->unif_wts = 1;
     return true;
 }

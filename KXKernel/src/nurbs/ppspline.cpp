@@ -169,7 +169,10 @@ int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
             if (!(t[i] < t[i + 1])) continue;
             ++p;
             kx::A1(&s->breaks, p) = t[i + 1];
-            if (kk > 1) kx::nurbs::basisAllOrders(t, kk, i, t[i], ndu.data());
+            if constexpr (K > 1)
+                kx::nurbs::basisAllOrdersFixed<K>(t, i, t[i], ndu.data());
+            else if (kk > 1)
+                kx::nurbs::basisAllOrders(t, kk, i, t[i], ndu.data());
             for (int e = c0; e <= dim; ++e) {
                 if (kk == 1) {
                     kx::A3(&s->coefs, 1, p, e) = ctrl(i, e);

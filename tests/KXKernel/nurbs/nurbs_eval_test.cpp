@@ -395,6 +395,59 @@ TEST(NurbsCurveEval, PointPathMatchesTablePath) {
     }
 }
 
+// A straight segment in space (a polynomial curve of two control points)
+// has a road of its own; it gives the bits of the general kernel, which a
+// fourth coordinate sends the same segment through: on and off the span,
+// far outside it, on an empty span, with -0 coordinates, the ends either
+// way round, orders 2 and 3, points alone and with first derivatives.
+TEST(NurbsCurveEval, SegmentRoadGivesTheGeneralKernelsBits) {
+    struct Case {
+        int order;
+        std::vector<double> knots;
+        std::vector<double> a, b;
+    };
+    const double nz = -0.0;
+    const Case cases[] = {
+        {2, {0, 0, 1, 1}, {1.5, -2.25, 3.125}, {-4.75, 0.5, 7.0}},
+        {2, {0, 0, 1, 1}, {-4.75, 0.5, 7.0}, {1.5, -2.25, 3.125}}, // the ends flipped
+        {2, {0.25, 0.25, 3.5, 3.5}, {1e6, -1e-6, 0.1}, {-3e5, 2e-7, 0.3}},
+        {2, {0.3, 0.3, 1.1, 1.1}, {0.7, -1.3, 2.9}, {5.1, 0.01, -3.3}}, // spans summed off by rounding
+        {2, {-2, -2, -0.5, -0.5}, {nz, nz, 0.0}, {0.0, nz, nz}},
+        {2, {0.5, 0.5, 0.5, 0.5}, {1, 2, 3}, {4, 5, 6}}, // an empty span
+        {3, {0, 0, 0, 1, 1}, {0.1, 0.2, 0.3}, {-0.7, 1.9, nz}}, // order above the points
+        {2, {0, 0, 1, 1}, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}},
+    };
+    const std::vector<double> x = {0.0,  1.0,   0.1,  0.3, 0.7,   0.9,   -0.05, 1.05, 1.0 / 3.0, 0.25,
+                                   3.5,  -2.0,  -0.5, 0.5, -1e17, 1e17,  2e16,  nz,   1e-300,    -1e-300,
+                                   0.45, 2.718281828};
+    for (const Case &cs : cases) {
+        for (int d = 0; d <= 1; ++d) {
+            NURBCurve seg, wide;
+            nurbs_test::makeCurve(&seg, cs.order, cs.knots, {cs.a, cs.b});
+            nurbs_test::makeCurve(&wide, cs.order, cs.knots,
+                                  {{cs.a[0], cs.a[1], cs.a[2], 1.0}, {cs.b[0], cs.b[1], cs.b[2], -1.0}});
+            Arr par, res, ref;
+            fill1(&par, x, 3);
+            const int hi = 3 + int(x.size()) - 1;
+            kx_Redim(&res, 3, 3, hi, 0, d, 1, 3);
+            kx_Redim(&ref, 3, 3, hi, 0, d, 1, 4);
+            ASSERT_EQ(kx_NURBCurveEval(&seg, par.get(), d, &res, nullptr), 0);
+            ASSERT_EQ(kx_NURBCurveEval(&wide, par.get(), d, &ref, nullptr), 0);
+            for (int i = 3; i <= hi; ++i)
+                for (int r = 0; r <= d; ++r)
+                    for (int e = 1; e <= 3; ++e) {
+                        const double got = kx::A3(&res, i, r, e), want = kx::A3(&ref, i, r, e);
+                        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                            << "order " << cs.order << " knots from " << cs.knots[0] << " x "
+                            << x[size_t(i - 3)] << " derivative " << r << " coordinate " << e << ": " << got
+                            << " against " << want;
+                    }
+            kx_DeallocateNURBCurve(&seg);
+            kx_DeallocateNURBCurve(&wide);
+        }
+    }
+}
+
 // The rational evaluator's homogeneous sums are those of the polynomial
 // evaluator on the same coefficient table, so its points and first
 // derivatives are the quotient rule on kx_BSplineCurveEval's values bit for
