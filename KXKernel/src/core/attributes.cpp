@@ -74,9 +74,10 @@ constexpr uint32_t nameHash(const char *s) { return hashOn(0, s); }
 s_AttributeValue *valueAt(const SDAP *list, int i) { return static_cast<s_AttributeValue *>(list->data[i]); }
 s_AttributeDef *defAt(const SDAP *list, int i) { return static_cast<s_AttributeDef *>(list->data[i]); }
 
-// The value list of an owner: the object's, or for a null owner the model's.
+// The value list of an owner: the object's (null while it has no side
+// block, which is read as an empty list), or for a null owner the model's.
 SDAP *valueList(kx_OBJ owner, const s_AttributeDef *def) {
-    if (owner) return &owner->attrs;
+    if (owner) return owner->side ? &owner->side->attrs : nullptr;
     return def->model ? &def->model->attrValues : nullptr;
 }
 
@@ -138,7 +139,7 @@ bool anyUnwritableValue(const s_AttributeDef *def) {
     };
     if (bad(nullptr)) return true;
     for (kx_OBJ o = def->model->first; o; o = o->next)
-        if (o->attrs.count && bad(o)) return true;
+        if (kxi::objAttrs(o).count && bad(o)) return true;
     return false;
 }
 
@@ -155,6 +156,8 @@ int setValue(kx_OBJ owner, s_AttributeDef *def, int kind, const void *data, int 
     if (kind == KX_ATTR_STRING && data && !(def->props & KX_ATTR_TEMPORARY) &&
         !kxi::textFitsFile(static_cast<const char *>(data)))
         return KX_ERR_TEXT_TOO_LONG;
+    KXObjSide *side = owner ? kxi::sideFor(owner) : nullptr;
+    if (owner && !side) return kErrNoMemory;
     SDAP *list = valueList(owner, def);
     if (!list) return kErrNoDef;
 
@@ -396,8 +399,10 @@ int readListSizeAttrs(kx_MODEL m, kx_OBJ o, SDAI *out) {
 }
 
 void freeObjectAttrValues(kx_OBJ o) {
-    if (o) freeValueList(&o->attrs);
+    if (o && o->side) freeValueList(&o->side->attrs);
 }
+
+void freeAttrValueList(SDAP *list) { freeValueList(list); }
 
 } // namespace kxi
 
@@ -409,7 +414,7 @@ int unregisterAttribute(s_AttributeDef *def, bool objectsMayHoldValues) {
     if (kx_LookUpSDAP(def, &m->attrDefs) < 0) return kErrNoDef;
     if (objectsMayHoldValues)
         for (kx_OBJ o = m->first; o; o = o->next)
-            if (o->attrs.count && findValue(o, def)) kx_DeleteAttribute(o, def);
+            if (kxi::objAttrs(o).count && findValue(o, def)) kx_DeleteAttribute(o, def);
     if (findValue(nullptr, def)) kx_DeleteAttribute(nullptr, def);
     // The system objects hold values only while a record is being read; a
     // value left there must not outlive its definition.
@@ -606,14 +611,14 @@ int kx_DeleteAttribute(kx_OBJ owner, s_AttributeDef *def) {
     return 0;
 }
 
-int kx_GetObjectAttrCount(kx_OBJ obj) { return obj ? obj->attrs.count : 0; }
+int kx_GetObjectAttrCount(kx_OBJ obj) { return obj ? kxi::objAttrs(obj).count : 0; }
 
 int kx_GetModelAttrCount(kx_MODEL model) { return model ? model->attrValues.count : 0; }
 
 int kx_GetObjectAttr(kx_OBJ obj, int index, s_AttributeDef **out) {
     if (out) *out = nullptr;
-    if (!obj || index < 0 || index >= obj->attrs.count) return kErrIndex;
-    if (out) *out = valueAt(&obj->attrs, index)->def;
+    if (!obj || index < 0 || index >= kxi::objAttrs(obj).count) return kErrIndex;
+    if (out) *out = valueAt(&kxi::objAttrs(obj), index)->def;
     return 0;
 }
 
@@ -625,7 +630,7 @@ int kx_GetModelAttr(kx_MODEL model, int index, s_AttributeDef **out) {
 }
 
 int kx_DelAllAttrInstancesFromObject(kx_OBJ obj) {
-    if (obj) freeValueList(&obj->attrs);
+    kxi::freeObjectAttrValues(obj);
     return 0;
 }
 
@@ -637,7 +642,7 @@ int kx_DelAllAttrInstancesFromModel(kx_MODEL model) {
 int kx_DelAllAttributesFromModel(kx_MODEL model) {
     if (!model) return 0;
     // Values left behind would point at freed definitions: they go first.
-    for (kx_OBJ o = model->first; o; o = o->next) freeValueList(&o->attrs);
+    for (kx_OBJ o = model->first; o; o = o->next) kxi::freeObjectAttrValues(o);
     freeValueList(&model->attrValues);
     SDAP *defs = &model->attrDefs;
     for (int i = 0; i < defs->count && defs->data; ++i) std::free(defAt(defs, i));
@@ -649,9 +654,10 @@ int kx_CopyObjectAttribs(kx_OBJ dst, kx_OBJ src, int overwrite) { return kx_Copy
 
 int kx_CopyObjectAttribs2(kx_OBJ dst, kx_OBJ src, int overwrite, int keep) {
     if (!dst || !src || dst == src) return 0;
-    if (overwrite && !keep) freeValueList(&dst->attrs);
-    for (int i = 0; i < src->attrs.count && src->attrs.data; ++i) {
-        const s_AttributeValue *v = valueAt(&src->attrs, i);
+    if (overwrite && !keep) kxi::freeObjectAttrValues(dst);
+    const SDAP &srcAttrs = kxi::objAttrs(src);
+    for (int i = 0; i < srcAttrs.count && srcAttrs.data; ++i) {
+        const s_AttributeValue *v = valueAt(&srcAttrs, i);
         s_AttributeDef *def = v->def;
         // A value given to an object of another model takes that model's
         // definition of the same name, so it never points into a model it

@@ -4,9 +4,11 @@
 #ifndef KXKERNEL_KX_INTERNAL_H
 #define KXKERNEL_KX_INTERNAL_H
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/slab_pool.h"
 #include "kxkernel/array.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
@@ -29,6 +31,17 @@ struct s_ClassOps {
     int (*stream)(kx_OBJ, void *ctx);
 };
 
+// The rarely set parts of an object, kept out of the record in a block of
+// their own (tagKX_OBJ::side) that the first writer makes and the object's
+// free operation releases. An object without the block has no remark, no
+// error details, no strings and no attribute values.
+struct KXObjSide {
+    char *remark;
+    char *errDetails;
+    SDAS strs;
+    SDAP attrs;
+};
+
 // The object record. The common head comes first; visible types use the
 // visible extension; `ext` points at the class extension (owned, created by
 // the class's initialise operation and released by its free operation).
@@ -38,14 +51,11 @@ struct tagKX_OBJ {
     char name[kx_OBJNAME_SIZE];
     uint8_t layer;
     int32_t error; // fills the head's tail: the record has no padding
-    char *remark;
+    KXObjSide *side; // null until a remark, error details, string or attribute value is set
     SDAI ints;
     SDAH deps;
     SDARS sups;
-    SDAS strs;
-    SDAP attrs;
     kx_MODEL model;
-    char *errDetails;
     kx_OBJ prev;
     kx_OBJ next;
     int32_t id;
@@ -61,6 +71,8 @@ struct tagKX_OBJ {
     const s_ClassOps *ops;
     void *ext;
 };
+// Every object of a model has a record: its bytes count at 10^6 objects.
+static_assert(sizeof(tagKX_OBJ) == 232, "object record size");
 
 // Undo state kept per model; the journal itself lives in the undo component.
 struct KXUndoState {
@@ -201,6 +213,24 @@ bool isObjectLetter(char c);  // the 40 object letters
 bool isIntegerLetter(char c); // i T b
 bool isStringLetter(char c);  // g
 
+// The side block of an object (KXObjSide). The readers answer the empty
+// values for an object without one; sideFor makes the block on first need
+// (null when memory is short); releaseSide gives back the block, whose
+// contents the caller has freed.
+inline constexpr KXObjSide kNoSide{};
+inline const char *objRemark(const tagKX_OBJ *o) { return o->side ? o->side->remark : nullptr; }
+inline const char *objErrDetails(const tagKX_OBJ *o) { return o->side ? o->side->errDetails : nullptr; }
+inline const SDAS &objStrs(const tagKX_OBJ *o) { return o->side ? o->side->strs : kNoSide.strs; }
+inline const SDAP &objAttrs(const tagKX_OBJ *o) { return o->side ? o->side->attrs : kNoSide.attrs; }
+inline KXObjSide *sideFor(kx_OBJ o) {
+    if (!o->side) o->side = static_cast<KXObjSide *>(kxb::slabAlloc(sizeof(KXObjSide)));
+    return o->side;
+}
+inline void releaseSide(kx_OBJ o) {
+    if (o->side) kxb::slabFree(o->side, sizeof(KXObjSide));
+    o->side = nullptr;
+}
+
 // Objects (objects.cpp).
 kx_OBJ allocObject(int typeNo); // zero-filled record, initialised; null for no type
 void freeObject(kx_OBJ o);      // class free operation, then the record
@@ -314,12 +344,26 @@ int attrSetRaw(kx_OBJ owner, s_AttributeDef *def, const std::string &bytes);
 
 // Frees every attribute value of a model or object without journalling.
 void freeObjectAttrValues(kx_OBJ o);
+// Frees the values of a list and its block (an object's list not yet given
+// to its record).
+void freeAttrValueList(SDAP *list);
 
 // Callback dispatch.
 int invokeCallback(int slot, void *arg);
 
 // Text helpers.
 char *dupString(const char *s); // malloc'd copy or null
+
+// Replaces the remark of an object by a copy of the text (none for null),
+// without journalling.
+inline void replaceRemark(kx_OBJ o, const char *text) {
+    if (o->side) {
+        std::free(o->side->remark);
+        o->side->remark = nullptr;
+    }
+    if (text)
+        if (KXObjSide *side = sideFor(o)) side->remark = dupString(text);
+}
 
 } // namespace kxi
 

@@ -61,7 +61,7 @@ StoreCounts firstMemberIndex(kx_OBJ o, const Pattern &p, int list, int item) {
 }
 
 int storeSize(kx_OBJ o, int store) {
-    return store == 0 ? o->ints.count : store == 1 ? o->strs.count : nItems(o);
+    return store == 0 ? o->ints.count : store == 1 ? kxi::objStrs(o).count : nItems(o);
 }
 
 // Setting an integer or string past the end: the last list whose items hold
@@ -84,7 +84,8 @@ int growForStore(kx_OBJ o, int store, int index) {
 // so it is refused with the object's own error code, which tells why. Setting
 // the value the object already has changes nothing and passes.
 int keptTextRefusal(kx_OBJ o, bool same) {
-    if (same || !kx_HasSyntaxError(o) || !o->remark || !o->remark[0]) return 0;
+    const char *remark = kxi::objRemark(o);
+    if (same || !kx_HasSyntaxError(o) || !remark || !remark[0]) return 0;
     return o->error;
 }
 
@@ -183,17 +184,17 @@ int kx_GetObjectUIOwned(kx_OBJ o) { return (o->flags & KXOF_UI_OWNED) ? 1 : 0; }
 int kx_GetObjectValid(kx_OBJ o) { return (o->flags & KXOF_VALID) ? 1 : 0; }
 int kx_GetObjectFormatted(kx_OBJ o) { return (o->flags & KXOF_FORMATTED) ? 1 : 0; }
 int kx_GetObjectId(kx_OBJ o) { return o->id; }
-const char *kx_GetObjectRemark(kx_OBJ o) { return o->remark; }
+const char *kx_GetObjectRemark(kx_OBJ o) { return kxi::objRemark(o); }
 kx_MODEL kx_GetObjectModel(kx_OBJ o) { return o ? o->model : nullptr; }
 kx_OBJ kx_GetObjectNextObj(kx_OBJ o) { return o ? o->next : nullptr; }
 int kx_GetObjectError(kx_OBJ o) { return o ? o->error : 0; }
-const char *kx_GetObjectErrorDetails(kx_OBJ o) { return o ? o->errDetails : nullptr; }
+const char *kx_GetObjectErrorDetails(kx_OBJ o) { return o ? kxi::objErrDetails(o) : nullptr; }
 int kx_GetObjectClass(kx_OBJ o) { return o ? kx_GetTypeClass(o->type) : 0; }
 char kx_GetObjectSubClass(kx_OBJ o) { return o ? kx_GetTypeSubClass(o->type) : '0'; }
 int kx_HasSyntaxError(kx_OBJ o) { return (o->error >= 8 && o->error <= 106) ? 1 : 0; }
 int kx_IsOnEnabledLayer(kx_OBJ o) { return o->model ? kx_GetLayerState(o->model, o->layer) : 0; }
 int kx_NIntegers(kx_OBJ o) { return o->ints.count; }
-int kx_NStrings(kx_OBJ o) { return o->strs.count; }
+int kx_NStrings(kx_OBJ o) { return kxi::objStrs(o).count; }
 int kx_NDependents(kx_OBJ o) { return o->deps.count; }
 
 int kx_GetObjectInt(kx_OBJ o, int index, int32_t *value) {
@@ -202,7 +203,7 @@ int kx_GetObjectInt(kx_OBJ o, int index, int32_t *value) {
     return 0;
 }
 
-const char *kx_GetObjectStr(kx_OBJ o, int index) { return kx_GetAtSDASPtr(&o->strs, index); }
+const char *kx_GetObjectStr(kx_OBJ o, int index) { return kx_GetAtSDASPtr(&kxi::objStrs(o), index); }
 
 int kx_GetObjectDep(kx_OBJ o, int index, kx_OBJ *out) {
     if (index < 0 || index >= o->deps.count) return KX_ERR_OUT_OF_RANGE;
@@ -326,11 +327,15 @@ int kx_SetObjectRemark(kx_OBJ o, const char *text) {
     if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
     if (!kxi::textFitsFile(text)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogObjectChange(o, kxi::kUndoRemark);
-    std::free(o->remark);
-    o->remark = nullptr;
+    if (o->side) {
+        std::free(o->side->remark);
+        o->side->remark = nullptr;
+    }
     if (!text) return 0;
-    o->remark = kxi::dupString(text);
-    return o->remark ? 0 : KX_ERR_OUT_OF_MEMORY;
+    KXObjSide *side = kxi::sideFor(o);
+    if (!side) return KX_ERR_OUT_OF_MEMORY;
+    side->remark = kxi::dupString(text);
+    return side->remark ? 0 : KX_ERR_OUT_OF_MEMORY;
 }
 
 void kx_SetObjectError(kx_OBJ o, int code) {
@@ -342,24 +347,30 @@ void kx_SetObjectError(kx_OBJ o, int code) {
         o->flags &= ~uint32_t(KXOF_VALID);
         if (!kxi::isTransient(o)) kxi::invokeCallback(KXCB_OBJECT_ERROR, o);
     } else {
-        if (o->errDetails) {
-            std::free(o->errDetails);
-            o->errDetails = nullptr;
+        if (o->side && o->side->errDetails) {
+            std::free(o->side->errDetails);
+            o->side->errDetails = nullptr;
         }
         if (old != 0 && !kxi::isTransient(o)) kxi::invokeCallback(KXCB_OBJECT_ERROR, o);
     }
 }
 
 void kx_SetObjectErrorDetails(kx_OBJ o, const char *text) {
-    std::free(o->errDetails);
-    o->errDetails = kxi::dupString(text);
+    if (o->side) {
+        std::free(o->side->errDetails);
+        o->side->errDetails = nullptr;
+    }
+    if (!text) return;
+    if (KXObjSide *side = kxi::sideFor(o)) side->errDetails = kxi::dupString(text);
 }
 
 void kx_ClearObjectError(kx_OBJ o) {
     if (!o) return;
     kx_SetObjectError(o, 0);
-    std::free(o->errDetails);
-    o->errDetails = nullptr;
+    if (o->side) {
+        std::free(o->side->errDetails);
+        o->side->errDetails = nullptr;
+    }
 }
 
 int kx_GetErrorNumber(int code) {
@@ -407,7 +418,9 @@ int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
     kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int rc = growForStore(o, 1, index);
     if (rc) return rc;
-    return kx_SetAtSDAS(&o->strs, index, text ? text : "") == 0 ? 0 : KX_ERR_OUT_OF_MEMORY;
+    KXObjSide *side = kxi::sideFor(o);
+    if (!side) return KX_ERR_OUT_OF_MEMORY;
+    return kx_SetAtSDAS(&side->strs, index, text ? text : "") == 0 ? 0 : KX_ERR_OUT_OF_MEMORY;
 }
 
 int kx_AddDependent(kx_OBJ o, kx_OBJ dep) {
@@ -562,7 +575,7 @@ int kx_GetObjectVLListItem(kx_OBJ o, int list, int item, SDAVLListItemMembers *m
         const int idx = at.n[st]++;
         mem->kind = st == 0 ? 0 : st == 1 ? 1 : 2;
         if (st == 0) mem->value.i = kx_GetAtSDAI(&o->ints, idx);
-        else if (st == 1) mem->value.s = const_cast<char *>(kx_GetAtSDASPtr(&o->strs, idx));
+        else if (st == 1) mem->value.s = const_cast<char *>(kx_GetAtSDASPtr(&kxi::objStrs(o), idx));
         else kx_GetRealSuppAtSDARS(&o->sups, idx, &mem->value.item);
     }
     return 0;
@@ -597,7 +610,11 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
             for (char c : g) {
                 const int st = kxi::storeOf(c);
                 if (st == 0) kx_InsertAtSDAI(&o->ints, at.n[0]++, 0);
-                else if (st == 1) kx_InsertAtSDAS(&o->strs, at.n[1]++, "");
+                else if (st == 1) {
+                    KXObjSide *side = kxi::sideFor(o);
+                    if (!side) return KX_ERR_OUT_OF_MEMORY;
+                    kx_InsertAtSDAS(&side->strs, at.n[1]++, "");
+                }
                 else if (st == 2) {
                     const int n = nItems(o);
                     const int idx = at.n[2]++;
@@ -626,7 +643,9 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
         if (st < 0) continue;
         const int idx = at.n[st]++;
         if (st == 0) kx_SetAtSDAI(&o->ints, idx, mem->value.i);
-        else if (st == 1) kx_SetAtSDAS(&o->strs, idx, mem->value.s ? mem->value.s : "");
+        else if (st == 1) {
+            if (KXObjSide *side = kxi::sideFor(o)) kx_SetAtSDAS(&side->strs, idx, mem->value.s ? mem->value.s : "");
+        }
         else {
             s_RealSupItem &old = o->sups.items[idx];
             if ((old.kind & 1) && old.value.obj) kx_RemoveDependent(old.value.obj, o);
@@ -669,11 +688,12 @@ int kx_RemoveObjectVLListItem(kx_OBJ o, int list, int item) {
     // Strings.
     for (int i = 0; i < per.n[1]; ++i) {
         const int idx = at.n[1];
-        if (idx >= o->strs.count) break;
-        std::free(o->strs.data[idx]);
-        std::memmove(o->strs.data + idx, o->strs.data + idx + 1, sizeof(char *) * size_t(o->strs.count - idx - 1));
-        o->strs.data[o->strs.count - 1] = nullptr;
-        kx_RedimSDAS(&o->strs, o->strs.count - 1);
+        if (!o->side || idx >= o->side->strs.count) break;
+        SDAS &strs = o->side->strs;
+        std::free(strs.data[idx]);
+        std::memmove(strs.data + idx, strs.data + idx + 1, sizeof(char *) * size_t(strs.count - idx - 1));
+        strs.data[strs.count - 1] = nullptr;
+        kx_RedimSDAS(&strs, strs.count - 1);
     }
     return kx_SetObjectVLListSize(o, list, kxi::listSize(o, list) - 1);
 }

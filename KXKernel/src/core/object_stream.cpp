@@ -276,6 +276,22 @@ bool streamCString(StreamIO &io, char *&p) {
     return true;
 }
 
+// The remark or error details of an object (a field of its side block): a
+// read text makes the block, a missing block is written as no text.
+bool streamSideText(StreamIO &io, kx_OBJ o, char *KXObjSide::*field) {
+    if (o->side) return streamCString(io, o->side->*field);
+    char *p = nullptr;
+    if (!streamCString(io, p)) return false;
+    if (!p) return true;
+    KXObjSide *side = sideFor(o);
+    if (!side) {
+        std::free(p);
+        return false;
+    }
+    side->*field = p;
+    return true;
+}
+
 bool streamBase(StreamIO &io, kx_OBJ o) {
     const bool whole = wholeRecord(o);
     uint32_t flags = o->flags & (kStreamFlags | (whole ? uint32_t(KXOF_VALID) : 0u));
@@ -283,7 +299,7 @@ bool streamBase(StreamIO &io, kx_OBJ o) {
     if (io.reading()) o->flags = flags & (kStreamFlags | (whole ? uint32_t(KXOF_VALID) : 0u));
     if (!io.raw(o->name, kx_OBJNAME_SIZE)) return false;
     o->name[kx_OBJNAME_LEN] = '\0';
-    if (!io.u8(o->layer) || !streamCString(io, o->remark)) return false;
+    if (!io.u8(o->layer) || !streamSideText(io, o, &KXObjSide::remark)) return false;
 
     int32_t n = o->ints.count;
     if (!io.i32(n) || n < 0 || n > (1 << 26) || (io.reading() && !io.fits(4 * int64_t(n)))) return false;
@@ -329,14 +345,18 @@ bool streamBase(StreamIO &io, kx_OBJ o) {
         }
     }
 
-    n = o->strs.count;
+    n = objStrs(o).count;
     if (!io.i32(n) || n < 0 || n > (1 << 26)) return false;
-    if (io.reading()) kx_RedimSDAS(&o->strs, 0);
+    if (io.reading() && o->side) kx_RedimSDAS(&o->side->strs, 0);
     for (int i = 0; i < n; ++i) {
-        std::string s = io.reading() ? std::string() : (o->strs.data[i] ? o->strs.data[i] : "");
-        bool isNull = !io.reading() && !o->strs.data[i];
+        const SDAS &strs = objStrs(o);
+        std::string s = io.reading() ? std::string() : (strs.data[i] ? strs.data[i] : "");
+        bool isNull = !io.reading() && !strs.data[i];
         if (!io.text(s, isNull)) return false;
-        if (io.reading() && kx_AppendToSDAS(&o->strs, s.c_str()) != 0) return false;
+        if (io.reading()) {
+            KXObjSide *side = sideFor(o);
+            if (!side || kx_AppendToSDAS(&side->strs, s.c_str()) != 0) return false;
+        }
     }
 
     // Dependents travel for completeness; a read object lets its dependents
@@ -348,7 +368,7 @@ bool streamBase(StreamIO &io, kx_OBJ o) {
         if (!io.objRef(d)) return false;
     }
 
-    if (!io.i32(o->error) || !streamCString(io, o->errDetails) || !io.i32(o->id)) return false;
+    if (!io.i32(o->error) || !streamSideText(io, o, &KXObjSide::errDetails) || !io.i32(o->id)) return false;
 
     n = (o->listSizes && o->type >= 0) ? kx_NVLLists(o->type) : 0;
     if (!io.i32(n) || n < 0 || n > 64 || (io.reading() && !io.fits(4 * int64_t(n)))) return false;
@@ -818,13 +838,14 @@ bool linkStreamedObject(kx_OBJ o, kx_OBJ after, bool atEnd, const StreamedAttrs 
 
 bool sameDefinition(kx_OBJ a, kx_OBJ b) {
     if (a->type != b->type || a->ops != b->ops || a->ints.count != b->ints.count ||
-        a->strs.count != b->strs.count ||
+        objStrs(a).count != objStrs(b).count ||
         a->sups.reals + a->sups.supports != b->sups.reals + b->sups.supports)
         return false;
     for (int i = 0; i < a->ints.count; ++i)
         if (a->ints.data[i] != b->ints.data[i]) return false;
-    for (int i = 0; i < a->strs.count; ++i) {
-        const char *x = a->strs.data[i] ? a->strs.data[i] : "", *y = b->strs.data[i] ? b->strs.data[i] : "";
+    const SDAS &as = objStrs(a), &bs = objStrs(b);
+    for (int i = 0; i < as.count; ++i) {
+        const char *x = as.data[i] ? as.data[i] : "", *y = bs.data[i] ? bs.data[i] : "";
         if (std::strcmp(x, y) != 0) return false;
     }
     for (int i = 0; i < a->sups.reals + a->sups.supports; ++i) {
@@ -853,9 +874,22 @@ bool takeObjectState(kx_OBJ to, kx_OBJ from) {
     const bool computed = (from->flags & KXOF_VALID) && to->ops == from->ops && to->type == from->type;
     std::swap(to->ints, from->ints);
     std::swap(to->sups, from->sups);
-    std::swap(to->strs, from->strs);
-    std::swap(to->remark, from->remark);
-    std::swap(to->errDetails, from->errDetails);
+    // The remark, error details and strings change places; the attribute
+    // values stay with the object (the streamed one is freed below).
+    if (to->side && from->side) {
+        std::swap(to->side->strs, from->side->strs);
+        std::swap(to->side->remark, from->side->remark);
+        std::swap(to->side->errDetails, from->side->errDetails);
+    } else if (to->side) {
+        kx_RedimSDAS(&to->side->strs, 0);
+        std::free(to->side->remark);
+        to->side->remark = nullptr;
+        std::free(to->side->errDetails);
+        to->side->errDetails = nullptr;
+    } else if (from->side) {
+        std::swap(to->side, from->side);
+        freeObjectAttrValues(to);
+    }
     std::swap(to->listSizes, from->listSizes);
     to->layer = from->layer;
     to->colour = from->colour;

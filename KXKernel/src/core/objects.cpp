@@ -46,16 +46,17 @@ void baseFree(kx_OBJ o) {
     else o->ints.count = 0;
     if (o->sups.items) kx_FreeSDARS(&o->sups);
     else o->sups = SDARS{0, 0, 0, nullptr};
-    kx_RedimSDAS(&o->strs, 0);
     if (o->deps.data) kx_RedimSDAH(&o->deps, 0);
     else o->deps.count = 0;
     if (o->listSizes) std::free(o->listSizes);
     o->listSizes = nullptr;
-    std::free(o->remark);
-    o->remark = nullptr;
-    std::free(o->errDetails);
-    o->errDetails = nullptr;
-    freeObjectAttrValues(o);
+    if (KXObjSide *s = o->side) {
+        kx_RedimSDAS(&s->strs, 0);
+        std::free(s->remark);
+        std::free(s->errDetails);
+        freeObjectAttrValues(o);
+        releaseSide(o);
+    }
 }
 
 // Clearing computed state is not journalled: the journal keeps the defining
@@ -199,7 +200,6 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     }
     o->model = nullptr;
     o->layer = uint8_t(layer);
-    o->remark = remark;
     if (ints) {
         o->ints = *ints;
         *ints = SDAI{0, nullptr};
@@ -208,14 +208,24 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
         o->sups = *sups;
         *sups = SDARS{0, 0, 0, nullptr};
     }
-    if (strs) {
-        o->strs = *strs;
-        *strs = SDAS{0, nullptr};
+    // The remark, strings and attribute values go to the side block, made
+    // only when one of them is given.
+    const bool haveStrs = strs && (strs->count || strs->data), haveAttrs = attrs && (attrs->count || attrs->data);
+    if (remark || haveStrs || haveAttrs) {
+        if (KXObjSide *side = kxi::sideFor(o)) {
+            side->remark = remark;
+            if (haveStrs) side->strs = *strs;
+            if (haveAttrs) side->attrs = *attrs;
+        } else {
+            // Taken over as a record would take them, then freed with it;
+            // the remark stays the caller's.
+            if (haveStrs) kx_RedimSDAS(strs, 0);
+            if (haveAttrs) kxi::freeAttrValueList(attrs);
+            ok = false;
+        }
     }
-    if (attrs) {
-        o->attrs = *attrs;
-        *attrs = SDAP{0, nullptr};
-    }
+    if (strs) *strs = SDAS{0, nullptr};
+    if (attrs) *attrs = SDAP{0, nullptr};
     o->prev = o->next = nullptr;
     o->flags = locked ? 266u : 264u;
     kx_SetObjectError(o, 0);
@@ -236,7 +246,7 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
         // The list sizes array is the object's own once the record exists;
         // the remark stays the caller's, as when no record could be made.
         std::free(listSizes);
-        o->remark = nullptr;
+        if (o->side) o->side->remark = nullptr;
         kxi::freeObject(o);
         kxi::undoRestore(model, wasSuspended);
         return nullptr;

@@ -193,14 +193,14 @@ kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
     SDARS sups{0, 0, 0, nullptr};
     kx_CopySDARS(&sups, &obj->sups);
     SDAS strs{0, nullptr};
-    kx_CopySDAS(&strs, &obj->strs);
+    kx_CopySDAS(&strs, &kxi::objStrs(obj));
     int32_t *sizes = nullptr;
     const int nLists = obj->type >= 0 ? kx_NVLLists(obj->type) : 0;
     if (nLists > 0 && obj->listSizes) {
         sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * size_t(nLists)));
         if (sizes) std::memcpy(sizes, obj->listSizes, sizeof(int32_t) * size_t(nLists));
     }
-    char *remark = kxi::dupString(obj->remark);
+    char *remark = kxi::dupString(kxi::objRemark(obj));
     kx_OBJ copy =
         kx_ObjectConstruct(obj->model, name, obj->type, obj->colour, obj->vis, obj->layer, obj->unitWt,
                            remark, (obj->flags & KXOF_LOCKED) ? 1 : 0, &ints, &sups, &strs, sizes);
@@ -213,7 +213,7 @@ kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
     if (!copy) return nullptr;
     if (obj->error) {
         kx_SetObjectError(copy, obj->error);
-        kx_SetObjectErrorDetails(copy, obj->errDetails);
+        kx_SetObjectErrorDetails(copy, kxi::objErrDetails(obj));
     }
     // What a Variable's units and a Formula's expression hold lives in the
     // class record, not in the items: it goes with the copy.

@@ -478,8 +478,9 @@ void writeObjectPayload(Writer &w, kx_OBJ o, int code, const void *extra) {
         break;
     }
     case kxi::kUndoRemark: {
-        std::string s = o->remark ? o->remark : "";
-        bool isNull = !o->remark;
+        const char *remark = kxi::objRemark(o);
+        std::string s = remark ? remark : "";
+        bool isNull = !remark;
         io.text(s, isNull);
         break;
     }
@@ -736,8 +737,12 @@ bool restoreObjectRecord(kx_MODEL m, StreamIO &io, int code, kx_OBJ o) {
         bool isNull = false;
         if (!io.text(s, isNull)) return false;
         kxi::undoLogObjectChange(o, kxi::kUndoRemark);
-        std::free(o->remark);
-        o->remark = isNull ? nullptr : kxi::dupString(s.c_str());
+        if (o->side) {
+            std::free(o->side->remark);
+            o->side->remark = nullptr;
+        }
+        if (!isNull)
+            if (KXObjSide *side = kxi::sideFor(o)) side->remark = kxi::dupString(s.c_str());
         return true;
     }
     case kxi::kUndoUnitWt: {

@@ -61,8 +61,7 @@ void settlePlaceholders(Reader &r) {
                      use.tokenPos);
             if (!d->error) {
                 const std::string text = objectSyntax(d);
-                std::free(d->remark);
-                d->remark = kxi::dupString(text.c_str());
+                kxi::replaceRemark(d, text.c_str());
                 kx_SetObjectError(d, KX_ERR_UNDEFINED_SUPPORT);
             }
             const int n = d->sups.reals + d->sups.supports;
@@ -100,8 +99,7 @@ void checkCycles(Reader &r) {
         r.report(0, KX_ERR_CYCLIC_DEPENDENCY, -1, o->name, kx_GetTypeName(o->type), nullptr, -1);
         if (!kx_HasSyntaxError(o)) {
             const std::string text = objectSyntax(o);
-            std::free(o->remark);
-            o->remark = kxi::dupString(text.c_str());
+            kxi::replaceRemark(o, text.c_str());
         }
         kx_SetObjectError(o, KX_ERR_CYCLIC_DEPENDENCY);
     }

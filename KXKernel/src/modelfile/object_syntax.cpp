@@ -487,7 +487,7 @@ int headPieces(LineBuilder &b, kx_OBJ o, const TypeFacts &type) {
     }
     if (o->flags & KXOF_LOCKED) b.piece(" R:1");
     attributeTags(b, o);
-    if (o->remark && o->remark[0]) quotedPieces(b, o->remark);
+    if (const char *remark = kxi::objRemark(o); remark && remark[0]) quotedPieces(b, remark);
     b.piece(" /");
     return p0;
 }
@@ -611,7 +611,8 @@ void patternArguments(LineBuilder &b, kx_OBJ o, int p0, const TypeFacts &type) {
             }
             ++ip;
         } else if (c == 'g') {
-            if (sp < o->strs.count) quotedPieces(b, o->strs.data[sp] ? o->strs.data[sp] : "");
+            const SDAS &strs = kxi::objStrs(o);
+            if (sp < strs.count) quotedPieces(b, strs.data[sp] ? strs.data[sp] : "");
             ++sp;
         } else {
             objectItem(b, o, sd);
@@ -742,13 +743,13 @@ bool ObjectRecordWriter::append(kx_OBJ o, std::string &out) {
         // An object in a syntax error without a stored text (its error was
         // set by hand) has nothing to give back, and is formatted instead.
         if (kx_HasSyntaxError(o) && storedRecordBytes(o, out)) return true;
-        if (kx_HasSyntaxError(o) && o->remark && o->remark[0]) {
-            storedRecord(out, o->remark);
+        if (const char *remark = kxi::objRemark(o); kx_HasSyntaxError(o) && remark && remark[0]) {
+            storedRecord(out, remark);
             return true;
         }
         if (o->type == 0) {
             out += "// ";
-            out += oneLineText(kx_GetAtSDASPtr(&o->strs, 0), false);
+            out += oneLineText(kx_GetAtSDASPtr(&kxi::objStrs(o), 0), false);
             return true;
         }
         Context &c = *ctx_;

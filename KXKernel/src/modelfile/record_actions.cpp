@@ -182,8 +182,7 @@ void failObject(Reader &r, kx_OBJ o, int code) {
     if (!o || o->error) return;
     const std::string text = objectSyntax(o);
     (void)r;
-    std::free(o->remark);
-    o->remark = kxi::dupString(text.c_str());
+    kxi::replaceRemark(o, text.c_str());
     kx_SetObjectError(o, code);
 }
 
@@ -281,12 +280,13 @@ bool realDims(kx_OBJ o, s_UnitDimensions *dims) {
 // the remark: a remark that ends elsewhere was written by someone else and
 // is measured).
 size_t storedLetters(kx_OBJ ph) {
-    if (!ph->remark) return 0;
+    const char *remark = kxi::objRemark(ph);
+    if (!remark) return 0;
     const size_t pairs = size_t(std::max(0, ph->ints.count / 2));
-    if (malloc_usable_size(ph->remark) > pairs && ph->remark[pairs] == '\0' &&
-        (pairs == 0 || ph->remark[pairs - 1] != '\0'))
+    if (malloc_usable_size(const_cast<char *>(remark)) > pairs && remark[pairs] == '\0' &&
+        (pairs == 0 || remark[pairs - 1] != '\0'))
         return pairs;
-    return std::strlen(ph->remark);
+    return std::strlen(remark);
 }
 
 std::vector<PlaceholderUse> Reader::usesOf(kx_OBJ ph) {
@@ -294,7 +294,7 @@ std::vector<PlaceholderUse> Reader::usesOf(kx_OBJ ph) {
     // the pattern letters, its integers the line and token position of each
     // use; the users are its dependents in order.
     std::vector<PlaceholderUse> out;
-    const char *letters = ph->remark ? ph->remark : "";
+    const char *letters = kxi::objRemark(ph) ? kxi::objRemark(ph) : "";
     const int n = std::min(int(storedLetters(ph)), ph->ints.count / 2);
     kxi::countWork(KXW_PLACEHOLDER_USES, uint64_t(n));
     for (int k = 0; k < n; ++k) {
@@ -316,21 +316,24 @@ void Reader::storeUses() {
         // names before it is defined keeps all its uses in linear time (the
         // remark's block grows by half again when it must move).
         const size_t have = storedLetters(ph), need = have + list.size() + 1;
-        if (!ph->remark || malloc_usable_size(ph->remark) < need) {
+        KXObjSide *side = kxi::sideFor(ph);
+        if (!side) throw std::bad_alloc();
+        char *&remark = side->remark;
+        if (!remark || malloc_usable_size(remark) < need) {
             const size_t cap = std::max(need, have + have / 2 + 1);
-            char *grown = static_cast<char *>(std::realloc(ph->remark, cap));
+            char *grown = static_cast<char *>(std::realloc(remark, cap));
             if (!grown) throw std::bad_alloc();
-            if (!ph->remark) grown[0] = '\0';
-            ph->remark = grown;
+            if (!remark) grown[0] = '\0';
+            remark = grown;
             kxi::countWork(KXW_PLACEHOLDER_USES, have);
         }
         size_t at = have;
         for (const PlaceholderUse &u : list) {
-            ph->remark[at++] = u.letter;
+            remark[at++] = u.letter;
             must(kx_AppendToSDAI(&ph->ints, u.line));
             must(kx_AppendToSDAI(&ph->ints, u.tokenPos));
         }
-        ph->remark[at] = '\0';
+        remark[at] = '\0';
         kxi::countWork(KXW_PLACEHOLDER_USES, list.size());
     }
     uses.clear();
@@ -848,8 +851,7 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
         // A syntax error keeps the record text, which is written back in
         // place of the record; any other error leaves the remark as read.
         if (rec.firstError >= KX_ERR_SYNTAX_FIRST && rec.firstError <= KX_ERR_SYNTAX_LAST) {
-            std::free(o->remark);
-            o->remark = kxi::dupString(text.c_str());
+            kxi::replaceRemark(o, text.c_str());
         }
         kx_SetObjectError(o, rec.firstError);
         if (text.find('\0') != std::string::npos) keepRecordBytes(o, text, rec.firstError);
