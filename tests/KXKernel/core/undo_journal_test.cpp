@@ -230,6 +230,34 @@ TEST_F(UndoJournal, EveryRecordCodeRoundTrips) {
     }
 }
 
+// A content record played back over an object that holds a remark and an
+// attribute value (the remark comes back from the record, the value stays
+// with the object), and over one that holds neither.
+TEST_F(UndoJournal, ContentRecordsKeepRemarksAndValuesApart) {
+    for (const char *name : {"p3", "p1"}) {
+        SCOPED_TRACE(name);
+        kx_OBJ p = obj(name);
+        if (std::string(name) == "p3") {
+            ASSERT_TRUE(change([&] {
+                ASSERT_EQ(kx_SetObjectRemark(p, "keel"), 0);
+                ASSERT_EQ(kx_SetStringAttribute(p, def(m, "Owner"), "dock"), 0);
+            }));
+        }
+        const std::string before = snapshot(m);
+        ASSERT_TRUE(change([&] { ASSERT_EQ(kx_SetObjectType(p, KX_TYPE_RELPOINT), 0); }));
+        const std::string after = snapshot(m);
+        ASSERT_NE(after, before);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(kx_Undo(m), 1);
+            EXPECT_EQ(snapshot(m), before);
+            ASSERT_EQ(kx_Redo(m), 1);
+            EXPECT_EQ(snapshot(m), after);
+        }
+        kxtest::expectLinksConsistent(m);
+        ASSERT_TRUE(errors().empty()) << errors().front();
+    }
+}
+
 TEST_F(UndoJournal, HostRecordsPlayBackThroughTheirCallbacks) {
     kx_SetCallback(KXCB_UNDO_SAVE_FOREIGN, saveForeign);
     kx_SetCallback(KXCB_UNDO_RESTORE_FOREIGN, restoreForeign);
