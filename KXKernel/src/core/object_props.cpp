@@ -327,15 +327,20 @@ int kx_SetObjectRemark(kx_OBJ o, const char *text) {
     if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
     if (!kxi::textFitsFile(text)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogObjectChange(o, kxi::kUndoRemark);
+    // Copied before the old remark goes: the text may be that remark.
+    char *copy = kxi::dupString(text);
     if (o->side) {
         std::free(o->side->remark);
         o->side->remark = nullptr;
     }
     if (!text) return 0;
-    KXObjSide *side = kxi::sideFor(o);
-    if (!side) return KX_ERR_OUT_OF_MEMORY;
-    side->remark = kxi::dupString(text);
-    return side->remark ? 0 : KX_ERR_OUT_OF_MEMORY;
+    KXObjSide *side = copy ? kxi::sideFor(o) : nullptr;
+    if (!side) {
+        std::free(copy);
+        return KX_ERR_OUT_OF_MEMORY;
+    }
+    side->remark = copy;
+    return 0;
 }
 
 void kx_SetObjectError(kx_OBJ o, int code) {
@@ -356,12 +361,15 @@ void kx_SetObjectError(kx_OBJ o, int code) {
 }
 
 void kx_SetObjectErrorDetails(kx_OBJ o, const char *text) {
+    // Copied before the old details go: the text may be those details.
+    char *copy = kxi::dupString(text);
     if (o->side) {
         std::free(o->side->errDetails);
         o->side->errDetails = nullptr;
     }
-    if (!text) return;
-    if (KXObjSide *side = kxi::sideFor(o)) side->errDetails = kxi::dupString(text);
+    if (!copy) return;
+    if (KXObjSide *side = kxi::sideFor(o)) side->errDetails = copy;
+    else std::free(copy);
 }
 
 void kx_ClearObjectError(kx_OBJ o) {

@@ -92,6 +92,9 @@ TEST_F(ObjectProps, DisplayPropertiesAndTheirCodes) {
     EXPECT_EQ(kx_IsOnEnabledLayer(line), 1);
     EXPECT_EQ(kx_SetObjectRemark(line, "keel line"), 0);
     EXPECT_STREQ(kx_GetObjectRemark(line), "keel line");
+    // The remark set to its own text (the old copy is read before it goes).
+    EXPECT_EQ(kx_SetObjectRemark(line, kx_GetObjectRemark(line)), 0);
+    EXPECT_STREQ(kx_GetObjectRemark(line), "keel line");
     EXPECT_EQ(kx_SetObjectRemark(line, nullptr), 0);
     EXPECT_EQ(kx_GetObjectRemark(line), nullptr);
     // Texts written between double quotes must read back: quotes and line
@@ -121,6 +124,8 @@ TEST_F(ObjectProps, ErrorsDetailsAndSupportReports) {
     kx_SetObjectError(p, 107);
     EXPECT_EQ(kx_HasSyntaxError(p), 0);
     kx_SetObjectErrorDetails(p, "why");
+    EXPECT_STREQ(kx_GetObjectErrorDetails(p), "why");
+    kx_SetObjectErrorDetails(p, kx_GetObjectErrorDetails(p));
     EXPECT_STREQ(kx_GetObjectErrorDetails(p), "why");
     kx_ClearObjectError(p);
     EXPECT_EQ(kx_GetObjectError(p), 0);
