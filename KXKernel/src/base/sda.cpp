@@ -293,16 +293,21 @@ int kx_RedimSDAS(SDAS *a, int n) {
 int kx_SetAtSDASPtr(SDAS *a, int index, char *heapText) {
     if (index < 0) return 1;
     if (index >= a->count && kx_RedimSDAS(a, index + 1) != 0) return 1;
-    std::free(a->data[index]);
+    // The slot's own string given back stays (freeing it would leave the
+    // slot dangling).
+    if (a->data[index] != heapText) std::free(a->data[index]);
     a->data[index] = heapText;
     return 0;
 }
 int kx_SetAtSDAS(SDAS *a, int index, const char *text) {
     if (index < 0) return 1;
     if (index >= a->count && kx_RedimSDAS(a, index + 1) != 0) return 1;
+    // The copy is made before the old string goes: the text may be that
+    // string itself.
+    char *copy = dupText(text);
     std::free(a->data[index]);
-    a->data[index] = dupText(text);
-    return a->data[index] ? 0 : 1;
+    a->data[index] = copy;
+    return copy ? 0 : 1;
 }
 int kx_AppendToSDAS(SDAS *a, const char *text) { return kx_SetAtSDAS(a, a->count, text); }
 int kx_GetAtSDAS(const SDAS *a, int index, char *buf, size_t bufSize) {

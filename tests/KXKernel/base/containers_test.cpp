@@ -179,6 +179,13 @@ TEST(SDA, StringsOwnedAndCopiedSafely) {
     EXPECT_NE(c.data[0], s.data[0]);
     EXPECT_STREQ(c.data[2], "a rather long string");
     EXPECT_EQ(c.data[1], nullptr);
+    // A slot set to its own text or its own string keeps it.
+    EXPECT_EQ(kx_SetAtSDAS(&c, 2, c.data[2]), 0);
+    EXPECT_STREQ(c.data[2], "a rather long string");
+    char *own = c.data[2];
+    EXPECT_EQ(kx_SetAtSDASPtr(&c, 2, own), 0);
+    EXPECT_EQ(c.data[2], own);
+    EXPECT_STREQ(c.data[2], "a rather long string");
     kx_InsertAtSDAS(&c, 0, "z");
     EXPECT_STREQ(c.data[0], "z");
     EXPECT_STREQ(c.data[1], "b");
