@@ -928,6 +928,8 @@ TableChain *kx_NewTableChainNode(TableChain **head, int columns, int lines, int 
     if (doubles > (SIZE_MAX / 2 - sizeof(TableChain)) / sizeof(double) - size_t(lines)) return nullptr;
     const size_t bytes = sizeof(TableChain) + doubles * sizeof(double) + size_t(lines) * sizeof(TableChainLine);
     static_assert(sizeof(TableChain) % alignof(double) == 0, "points follow the node");
+    // A display node of 9 points (a curve's own) fills its 16-byte slab slot.
+    static_assert(sizeof(TableChain) == 48, "the node has no padding");
     auto *n = static_cast<TableChain *>(kxb::blockAlloc(bytes));
     if (!n) return nullptr;
     n->columns = columns;
