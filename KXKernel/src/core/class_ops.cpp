@@ -361,7 +361,7 @@ void curveClear(kx_OBJ o) {
             releaseKeptTable(&s->uvBezier);
         }
         c->arcFlag = 0;
-        if (c->pp) c->pp->valid = 0;
+        if (c->pp) c->ppValid = 0;
         if (c->chain && c->freeChain) c->freeChain(c->chain);
         c->chain = nullptr;
     }
@@ -1818,6 +1818,7 @@ void offerExactCurveForm(kx_OBJ o, NURBCurve *form) {
 PPPart *ppPartOf(CurveExt *c) {
     if (!c->pp) {
         c->pp = new (std::nothrow) PPPart;
+        c->ppValid = 0;
         if (c->pp) kx_InitializePPSpline(&c->pp->pp);
     }
     return c->pp;
