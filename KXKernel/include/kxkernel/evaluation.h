@@ -151,10 +151,10 @@ typedef struct TableChain {
     int32_t rows;    /* number of points */
     int32_t columns; /* doubles per point: 3 (x, y, z), 5 (+ u, v) or 9 (contour points) */
     int32_t lines;   /* number of lines */
+    int32_t level;   /* the contour level index, else 0 (beside lines: no padding in the node) */
     double *points;  /* rows x columns doubles, row by row; null when empty */
     TableChainLine *line; /* lines entries; null when empty */
     kx_OBJ reference; /* the surface a contour line lies on, else null (not owned) */
-    int32_t level;    /* the contour level index, else 0 */
 } TableChain;
 
 /* (node, line k from 0, count out): the 0-based row of line k's first point

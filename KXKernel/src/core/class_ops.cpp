@@ -361,7 +361,7 @@ void curveClear(kx_OBJ o) {
             releaseKeptTable(&s->uvBezier);
         }
         c->arcFlag = 0;
-        if (c->pp) c->pp->valid = 0;
+        if (c->pp) c->ppValid = 0;
         if (c->chain && c->freeChain) c->freeChain(c->chain);
         c->chain = nullptr;
     }
@@ -471,7 +471,7 @@ struct OfferedForm {
     kx_OBJ owner = nullptr;
     NURBCurve form{};
 };
-thread_local OfferedForm offeredForm;
+thread_local OfferedForm offeredForm __attribute__((tls_model("initial-exec")));
 
 // The relabel of the curve whose table is being built, read once (see
 // curveRelabel); an evaluation nested in it (another curve) has its own
@@ -482,7 +482,7 @@ struct RelabelMemo {
     int answer = 0;
     bool known = false;
 };
-thread_local RelabelMemo relabelMemo;
+thread_local RelabelMemo relabelMemo __attribute__((tls_model("initial-exec")));
 
 class RelabelScope {
 public:
@@ -1818,6 +1818,7 @@ void offerExactCurveForm(kx_OBJ o, NURBCurve *form) {
 PPPart *ppPartOf(CurveExt *c) {
     if (!c->pp) {
         c->pp = new (std::nothrow) PPPart;
+        c->ppValid = 0;
         if (c->pp) kx_InitializePPSpline(&c->pp->pp);
     }
     return c->pp;

@@ -60,9 +60,10 @@ struct SnakePart : kxb::SlabAllocated<SnakePart> {
 
 // Record 19 (B-spline curves): the piecewise-polynomial form, allocated the
 // first time the evaluator builds it.
+// Whether it holds the current curve is the extension's ppValid (there it
+// takes no slot of its own: the part is 80 bytes, a slab size).
 struct PPPart : kxb::SlabAllocated<PPPart> {
     PPSpline pp;
-    int32_t valid = 0;
 };
 
 // The exact NURB form of a curve, made when first kept or asked for.
@@ -85,6 +86,7 @@ struct CurveExt : kxb::SlabAllocated<CurveExt> {
     // Record 18 (arcs): circle data filled by the arc evaluator.
     void *arcData = nullptr;
     int32_t arcFlag = 0;
+    int32_t ppValid = 0; // pp holds the current curve (read only while pp is there)
     PPPart *pp = nullptr;
     // Records 20 and 22: poly chain; 21 and 23: procedure drivers. Owned by
     // their evaluators, which free them through these hooks.

@@ -127,7 +127,7 @@ struct InvalidateStack {
     std::vector<InvalidateFrame> frames;
     bool busy = false;
 };
-thread_local InvalidateStack invalidateStack;
+thread_local InvalidateStack invalidateStack __attribute__((tls_model("initial-exec")));
 
 int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
     // Depth first over dependents, from each root in turn. Each walk has its
@@ -215,7 +215,7 @@ struct EvaluationThread {
     int depth = 0;
     std::unordered_set<kx_OBJ> *failedInPass = nullptr;
 };
-constinit thread_local EvaluationThread evaluationThread;
+constinit thread_local EvaluationThread evaluationThread __attribute__((tls_model("initial-exec")));
 
 bool awaitsEvaluation(kx_OBJ s) {
     return s && s != kx_INVALIDOBJECT && !kx_IsSystemObject(s) && s->error == 0 &&
@@ -928,6 +928,8 @@ TableChain *kx_NewTableChainNode(TableChain **head, int columns, int lines, int 
     if (doubles > (SIZE_MAX / 2 - sizeof(TableChain)) / sizeof(double) - size_t(lines)) return nullptr;
     const size_t bytes = sizeof(TableChain) + doubles * sizeof(double) + size_t(lines) * sizeof(TableChainLine);
     static_assert(sizeof(TableChain) % alignof(double) == 0, "points follow the node");
+    // A display node of 9 points (a curve's own) fills its 16-byte slab slot.
+    static_assert(sizeof(TableChain) == 48, "the node has no padding");
     auto *n = static_cast<TableChain *>(kxb::blockAlloc(bytes));
     if (!n) return nullptr;
     n->columns = columns;

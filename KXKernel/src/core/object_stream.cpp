@@ -658,7 +658,7 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
             if (has) {
                 PPPart *pp = io.reading() ? ppPartOf(c) : c->pp;
                 if (!pp || !io.i32(pp->pp.order) || !io.i32(pp->pp.nPieces) || !io.i32(pp->pp.rational) ||
-                    !streamArray(io, pp->pp.breaks) || !streamArray(io, pp->pp.coefs) || !io.i32(pp->valid))
+                    !streamArray(io, pp->pp.breaks) || !streamArray(io, pp->pp.coefs) || !io.i32(c->ppValid))
                     return false;
             }
         }

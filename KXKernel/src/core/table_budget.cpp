@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "base/array_blocks.h"
@@ -25,28 +26,35 @@ struct Entry {
     bool made = false;
 };
 
-// The counted tables by address: an open-addressed table of 16-byte slots
+// The counted tables by address: an open-addressed table of 8-byte slots
 // (linear probing, removal by shifting the run back), no block per entry.
-// The made flag rides in the low bit of the address (an s_Array is
-// pointer-aligned); a slot of key 0 is free.
+// A slot holds the table's address (an s_Array is pointer-aligned, and user
+// addresses lie below 2^48), the made flag in its low bit and the bytes in
+// 4-byte units in the top 16 bits; bytes that do not fit there (a table of
+// 256 KiB or more) are kept beside, by address. A slot of key 0 is free.
 class Ledger {
 public:
     struct Slot {
-        uintptr_t key = 0; // the table's address | made
-        size_t bytes = 0;
-        bool made() const { return key & 1u; }
-        Entry entry() const { return Entry{bytes, made()}; }
+        uint64_t v = 0;
+        bool made() const { return v & 1u; }
     };
     // The slot of a, null when a is not counted.
     Slot *find(const s_Array *a) {
         if (!used()) return nullptr;
-        const uintptr_t k = uintptr_t(a);
+        const uint64_t k = uint64_t(uintptr_t(a));
         for (size_t i = home(k);; i = (i + 1) & mask_) {
             Slot &s = slots_[i];
-            if (!s.key) return nullptr;
-            if ((s.key & ~uintptr_t(1)) == k) return &s;
+            if (!s.v) return nullptr;
+            if ((s.v & kAddress) == k) return &s;
         }
     }
+    size_t bytes(const Slot *s) const {
+        const uint64_t units = s->v >> kUnitsShift;
+        if (units != kLarge) return size_t(units) * 4;
+        const auto it = large_.find(s->v & kAddress);
+        return it == large_.end() ? 0 : it->second;
+    }
+    Entry entry(const Slot *s) const { return Entry{bytes(s), s->made()}; }
     // Whether no table is counted, asked without the books' lock: a table
     // counted by this thread, or before it was handed to this thread, keeps
     // the count above 0 until it is released.
@@ -54,26 +62,46 @@ public:
     // Counts a with e (a must not be counted); false when no room can be
     // made for it.
     bool insert(const s_Array *a, Entry e) {
+        const uint64_t k = uint64_t(uintptr_t(a));
+        if ((k & ~kAddress) != 0) return false;
         if ((used() + 1) * 4 > slots_.size() * 3 && !grow()) return false;
-        const uintptr_t k = uintptr_t(a);
         size_t i = home(k);
-        while (slots_[i].key)
+        while (slots_[i].v)
             i = (i + 1) & mask_;
-        slots_[i].key = k | (e.made ? 1u : 0u);
-        slots_[i].bytes = e.bytes;
+        slots_[i].v = k;
+        if (!set(&slots_[i], e)) {
+            slots_[i].v = 0;
+            return false;
+        }
         used_.store(used() + 1, std::memory_order_release);
         return true;
     }
-    static void set(Slot *s, Entry e) {
-        s->key = (s->key & ~uintptr_t(1)) | (e.made ? 1u : 0u);
-        s->bytes = e.bytes;
+    // Gives the slot s the entry e; false (the slot as it was) when bytes
+    // that must be kept beside cannot be.
+    bool set(Slot *s, Entry e) {
+        const uint64_t k = s->v & kAddress;
+        uint64_t units = kLarge;
+        if (e.bytes % 4 == 0 && e.bytes / 4 < kLarge) units = e.bytes / 4;
+        const bool wasLarge = (s->v >> kUnitsShift) == kLarge;
+        if (units == kLarge) {
+            try {
+                large_[k] = e.bytes;
+            } catch (...) {
+                return false;
+            }
+        } else if (wasLarge) {
+            large_.erase(k);
+        }
+        s->v = k | (units << kUnitsShift) | (e.made ? 1u : 0u);
+        return true;
     }
     void erase(Slot *s) {
+        if ((s->v >> kUnitsShift) == kLarge) large_.erase(s->v & kAddress);
         size_t i = size_t(s - slots_.data());
-        for (size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
+        for (size_t j = (i + 1) & mask_; slots_[j].v; j = (j + 1) & mask_) {
             // The entry at j may move back to i when its home does not lie
             // cyclically in (i, j].
-            const size_t h = home(slots_[j].key & ~uintptr_t(1));
+            const size_t h = home(slots_[j].v & kAddress);
             const bool stays = i < j ? (h > i && h <= j) : (h > i || h <= j);
             if (stays) continue;
             slots_[i] = slots_[j];
@@ -84,12 +112,15 @@ public:
     }
 
 private:
+    static constexpr int kUnitsShift = 48;
+    static constexpr uint64_t kLarge = 0xFFFF;
+    static constexpr uint64_t kAddress = ((uint64_t(1) << kUnitsShift) - 1) & ~uint64_t(1);
     // Tables that lie near each other (those of objects made one after the
     // other) take slots near each other, so that a pass over the objects in
     // their order walks the ledger in order too; each 2 MiB of addresses
     // starts from its own place, so that blocks far apart do not pile up.
-    size_t home(uintptr_t k) const {
-        const uint64_t region = uint64_t(k) >> 21;
+    size_t home(uint64_t k) const {
+        const uint64_t region = k >> 21;
         return size_t(((k >> 3) + ((region * 0x9E3779B97F4A7C15ull) >> 32)) & mask_);
     }
     bool grow() {
@@ -104,15 +135,16 @@ private:
         }
         mask_ = n - 1;
         for (const Slot &s : old)
-            if (s.key) {
-                size_t i = home(s.key & ~uintptr_t(1));
-                while (slots_[i].key)
+            if (s.v) {
+                size_t i = home(s.v & kAddress);
+                while (slots_[i].v)
                     i = (i + 1) & mask_;
                 slots_[i] = s;
             }
         return true;
     }
     std::vector<Slot> slots_;
+    std::unordered_map<uint64_t, size_t> large_; // bytes of the tables too large for their slot
     size_t used() const { return used_.load(std::memory_order_relaxed); }
     // Changed only under the books' lock; read without it by empty().
     std::atomic<size_t> used_{0};
@@ -147,8 +179,9 @@ size_t boundsBytes(int kind, std::initializer_list<int> bounds) {
 
 // Takes a counted entry out of the sums.
 void unsum(Books &k, const Ledger::Slot *s) {
-    k.held -= s->bytes;
-    if (s->made()) k.made -= s->bytes;
+    const size_t bytes = k.counted.bytes(s);
+    k.held -= bytes;
+    if (s->made()) k.made -= bytes;
 }
 
 void uncountLocked(Books &k, const s_Array *a) {
@@ -169,10 +202,10 @@ bool countLocked(Books &k, s_Array *a, Ledger::Slot *s, size_t need, bool made) 
         if (s) k.counted.erase(s);
         return false;
     }
-    if (s)
-        Ledger::set(s, Entry{need, made});
-    else if (!k.counted.insert(a, Entry{need, made}))
+    if (s ? !k.counted.set(s, Entry{need, made}) : !k.counted.insert(a, Entry{need, made})) {
+        if (s) k.counted.erase(s);
         return false;
+    }
     k.held += need;
     if (made) k.made += need;
     return true;
@@ -198,7 +231,7 @@ int redimKeptTable(s_Array *a, std::initializer_list<int> bounds) {
         // A table owed keeps its bytes counted when it cannot be made now:
         // it is owed still, and is made on them when there is room.
         Ledger::Slot *s = k.counted.find(a);
-        const Entry owed = s && !s->made() ? s->entry() : Entry{};
+        const Entry owed = s && !s->made() ? k.counted.entry(s) : Entry{};
         // The table's old block goes whatever happens.
         if (!countLocked(k, a, s, need, true)) {
             if (owed.bytes && k.counted.insert(a, owed)) k.held += owed.bytes;
@@ -234,8 +267,10 @@ void dropKeptBlock(s_Array *a) {
         std::lock_guard<std::mutex> g(k.lock);
         Ledger::Slot *s = k.counted.find(a);
         if (s && s->made()) {
-            k.made -= s->bytes;
-            Ledger::set(s, Entry{s->bytes, false});
+            // The same bytes: a slot keeps what it has beside.
+            const size_t bytes = k.counted.bytes(s);
+            k.made -= bytes;
+            k.counted.set(s, Entry{bytes, false});
         }
     }
     kxb::releaseArrayBlock(a);
@@ -263,10 +298,10 @@ void forceCount(s_Array *a, size_t need, bool made) {
         if (s) k.counted.erase(s);
         return;
     }
-    if (s)
-        Ledger::set(s, Entry{need, made});
-    else if (!k.counted.insert(a, Entry{need, made}))
+    if (s ? !k.counted.set(s, Entry{need, made}) : !k.counted.insert(a, Entry{need, made})) {
+        if (s) k.counted.erase(s);
         return;
+    }
     k.held += need;
     if (made) k.made += need;
 }

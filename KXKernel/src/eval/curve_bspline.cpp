@@ -429,7 +429,7 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
 int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     // The piecewise form the evaluation prepared from the same record (it
     // stays valid until the curve is cleared): the form made below again.
-    if (const CurveExt *c = curveExt(o); c && c->pp && c->pp->valid)
+    if (const CurveExt *c = curveExt(o); c && c->pp && c->ppValid)
         return kx_PPSplineEval(&c->pp->pp, params, nd, out);
     NURBCurve N;
     kx_InitializeNURBCurve(&N);
@@ -454,12 +454,13 @@ int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 namespace kxi::cv {
 
 int prepareSpline(kx_OBJ o) {
-    PPPart *P = ppPartOf(curveExt(o));
+    CurveExt *c = curveExt(o);
+    PPPart *P = ppPartOf(c);
     if (!P) {
         kx_SetObjectError(o, KX_ERR_ARRAY_OUT_OF_MEMORY);
         return 0;
     }
-    P->valid = 0;
+    c->ppValid = 0;
     NURBCurve N;
     kx_InitializeNURBCurve(&N);
     if (!kx_BuildCurveNURB(o, &N)) {
@@ -478,7 +479,7 @@ int prepareSpline(kx_OBJ o) {
         errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
-    P->valid = 1;
+    c->ppValid = 1;
     kx_RecordCurveBreaks(o, &P->pp);
     return 1;
 }

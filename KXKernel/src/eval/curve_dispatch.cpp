@@ -74,7 +74,7 @@ void negateOdd(s_Array *out, int nd) {
 // itself, exact whatever its distance from the base: a table would smooth
 // across its knots). 1 done, 0 failed, -1 when no kept form serves.
 int keptFormRows(kx_OBJ o, const CurveExt *cx, const s_Array *params, int nd, s_Array *out) {
-    if (isSplineType(o->type) && cx->pp && cx->pp->valid) return kx_PPSplineEval(&cx->pp->pp, params, nd, out);
+    if (isSplineType(o->type) && cx->pp && cx->ppValid) return kx_PPSplineEval(&cx->pp->pp, params, nd, out);
     if (cx->repPart && cx->repPart->rep.valid && (cx->repPart->rep.exact || isFitType(o->type)) && nd <= 1)
         return kx_NURBCurveEval(&cx->repPart->rep.nurb, params, nd, out, nullptr) == 0;
     return -1;

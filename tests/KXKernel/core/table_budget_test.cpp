@@ -133,6 +133,35 @@ TEST_F(TableBudget, ThousandsOfCurvesAreCountedAndUncountedOneByOneInAnyOrder) {
     EXPECT_EQ(kxt_GetTableBytesMade(), base);
 }
 
+TEST_F(TableBudget, TablesOfAQuarterMegabyteAndMoreAreCountedByTheirExactBytes) {
+    // Divisions on both sides of 256 KiB of table (5458 divisions make
+    // 262,128 bytes, 5459 make 262,176), and far past it; each evaluated,
+    // evaluated again, and destroyed in a scrambled order.
+    const std::vector<int> sizes = {5456, 5457, 5458, 5459, 5460, 5461, 9, 20000, 160000, 5458, 5459, 1};
+    std::vector<kx_OBJ> curves;
+    size_t expected = base;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        kx_OBJ c = line(("q" + std::to_string(i)).c_str(), sizes[i]);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(c), 1) << i;
+        expected += curveTableBytes(sizes[i]);
+        ASSERT_EQ(kxt_GetTableBytes(), expected) << i;
+        curves.push_back(c);
+    }
+    EXPECT_EQ(kxt_GetTableBytesMade(), expected);
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        const size_t i = (k * 5) % sizes.size(); // 5 is prime to 12: every curve once
+        kx_InvalidateObject(curves[i]);
+        ASSERT_EQ(kx_ForceValidTable(curves[i]), 1);
+        ASSERT_EQ(kxt_GetTableBytes(), expected) << k;
+        kx_ObjectDestroy(curves[i]);
+        expected -= curveTableBytes(sizes[i]);
+        ASSERT_EQ(kxt_GetTableBytes(), expected) << k;
+        ASSERT_EQ(kxt_GetTableBytesMade(), expected) << k;
+    }
+    EXPECT_EQ(kxt_GetTableBytes(), base);
+}
+
 TEST_F(TableBudget, ASurfacePastTheBudgetIsInErrorAndEvaluatesOnceThereIsRoom) {
     // The table of 400 x 400 divisions fits under the budget, the first of
     // its derivative tables too, the second not: the object is in error, and
