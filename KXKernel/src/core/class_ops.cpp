@@ -471,7 +471,7 @@ struct OfferedForm {
     kx_OBJ owner = nullptr;
     NURBCurve form{};
 };
-thread_local OfferedForm offeredForm __attribute__((tls_model("initial-exec")));
+thread_local OfferedForm offeredForm;
 
 // The relabel of the curve whose table is being built, read once (see
 // curveRelabel); an evaluation nested in it (another curve) has its own
@@ -482,7 +482,7 @@ struct RelabelMemo {
     int answer = 0;
     bool known = false;
 };
-thread_local RelabelMemo relabelMemo __attribute__((tls_model("initial-exec")));
+thread_local RelabelMemo relabelMemo;
 
 class RelabelScope {
 public:

@@ -127,7 +127,7 @@ struct InvalidateStack {
     std::vector<InvalidateFrame> frames;
     bool busy = false;
 };
-thread_local InvalidateStack invalidateStack __attribute__((tls_model("initial-exec")));
+thread_local InvalidateStack invalidateStack;
 
 int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
     // Depth first over dependents, from each root in turn. Each walk has its
@@ -215,7 +215,7 @@ struct EvaluationThread {
     int depth = 0;
     std::unordered_set<kx_OBJ> *failedInPass = nullptr;
 };
-constinit thread_local EvaluationThread evaluationThread __attribute__((tls_model("initial-exec")));
+constinit thread_local EvaluationThread evaluationThread;
 
 bool awaitsEvaluation(kx_OBJ s) {
     return s && s != kx_INVALIDOBJECT && !kx_IsSystemObject(s) && s->error == 0 &&

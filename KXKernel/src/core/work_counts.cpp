@@ -3,7 +3,7 @@
 #include "core/work_counts.h"
 
 namespace kxi {
-constinit thread_local uint64_t workCounts[KXW_NCOUNTS] __attribute__((tls_model("initial-exec"))) = {};
+constinit thread_local uint64_t workCounts[KXW_NCOUNTS] = {};
 } // namespace kxi
 
 extern "C" {

@@ -53,9 +53,7 @@ KX_END_DECLS
 
 #ifdef __cplusplus
 namespace kxi {
-// Initial-exec: the library is loaded with the program, so the counts sit at a
-// fixed offset from the thread pointer (no look-up call at each count).
-extern constinit thread_local uint64_t workCounts[KXW_NCOUNTS] __attribute__((tls_model("initial-exec")));
+extern constinit thread_local uint64_t workCounts[KXW_NCOUNTS];
 inline void countWork(int which, uint64_t n) { workCounts[which] += n; }
 } // namespace kxi
 #endif
