@@ -1,6 +1,8 @@
 // SDA arrays: growable arrays of count elements whose block may hold more
 // (appends grow it by half again). Blocks come from the C heap because hosts
-// hand them back.
+// hand them back. The one exception: an object's own dependents list, which
+// never reaches a host, may start in a slab block (kx_AddDependent), so the
+// SDAH functions take either kind of block; a block they make is a heap one.
 #include "kxkernel/sda.h"
 
 #include <malloc.h>
@@ -9,15 +11,41 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#include "base/slab_pool.h"
 
 namespace {
 
+// Whether the arrays of type A may hold a slab block (see above).
+template <class A>
+constexpr bool kAnyBlock = std::is_same_v<A, SDAH>;
+
+template <bool anyBlock>
+void freeBlock(void *p) {
+    if constexpr (anyBlock) kxb::blockFree(p);
+    else std::free(p);
+}
+
+template <bool anyBlock>
+size_t capacityOf(void *p) {
+    if constexpr (anyBlock) return kxb::blockCapacity(p);
+    else return malloc_usable_size(p);
+}
+
+// realloc of an existing block: a heap block stays on the heap.
+template <bool anyBlock>
+void *reallocBlock(void *p, size_t bytes) {
+    if constexpr (anyBlock) return kxb::blockRealloc(p, bytes);
+    else return std::realloc(p, bytes);
+}
+
 // Generic resize for arrays of trivially copyable elements.
-template <class T>
+template <bool anyBlock, class T>
 int redimBlock(int32_t &count, T *&data, int n) {
     if (n == 0 || n == -1) {
-        std::free(data);
+        freeBlock<anyBlock>(data);
         data = nullptr;
         count = 0;
         return 0;
@@ -25,12 +53,12 @@ int redimBlock(int32_t &count, T *&data, int n) {
     if (n < 0) return 1;
     // Growth within the block the allocator gave (appends grow it by half
     // again), so that a list built by appends takes linear time.
-    if (data && n > count && malloc_usable_size(data) >= sizeof(T) * size_t(n)) {
+    if (data && n > count && capacityOf<anyBlock>(data) >= sizeof(T) * size_t(n)) {
         count = n;
         return 0;
     }
     const size_t want = data && n > count ? std::max<size_t>(size_t(n), size_t(count) + size_t(count) / 2) : size_t(n);
-    void *p = data ? std::realloc(data, sizeof(T) * want) : std::malloc(sizeof(T) * want);
+    void *p = data ? reallocBlock<anyBlock>(data, sizeof(T) * want) : std::malloc(sizeof(T) * want);
     if (!p) return 1;
     data = static_cast<T *>(p);
     count = n;
@@ -39,7 +67,7 @@ int redimBlock(int32_t &count, T *&data, int n) {
 
 template <class A>
 int redimT(A *a, int n) {
-    return redimBlock(a->count, a->data, n);
+    return redimBlock<kAnyBlock<A>>(a->count, a->data, n);
 }
 
 template <class A, class T>
@@ -63,7 +91,7 @@ int copyT(A *dst, const A *src) {
     void *p = std::malloc(bytes);
     if (!p) return 0;
     std::memcpy(p, src->data, bytes);
-    std::free(dst->data);
+    freeBlock<kAnyBlock<A>>(dst->data);
     dst->data = static_cast<T *>(p);
     dst->count = src->count;
     return int(bytes);
@@ -85,7 +113,7 @@ int removeAtT(A *a, int index) {
         redimT(a, 0);
     } else {
         // Shrinking never fails in practice; keep the old block if it does.
-        auto *p = std::realloc(a->data, sizeof(*a->data) * size_t(a->count - 1));
+        auto *p = reallocBlock<kAnyBlock<A>>(a->data, sizeof(*a->data) * size_t(a->count - 1));
         if (p) a->data = static_cast<decltype(a->data)>(p);
         a->count -= 1;
     }

@@ -431,13 +431,29 @@ int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
     return kx_SetAtSDAS(&side->strs, index, text ? text : "") == 0 ? 0 : KX_ERR_OUT_OF_MEMORY;
 }
 
+namespace {
+constexpr size_t kFirstDependents = 4;
+} // namespace
+
 int kx_AddDependent(kx_OBJ o, kx_OBJ dep) {
     if (const int sys = kx_IsSystemObject(o)) return sys;
     kxi::undoLogObjectChange(o, kxi::kUndoDependents);
     // Room left in the list's block is used in place, as kx_AppendToSDAH
-    // would use it; otherwise the list grows through it.
+    // would use it; otherwise the list grows through it. A list's first
+    // block is a slab block with room for four (the heap block of one
+    // entry takes as many bytes, header included, and holds three); the
+    // SDAH functions take either kind.
     SDAH &d = o->deps;
-    if (d.data && d.count >= 0 && malloc_usable_size(d.data) >= sizeof(kx_OBJ) * (size_t(d.count) + 1)) {
+    if (!d.data) {
+        if (d.count != 0) return kx_AppendToSDAH(&d, dep);
+        auto *p = static_cast<kx_OBJ *>(kxb::blockAlloc(kFirstDependents * sizeof(kx_OBJ)));
+        if (!p) return 1;
+        p[0] = dep;
+        d.data = p;
+        d.count = 1;
+        return 0;
+    }
+    if (d.count >= 0 && kxb::blockCapacity(d.data) >= sizeof(kx_OBJ) * (size_t(d.count) + 1)) {
         d.data[d.count++] = dep;
         return 0;
     }

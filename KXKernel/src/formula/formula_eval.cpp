@@ -11,6 +11,7 @@
 
 #include "core/class_records.h"
 #include "core/cycle_guard.h"
+#include "core/work_counts.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
@@ -430,7 +431,17 @@ int kx_SetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims) {
     if (field == packed) return 0;
     kxi::undoLogObjectChange(obj, kxi::kUndoContent);
     field = packed;
-    // What was computed from the old units no longer holds.
+    // What was computed from the old units no longer holds. A Variable or
+    // Formula without dependents (every Variable as a model is read) is
+    // cleared as the walk over dependents would clear it: the walk reaches
+    // that object alone, clears it and counts one visit (its walk number,
+    // kept in the object only to tell visited objects within one walk, is
+    // read by no later walk).
+    if (obj->deps.count == 0 && !kx_IsSystemObject(obj)) {
+        kx_InvalidateObject(obj);
+        kxi::countWork(KXW_INVALIDATE_VISITS, 1);
+        return 0;
+    }
     kx_InvalidateObjectAndDependencies(obj);
     return 0;
 }

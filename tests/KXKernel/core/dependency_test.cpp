@@ -162,6 +162,52 @@ TEST_F(Chain, DigraphCheckCyclesAndOrder) {
     kx_RedimSDAH(&all, 0);
 }
 
+// A dependents list grown one entry at a time past its first blocks, thinned
+// from the middle and both ends, copied and emptied keeps exactly the
+// entries a plain vector does, in the same order.
+TEST_F(Dependency, DependentsListFollowsAppendsAndRemovals) {
+    kx_OBJ host = kxtest::point(model, "Host");
+    std::vector<kx_OBJ> users, expect;
+    for (int i = 0; i < 40; ++i)
+        users.push_back(kxtest::point(model, ("U" + std::to_string(i)).c_str()));
+    auto same = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(kx_NDependents(host), int(expect.size()));
+        for (int i = 0; i < int(expect.size()); ++i) {
+            kx_OBJ d = nullptr;
+            EXPECT_EQ(kx_GetObjectDep(host, i, &d), 0);
+            EXPECT_EQ(d, expect[size_t(i)]) << i;
+        }
+    };
+    for (kx_OBJ u : users) {
+        EXPECT_EQ(kx_AddDependent(host, u), 0);
+        expect.push_back(u);
+        same("growing");
+    }
+    for (int i : {20, 0, 37, 5, 5, 30}) {
+        kx_OBJ u = users[size_t(i)];
+        kx_RemoveDependent(host, u);
+        auto at = std::find(expect.begin(), expect.end(), u);
+        if (at != expect.end()) expect.erase(at);
+        same("thinned");
+    }
+    SDAH copy{0, nullptr};
+    kx_GetAllDependents(host, &copy);
+    EXPECT_EQ(copy.count, int(expect.size()));
+    kx_RedimSDAH(&copy, 0);
+    // Down to one entry, then none, then grown again from nothing.
+    while (!expect.empty()) {
+        kx_RemoveDependent(host, expect.back());
+        expect.pop_back();
+        same("emptying");
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(kx_AddDependent(host, users[size_t(i)]), 0);
+        expect.push_back(users[size_t(i)]);
+    }
+    same("grown again");
+}
+
 // The cycle check from every object in turn, in model order and in reverse,
 // finds a support cycle exactly when the graph has one (each bead has one
 // support; -1 leaves the default one).

@@ -13,6 +13,7 @@
 #include "kxkernel/formula.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/kernel_fixture.h"
 
 namespace {
@@ -198,6 +199,66 @@ TEST_F(FormulaTest, VariableRealSupportsMustCarryItsDimensions) {
     kx_OBJ user = build(model, "Vuser", "Variable", {broken, 0.0, 10.0});
     kx_SetRealUnitDimensions(user, dims(1));
     EXPECT_EQ(eval(user, &r), 192);
+}
+
+// Setting a Real's units clears it and what depends on it. An object without
+// dependents is cleared without the walk over dependents; the state it is
+// left in must be the walk's: compared with a twin that already has the
+// units and is put through the walk.
+TEST_F(FormulaTest, SettingUnitsClearsAsTheWalkDoes) {
+    struct Case {
+        const char *what;
+        bool formula;      // a Formula, else a Variable
+        bool evaluated;    // evaluated before the units change
+        bool dependent;    // a Formula depends on it
+    };
+    const Case cases[] = {
+        {"fresh Variable", false, false, false},
+        {"evaluated Variable", false, true, false},
+        {"evaluated Formula", true, true, false},
+        {"fresh Formula", true, false, false},
+        {"Variable with a dependent", false, true, true},
+    };
+    struct State {
+        int valid, depValid;
+        uint64_t visits;
+        s_UnitedReal after;
+        int afterRc;
+    };
+    auto make = [&](const Case &c, s_UnitDimensions d, kx_OBJ *dep) {
+        kx_OBJ o = c.formula ? formula({2.5}, {0, KXFC_LONE}, d) : variable(2.5, d);
+        // The dependent states the units both twins end with.
+        *dep = c.dependent ? formula({o}, {0, KXFC_LONE}, dims(1)) : nullptr;
+        s_UnitedReal r{};
+        if (c.evaluated) eval(o, &r);
+        return o;
+    };
+    auto state = [&](kx_OBJ o, kx_OBJ dep, uint64_t before) {
+        State s{};
+        s.valid = kx_GetObjectValid(o);
+        s.depValid = dep ? kx_GetObjectValid(dep) : -1;
+        s.visits = kxw_GetWorkCount(KXW_INVALIDATE_VISITS) - before;
+        s.afterRc = eval(dep ? dep : o, &s.after);
+        return s;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ depA = nullptr, depB = nullptr;
+        kx_OBJ a = make(c, dims(), &depA);
+        kx_OBJ b = make(c, dims(1), &depB);
+        uint64_t before = kxw_GetWorkCount(KXW_INVALIDATE_VISITS);
+        ASSERT_EQ(kx_SetRealUnitDimensions(a, dims(1)), 0);
+        const State sa = state(a, depA, before);
+        before = kxw_GetWorkCount(KXW_INVALIDATE_VISITS);
+        kx_InvalidateObjectAndDependencies(b);
+        const State sb = state(b, depB, before);
+        EXPECT_EQ(sa.valid, sb.valid);
+        EXPECT_EQ(sa.depValid, sb.depValid);
+        EXPECT_EQ(sa.visits, sb.visits);
+        EXPECT_EQ(sa.afterRc, sb.afterRc);
+        EXPECT_EQ(sa.after.value, sb.after.value);
+        EXPECT_TRUE(kx_SameUnitDimensions(sa.after.dims, sb.after.dims)) << dimsText(sa.after.dims);
+    }
 }
 
 TEST_F(FormulaTest, RealAccessorsByType) {
