@@ -127,6 +127,7 @@ private:
     Reader &r_;
     Lexer &lex_;
     Token tok_;
+    const s_FormulaFuncDef *lastCall_ = nullptr; // call(): the function called last
     int stmt_ = 0; // header keyword of the statement being read
     int depth_ = 0;
     struct Deeper {
@@ -1192,11 +1193,28 @@ Parser::Operand Parser::primary(char letter) {
 
 Parser::Operand Parser::call() {
     Record &rec = *rec_;
-    const s_FormulaFuncDef *f = kx_FormulaFuncByCode(tok_.v.builtin);
-    const std::string fname = tok_.v.text;
+    // The function called last is called again in most formulas of a model.
+    const s_FormulaFuncDef *f = lastCall_ && lastCall_->code == tok_.v.builtin
+                                    ? lastCall_
+                                    : (lastCall_ = kx_FormulaFuncByCode(tok_.v.builtin));
     get(T_NONE);
     if (tok_.cls != '(') syntaxError(P_AFTER_OPERAND);
-    std::vector<Operand> args;
+    // The arguments: the first few in place, no allocation for a usual call.
+    struct Args {
+        Operand first[3];
+        std::vector<Operand> more;
+        size_t n = 0;
+        size_t size() const { return n; }
+        bool empty() const { return n == 0; }
+        void push_back(const Operand &a) {
+            if (n < 3)
+                first[n] = a;
+            else
+                more.push_back(a);
+            ++n;
+        }
+        const Operand &operator[](size_t i) const { return i < 3 ? first[i] : more[i - 3]; }
+    } args;
     get(T_NONE);
     for (;;) {
         const int i = int(args.size());
@@ -1218,17 +1236,20 @@ Parser::Operand Parser::call() {
     get(T_NONE);
     Operand res;
     if (!f) return res;
+    // The token's text found the function by its name: the table's name is
+    // the same text.
+    const char *const fname = f->name;
     const int n = int(args.size());
     if (n < f->nArgs)
-        recordError(r_, rec, KX_ERR_FORMULA_TOO_FEW_ARGUMENTS, lex_.line, fname.c_str());
+        recordError(r_, rec, KX_ERR_FORMULA_TOO_FEW_ARGUMENTS, lex_.line, fname);
     else if (n > f->nArgs)
-        recordError(r_, rec, KX_ERR_FORMULA_TOO_MANY_ARGUMENTS, lex_.line, fname.c_str());
+        recordError(r_, rec, KX_ERR_FORMULA_TOO_MANY_ARGUMENTS, lex_.line, fname);
     else {
         for (int i = 0; i < n && i < 3; ++i) {
             const bool wantsReal = f->args[i].kind == KXFK_REAL;
             const Operand &a = args[size_t(i)];
             if (a.empty || (!wantsReal && !a.isObject) || (wantsReal && a.isObject)) {
-                recordError(r_, rec, 90 + i, lex_.line, fname.c_str());
+                recordError(r_, rec, 90 + i, lex_.line, fname);
                 break;
             }
         }
@@ -1242,7 +1263,7 @@ Parser::Operand Parser::call() {
                 if (!shared)
                     shared = &a.dims;
                 else if (!kx_SameUnitDimensions(*shared, a.dims)) {
-                    recordError(r_, rec, KX_ERR_MIXED_ARGUMENT_UNITS, lex_.line, fname.c_str());
+                    recordError(r_, rec, KX_ERR_MIXED_ARGUMENT_UNITS, lex_.line, fname);
                     break;
                 }
             }

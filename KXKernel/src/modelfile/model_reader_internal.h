@@ -269,6 +269,9 @@ private:
     const KXStreamReader *reader_ = nullptr;
     void saveLineSegment();
     const Token *lastToken_ = nullptr;
+    // The built-in function found last in a formula and its name (convertName).
+    const s_FormulaFuncDef *lastBuiltin_ = nullptr;
+    char lastBuiltinName_[16] = {0};
     std::string ownText_;
     // The record's text: recordText_, then the stretch data_[recFrom_,
     // recTo_) read since, appended when the text is wanted or the stretch
