@@ -1520,7 +1520,9 @@ bool Parser::plainRecord(kx_OBJ &out) {
     const int before = lex_.tokensOnLine;
     int tokens = before;
     size_t pos = 0, nameEnd = 0;
-    std::string name;
+    // The name is read into the record's own (nameAction then finds it
+    // there): the type is supported, so no report comes before the name's.
+    std::string &name = rec.name;
     // A Variable is plain on one line only.
     plainLines_ = cls != T_TVARIABLE;
     plainBreaks_.clear();
