@@ -551,6 +551,11 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "Line l 1 1 10x1 / * p1 abcdefghijklmnopq ;",
         "Line l 1 1 10x1 / * 12345678901234567 p1 ;",
         "RelPoint r 1 1 / p1 abcdefghijklmnopq w 0.5 ;",
+        // Divisions pairs: leading zeros, nine digits, the largest product.
+        "Line l 1 1 0400x0400 / * p1 p1 ;",
+        "Line l 1 1 000000010x000000001 / * p1 p1 ;",
+        "Line l 1 1 37x0 / * p1 p1 ;",
+        "Line l 1 1 1234567890x1 / * p1 p1 ;",
         "Line l 1 1 10x1 / * p1 n0123456789012345678901234567890123456789012345678901234567890123456789012345678"
         "9012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
         "901234567890123456789012345678901234567890123456789012345678901234567890123456789 ;",
