@@ -1559,7 +1559,11 @@ void Parser::plainLineEnds(const char *text, size_t &pos, int &tokens) {
         size_t j = pos;
         while (text[j] == ' ' || text[j] == '\t')
             ++j;
-        if (text[j] != '\r' && text[j] != '\n') return;
+        if (text[j] != '\r' && text[j] != '\n') {
+            // The blanks before the token are passed once.
+            pos = j;
+            return;
+        }
         plainBreaks_.push_back(j);
         j += (text[j] == '\r' && text[j + 1] == '\n') ? 2 : 1;
         pos = j;
