@@ -1315,12 +1315,13 @@ int plainTypeNo(const char *word, size_t n, int *cls) {
         int type = -1;
         int cls = 0;
     };
-    // 64 places chosen by the word's FNV-1a hash: the few types of a run
-    // (a chain of points, a line, a curve) rarely share a place.
+    // 64 places chosen by the word's first and last characters and its
+    // length: the few types of a run (a chain of points, a line, a curve)
+    // rarely share a place (the word is compared whole in any case).
     thread_local Memo memo[64];
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(word[i])) * 16777619u;
+    const uint32_t h = n ? static_cast<unsigned char>(word[0]) + static_cast<unsigned char>(word[n - 1]) * 15u +
+                               uint32_t(n) * 9u
+                         : 0u;
     Memo &m = memo[h & 63];
     if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) {
         if (cls) *cls = m.cls;
