@@ -525,6 +525,7 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "AbsPoint q 1 1 / 1.5 -2 3e2 ;",
         "Line l 1 1 10x1 / * p1 nosuch ;",
         "BCurve c 1 1 8x1 / * 3 { p1 p1 w } ;",
+        "BCurve c 1 1 8x1 / *\t 3  \n   { p1\t p1 \r\n \t w }   ;", // blanks around line ends
         // Integers as colours, visibilities, layers and arguments (their
         // digits also make names), short and long, signed, with leading
         // zeros, past 32 bits; names as long as a name may be, longer, and
