@@ -964,7 +964,7 @@ void Lexer::convertName(Token &t) {
         // The function named last is named again in most formulas of a
         // model: its name is compared before the table is searched.
         const s_FormulaFuncDef *b = nullptr;
-        if (lastBuiltin_ && s.size() < sizeof lastBuiltinName_ &&
+        if (lastBuiltin_ && s[0] == lastBuiltinName_[0] && s.size() < sizeof lastBuiltinName_ &&
             std::memcmp(lastBuiltinName_, s.c_str(), s.size() + 1) == 0) {
             b = lastBuiltin_;
         } else {
