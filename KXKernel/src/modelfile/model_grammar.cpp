@@ -127,6 +127,7 @@ private:
     Reader &r_;
     Lexer &lex_;
     Token tok_;
+    const s_FormulaFuncDef *lastCall_ = nullptr; // call(): the function called last
     int stmt_ = 0; // header keyword of the statement being read
     int depth_ = 0;
     struct Deeper {
@@ -1192,11 +1193,28 @@ Parser::Operand Parser::primary(char letter) {
 
 Parser::Operand Parser::call() {
     Record &rec = *rec_;
-    const s_FormulaFuncDef *f = kx_FormulaFuncByCode(tok_.v.builtin);
-    const std::string fname = tok_.v.text;
+    // The function called last is called again in most formulas of a model.
+    const s_FormulaFuncDef *f = lastCall_ && lastCall_->code == tok_.v.builtin
+                                    ? lastCall_
+                                    : (lastCall_ = kx_FormulaFuncByCode(tok_.v.builtin));
     get(T_NONE);
     if (tok_.cls != '(') syntaxError(P_AFTER_OPERAND);
-    std::vector<Operand> args;
+    // The arguments: the first few in place, no allocation for a usual call.
+    struct Args {
+        Operand first[3];
+        std::vector<Operand> more;
+        size_t n = 0;
+        size_t size() const { return n; }
+        bool empty() const { return n == 0; }
+        void push_back(const Operand &a) {
+            if (n < 3)
+                first[n] = a;
+            else
+                more.push_back(a);
+            ++n;
+        }
+        const Operand &operator[](size_t i) const { return i < 3 ? first[i] : more[i - 3]; }
+    } args;
     get(T_NONE);
     for (;;) {
         const int i = int(args.size());
@@ -1218,17 +1236,20 @@ Parser::Operand Parser::call() {
     get(T_NONE);
     Operand res;
     if (!f) return res;
+    // The token's text found the function by its name: the table's name is
+    // the same text.
+    const char *const fname = f->name;
     const int n = int(args.size());
     if (n < f->nArgs)
-        recordError(r_, rec, KX_ERR_FORMULA_TOO_FEW_ARGUMENTS, lex_.line, fname.c_str());
+        recordError(r_, rec, KX_ERR_FORMULA_TOO_FEW_ARGUMENTS, lex_.line, fname);
     else if (n > f->nArgs)
-        recordError(r_, rec, KX_ERR_FORMULA_TOO_MANY_ARGUMENTS, lex_.line, fname.c_str());
+        recordError(r_, rec, KX_ERR_FORMULA_TOO_MANY_ARGUMENTS, lex_.line, fname);
     else {
         for (int i = 0; i < n && i < 3; ++i) {
             const bool wantsReal = f->args[i].kind == KXFK_REAL;
             const Operand &a = args[size_t(i)];
             if (a.empty || (!wantsReal && !a.isObject) || (wantsReal && a.isObject)) {
-                recordError(r_, rec, 90 + i, lex_.line, fname.c_str());
+                recordError(r_, rec, 90 + i, lex_.line, fname);
                 break;
             }
         }
@@ -1242,7 +1263,7 @@ Parser::Operand Parser::call() {
                 if (!shared)
                     shared = &a.dims;
                 else if (!kx_SameUnitDimensions(*shared, a.dims)) {
-                    recordError(r_, rec, KX_ERR_MIXED_ARGUMENT_UNITS, lex_.line, fname.c_str());
+                    recordError(r_, rec, KX_ERR_MIXED_ARGUMENT_UNITS, lex_.line, fname);
                     break;
                 }
             }
@@ -1294,12 +1315,13 @@ int plainTypeNo(const char *word, size_t n, int *cls) {
         int type = -1;
         int cls = 0;
     };
-    // 64 places chosen by the word's FNV-1a hash: the few types of a run
-    // (a chain of points, a line, a curve) rarely share a place.
+    // 64 places chosen by the word's first and last characters and its
+    // length: the few types of a run (a chain of points, a line, a curve)
+    // rarely share a place (the word is compared whole in any case).
     thread_local Memo memo[64];
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(word[i])) * 16777619u;
+    const uint32_t h = n ? static_cast<unsigned char>(word[0]) + static_cast<unsigned char>(word[n - 1]) * 15u +
+                               uint32_t(n) * 9u
+                         : 0u;
     Memo &m = memo[h & 63];
     if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) {
         if (cls) *cls = m.cls;
@@ -1499,7 +1521,9 @@ bool Parser::plainRecord(kx_OBJ &out) {
     const int before = lex_.tokensOnLine;
     int tokens = before;
     size_t pos = 0, nameEnd = 0;
-    std::string name;
+    // The name is read into the record's own (nameAction then finds it
+    // there): the type is supported, so no report comes before the name's.
+    std::string &name = rec.name;
     // A Variable is plain on one line only.
     plainLines_ = cls != T_TVARIABLE;
     plainBreaks_.clear();
@@ -1536,7 +1560,11 @@ void Parser::plainLineEnds(const char *text, size_t &pos, int &tokens) {
         size_t j = pos;
         while (text[j] == ' ' || text[j] == '\t')
             ++j;
-        if (text[j] != '\r' && text[j] != '\n') return;
+        if (text[j] != '\r' && text[j] != '\n') {
+            // The blanks before the token are passed once.
+            pos = j;
+            return;
+        }
         plainBreaks_.push_back(j);
         j += (text[j] == '\r' && text[j + 1] == '\n') ? 2 : 1;
         pos = j;

@@ -961,7 +961,19 @@ void convertDivisions(Token &t) {
 void Lexer::convertName(Token &t) {
     const std::string &s = t.text;
     if (mode == 2 && t.raw == R_IDENT) {
-        const s_FormulaFuncDef *b = kx_FindFormulaFunc(s.c_str());
+        // The function named last is named again in most formulas of a
+        // model: its name is compared before the table is searched.
+        const s_FormulaFuncDef *b = nullptr;
+        if (lastBuiltin_ && s[0] == lastBuiltinName_[0] && s.size() < sizeof lastBuiltinName_ &&
+            std::memcmp(lastBuiltinName_, s.c_str(), s.size() + 1) == 0) {
+            b = lastBuiltin_;
+        } else {
+            b = kx_FindFormulaFunc(s.c_str());
+            if (b && s.size() < sizeof lastBuiltinName_) {
+                std::memcpy(lastBuiltinName_, s.c_str(), s.size() + 1);
+                lastBuiltin_ = b;
+            }
+        }
         if (b) {
             t.cls = T_BUILTIN;
             t.v.text = s;

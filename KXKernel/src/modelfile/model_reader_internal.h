@@ -269,6 +269,9 @@ private:
     const KXStreamReader *reader_ = nullptr;
     void saveLineSegment();
     const Token *lastToken_ = nullptr;
+    // The built-in function found last in a formula and its name (convertName).
+    const s_FormulaFuncDef *lastBuiltin_ = nullptr;
+    char lastBuiltinName_[16] = {0};
     std::string ownText_;
     // The record's text: recordText_, then the stretch data_[recFrom_,
     // recTo_) read since, appended when the text is wanted or the stretch
@@ -440,8 +443,16 @@ inline size_t plainNumberEnd(const unsigned char *s, size_t at, bool &isReal) {
         while (digit(m))
             ++m;
         if (!blank(m) || end - i > 9 || m - end - 1 > 9) return false;
-        std::from_chars(text + i, text + end, t.d1);
-        std::from_chars(text + end + 1, text + m, t.d2);
+        // Up to nine digits each, no sign: int32s at once, as from_chars
+        // makes them.
+        auto number = [s](size_t from, size_t to) {
+            int32_t x = 0;
+            for (size_t k = from; k < to; ++k)
+                x = x * 10 + int32_t(s[k] - '0');
+            return x;
+        };
+        t.d1 = number(i, end);
+        t.d2 = number(end + 1, m);
         t.kind = PT_DIVS;
         t.end = pos = m;
         return true;

@@ -525,6 +525,7 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "AbsPoint q 1 1 / 1.5 -2 3e2 ;",
         "Line l 1 1 10x1 / * p1 nosuch ;",
         "BCurve c 1 1 8x1 / * 3 { p1 p1 w } ;",
+        "BCurve c 1 1 8x1 / *\t 3  \n   { p1\t p1 \r\n \t w }   ;", // blanks around line ends
         // Integers as colours, visibilities, layers and arguments (their
         // digits also make names), short and long, signed, with leading
         // zeros, past 32 bits; names as long as a name may be, longer, and
@@ -551,6 +552,11 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         "Line l 1 1 10x1 / * p1 abcdefghijklmnopq ;",
         "Line l 1 1 10x1 / * 12345678901234567 p1 ;",
         "RelPoint r 1 1 / p1 abcdefghijklmnopq w 0.5 ;",
+        // Divisions pairs: leading zeros, nine digits, the largest product.
+        "Line l 1 1 0400x0400 / * p1 p1 ;",
+        "Line l 1 1 000000010x000000001 / * p1 p1 ;",
+        "Line l 1 1 37x0 / * p1 p1 ;",
+        "Line l 1 1 1234567890x1 / * p1 p1 ;",
         "Line l 1 1 10x1 / * p1 n0123456789012345678901234567890123456789012345678901234567890123456789012345678"
         "9012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
         "901234567890123456789012345678901234567890123456789012345678901234567890123456789 ;",
@@ -606,6 +612,61 @@ TEST_F(ReaderTest, PlainRecordsReadAsTheGeneralReadingReadsThem) {
         kx_DestroyModel(plain);
         kx_DestroyModel(general);
     }
+}
+
+// Formulas read one after another in a model (their built-in functions
+// looked up and called in a row) read as each read alone in its own model:
+// functions whose names begin alike, follow each other or are no function,
+// with too few or too many arguments (reported with the function's name).
+TEST_F(ReaderTest, FormulaFunctionsInARowReadAsEachAlone) {
+    const char *const cases[] = {
+        "Formula f0 / { SQRT( 4 ) } ;",
+        "Formula f1 / { SQRT( 4, 2 ) } ;",
+        "Formula f2 / { SQR + SQRT( 9 ) } ;",
+        "Formula f3 / { SQRTX + SQRT( 4 ) + SQR } ;",
+        "Formula f4 / { SQR( 4 ) } ;",
+        "Formula f5 / { ATN2( 1 ) } ;",
+        "Formula f6 / { ATN2D( 1 ) } ;",
+        "Formula f7 / { ATN2( 1, 2 ) + ATN2D( 1, 2 ) + ATN2( 1 ) } ;",
+        "Formula f8 / { MIN( 1 ) + MAX( 1 ) + MIN( 1, 2, 3 ) } ;",
+        "Formula f9 / { XPOS( 1 ) + SQRT( 1 ) } ;",
+        "Formula f10 / { LOG( 2 ) + LOG10( 2 ) + LOG( 2, 3 ) + LOG10( 2, 3 ) } ;",
+        "Formula f11 / { sqrt + SQRT( sqrt ) } ;",
+        "Formula f12 / { ANGLE( 1, 2 ) + ANGLE( 1, 2, 3, 4 ) + SQRT( 16 ) } ;",
+    };
+    const std::string names = "Variable SQR / 2 ;\nVariable SQRTX / 3 ;\nVariable sqrt / 4 ;\n";
+    // A formula's saved text, error and value.
+    auto formula = [](kx_MODEL m, size_t k) {
+        kx_OBJ o = kx_GetObjectFromName(m, ("f" + std::to_string(k)).c_str());
+        if (!o) return std::string("none\n");
+        const int n = kx_GetObjectSyntax(o, -1, nullptr);
+        std::string text(size_t(n > 0 ? n : 1), '\0');
+        if (n > 0) kx_GetObjectSyntax(o, -1, text.data());
+        double v = 0;
+        const int rc = kx_GetRealValue(o, &v);
+        return text.c_str() + std::string(" error ") + std::to_string(kx_GetObjectError(o)) + " value " +
+               std::to_string(rc) + " " + std::to_string(v) + "\n";
+    };
+    std::string all = names, aloneReports, aloneFormulas;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        // Alone on the line it has in the model of all of them.
+        ReportLog::all().clear();
+        kx_MODEL m = readText(modelText(names + std::string(k, '\n') + cases[k] + "\n"));
+        ASSERT_NE(m, nullptr);
+        aloneReports += ReportLog::dump();
+        aloneFormulas += formula(m, k);
+        kx_DestroyModel(m);
+        all += std::string(cases[k]) + "\n";
+    }
+    ReportLog::all().clear();
+    kx_MODEL m = readText(modelText(all));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ReportLog::dump(), aloneReports);
+    std::string formulas;
+    for (size_t k = 0; k < std::size(cases); ++k)
+        formulas += formula(m, k);
+    EXPECT_EQ(formulas, aloneFormulas);
+    kx_DestroyModel(m);
 }
 
 // A name repeated in a Formula keeps each of its uses: a definition that
