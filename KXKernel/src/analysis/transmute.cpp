@@ -72,8 +72,7 @@ int toFramePoint(kx_OBJ obj, kx_OBJ frame, kx_OBJ base) {
 int subListForm(kx_OBJ obj, int type) {
     kx_SetObjectInt(obj, 2, 1);
     kx_SetObjectType(obj, type);
-    std::free(obj->listSizes);
-    obj->listSizes = static_cast<int32_t *>(std::calloc(1, sizeof(int32_t)));
+    kxi::setObjListSizes(obj, static_cast<int32_t *>(std::calloc(1, sizeof(int32_t))));
     kx_SetObjectVLListSize(obj, 0, 2);
     kx_InvalidateObjectAndDependencies(obj);
     return 0;

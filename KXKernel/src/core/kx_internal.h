@@ -34,12 +34,13 @@ struct s_ClassOps {
 // The rarely set parts of an object, kept out of the record in a block of
 // their own (tagKX_OBJ::side) that the first writer makes and the object's
 // free operation releases. An object without the block has no remark, no
-// error details, no strings and no attribute values.
+// error details, no strings, no attribute values and no list sizes.
 struct KXObjSide {
     char *remark;
     char *errDetails;
     SDAS strs;
     SDAP attrs;
+    int32_t *listSizes; // one size a list of the type (malloc'd), or null
 };
 
 // The object record. The common head comes first; visible types use the
@@ -51,7 +52,7 @@ struct tagKX_OBJ {
     char name[kx_OBJNAME_SIZE];
     uint8_t layer;
     int32_t error; // fills the head's tail: the record has no padding
-    KXObjSide *side; // null until a remark, error details, string or attribute value is set
+    KXObjSide *side; // null until a remark, error details, string, attribute value or list sizes are set
     SDAI ints;
     SDAH deps;
     SDARS sups;
@@ -60,7 +61,6 @@ struct tagKX_OBJ {
     kx_OBJ next;
     int32_t id;
     uint32_t walkEpoch; // the last invalidation walk that reached the object
-    int32_t *listSizes;
     // Visible extension.
     BBox box;
     TableChain *chain;
@@ -72,7 +72,7 @@ struct tagKX_OBJ {
     void *ext;
 };
 // Every object of a model has a record: its bytes count at 10^6 objects.
-static_assert(sizeof(tagKX_OBJ) == 232, "object record size");
+static_assert(sizeof(tagKX_OBJ) == 224, "object record size");
 
 // Undo state kept per model; the journal itself lives in the undo component.
 struct KXUndoState {
@@ -229,6 +229,32 @@ inline KXObjSide *sideFor(kx_OBJ o) {
 inline void releaseSide(kx_OBJ o) {
     if (o->side) kxb::slabFree(o->side, sizeof(KXObjSide));
     o->side = nullptr;
+}
+// The list sizes of an object (null when it has none). setObjListSizes
+// gives the object the array p (malloc'd, or null) in place of its own,
+// which it frees; when memory is short for the side block, p is freed and
+// the answer is false. takeObjListSizes hands the array to the caller.
+inline int32_t *objListSizes(const tagKX_OBJ *o) { return o->side ? o->side->listSizes : nullptr; }
+inline bool setObjListSizes(kx_OBJ o, int32_t *p) {
+    if (o->side) {
+        std::free(o->side->listSizes);
+        o->side->listSizes = p;
+        return true;
+    }
+    if (!p) return true;
+    KXObjSide *side = sideFor(o);
+    if (!side) {
+        std::free(p);
+        return false;
+    }
+    side->listSizes = p;
+    return true;
+}
+inline int32_t *takeObjListSizes(kx_OBJ o) {
+    if (!o->side) return nullptr;
+    int32_t *p = o->side->listSizes;
+    o->side->listSizes = nullptr;
+    return p;
 }
 
 // Objects (objects.cpp).

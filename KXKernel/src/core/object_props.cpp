@@ -576,11 +576,12 @@ int kx_SetObjectRelabel(kx_OBJ o, kx_OBJ relabel) {
 int kx_SetObjectVLListSize(kx_OBJ o, int list, int size) {
     const int n = kx_NVLLists(o->type);
     if (list < 0 || list >= n) return KX_ERR_OUT_OF_RANGE;
-    if (!o->listSizes) {
-        o->listSizes = static_cast<int32_t *>(std::calloc(size_t(n), sizeof(int32_t)));
-        if (!o->listSizes) return KX_ERR_OUT_OF_MEMORY;
+    int32_t *sizes = kxi::objListSizes(o);
+    if (!sizes) {
+        sizes = static_cast<int32_t *>(std::calloc(size_t(n), sizeof(int32_t)));
+        if (!sizes || !kxi::setObjListSizes(o, sizes)) return KX_ERR_OUT_OF_MEMORY;
     }
-    o->listSizes[list] = size;
+    sizes[list] = size;
     if (!o->model) return 0;
     return kxi::storeListSizeAttrs(o, list, size);
 }
@@ -771,7 +772,7 @@ int kx_ObjectArrayIndexToVLListPosition(kx_OBJ o, int index, int store, int *lis
 }
 
 int kx_VLListSanityCheck(kx_OBJ o) {
-    if (kx_IsSystemObject(o) || kx_HasSyntaxError(o) || !o->listSizes) return 1;
+    if (kx_IsSystemObject(o) || kx_HasSyntaxError(o) || !kxi::objListSizes(o)) return 1;
     const Pattern &p = kxi::parsePattern(o->type);
     StoreCounts want = storeCounts(p.fixed);
     for (int j = 0; j < int(p.groups.size()); ++j) {

@@ -370,15 +370,16 @@ bool streamBase(StreamIO &io, kx_OBJ o) {
 
     if (!io.i32(o->error) || !streamSideText(io, o, &KXObjSide::errDetails) || !io.i32(o->id)) return false;
 
-    n = (o->listSizes && o->type >= 0) ? kx_NVLLists(o->type) : 0;
+    int32_t *sizes = objListSizes(o);
+    n = (sizes && o->type >= 0) ? kx_NVLLists(o->type) : 0;
     if (!io.i32(n) || n < 0 || n > 64 || (io.reading() && !io.fits(4 * int64_t(n)))) return false;
     if (io.reading()) {
-        std::free(o->listSizes);
-        o->listSizes = n ? static_cast<int32_t *>(std::calloc(size_t(n), sizeof(int32_t))) : nullptr;
-        if (n && !o->listSizes) return false;
+        sizes = n ? static_cast<int32_t *>(std::calloc(size_t(n), sizeof(int32_t))) : nullptr;
+        if (n && !sizes) return false;
+        if (!setObjListSizes(o, sizes)) return false;
     }
     for (int i = 0; i < n; ++i)
-        if (!io.i32(o->listSizes[i])) return false;
+        if (!io.i32(sizes[i])) return false;
     return true;
 }
 
@@ -874,6 +875,8 @@ bool takeObjectState(kx_OBJ to, kx_OBJ from) {
     const bool computed = (from->flags & KXOF_VALID) && to->ops == from->ops && to->type == from->type;
     std::swap(to->ints, from->ints);
     std::swap(to->sups, from->sups);
+    // The list sizes change places, whichever object holds a side block.
+    int32_t *toSizes = takeObjListSizes(to), *fromSizes = takeObjListSizes(from);
     // The remark, error details and strings change places; the attribute
     // values stay with the object (the streamed one is freed below).
     if (to->side && from->side) {
@@ -890,7 +893,12 @@ bool takeObjectState(kx_OBJ to, kx_OBJ from) {
         std::swap(to->side, from->side);
         freeObjectAttrValues(to);
     }
-    std::swap(to->listSizes, from->listSizes);
+    // Sizes came from a side block of `from`, which `to` holds by now; the
+    // streamed object, freed after this, keeps the others only if it still
+    // has a block.
+    setObjListSizes(to, fromSizes);
+    if (from->side) from->side->listSizes = toSizes;
+    else std::free(toSizes);
     to->layer = from->layer;
     to->colour = from->colour;
     to->vis = from->vis;

@@ -48,9 +48,8 @@ void baseFree(kx_OBJ o) {
     else o->sups = SDARS{0, 0, 0, nullptr};
     if (o->deps.data) kx_RedimSDAH(&o->deps, 0);
     else o->deps.count = 0;
-    if (o->listSizes) std::free(o->listSizes);
-    o->listSizes = nullptr;
     if (KXObjSide *s = o->side) {
+        std::free(s->listSizes);
         kx_RedimSDAS(&s->strs, 0);
         std::free(s->remark);
         std::free(s->errDetails);
@@ -264,11 +263,10 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     const int nLists = kx_NVLLists(type);
     if (nLists > 0 && listSizes) {
         // The caller's array (one size a list) becomes the object's.
-        o->listSizes = listSizes;
+        if (kxi::setObjListSizes(o, listSizes)) kxi::storeNewListSizeAttrs(o, listSizes, nLists);
         listSizes = nullptr;
-        kxi::storeNewListSizeAttrs(o, o->listSizes, nLists);
     } else if (nLists > 0) {
-        o->listSizes = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
+        kxi::setObjListSizes(o, static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t))));
     }
     std::free(listSizes);
 

@@ -196,9 +196,9 @@ kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
     kx_CopySDAS(&strs, &kxi::objStrs(obj));
     int32_t *sizes = nullptr;
     const int nLists = obj->type >= 0 ? kx_NVLLists(obj->type) : 0;
-    if (nLists > 0 && obj->listSizes) {
+    if (nLists > 0 && kxi::objListSizes(obj)) {
         sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * size_t(nLists)));
-        if (sizes) std::memcpy(sizes, obj->listSizes, sizeof(int32_t) * size_t(nLists));
+        if (sizes) std::memcpy(sizes, kxi::objListSizes(obj), sizeof(int32_t) * size_t(nLists));
     }
     char *remark = kxi::dupString(kxi::objRemark(obj));
     kx_OBJ copy =

@@ -146,8 +146,9 @@ int countStore(const std::string &s, int store) {
 bool hasStore(const std::string &s, int store) { return countStore(s, store) > 0; }
 
 int listSize(kx_OBJ o, int j) {
-    if (!o->listSizes || j < 0 || j >= parsePattern(o->type).opens) return 0;
-    return o->listSizes[j];
+    const int32_t *sizes = objListSizes(o);
+    if (!sizes || j < 0 || j >= parsePattern(o->type).opens) return 0;
+    return sizes[j];
 }
 
 std::vector<ExpandedLetter> expandSdarsLetters(kx_OBJ o, const Pattern &p, int extraList, int extra) {

@@ -379,10 +379,11 @@ bool writeSups(StreamIO &io, kx_OBJ o) {
         if (!io.u8(kind)) return false;
         if (kind & 1 ? !io.objRef(it.value.obj) : !io.f64(it.value.real)) return false;
     }
-    int32_t lists = (o->listSizes && o->type >= 0) ? kx_NVLLists(o->type) : 0;
+    int32_t *sizes = kxi::objListSizes(o);
+    int32_t lists = (sizes && o->type >= 0) ? kx_NVLLists(o->type) : 0;
     if (!io.i32(lists)) return false;
     for (int i = 0; i < lists; ++i)
-        if (!io.i32(o->listSizes[i])) return false;
+        if (!io.i32(sizes[i])) return false;
     return true;
 }
 
@@ -418,13 +419,12 @@ bool readSups(StreamIO &io, kx_OBJ o) {
     kx_FreeSDARS(&o->sups);
     o->sups = list;
     if (lists > 0) {
-        auto *p = static_cast<int32_t *>(std::realloc(o->listSizes, sizeof(int32_t) * size_t(lists)));
+        auto *p = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * size_t(lists)));
         if (!p) return false;
-        o->listSizes = p;
         std::memcpy(p, sizes.data(), sizeof(int32_t) * size_t(lists));
+        if (!kxi::setObjListSizes(o, p)) return false;
     } else {
-        std::free(o->listSizes);
-        o->listSizes = nullptr;
+        kxi::setObjListSizes(o, nullptr);
     }
     return true;
 }

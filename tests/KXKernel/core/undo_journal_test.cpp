@@ -258,6 +258,36 @@ TEST_F(UndoJournal, ContentRecordsKeepRemarksAndValuesApart) {
     }
 }
 
+// A content record over an object with lists carries its list sizes back
+// and forth, whether the sizes are all its side block holds or it also
+// holds a remark.
+TEST_F(UndoJournal, ContentRecordsCarryListSizes) {
+    kx_OBJ bc = obj("bc");
+    for (int remark = 0; remark < 2; ++remark) {
+        SCOPED_TRACE(remark);
+        if (remark) ASSERT_TRUE(change([&] { ASSERT_EQ(kx_SetObjectRemark(bc, "sheer"), 0); }));
+        const std::string before = snapshot(m);
+        int32_t size = -1;
+        ASSERT_EQ(kx_GetObjectVLListSize(bc, 0, &size), 0);
+        EXPECT_EQ(size, 3);
+        ASSERT_TRUE(change([&] { ASSERT_EQ(kx_SetObjectInt(bc, 0, 2 + remark), 0); }));
+        const std::string after = snapshot(m);
+        ASSERT_NE(after, before);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(kx_Undo(m), 1);
+            EXPECT_EQ(snapshot(m), before);
+            size = -1;
+            ASSERT_EQ(kx_GetObjectVLListSize(bc, 0, &size), 0);
+            EXPECT_EQ(size, 3);
+            ASSERT_EQ(kx_Redo(m), 1);
+            EXPECT_EQ(snapshot(m), after);
+        }
+        ASSERT_EQ(kx_Undo(m), 1);
+        kxtest::expectLinksConsistent(m);
+        ASSERT_TRUE(errors().empty()) << errors().front();
+    }
+}
+
 TEST_F(UndoJournal, HostRecordsPlayBackThroughTheirCallbacks) {
     kx_SetCallback(KXCB_UNDO_SAVE_FOREIGN, saveForeign);
     kx_SetCallback(KXCB_UNDO_RESTORE_FOREIGN, restoreForeign);
