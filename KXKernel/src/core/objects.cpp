@@ -207,10 +207,13 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
         o->sups = *sups;
         *sups = SDARS{0, 0, 0, nullptr};
     }
-    // The remark, strings and attribute values go to the side block, made
-    // only when one of them is given.
+    // The remark, strings, attribute values and list sizes go to the side
+    // block, made only when one of them is given or the type has lists (so
+    // that a record is refused, not left without its list sizes, when
+    // memory is short).
+    const int nLists = kx_NVLLists(type);
     const bool haveStrs = strs && (strs->count || strs->data), haveAttrs = attrs && (attrs->count || attrs->data);
-    if (remark || haveStrs || haveAttrs) {
+    if (remark || haveStrs || haveAttrs || nLists > 0) {
         if (KXObjSide *side = kxi::sideFor(o)) {
             side->remark = remark;
             if (haveStrs) side->strs = *strs;
@@ -260,7 +263,6 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     kxi::joinCaches(o);
     if (o->id == -1) o->id = model->nextId++;
 
-    const int nLists = kx_NVLLists(type);
     if (nLists > 0 && listSizes) {
         // The caller's array (one size a list) becomes the object's.
         if (kxi::setObjListSizes(o, listSizes)) kxi::storeNewListSizeAttrs(o, listSizes, nLists);
