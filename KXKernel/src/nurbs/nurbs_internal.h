@@ -96,25 +96,34 @@ inline double knotSpan(double sum, double ta, double tb) {
     return std::fabs(sum - span) <= 1e-9 * std::fabs(span) ? sum : span;
 }
 
-// kx::nurbs::basisAllOrders with the order fixed at compile time: the same
-// divisions, products and sums in the same order, the work arrays on the
-// stack and the loops unrolled.
-template <int K> inline void basisAllOrdersFixed(const Vec1 &t, int l, double x, double *ndu) {
-    double left[K + 1], right[K + 1];
+// The basis functions of every order up to k at x in span l (the
+// triangle of ndu, k x k, with the knot differences below its diagonal),
+// into the work arrays left and right of k + 1 entries each. Inlined into
+// both callers: with k a constant the loops unroll, with the same
+// divisions, products and sums in the same order.
+[[gnu::always_inline]] inline void basisAllOrdersInto(const Vec1 &t, int k, int l, double x, double *ndu,
+                                                      double *left, double *right) {
     ndu[0] = 1.0;
-    for (int j = 1; j < K; ++j) {
+    for (int j = 1; j < k; ++j) {
         left[j] = x - t[l + 1 - j];
         right[j] = t[l + j] - x;
         double saved = 0.0;
         for (int r = 0; r < j; ++r) {
             const double den = knotSpan(right[r + 1] + left[j - r], t[l + r + 1], t[l + 1 - j + r]);
-            ndu[j * K + r] = den;
-            const double tmp = den != 0.0 ? ndu[r * K + j - 1] / den : 0.0;
-            ndu[r * K + j] = saved + right[r + 1] * tmp;
+            ndu[j * k + r] = den;
+            const double tmp = den != 0.0 ? ndu[r * k + j - 1] / den : 0.0;
+            ndu[r * k + j] = saved + right[r + 1] * tmp;
             saved = left[j - r] * tmp;
         }
-        ndu[j * K + j] = saved;
+        ndu[j * k + j] = saved;
     }
+}
+
+// kx::nurbs::basisAllOrders with the order fixed at compile time, the work
+// arrays on the stack.
+template <int K> inline void basisAllOrdersFixed(const Vec1 &t, int l, double x, double *ndu) {
+    double left[K + 1], right[K + 1];
+    basisAllOrdersInto(t, K, l, x, ndu, left, right);
 }
 
 } // namespace kx::nurbs

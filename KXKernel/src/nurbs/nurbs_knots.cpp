@@ -45,20 +45,7 @@ int findSpan(const Vec1 &t, int k, int n, double x) {
 
 void basisAllOrders(const Vec1 &t, int k, int l, double x, double *ndu) {
     SmallBuf<double, 32> left{size_t(k) + 1}, right{size_t(k) + 1};
-    ndu[0] = 1.0;
-    for (int j = 1; j < k; ++j) {
-        left[j] = x - t[l + 1 - j];
-        right[j] = t[l + j] - x;
-        double saved = 0.0;
-        for (int r = 0; r < j; ++r) {
-            const double den = knotSpan(right[r + 1] + left[j - r], t[l + r + 1], t[l + 1 - j + r]);
-            ndu[j * k + r] = den;
-            const double tmp = den != 0.0 ? ndu[r * k + j - 1] / den : 0.0;
-            ndu[r * k + j] = saved + right[r + 1] * tmp;
-            saved = left[j - r] * tmp;
-        }
-        ndu[j * k + j] = saved;
-    }
+    basisAllOrdersInto(t, k, l, x, ndu, left.data(), right.data());
 }
 
 namespace {
