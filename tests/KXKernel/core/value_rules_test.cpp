@@ -67,7 +67,7 @@ TEST_F(ValueRules, EveryKindAndIntegerRangeAtItsEnds) {
                  {"XYZBead", 1, 3, 1, 0},      {"Arc", 1, 6, 1, 0},          {"Conic", 1, 4, 1, 0},
                  {"FCurve", 1, 5, 101, 255},   {"BFitCurve", 1, 5, 1, 0},    {"ExpdSurf", -3, -1, 1, 3},
                  {"EdgeSnake", -4, -1, 1, 4},  {"UVSnake", -2, -1, 1, 2},    {"DegenSurf", -2, -1, 1, 2},
-                 {"Blister", 0, 15, 1, 0},     {"RBFillet", 0, 3, 1, 0}};
+                 {"Blister", 0, 15, 1, 0},     {"RBFillet", 0, 3, 1, 0},     {"TrimSurf", 0, 3, 1, 0}};
     auto in = [](const Range &r, int v) { return (v >= r.lo && v <= r.hi) || (r.lo2 <= r.hi2 && v >= r.lo2 && v <= r.hi2); };
     for (const Range &r : kinds) {
         std::vector<int> probes{r.lo - 1, r.lo, r.hi == kMore ? 1000 : r.hi, r.hi == kMore ? 1000 : r.hi + 1};
