@@ -105,8 +105,20 @@ int kx_RenameObjects(SDAH *list, const char *base, int first, SDAH *clashes) {
     } else if (!kx_MakeUniqueNameSet(model, "", first, last, list, chosen)) {
         return 2;
     }
+    // The temporary names are a letter code and a number, free in the
+    // model; they must not be final names either, or an object would be
+    // renamed to the name it already has. A letter code and a number meet a
+    // final name only when the code is the chosen base without its trailing
+    // digits; a longer code from that one cannot.
     char temp[64] = "";
     if (!kx_MakeUniqueNameSet(model, "", 1, count, nullptr, temp)) return 2;
+    size_t stem = std::strlen(chosen);
+    while (stem > 0 && std::isdigit(static_cast<unsigned char>(chosen[stem - 1]))) --stem;
+    if (std::strlen(temp) == stem && std::strncmp(temp, chosen, stem) == 0) {
+        char longer[64] = "";
+        if (!kx_MakeUniqueNameSet(model, temp, 1, count, nullptr, longer)) return 2;
+        std::memcpy(temp, longer, sizeof temp);
+    }
     std::vector<std::string> before;
     for (int k = 0; k < count; ++k)
         before.emplace_back(kx_GetObjectName(list->data[k]));

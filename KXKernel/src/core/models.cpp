@@ -175,9 +175,12 @@ struct RTree *kx_GetModelRTree(kx_MODEL m) { return m ? m->rtree : nullptr; }
 const char *kx_GetModelApplication(kx_MODEL m) { return m->app; }
 
 int kx_SetModelApplication(kx_MODEL m, const char *text) {
-    if (!text || std::strlen(text) >= 64) return KX_ERR_NAME_TOO_LONG;
+    if (!text) return KX_ERR_NAME_TOO_LONG;
+    const size_t n = std::strlen(text);
+    if (n >= 64) return KX_ERR_NAME_TOO_LONG;
     kxi::undoLogModelChange(m, kxi::kUndoAppName);
-    std::strcpy(m->app, text);
+    // The text may be the model's own (the name read back, or a part of it).
+    std::memmove(m->app, text, n + 1);
     return 0;
 }
 

@@ -10,12 +10,21 @@
 // A journal that cannot be written (a full disk) does not shut the journal
 // down: the transaction that failed is dropped, both journals are emptied so
 // that nothing inconsistent can be played back, and the host is told through
-// callback 13. The model keeps every change. Refused requests and journals
-// that cannot be read back shut the journal down for the process.
+// callback 13. The model keeps every change; the call that met the failure
+// answers 0, and so does the next undo or redo, which has nothing left to
+// play. Refused requests and journals that cannot be read back shut the
+// journal down for the process.
+//
+// A dependents list is journalled whole once per object and transaction:
+// playback runs a transaction from its newest record back, so the list as
+// it stood before the transaction's first change of it is the one that
+// comes back, and the journal grows with the changes, not with the changes
+// times the lengths of the lists they touch.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +49,8 @@ using kxi::StreamIO;
 constexpr int32_t kNone = -999;
 constexpr int32_t kHeaderCode = 1034;
 constexpr int32_t kTrailerCode = 2034;
+// The largest journal: its positions and the trailer after them fit 32 bits.
+constexpr int64_t kMostJournalBytes = int64_t(INT32_MAX) - 64;
 
 // Flag word: 1 switched off, 2 suspended, 4 shut down.
 uint32_t gFlags = 1;
@@ -111,8 +122,12 @@ struct ModelJournal {
     bool open = false;
     uint32_t mask = 0;
     std::unordered_set<kx_OBJ> logged;
+    // Objects whose dependents list the open transaction holds already.
+    std::unordered_set<kx_OBJ> depsLogged;
     bool undoing = false, redoing = false;
     bool writeFailed = false;
+    // A failed write cleared the history; no transaction was recorded since.
+    bool historyLost = false;
 };
 
 ModelJournal *journalOf(kx_MODEL m) { return m ? static_cast<ModelJournal *>(m->undo.journal) : nullptr; }
@@ -124,7 +139,18 @@ std::string &privateDir() {
     return dir;
 }
 
+// The journal files open in the process, removed with the folder when the
+// process ends without closing its journals. Never freed: the list must
+// outlive every static object whose destruction might close a journal.
+std::unordered_set<std::string> &openPaths() {
+    static auto *paths = new std::unordered_set<std::string>;
+    return *paths;
+}
+
 void removePrivateDir() {
+    for (const std::string &path : openPaths())
+        ::unlink(path.c_str());
+    openPaths().clear();
     if (!privateDir().empty()) ::rmdir(privateDir().c_str());
 }
 
@@ -160,12 +186,16 @@ bool openFile(Journal &j, const char *suffix) {
         return false;
     }
     j.path = buf.data();
+    openPaths().insert(j.path);
     return true;
 }
 
 void closeFile(Journal &j) {
     if (j.f) std::fclose(j.f);
-    if (!j.path.empty()) ::unlink(j.path.c_str());
+    if (!j.path.empty()) {
+        ::unlink(j.path.c_str());
+        openPaths().erase(j.path);
+    }
     j.f = nullptr;
     j.path.clear();
 }
@@ -187,6 +217,7 @@ void clearLoggedBits(ModelJournal *mj) {
     for (kx_OBJ o : mj->logged)
         o->flags &= ~kAllBits;
     mj->logged.clear();
+    mj->depsLogged.clear();
 }
 
 void destroyJournal(kx_MODEL m) {
@@ -251,6 +282,12 @@ struct WriteCtx {
 int writeBytes(void *user, void *buf, int n) {
     auto *w = static_cast<WriteCtx *>(user);
     if (w->mj->writeFailed || !w->j->f) return 0;
+    // Positions are 32-bit: a journal that would pass them fails as a full
+    // disk does.
+    if (n < 0 || w->j->pos + n > kMostJournalBytes) {
+        w->mj->writeFailed = true;
+        return 0;
+    }
     if (std::fwrite(buf, 1, size_t(n), w->j->f) != size_t(n)) {
         w->mj->writeFailed = true;
         return 0;
@@ -299,6 +336,7 @@ bool startTx(kx_MODEL m, ModelJournal *mj, Journal &j, const std::string &desc, 
     mj->open = true;
     mj->mask = 0;
     mj->logged.clear();
+    mj->depsLogged.clear();
     mj->writeFailed = false;
     Writer w(m, mj, &j);
     int32_t code = kHeaderCode, id = j.id, hid = j.hidden, prev = j.topTrailer, n = int32_t(desc.size());
@@ -314,8 +352,10 @@ void dropAfterFailedWrite(kx_MODEL m, ModelJournal *mj) {
     mj->open = false;
     mj->mask = 0;
     mj->writeFailed = false;
+    mj->historyLost = true;
     emptyJournal(mj->undo);
     emptyJournal(mj->redo);
+    mj->cur = &mj->undo;
     char text[700];
     std::snprintf(text, sizeof text,
                   "KXK Undo/Redo, model 0x%llx (%s):\nThe undo journal could not be written (the disk may be "
@@ -347,6 +387,7 @@ bool endTx(kx_MODEL m, ModelJournal *mj, bool emptyRedo) {
         }
         j.topTrailer = int32_t(trailer);
         j.writePos = int32_t(j.pos);
+        mj->historyLost = false;
         if (emptyRedo && !j.hidden && j.kind == 0) emptyJournal(mj->redo);
     } else {
         j.topHeader = j.prevHeader;
@@ -689,7 +730,13 @@ bool logModel(kx_MODEL m, int code, const s_AttributeDef *def) {
     if (!(o->flags & KXOF_IN_MODEL)) return true;
     const uint32_t bits = onceBits(code);
     if (bits) {
-        if ((o->flags & bits) == bits && code != kxi::kUndoName && code != kxi::kUndoSupports && code != kxi::kUndoDependents) return true;
+        if ((o->flags & bits) == bits && code != kxi::kUndoName && code != kxi::kUndoSupports &&
+            code != kxi::kUndoDependents)
+            return true;
+        // The list as it was before its first change in the transaction is
+        // all that playback needs (a content record, whose bits include the
+        // dependents' bit, does not hold the list).
+        if (code == kxi::kUndoDependents && !mj->depsLogged.insert(o).second) return true;
         if (!(o->flags & kAllBits)) mj->logged.insert(o);
         o->flags |= bits;
     }
@@ -697,7 +744,10 @@ bool logModel(kx_MODEL m, int code, const s_AttributeDef *def) {
     const int32_t prev = beginRecord(w, *mj->cur, code, o);
     writeObjectPayload(w, o, code, extra);
     endRecord(w, prev);
-    if (code == kxi::kUndoDestroyed) mj->logged.erase(o);
+    if (code == kxi::kUndoDestroyed) {
+        mj->logged.erase(o);
+        mj->depsLogged.erase(o);
+    }
     return !mj->writeFailed;
 }
 
@@ -1004,31 +1054,35 @@ bool popTop(kx_MODEL m, Journal &j, int32_t header, int32_t prevTrailer, int32_t
     return true;
 }
 
+// What playing one transaction back came to.
+enum class Played { Done, Unreadable, WriteFailed };
+
 // Plays the newest transaction of `from` back; the restores are journalled
-// in `to`.
-bool playOne(kx_MODEL m, ModelJournal *mj, Journal &from, Journal &to) {
+// in `to`. A write to `to` that fails drops both journals' history (the
+// model keeps what was played back).
+Played playOne(kx_MODEL m, ModelJournal *mj, Journal &from, Journal &to) {
     Reader r(m, &from);
     std::fflush(from.f);
     int32_t header = 0, last = 0, hidden = 0, prevTrailer = 0;
     std::string desc;
     if (!readTrailer(r, from.topTrailer, header, last) || header != from.topHeader ||
         !readHeader(r, header, hidden, prevTrailer, &desc))
-        return false;
+        return Played::Unreadable;
     startTx(m, mj, to, desc, hidden);
     int32_t at = last;
     int guard = 0;
     while (at != kNone) {
         int32_t code = 0, link = 0;
-        if (at < header || !r.seek(at) || !r.io.i32(code)) return false;
+        if (at < header || !r.seek(at) || !r.io.i32(code)) return Played::Unreadable;
         r.io.model = m;
-        if (!restoreRecord(m, r.io, code) || !r.io.i32(link)) return false;
-        if (link != kNone && link >= at) return false; // links run backwards
+        if (!restoreRecord(m, r.io, code) || !r.io.i32(link)) return Played::Unreadable;
+        if (link != kNone && link >= at) return Played::Unreadable; // links run backwards
         at = link;
         ++guard;
     }
     (void)guard;
-    endTx(m, mj, false);
-    return popTop(m, from, header, prevTrailer, hidden);
+    if (!endTx(m, mj, false)) return Played::WriteFailed;
+    return popTop(m, from, header, prevTrailer, hidden) ? Played::Done : Played::Unreadable;
 }
 
 int playback(kx_MODEL m, bool redo, bool onlyOne, bool discard) {
@@ -1042,14 +1096,21 @@ int playback(kx_MODEL m, bool redo, bool onlyOne, bool discard) {
     }
     Journal &from = redo ? mj->redo : mj->undo;
     Journal &to = redo ? mj->undo : mj->redo;
-    if (from.topHeader == kNone) return 1;
+    // Nothing to play: a success, unless a failed write cleared what there
+    // was to play.
+    if (from.topHeader == kNone) return mj->historyLost ? 0 : 1;
     (redo ? mj->redoing : mj->undoing) = true;
     m->undo.playing = 1;
     kxi::invokeCallback(KXCB_PLAYBACK_BEGIN, m);
-    bool ok = true;
+    bool ok = true, writeFailed = false;
     for (bool more = true; more && ok;) {
         const int32_t toHeaderBefore = to.topHeader, toTrailerBefore = to.topTrailer;
-        ok = playOne(m, mj, from, to);
+        const Played played = playOne(m, mj, from, to);
+        ok = played == Played::Done;
+        if (played == Played::WriteFailed) {
+            writeFailed = true;
+            break;
+        }
         if (ok && discard && to.topTrailer != toTrailerBefore) {
             // Drop the redo transaction just made: the redo journal is left
             // exactly as it was before.
@@ -1064,6 +1125,9 @@ int playback(kx_MODEL m, bool redo, bool onlyOne, bool discard) {
     kxi::invokeCallback(KXCB_PLAYBACK_END, m);
     m->undo.playing = 0;
     if (journalOf(m)) (redo ? mj->redoing : mj->undoing) = false;
+    // A write that failed has cleared the history and told the host; the
+    // journal stays on.
+    if (writeFailed) return 0;
     if (!ok && gFlags == 0) {
         // A record that cannot be read back or restored.
         if (journalOf(m) && mj->open) {
@@ -1090,7 +1154,10 @@ void undoLogDestruction(kx_OBJ o) {
     if (!o) return;
     logObject(o, kUndoDestroyed, nullptr);
     // A destroyed object never stays among the logged ones, journalled or not.
-    if (ModelJournal *mj = journalOf(o->model)) mj->logged.erase(o);
+    if (ModelJournal *mj = journalOf(o->model)) {
+        mj->logged.erase(o);
+        mj->depsLogged.erase(o);
+    }
 }
 
 void undoModelCreated(kx_MODEL m) {
@@ -1245,6 +1312,7 @@ int kx_UndoReset(kx_MODEL m) {
     mj->open = false;
     mj->mask = 0;
     mj->writeFailed = false;
+    mj->historyLost = false;
     mj->cur = &mj->undo;
     emptyJournal(mj->undo);
     emptyJournal(mj->redo);

@@ -82,8 +82,8 @@ int kx_IsValidKind(int type, int k) {
                 KX_TYPE_TMTRIM1, KX_TYPE_SURFTRIMESH, KX_TYPE_COPYTRIMESH, KX_TYPE_POLYTRIMESH}))
         return k == 0;
     if (typeIn(type, {KX_TYPE_XYZBEAD, KX_TYPE_XYZRING, KX_TYPE_XYZMAGNET, KX_TYPE_RADIUSARC, KX_TYPE_CCURVE,
-                      KX_TYPE_XCURVE, KX_TYPE_CSNAKE, KX_TYPE_CLOFTSURF, KX_TYPE_XLOFTSURF, KX_TYPE_TRIMSURF,
-                      KX_TYPE_TMBSNAKE, KX_TYPE_TMXYZRING}))
+                      KX_TYPE_XCURVE, KX_TYPE_CSNAKE, KX_TYPE_CLOFTSURF, KX_TYPE_XLOFTSURF, KX_TYPE_TMBSNAKE,
+                      KX_TYPE_TMXYZRING}))
         return range(1, 3);
     if (typeIn(type, {KX_TYPE_ARC, KX_TYPE_ARCSNAKE, KX_TYPE_ALOFTSURF})) return range(1, 6);
     if (typeIs(type, KX_TYPE_CONIC)) return range(1, 4);
@@ -96,7 +96,10 @@ int kx_IsValidKind(int type, int k) {
     if (typeIs(type, KX_TYPE_EDGESNAKE)) return range(-4, -1) || range(1, 4);
     if (typeIn(type, {KX_TYPE_UVSNAKE, KX_TYPE_DEGENSURF})) return range(-2, -1) || range(1, 2);
     if (typeIn(type, {KX_TYPE_BLENDSURF2, KX_TYPE_BLISTER})) return range(0, 15);
-    if (typeIs(type, KX_TYPE_RBFILLET)) return range(0, 3);
+    // A trimmed surface's kind is its boundary-point mode: 0 takes no points
+    // between the ends of its snakes (and makes no triangulation), 1 to 3
+    // take them by length, by subdivision or by every table row.
+    if (typeIn(type, {KX_TYPE_RBFILLET, KX_TYPE_TRIMSURF})) return range(0, 3);
     kx_Assert("FALSE", "kxtype", __LINE__);
     return 1;
 }

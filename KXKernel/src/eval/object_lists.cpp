@@ -73,6 +73,37 @@ int interpSolidTable(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_A
     return 1;
 }
 
+// The evaluation of the records without computed state (lists, knot lists,
+// relabels, solve sets). An LSList has a state to check: its selection. It
+// reads the members of the list it selects while it is being evaluated, so
+// that an index that selects nothing, a selected item that is not a list or
+// a list that cannot be read is its own error.
+int (*plainEvaluate)(kx_OBJ) = nullptr;
+
+int evaluateWithoutState(kx_OBJ o) {
+    if (o && !kx_IsSystemObject(o) && o->type == KX_TYPE_LSLIST) {
+        SDAH members{0, nullptr};
+        const int ok = evalObjectListMembers(o, &members, false);
+        kx_RedimSDAH(&members, 0);
+        if (!ok) {
+            // Every failure leaves its code; one that set none is the list's
+            // own failure.
+            if (o->error == 0) kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
+            return 0;
+        }
+    }
+    return plainEvaluate ? plainEvaluate(o) : 1;
+}
+
+void installListEvaluation() {
+    s_ClassOps *ops = mutableClassOpsRecord(KX_OPS_BASE);
+    if (!ops || ops->evaluate == evaluateWithoutState) return;
+    plainEvaluate = ops->evaluate;
+    ops->evaluate = evaluateWithoutState;
+}
+
+const EvaluatorInstaller listEvaluation(kInstallBasic, installListEvaluation);
+
 } // namespace
 
 } // namespace kxi

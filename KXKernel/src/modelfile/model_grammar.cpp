@@ -109,7 +109,13 @@ private:
     struct Operand {
         s_UnitDimensions dims{};
         bool takesPart = false; // dimensions known and not all-literal
-        bool plainLiteral = false;
+        // Dimensions known only when the formula is evaluated (a power by an
+        // exponent that is not constant, a name whose real is not read yet):
+        // neither checked here nor taken for a literal's.
+        bool unknown = false;
+        // All-literal and folded to its value (literal): a constant
+        // expression such as ( 1 / 3 ).
+        bool constant = false;
         double literal = 0.0;
         bool single = false;   // one operand or one name, nothing applied
         bool isObject = false; // a name that is not resolved as a real
@@ -1057,16 +1063,51 @@ void Parser::emit(uint8_t byte) {
 }
 
 void Parser::combine(int op, Operand &a, const Operand &b, char opChar) {
+    // A constant result is folded; one the evaluator would refuse (a
+    // division by zero, an overflow) is left to it.
+    bool constant = false;
+    double value = 0.0;
+    if (a.constant && b.constant) {
+        switch (op) {
+        case KXFC_ADD:
+            value = a.literal + b.literal;
+            break;
+        case KXFC_SUB:
+            value = a.literal - b.literal;
+            break;
+        case KXFC_MUL:
+            value = a.literal * b.literal;
+            break;
+        default:
+            value = b.literal != 0.0 ? a.literal / b.literal : HUGE_VAL;
+            break;
+        }
+        constant = std::isfinite(value);
+    }
     s_UnitDimensions out{};
-    const int rc =
-        kx_CombineUnitDimensions(op, a.takesPart ? &a.dims : nullptr, b.takesPart ? &b.dims : nullptr, &out);
-    if (rc) {
-        const char t3[2] = {opChar, 0};
-        recordError(r_, *rec_, rc, lex_.line, t3);
+    const bool additive = op == KXFC_ADD || op == KXFC_SUB;
+    bool unknown = a.unknown || b.unknown;
+    bool takesPart = a.takesPart || b.takesPart;
+    if (unknown && additive && (a.takesPart || b.takesPart)) {
+        // A sum that evaluates has its known side's dimensions.
+        out = a.takesPart ? a.dims : b.dims;
+        unknown = false;
+    } else if (unknown) {
+        takesPart = false;
+    } else {
+        const int rc = kx_CombineUnitDimensions(op, a.takesPart ? &a.dims : nullptr,
+                                                b.takesPart ? &b.dims : nullptr, &out);
+        if (rc) {
+            const char t3[2] = {opChar, 0};
+            recordError(r_, *rec_, rc, lex_.line, t3);
+        }
     }
     a.dims = out;
-    a.takesPart = a.takesPart || b.takesPart;
-    a.single = a.plainLiteral = a.isObject = false;
+    a.takesPart = takesPart;
+    a.unknown = unknown;
+    a.constant = constant;
+    a.literal = value;
+    a.single = a.isObject = false;
 }
 
 Parser::Operand Parser::expression(char letter) {
@@ -1104,7 +1145,7 @@ Parser::Operand Parser::unary(char letter) {
         Operand a = unary('f');
         emit(uint8_t(op));
         a.single = a.isObject = false;
-        if (a.plainLiteral && op == KXFC_MINUS) a.literal = -a.literal;
+        if (a.constant && op == KXFC_MINUS) a.literal = -a.literal;
         return a;
     }
     return power(letter);
@@ -1116,18 +1157,33 @@ Parser::Operand Parser::power(char letter) {
     get(T_NONE);
     const Operand y = unary('f');
     emit(KXFC_POW);
-    s_UnitDimensions out{};
-    int rc = 0;
-    if (y.takesPart && !kx_IsDimensionless(y.dims))
-        rc = KX_ERR_EXPONENT_HAS_UNITS;
-    else if (x.takesPart && y.plainLiteral)
-        rc = kx_ScaleUnitDimensions(&x.dims, nullptr, y.literal, &out);
-    if (rc) recordError(r_, *rec_, rc, lex_.line, "^");
     Operand r;
-    r.dims = out;
-    // A power of a dimensioned base by an unknown exponent has unknown
-    // dimensions; it then takes no part in the checks.
-    r.takesPart = x.takesPart && y.plainLiteral && !rc;
+    int rc = 0;
+    if (y.takesPart && !kx_IsDimensionless(y.dims)) {
+        rc = KX_ERR_EXPONENT_HAS_UNITS;
+    } else if (x.unknown) {
+        r.unknown = true;
+    } else if (x.takesPart) {
+        if (y.constant) {
+            // The exponent is known now: so are the dimensions.
+            rc = kx_ScaleUnitDimensions(&x.dims, nullptr, y.literal, &r.dims);
+            r.takesPart = rc == 0;
+        } else if (kx_IsDimensionless(x.dims)) {
+            r.takesPart = true;
+        } else {
+            // A dimensioned base by an exponent known only when evaluated.
+            r.unknown = true;
+        }
+    } else if (y.takesPart || y.unknown) {
+        // An all-literal base by a real: dimensionless, and not a literal
+        // that adopts the dimensions of what it meets.
+        r.takesPart = true;
+    } else if (x.constant && y.constant) {
+        const double v = std::pow(x.literal, y.literal);
+        r.constant = std::isfinite(v);
+        r.literal = v;
+    }
+    if (rc) recordError(r_, *rec_, rc, lex_.line, "^");
     return r;
 }
 
@@ -1148,7 +1204,7 @@ Parser::Operand Parser::primary(char letter) {
         } else {
             emit(uint8_t(pos));
         }
-        o.plainLiteral = true;
+        o.constant = true;
         o.literal = v;
         o.single = true;
         get(T_NONE);
@@ -1171,7 +1227,12 @@ Parser::Operand Parser::primary(char letter) {
         }
         o.single = true;
         o.isObject = letter != 'f';
-        if (letter == 'f' && obj && realDims(obj, &o.dims)) o.takesPart = true;
+        if (letter == 'f') {
+            if (obj && realDims(obj, &o.dims))
+                o.takesPart = true;
+            else
+                o.unknown = true;
+        }
         get(T_NONE);
         return o;
     }
@@ -1278,6 +1339,8 @@ Parser::Operand Parser::call() {
         if (!args.empty() && args[0].takesPart) {
             res.dims = args[0].dims;
             res.takesPart = true;
+        } else if (!args.empty() && args[0].unknown) {
+            res.unknown = true;
         }
         break;
     case 3:
@@ -1288,13 +1351,19 @@ Parser::Operand Parser::call() {
                 if (p % 2) ok = false;
                 res.dims.power[k] = int8_t(p / 2);
             }
+            // Odd exponents are refused when evaluated.
             res.takesPart = ok;
+            res.unknown = !ok;
+        } else if (!args.empty() && args[0].unknown) {
+            res.unknown = true;
         }
         break;
     case 4:
         if (args.size() > 1 && args[1].takesPart) {
             res.dims = args[1].dims;
             res.takesPart = true;
+        } else if (args.size() > 1 && args[1].unknown) {
+            res.unknown = true;
         }
         break;
     default:

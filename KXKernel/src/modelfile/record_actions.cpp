@@ -741,6 +741,17 @@ void variableItems(Matcher &m) {
 
 } // namespace
 
+// "KXKListCount", or "KXKListSize" and a list number.
+static bool isListSizeAttrName(const std::string &name) {
+    if (name == "KXKListCount") return true;
+    constexpr std::string_view size = "KXKListSize";
+    if (name.size() <= size.size() || name.size() > size.size() + 3 || name.compare(0, size.size(), size) != 0)
+        return false;
+    for (size_t i = size.size(); i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
 kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     kx_MODEL m = r.model;
     int type = rec.type;
@@ -784,7 +795,12 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     std::vector<std::pair<s_AttributeDef *, const RecordAttr *>> defs;
     for (const RecordAttr &a : rec.attrs) {
         s_AttributeDef *def = nullptr;
-        const int rc = kx_FindAttribute(m, a.name.c_str(), &def);
+        int rc = kx_FindAttribute(m, a.name.c_str(), &def);
+        // The list-size attributes are the kernel's own, registered when
+        // first needed: a model that has none yet (a record read into a new
+        // model) takes them from the first record as from any later one.
+        if (rc && m && isListSizeAttrName(a.name))
+            rc = kx_RegisterAttribute(m, a.name.c_str(), KX_ATTR_INTEGER, KX_ATTR_SYSTEM, &def);
         if (rc)
             recordError(r, rec, rc, a.line, a.name.c_str());
         else

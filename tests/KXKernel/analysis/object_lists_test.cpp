@@ -57,6 +57,31 @@ TEST_F(ObjectLists, RenamingThroughTemporaryNames) {
     kx_RedimSDAH(&sys, 0);
 }
 
+// The temporary names of a rename are free letter codes: on a model where
+// the chosen base's names are free, the first free code may be the base
+// itself (or, for an empty base, the code chosen for it). The temporary
+// names then must still differ from the final ones.
+TEST_F(ObjectLists, RenameWhoseBaseIsTheFirstFreeCode) {
+    kx_OBJ q[3] = {point(model, "Q1"), point(model, "Q2"), point(model, "Q3")};
+    SDAH l = list({q[0], q[1], q[2]}), clashes{0, nullptr};
+    struct Case {
+        const char *base;
+        int first;
+        const char *names; // the three names after the rename
+    } cases[] = {{"A", 1, "A1A2A3"}, {"A", 2, "A2A3A4"}, {"", 1, "A1A2A3"}, {"A", 0, "A0A1A2"},
+                 {"A1", 1, "A11A12A13"}, {"B", 1, "B1B2B3"}};
+    for (const Case &k : cases) {
+        for (int i = 0; i < 3; ++i)
+            if (name(q[i]) != "Q" + std::to_string(i + 1))
+                ASSERT_EQ(kx_SetObjectName(q[i], ("Q" + std::to_string(i + 1)).c_str()), 0);
+        EXPECT_EQ(kx_RenameObjects(&l, k.base, k.first, &clashes), 0) << k.base << " " << k.first;
+        EXPECT_EQ(name(q[0]) + name(q[1]) + name(q[2]), k.names) << k.base << " " << k.first;
+        EXPECT_EQ(clashes.count, 0);
+    }
+    kx_RedimSDAH(&l, 0);
+    kx_RedimSDAH(&clashes, 0);
+}
+
 // First numbers whose names cannot be made (a minus sign, or past the
 // integer range for the list's length) are refused and every object keeps
 // its name; the last number that fits still renames.

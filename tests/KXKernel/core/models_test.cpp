@@ -67,6 +67,13 @@ TEST_F(Models, SetterRangesAndCodes) {
     EXPECT_EQ(kx_GetModelUnits(model), KXU_CM_G);
     EXPECT_EQ(kx_SetModelApplication(model, std::string(64, 'x').c_str()), 44);
     EXPECT_STREQ(kx_GetModelApplication(model), "Vesmar");
+    // The model's own text, whole or a tail of it, sets like any other.
+    ASSERT_EQ(kx_SetModelApplication(model, "My Yard"), 0);
+    EXPECT_EQ(kx_SetModelApplication(model, kx_GetModelApplication(model)), 0);
+    EXPECT_STREQ(kx_GetModelApplication(model), "My Yard");
+    EXPECT_EQ(kx_SetModelApplication(model, kx_GetModelApplication(model) + 3), 0);
+    EXPECT_STREQ(kx_GetModelApplication(model), "Yard");
+    ASSERT_EQ(kx_SetModelApplication(model, "Vesmar"), 0);
     kx_SetModelTolerance(model, 0, -1.0);
     kx_SetModelTolerance(model, 1, 2.0);
     EXPECT_EQ(kx_GetModelTolerance(model, 0), 0.0);

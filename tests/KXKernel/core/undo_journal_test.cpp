@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -518,6 +519,144 @@ TEST_F(UndoJournal, FullDiskKeepsTheModelAndTheJournal) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(snapshot(m), start);
+}
+
+// The bytes of the process's open undo journal files (named "...kxu"), found
+// through the descriptors the process holds.
+long long undoJournalBytes() {
+    long long total = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (dirent *e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            const std::string fd = std::string("/proc/self/fd/") + e->d_name;
+            char target[4096];
+            const ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+            if (n <= 0) continue;
+            target[n] = '\0';
+            const std::string t = target;
+            struct stat st {};
+            if (t.find("/kxundo-") != std::string::npos && t.size() > 3 &&
+                t.compare(t.size() - 3, 3, "kxu") == 0 && stat(fd.c_str(), &st) == 0)
+                total += st.st_size;
+        }
+        closedir(d);
+    }
+    return total;
+}
+
+// N Lines on two shared points deleted in one transaction: the journal
+// holds each shared point's dependents once, so twice the Lines take about
+// twice the bytes (the whole list journalled at each deletion takes four
+// times). Undone, every Line is back on both points; redone, gone again.
+TEST_F(UndoJournal, DeletingLinesOnSharedPointsGrowsTheJournalLinearly) {
+    long long bytes[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        const int n = 150 << round;
+        const std::string tag = std::to_string(n);
+        kx_OBJ p = nullptr, q = nullptr;
+        std::vector<kx_OBJ> lines;
+        ASSERT_TRUE(change([&] {
+            p = kxtest::point(m, ("P" + tag).c_str(), 0, 0, 0);
+            q = kxtest::point(m, ("Q" + tag).c_str(), 1, 0, 0);
+            for (int i = 0; i < n; ++i)
+                lines.push_back(kxtest::build(m, ("L" + tag + "_" + std::to_string(i)).c_str(), "Line",
+                                              {kx_DEFAULTOBJECT, p, q}, {4, 1}));
+        }));
+        ASSERT_EQ(kx_NDependents(p), n);
+        const std::string whole = snapshot(m);
+        const long long before = undoJournalBytes();
+        ASSERT_GT(before, 0);
+        ASSERT_TRUE(change([&] {
+            for (kx_OBJ l : lines) kx_ObjectDestroy(l);
+        }));
+        bytes[round] = undoJournalBytes() - before;
+        EXPECT_EQ(kx_NDependents(p), 0);
+        const std::string deleted = snapshot(m);
+        ASSERT_EQ(kx_Undo(m), 1);
+        EXPECT_EQ(kx_NDependents(p), n);
+        EXPECT_EQ(kx_NDependents(q), n);
+        EXPECT_EQ(snapshot(m), whole);
+        ASSERT_EQ(kx_Redo(m), 1);
+        EXPECT_EQ(snapshot(m), deleted);
+    }
+    EXPECT_LT(double(bytes[1]), 2.4 * double(bytes[0])) << bytes[0] << " bytes for 150 Lines, " << bytes[1]
+                                                        << " for 300";
+    EXPECT_TRUE(errors().empty());
+}
+
+// A playback whose journal write fails (the redo journal of an undo, under a
+// file size limit standing for a full disk) answers 0, and so does the next
+// playback, which the cleared history leaves nothing to play; so does an
+// undo after a transaction whose own journal could not be written.
+TEST_F(UndoJournal, PlaybackWhoseJournalCannotBeWrittenAnswersAFailure) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        getrlimit(RLIMIT_FSIZE, &lim);
+        int fails = 0;
+        int id = 0;
+        kx_UndoStartTransaction(m, nullptr, 0, 0, &id);
+        for (int i = 0; i < 300; ++i) kxtest::point(m, ("w" + std::to_string(i)).c_str(), i, 0, 0);
+        fails += kx_UndoEndTransaction(m, id) == 1 ? 0 : 1;
+        // Undoing the creations journals each point whole into the redo
+        // journal: far more than the limit allows.
+        rlimit small = lim;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        fails += kx_Undo(m) == 0 ? 0 : 2;
+        fails += errors().size() == 1 ? 0 : 4;
+        fails += kx_Redo(m) == 0 ? 0 : 8;
+        fails += kx_Undo(m) == 0 ? 0 : 16;
+        // A transaction too big for the limit is dropped: its end and the
+        // undo after it answer 0.
+        kx_UndoStartTransaction(m, nullptr, 0, 0, &id);
+        for (int i = 0; i < 300; ++i) kxtest::point(m, ("v" + std::to_string(i)).c_str(), i, 1, 0);
+        fails += kx_UndoEndTransaction(m, id) == 0 ? 0 : 32;
+        fails += kx_Undo(m) == 0 ? 0 : 64;
+        // Room again: a recorded transaction plays back as before.
+        setrlimit(RLIMIT_FSIZE, &lim);
+        kx_UndoStartTransaction(m, nullptr, 0, 0, &id);
+        kx_SetObjectColor(kx_GetObjectFromName(m, "p1"), 13);
+        fails += kx_UndoEndTransaction(m, id) == 1 ? 0 : 128;
+        fails += kx_Undo(m) == 1 && kx_GetObjectColor(kx_GetObjectFromName(m, "p1")) == 1 ? 0 : 256;
+        fails += kx_Undo(m) == 1 ? 0 : 512; // nothing to undo, nothing lost since
+        kx_UndoEnable(0);
+        _exit(fails > 255 ? 255 : fails);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A host that ends without switching the journal off or destroying its
+// models leaves no journal file and no folder behind.
+TEST(UndoFiles, JournalFilesGoWhenTheHostEnds) {
+    char base[] = "/tmp/kxundoexitXXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string failed = kxtest::runInChild([&] {
+        setenv("TMPDIR", base, 1);
+        kx_AccessInit(nullptr);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        if (!m || kx_UndoEnable(1) != 0) return false;
+        int id = 0;
+        kx_UndoStartTransaction(m, nullptr, 0, 0, &id);
+        kxtest::point(m, "p", 1, 2, 3);
+        if (kx_UndoEndTransaction(m, id) != 1) return false;
+        std::fflush(nullptr);
+        std::exit(0); // the process ends as a host's does, its journal still on
+    });
+    EXPECT_EQ(failed, "");
+    std::vector<std::string> left;
+    if (DIR *d = opendir(base)) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') left.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left[0];
+    rmdir(base);
 }
 
 } // namespace

@@ -1,9 +1,15 @@
 // Per-type value rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
+#include "support/sweep_models.h"
 
 using kxtest::KernelTest;
 using ValueRules = KernelTest;
@@ -67,7 +73,7 @@ TEST_F(ValueRules, EveryKindAndIntegerRangeAtItsEnds) {
                  {"XYZBead", 1, 3, 1, 0},      {"Arc", 1, 6, 1, 0},          {"Conic", 1, 4, 1, 0},
                  {"FCurve", 1, 5, 101, 255},   {"BFitCurve", 1, 5, 1, 0},    {"ExpdSurf", -3, -1, 1, 3},
                  {"EdgeSnake", -4, -1, 1, 4},  {"UVSnake", -2, -1, 1, 2},    {"DegenSurf", -2, -1, 1, 2},
-                 {"Blister", 0, 15, 1, 0},     {"RBFillet", 0, 3, 1, 0}};
+                 {"Blister", 0, 15, 1, 0},     {"RBFillet", 0, 3, 1, 0},     {"TrimSurf", 0, 3, 1, 0}};
     auto in = [](const Range &r, int v) { return (v >= r.lo && v <= r.hi) || (r.lo2 <= r.hi2 && v >= r.lo2 && v <= r.hi2); };
     for (const Range &r : kinds) {
         std::vector<int> probes{r.lo - 1, r.lo, r.hi == kMore ? 1000 : r.hi, r.hi == kMore ? 1000 : r.hi + 1};
@@ -97,6 +103,71 @@ TEST_F(ValueRules, EveryKindAndIntegerRangeAtItsEnds) {
     EXPECT_EQ(kx_IsValidInteger(T("BreakBead"), 3, 1), 0);
     EXPECT_EQ(kx_IsValidInteger(T("CtrlPoint"), 2, 0), 1);
     EXPECT_EQ(kx_IsValidInteger(T("CtrlPoint"), 3, 5), 0);
+}
+
+// Every kind the rules allow a type reads back from the record the writer
+// makes of it: for each object of the sweep models whose pattern has a kind,
+// the kind is set at each end of each allowed range, the object written as
+// a record and read back beside it; the copy holds the kind, without error.
+TEST(ValueRuleSweep, EveryAllowedKindReadsBackFromItsRecord) {
+    kxtest::SweepModelsScope scope;
+    std::set<int> typesSeen;
+    int cases = 0, copies = 0;
+    for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
+        kx_MODEL m = kxtest::loadSweepModel(file);
+        ASSERT_NE(m, nullptr) << file;
+        std::vector<kx_OBJ> objects;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) objects.push_back(o);
+        for (kx_OBJ o : objects) {
+            const int type = kx_GetObjectType(o);
+            if (typesSeen.count(type)) continue;
+            char pattern[64] = {0};
+            kx_GetTypePattern(type, pattern);
+            // The integer that holds the kind: integers come in the order of
+            // their letters, ahead of any list.
+            int at = -1, ints = 0;
+            for (const char *c = pattern; *c && *c != '('; ++c) {
+                if (*c == 'T') at = ints;
+                if (*c == 'T' || *c == 'b' || *c == 'i') ++ints;
+            }
+            if (at < 0) continue;
+            typesSeen.insert(type);
+            std::vector<int> ends;
+            for (int v = -300; v <= 300; ++v)
+                if (kx_IsValidKind(type, v) && (!kx_IsValidKind(type, v - 1) || !kx_IsValidKind(type, v + 1)))
+                    ends.push_back(v);
+            int32_t kept = 0;
+            ASSERT_EQ(kx_GetObjectInt(o, at, &kept), 0) << kx_GetTypeName(type);
+            for (int v : ends) {
+                ++cases;
+                ASSERT_EQ(kx_SetObjectInt(o, at, v), 0);
+                const int n = kx_GetObjectSyntax(o, -1, nullptr);
+                ASSERT_GT(n, 0);
+                std::string text(size_t(n), '\0');
+                ASSERT_EQ(kx_GetObjectSyntax(o, -1, text.data()), 0);
+                text.resize(std::strlen(text.c_str()));
+                const size_t a = text.find(' '), b = text.find_first_of(" \n", a + 1);
+                ASSERT_NE(b, std::string::npos) << text;
+                const std::string copyName = "kvr" + std::to_string(++copies);
+                text.replace(a + 1, b - a - 1, copyName);
+                kxtest::ReportLog::install();
+                kx_OBJ copy = kx_CreateObjectFromSyntax(m, text.c_str(), nullptr);
+                const std::vector<int> codes = kxtest::ReportLog::codes();
+                kx_SetCallback(KXCB_READ_REPORT, nullptr);
+                ASSERT_NE(copy, nullptr) << text;
+                int32_t back = -999;
+                kx_GetObjectInt(copy, at, &back);
+                EXPECT_EQ(back, v) << text;
+                EXPECT_EQ(std::count(codes.begin(), codes.end(), int(KX_ERR_BAD_TYPE_INDEX)), 0) << text;
+                EXPECT_NE(kx_GetObjectError(copy), int(KX_ERR_BAD_TYPE_INDEX)) << text;
+                kx_ObjectDestroy(copy);
+            }
+            kx_SetObjectInt(o, at, kept);
+        }
+        kx_DestroyModel(m);
+    }
+    std::printf("%zu types with a kind, %d kinds read back\n", typesSeen.size(), cases);
+    EXPECT_TRUE(typesSeen.count(kx_GetTypeNo("TrimSurf")));
 }
 
 TEST_F(ValueRules, RealListsAndDefaults) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -270,6 +271,69 @@ TEST_F(PlanesTest, ObjectListsAndTheirExpansion) {
     kx_RedimSDAH(&m, 0);
     EXPECT_EQ(kx_EvalObjectList(build(model, "S0", "LSList", {top, 0.0}), &m), 0);
     kx_RedimSDAH(&m, 0);
+}
+
+// A selection from an object list that selects nothing is the selecting
+// object's own error when it is evaluated, for an LSList (which stands for a
+// list: a member that is not one is the wrong class) as for an LSObject on
+// the same list and index (which takes any member).
+TEST_F(PlanesTest, ListSelectionsThatSelectNothingAreInError) {
+    kx_OBJ a = kxtest::point(model, "a"), c = kxtest::point(model, "c");
+    kx_OBJ inner = build(model, "In", "ObjectList", {a, c}, {}, {2});
+    kx_OBJ doomed = build(model, "Doomed", "ObjectList", {inner, c}, {}, {2});
+    kx_OBJ top = build(model, "Top", "ObjectList", {inner, c}, {}, {2});
+    ASSERT_TRUE(inner && doomed && top);
+    struct Case {
+        const char *what;
+        kx_OBJ list;
+        double index;
+        int lsList, lsObject; // the errors after kx_ForceValidTable (0: valid)
+    } cases[] = {
+        {"first", top, 1.0, 0, 0},
+        {"rounded to the first", top, 1.4, 0, 0},
+        {"zero", top, 0.0, KX_ERR_LIST_INDEX_NOT_POSITIVE, KX_ERR_LIST_INDEX_NOT_POSITIVE},
+        {"rounded to zero", top, 0.4, KX_ERR_LIST_INDEX_NOT_POSITIVE, KX_ERR_LIST_INDEX_NOT_POSITIVE},
+        {"negative", top, -1.0, KX_ERR_LIST_INDEX_NOT_POSITIVE, KX_ERR_LIST_INDEX_NOT_POSITIVE},
+        {"past the end", top, 3.0, KX_ERR_LIST_INDEX_PAST_END, KX_ERR_LIST_INDEX_PAST_END},
+        {"a point", top, 2.0, KX_ERR_LIST_SELECTION_WRONG_CLASS, 0},
+        {"list destroyed", doomed, 1.0, -1, -1}, // a support error, the same for both
+    };
+    std::vector<std::pair<kx_OBJ, kx_OBJ>> made;
+    for (const Case &k : cases) {
+        const std::string n = std::to_string(made.size());
+        kx_OBJ ll = build(model, ("LL" + n).c_str(), "LSList", {k.list, k.index});
+        kx_OBJ lo = build(model, ("LO" + n).c_str(), "LSObject", {k.list, k.index});
+        ASSERT_TRUE(ll && lo) << k.what;
+        made.emplace_back(ll, lo);
+    }
+    kx_ObjectDestroy(doomed);
+    for (size_t i = 0; i < made.size(); ++i) {
+        const Case &k = cases[i];
+        kx_OBJ ll = made[i].first, lo = made[i].second;
+        const int okList = kx_ForceValidTable(ll), okPick = kx_ForceValidTable(lo);
+        if (k.lsList < 0) {
+            EXPECT_EQ(okList, 0) << k.what;
+            EXPECT_NE(kx_GetObjectError(ll), 0) << k.what;
+            EXPECT_EQ(kx_GetObjectError(ll), kx_GetObjectError(lo)) << k.what;
+            continue;
+        }
+        EXPECT_EQ(okList, k.lsList == 0 ? 1 : 0) << k.what;
+        EXPECT_EQ(kx_GetObjectError(ll), k.lsList) << k.what;
+        EXPECT_EQ(okPick, k.lsObject == 0 ? 1 : 0) << k.what;
+        EXPECT_EQ(kx_GetObjectError(lo), k.lsObject) << k.what;
+    }
+    // The index of a Variable: the selection follows its value.
+    kx_OBJ at = build(model, "At", "Variable", {1.0, -1e300, 1e300});
+    kx_OBJ sel = build(model, "Sel", "LSList", {top, at});
+    ASSERT_EQ(kx_ForceValidTable(sel), 1) << kx_GetObjectError(sel);
+    ASSERT_EQ(kx_SetObjectReal(at, 0, 0.0), 0);
+    kx_InvalidateObjectAndDependencies(at);
+    EXPECT_EQ(kx_ForceValidTable(sel), 0);
+    EXPECT_EQ(kx_GetObjectError(sel), KX_ERR_LIST_INDEX_NOT_POSITIVE);
+    ASSERT_EQ(kx_SetObjectReal(at, 0, 1.0), 0);
+    kx_InvalidateObjectAndDependencies(at);
+    EXPECT_EQ(kx_ForceValidTable(sel), 1);
+    EXPECT_EQ(kx_GetObjectError(sel), 0);
 }
 
 // Lists nested 20,000 deep, as a model file may hold them: the expansion

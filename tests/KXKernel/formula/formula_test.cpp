@@ -15,6 +15,7 @@
 #include "kxkernel/model_reader.h"
 #include "../../../KXKernel/src/core/work_counts.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 
 namespace {
 
@@ -613,6 +614,63 @@ TEST_F(FormulaTest, LSObjectStandsForTheRealItSelects) {
 
 // ---------------------------------------------------------------------------
 // Printing.
+
+// Powers read from model text. The dimensions of a ^ e are known when the
+// file is read only when e is a constant expression (folded: ( 1 / 3 ) is
+// a third); by a real exponent they are settled when the formula is
+// evaluated. Each record is read in a whole model, as a file is opened; the
+// read reports what is refused then, the evaluation the rest.
+TEST_F(FormulaTest, PowersReadFromModelTextTakeTheirDimensionsWhenKnown) {
+    const struct {
+        const char *record;
+        int readCode; // reported while reading (0: none)
+        int evalCode; // the evaluation's (0: the value)
+        double value;
+        s_UnitDimensions d;
+    } cases[] = {
+        {"Formula f / { vol ^ ( 1 / 3 ) / w } ;", 0, 0, 1.0, dims()},
+        {"Formula f / { x ^ n / x } L ;", 0, 0, 3.0, dims(1)},
+        {"Formula f / { x * x ^ n } L^3 ;", 0, 0, 27.0, dims(3)},
+        {"Formula f / { ( vol / x ) ^ ( n / 2 ) * w } L^3 ;", 0, 0, 8.0 / 3 * 2, dims(3)},
+        {"Formula f / { vol ^ -( 2 / 6 - 1 ) } L^2 ;", 0, 0, 4.0, dims(2)},
+        // A constant exponent gives dimensions the declaration must match.
+        {"Formula f / { vol ^ ( 1 / 3 ) / w } L ;", 100, 0, 0, dims()},
+        // By a real exponent they wait for the evaluation.
+        {"Formula f / { x ^ n / x } L^2 ;", 0, KX_ERR_FORMULA_UNITS_DIFFER, 0, dims()},
+        // A literal base by a real is dimensionless, not a literal that
+        // takes on what it is added to.
+        {"Formula f / { 2 ^ n + x } ;", KX_ERR_SUM_UNITS_DIFFER, 0, 0, dims()},
+        {"Formula f / { 2 ^ n * x } L ;", 0, 0, 12.0, dims(1)},
+    };
+    const std::string head = "Vesmar 1.34 \nUnits: m kg\nSymmetry: \nView:  30.00 45.00 0\nPlaces: 3\n"
+                             "DivMult: 1\nBeginModel;\nVariable vol / 8 L^3 ;\nVariable w / 2 L ;\n"
+                             "Variable n / 2 ;\nVariable x / 3 L ;\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record);
+        kxtest::ReportLog::install();
+        int rc = -1;
+        kx_MODEL m = kxtest::readText(head + c.record + "\nEndModel;\n", &rc);
+        ASSERT_NE(m, nullptr);
+        const std::vector<int> codes = kxtest::ReportLog::codes();
+        if (c.readCode) {
+            EXPECT_EQ(codes, std::vector<int>{c.readCode});
+            kx_DestroyModel(m);
+            continue;
+        }
+        EXPECT_TRUE(codes.empty()) << kxtest::ReportLog::dump();
+        kx_OBJ f = kx_GetObjectFromName(m, "f");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(kx_GetObjectError(f), 0);
+        s_UnitedReal r{};
+        EXPECT_EQ(eval(f, &r), c.evalCode);
+        if (c.evalCode == 0) {
+            EXPECT_NEAR(r.value, c.value, 1e-12);
+            EXPECT_EQ(dimsText(r.dims), dimsText(c.d));
+        }
+        kx_DestroyModel(m);
+    }
+    kx_SetCallback(KXCB_READ_REPORT, nullptr);
+}
 
 TEST_F(FormulaTest, PrinterParenthesisesByPrecedence) {
     kx_OBJ a = variable(1), b = variable(2), c = variable(3);

@@ -878,3 +878,34 @@ TEST_F(ReaderTest, CreateObjectFromSyntax) {
     EXPECT_EQ(kx_GetObjectType(c), 0);
     EXPECT_STREQ(kx_GetObjectStr(c, 0), "a note");
 }
+
+// The list-size tags a record carries ("A:KXKListCount(1)") name the
+// kernel's own attributes, registered when first needed: the first record
+// read into a new model takes them as every later one does. An attribute the
+// model does not declare is refused alike for each record.
+TEST_F(ReaderTest, ListSizeTagsReadAlikeInANewModel) {
+    struct Case {
+        const char *record;
+        int code; // reported for each of the two records
+    } cases[] = {
+        {"ObjectList %s A:KXKListCount(1) A:KXKListSize0(2) / { a b } ;", 0},
+        {"ObjectList %s A:KXKListCount(1) / { a b } ;", 0},
+        {"ObjectList %s A:KXKListCounts(1) / { a b } ;", 604},
+        {"AbsPoint %s 1 1 A:Nothing(1) / 0 0 0 ;", 604},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL fresh = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_NE(fresh, nullptr);
+        for (const char *name : {"first", "second"}) {
+            char text[200];
+            std::snprintf(text, sizeof text, c.record, name);
+            ReportLog::all().clear();
+            kx_OBJ o = kx_CreateObjectFromSyntax(fresh, text, nullptr);
+            ASSERT_NE(o, nullptr) << text;
+            EXPECT_EQ(ReportLog::codes(), c.code ? std::vector<int>{c.code} : std::vector<int>{})
+                << text << "\n" << ReportLog::dump();
+            EXPECT_EQ(kx_GetObjectError(o), c.code) << text;
+        }
+        kx_DestroyModel(fresh);
+    }
+}

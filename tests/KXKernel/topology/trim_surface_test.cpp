@@ -916,6 +916,28 @@ TEST_F(TrimSurfTest, ModelRoundTripKeepsTheTriangulation) {
         EXPECT_EQ(t2->triangles.data[i], t->triangles.data[i]);
 }
 
+// A surface without boundary points between its snakes' ends (mode 0) is
+// written as it stands and read back as it was: valid, in mode 0, with the
+// same boundary and still no triangulation.
+TEST_F(TrimSurfTest, ModeZeroReadsBackFromItsOwnFile) {
+    kx_OBJ ts = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), circle(0.5, 0.5, 0.2)), 0);
+    ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts);
+    const std::string name = kx_GetObjectName(ts);
+    const size_t loops = loopsOf(kx_GetTrimSurfBoundary(ts)).size();
+    kx_SetObjectFormatted(ts, 1);
+    kx_MODEL back = nullptr;
+    SaveAndReadBack(model, "trim0.vz2", &back);
+    kx_OBJ ts2 = ObjectsByName(back)[name];
+    ASSERT_NE(ts2, nullptr);
+    EXPECT_EQ(kx_GetObjectError(ts2), 0);
+    ASSERT_TRUE(kx_ForceValidTable(ts2)) << kx_GetObjectError(ts2);
+    int32_t mode = -1;
+    ASSERT_EQ(kx_GetObjectInt(ts2, 5, &mode), 0);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(loopsOf(kx_GetTrimSurfBoundary(ts2)).size(), loops);
+    EXPECT_EQ(kx_GetTrimSurfTriangulation(ts2), nullptr);
+}
+
 } // namespace
 
 // An L-shaped loop, corners on multiples of 1/8: a point on the line of the
