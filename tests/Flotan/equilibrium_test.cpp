@@ -383,7 +383,7 @@ TEST(Equilibrium, FindsTheWaterFromAnyStart) {
 // the position found, an independent integration of the offsets displaces
 // the weight, and its centre of buoyancy lies on the vertical through the
 // centre of gravity (same x and y at the position); the hull lies over to
-// the side of the weight. Fails without python3 or numpy.
+// the side of the weight. Fails without python3.
 TEST(Equilibrium, OffCentreWeightOnAFlaredHullAgainstAnIndependentIntegration) {
     ScratchDir dir;
     const double L = 24, B = 6;
