@@ -271,7 +271,8 @@ TEST(HullPosition, ZeroWidthStemsAndSkegsAWhiskerOffTheCentrePlane)
     };
     auto skeg = [](double eps) {
         std::vector<TestStation> st(2);
-        for (int i = 0; i < 2; ++i) st[size_t(i)] = {10.0 * i, {{0, 0}, {eps, 0.3}, {0, 0.6}, {1, 0.6}, {1, 2}, {0, 2}}};
+        for (int i = 0; i < 2; ++i)
+            st[size_t(i)] = {10.0 * i, {{0, 0}, {eps, 0.3}, {0, 0.6}, {1, 0.6}, {1, 2}, {0, 2}}};
         return st;
     };
     const struct {
@@ -313,6 +314,11 @@ TEST(HullPosition, ZeroWidthStemsAndSkegsAWhiskerOffTheCentrePlane)
                 same("Cp", h.PrismaticCoeff, exact.PrismaticCoeff, 1e-4);
                 same("Cb", h.BlockCoeff, exact.BlockCoeff, 1e-4);
                 same("DL", h.DisplLength, exact.DisplLength, 1e-3 * std::max(1.0f, std::fabs(exact.DisplLength)));
+                // The whisker's own sliver of a section (eps wide, 3 high,
+                // 10 long at most) is all the volume may gain.
+                same("volume", h.Volume, exact.Volume,
+                     30 * std::fabs(eps) * s * s * s + 1e-5 * std::max(1.0f, exact.Volume));
+                same("wetted surface", h.WSArea, exact.WSArea, 1e-4 * std::max(1.0f, exact.WSArea));
             }
         }
 }
