@@ -1,5 +1,6 @@
 // Hull position: mirrors every section, turns it by heel and trim, lowers it
 // by the sink, and finds the extents and the ends of the waterline.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,6 +32,27 @@ struct Rotation {
     }
 };
 
+// The largest of the hull's length, breadth and depth as the offsets give
+// them.
+float OffsetsSize(const Hull& hull)
+{
+    float xLo = 0, xHi = 0, zLo = 0, zHi = 0, half = 0;
+    bool anyPoint = false;
+    for (int s = 1; s <= hull.StationCount; ++s) {
+        const float x = hull.StationX[s];
+        if (s == 1 || x < xLo) xLo = x;
+        if (s == 1 || x > xHi) xHi = x;
+        for (int p = 1; p <= hull.StationPointCount[s]; ++p) {
+            const float z = hull.Height(s, p);
+            if (!anyPoint || z < zLo) zLo = z;
+            if (!anyPoint || z > zHi) zHi = z;
+            anyPoint = true;
+            half = std::max(half, std::fabs(hull.HalfBreadth(s, p)));
+        }
+    }
+    return std::max({xHi - xLo, 2 * half, zHi - zLo});
+}
+
 } // namespace
 
 void TransformPoints(float P[3], float& sink, float& trim, float& heel)
@@ -53,6 +75,14 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
     hull.TransformedY.Reshape(count, width);
     hull.TransformedZ.Reshape(count, width);
 
+    // A half-breadth within this of 0 lies on the centre plane when the
+    // keel heights are judged: the offset file holds four decimals, so the
+    // modelling program writes a stem or a skeg without thickness with
+    // half-breadths a unit of the last place off 0 as well as exactly 0,
+    // and both must give the same waterline. Tied to the hull's size (its
+    // length, breadth or depth, whichever is largest), so that metres and
+    // millimetres judge alike.
+    const float onCentreTol = 1e-4f * OffsetsSize(hull);
     std::vector<float> keel(static_cast<size_t>(count) + 1, 0.0f);
     bool first = true;
     for (int s = 1; s <= count; ++s) {
@@ -107,8 +137,8 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
             // centre-plane point further on (the deck's middle, under water
             // when the deck is) is no keel, and taking it as one would put
             // the keel of a station with its deck awash at the deck.
+            const bool onCentre = std::fabs(hb) <= onCentreTol;
             if (j >= 2 && j <= n) {
-                const bool onCentre = hb == 0.0f;
                 if (onCentre && zp <= 0.0f && !run && fromKeel) run = true;
                 if (run) {
                     if (onCentre) {
@@ -119,7 +149,7 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
                     }
                 }
             }
-            if (j <= n && hb != 0.0f) fromKeel = false;
+            if (j <= n && !onCentre) fromKeel = false;
         }
         // A station lying wholly in the centre plane is the stem or stern
         // post of a pointed end, not a skeg under a body: the waterline

@@ -159,21 +159,26 @@ std::string StationList(const std::vector<int>& numbers)
     return text;
 }
 
-// A station that does not begin and end on the centre plane: the
-// integration closes its half section by the straight edge from the last
-// point back to the first, which then does not lie in the centre plane, so
-// the area between that edge and the centre plane is lost (a station
-// written "from the keel up" to its deck edge loses half its area). A
-// point within a millionth of the station's size of the centre plane
-// counts as on it; a station of one point encloses nothing either way.
+// A station whose straight closing edge, from its last point back to its
+// first, leaves area between itself and the centre plane: the integration
+// closes each half section by that edge (and the other half by its mirror),
+// so the area a closing along the centre plane would take in is left out
+// (a station written "from the keel up" to its deck edge loses the triangle
+// between the deck edge and the keel). That area is the trapezoid between
+// the edge and the centre plane; below a millionth of the square of the
+// station's size it is nothing, as for ends that lie on the centre plane,
+// a station that comes back to its first point, or a closing edge that
+// runs level. A station of one point encloses nothing either way.
 bool StationEndsOffCentre(const StationData& st)
 {
     const size_t n = static_cast<size_t>(st.count);
     if (n < 2) return false;
     double size = 0;
     for (float v : st.pairs) size = std::max(size, std::fabs(static_cast<double>(v)));
-    const double onPlane = 1e-6 * size;
-    return std::fabs(st.pairs[1]) > onPlane || std::fabs(st.pairs[2 * n - 1]) > onPlane;
+    const double z1 = st.pairs[0], y1 = st.pairs[1];
+    const double zn = st.pairs[2 * n - 2], yn = st.pairs[2 * n - 1];
+    const double leftOut = (std::fabs(y1) + std::fabs(yn)) / 2 * std::fabs(zn - z1);
+    return leftOut > 1e-6 * size * size;
 }
 
 } // namespace

@@ -170,6 +170,27 @@ SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionR
     return res;
 }
 
+namespace {
+
+// The row of the mirror image of file point k of station s at the current
+// position. The mirrored section holds the mirror of every point but the
+// last (Module1.TransformOffsets); a point on the centre plane is its own
+// mirror, and the mirror of a last point off it is moved here, by the same
+// rotation and shift.
+SectionRow MirroredRow(Hull& hull, int s, int k)
+{
+    const int n = hull.StationPointCount[s];
+    const float hb = hull.HalfBreadth(s, k);
+    const float z = hull.Height(s, k);
+    if (hb == 0.0f) return {-hb, z, hull.TransformedY(s, k), hull.TransformedZ(s, k)};
+    if (k < n) return {-hb, z, hull.TransformedY(s, 2 * n - k), hull.TransformedZ(s, 2 * n - k)};
+    float p[3] = {hull.StationX[s], -hb, z};
+    TransformPoints(p, hull.Sink, hull.Trim, hull.Heel);
+    return {-hb, z, p[1], p[2]};
+}
+
+} // namespace
+
 void ComputeHydrostatics(Hull& hull)
 {
     const int count = hull.StationCount;
@@ -217,9 +238,17 @@ void ComputeHydrostatics(Hull& hull)
                         poly[r] = {hull.HalfBreadth(s, r), hull.Height(s, r), hull.TransformedY(s, r),
                                    hull.TransformedZ(s, r)};
                 } else {
-                    poly[0] = {hull.HalfBreadth(s, 1), hull.Height(s, 1), hull.TransformedY(s, 1),
-                               hull.TransformedZ(s, 1)};
-                    for (int r = 1; r <= n; ++r) {
+                    // The mirror image of side 0, run the other way so that
+                    // it keeps the same sense: from the mirror of the first
+                    // point to the mirror of the last and back along the
+                    // mirrored points. A station whose ends lie off the
+                    // centre plane is thus closed on this side by the mirror
+                    // of side 0's straight closing edge, and the two halves
+                    // are one figure and its mirror image (upright, its
+                    // centre lies on the centre plane).
+                    poly[0] = MirroredRow(hull, s, 1);
+                    poly[1] = MirroredRow(hull, s, n);
+                    for (int r = 2; r <= n; ++r) {
                         const int k = n - r + 1;
                         poly[r] = {-hull.HalfBreadth(s, k), hull.Height(s, k), hull.TransformedY(s, n + r - 1),
                                    hull.TransformedZ(s, n + r - 1)};

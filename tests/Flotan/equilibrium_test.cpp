@@ -7,6 +7,7 @@
 
 #include "flotan/equilibrium.h"
 #include "flotan/position.h"
+#include "flotan/offsets.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;
@@ -383,7 +384,7 @@ TEST(Equilibrium, FindsTheWaterFromAnyStart) {
 // the position found, an independent integration of the offsets displaces
 // the weight, and its centre of buoyancy lies on the vertical through the
 // centre of gravity (same x and y at the position); the hull lies over to
-// the side of the weight. Fails without python3 or numpy.
+// the side of the weight. Fails without python3.
 TEST(Equilibrium, OffCentreWeightOnAFlaredHullAgainstAnIndependentIntegration) {
     ScratchDir dir;
     const double L = 24, B = 6;
@@ -413,5 +414,39 @@ TEST(Equilibrium, OffCentreWeightOnAFlaredHullAgainstAnIndependentIntegration) {
         // The engine's own centre of buoyancy at the position agrees.
         EXPECT_NEAR(h.CB[1][1], r.at("CBpy"), 1e-5 * B);
         EXPECT_NEAR(h.CB[0][1], r.at("CBpx"), 1e-5 * L);
+    }
+}
+
+// A symmetric hull whose stations begin and end off the centre plane, each
+// (y, z) = (0.3, 0), (1, 0), (1, 2) closed by the straight edge from its
+// last point to its first (and the other side by its mirror): with its
+// centre of gravity on the centre plane and the heel free it floats
+// upright at the sink that displaces its weight, 1.5 for 13.125 (each side
+// a triangle cut to the width 0.7 - 0.35 z, 0.65625 at 1.5, over 10), in
+// metres and in millimetres. Measured with the mirrored side closed across
+// the centre plane, its centre of buoyancy lay 0.09 off it, and it heeled.
+TEST(Equilibrium, HullClosedOffTheCentrePlaneFloatsUpright) {
+    ScratchDir dir;
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << s);
+        std::vector<TestStation> st(5);
+        for (int i = 0; i < 5; ++i) st[size_t(i)] = {2.5 * s * i, {{0.3 * s, 0}, {s, 0}, {s, 2 * s}}};
+        RecordingHost reader;
+        Hull h;
+        ASSERT_TRUE(ReadOffsetFile(h, reader, WriteOffsetFile(dir.File("twin.ofe"), st)));
+        h.SinkFree = h.TrimFree = h.HeelFree = true;
+        h.SpecWt = 1;
+        h.Displ = static_cast<float>(13.125 * s * s * s);
+        h.CG[0][0] = static_cast<float>(5 * s);
+        h.CG[1][0] = 0;
+        h.CG[2][0] = static_cast<float>(0.5 * s);
+        h.Sink = static_cast<float>(s);
+        RecordingHost host;
+        Solve(h, host);
+        EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+        EXPECT_NEAR(h.Heel, 0.0f, 1e-3f);
+        EXPECT_NEAR(h.Trim, 0.0f, 1e-3f);
+        EXPECT_NEAR(h.Sink, 1.5 * s, 1e-4 * s);
+        EXPECT_NEAR(h.CB[1][0], 0.0, 1e-5 * s);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flotan/derived_values.h"
 #include "flotan/position.h"
 #include "flotan_test_support.h"
 
@@ -245,4 +246,79 @@ TEST(HullPosition, WaterlineOfAPointedHullEndsAtItsStems)
     Transform(h, 0.3f, 5, 0);
     EXPECT_FLOAT_EQ(h.WLFwdX, 0.0f);
     EXPECT_NEAR(h.WLAftX, 0 - t1 * 5 / (t2 - t1), 1e-5);
+}
+
+// The offset file holds four decimals, so a stem or a skeg without
+// thickness comes with half-breadths of 0 or of a unit of the last place:
+// both must give the same waterline, in metres and in millimetres.
+// - A stem at x = 0, points (y, z) = (0, 0.4), (0, 0.6), (0, 1.2), (eps, 2),
+//   (0, 3), before box stations at x = 2, 6 and 10, at sink 0.7: the stem's
+//   foot is under water, so the waterline runs from 0 to 10. Judged on an
+//   exact 0, eps = 0.0001 made the stem a skeg under a sliver of a body and
+//   moved the fore end to 0.833, with the waterline length, LCF and the
+//   form coefficients.
+// - A skeg from z = 0 to 0.6 under a box bottom at both stations, at sink
+//   0.5: only the skeg reaches under water and its top point counts, so
+//   there is no waterline; a skeg point eps off the plane made it 10 long.
+TEST(HullPosition, ZeroWidthStemsAndSkegsAWhiskerOffTheCentrePlane)
+{
+    ScratchDir dir;
+    auto stem = [](double eps) {
+        std::vector<TestStation> st(4);
+        st[0] = {0, {{0, 0.4}, {0, 0.6}, {0, 1.2}, {eps, 2.0}, {0, 3.0}}};
+        for (int i = 1; i < 4; ++i) st[size_t(i)] = {4.0 * i - 2, {{0, 0}, {1, 0}, {1, 3}, {0, 3}}};
+        return st;
+    };
+    auto skeg = [](double eps) {
+        std::vector<TestStation> st(2);
+        for (int i = 0; i < 2; ++i)
+            st[size_t(i)] = {10.0 * i, {{0, 0}, {eps, 0.3}, {0, 0.6}, {1, 0.6}, {1, 2}, {0, 2}}};
+        return st;
+    };
+    const struct {
+        const char *name;
+        std::vector<TestStation> (*stations)(double);
+        double sink, fwd, aft;
+    } hulls[] = {{"stem", +stem, 0.7, 0, 10}, {"skeg", +skeg, 0.5, 0, 0}};
+    for (const auto &hull : hulls)
+        for (double s : {1.0, 1000.0}) {
+            Hull exact;
+            for (double eps : {0.0, 1e-6, 1e-4, -1e-4}) {
+                SCOPED_TRACE(::testing::Message() << hull.name << " scale " << s << " eps " << eps);
+                std::vector<TestStation> st = hull.stations(eps);
+                for (TestStation &t : st) {
+                    t.x *= s;
+                    for (auto &p : t.points) p = {p.first * s, p.second * s};
+                }
+                Hull h = LoadHull(WriteOffsetFile(dir.File("w.ofe"), st));
+                h.BowAtLowerX = true;
+                PlaceAt(h, float(hull.sink * s), 0, 0);
+                Module1::ComputeCentroids(h);
+                EXPECT_NEAR(h.WLFwdX, hull.fwd * s, 1e-6 * s);
+                if (hull.aft > 0) EXPECT_NEAR(h.WLAftX, hull.aft * s, 1e-6 * s);
+                EXPECT_NEAR(h.WLLength, (hull.aft - hull.fwd) * s, 1e-6 * s);
+                if (eps == 0) {
+                    exact = h;
+                    continue;
+                }
+                // Everything measured from the waterline moves no more than
+                // the whisker does (a value the hull has none of, as with
+                // no waterline, stays none).
+                auto same = [](const char *what, float a, float b, double tol) {
+                    EXPECT_TRUE((std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= tol)
+                        << what << " " << a << " against " << b;
+                };
+                same("LCF", h.LCF, exact.LCF, 1e-3);
+                same("LCB", h.LCB, exact.LCB, 1e-3);
+                same("Cw", h.WaterplaneCoeff, exact.WaterplaneCoeff, 1e-4);
+                same("Cp", h.PrismaticCoeff, exact.PrismaticCoeff, 1e-4);
+                same("Cb", h.BlockCoeff, exact.BlockCoeff, 1e-4);
+                same("DL", h.DisplLength, exact.DisplLength, 1e-3 * std::max(1.0f, std::fabs(exact.DisplLength)));
+                // The whisker's own sliver of a section (eps wide, 3 high,
+                // 10 long at most) is all the volume may gain.
+                same("volume", h.Volume, exact.Volume,
+                     30 * std::fabs(eps) * s * s * s + 1e-5 * std::max(1.0f, exact.Volume));
+                same("wetted surface", h.WSArea, exact.WSArea, 1e-4 * std::max(1.0f, exact.WSArea));
+            }
+        }
 }

@@ -334,7 +334,13 @@ TEST(OffsetReader, ScalingReachesEveryStationAndPoint)
 // straight line between their ends (the help's old barge, written "from
 // the keel up" to its deck edge, loses half its area): the file opens with
 // a warning that names them, and keeps the closing rule. Either end off the
-// plane is enough; stations closed on it are not named.
+// plane is enough; stations closed on it are not named. The warning must be
+// true: under water, each named station measures twice its half section
+// closed by that line (the shoelace area of its points, by hand here), the
+// area a closing along the centre plane would take in less the trapezoid
+// between the line and the plane; an unnamed one loses nothing. A station
+// that comes back to its first point, or whose closing line runs level, has
+// its ends off the plane and loses nothing: it is not named.
 TEST(OffsetReader, StationsClosedOffTheCentrePlaneAreNamedInAWarning)
 {
     ScratchDir dir;
@@ -361,6 +367,11 @@ TEST(OffsetReader, StationsClosedOffTheCentrePlaneAreNamedInAWarning)
     std::vector<TestStation> nearly = BoxStations(20, 6, 3, 3);
     nearly[1].points = {{2e-6, 0}, {3, 0}, {3, 3}, {-2e-6, 3}};
     nearly[2].points = {{0, 0.5}, {0, 3}};
+    // Ends off the plane that leave nothing out: a side hull that comes
+    // back to its first point, and a closing line along the bottom.
+    std::vector<TestStation> nothingLost = BoxStations(20, 6, 3, 3);
+    nothingLost[1].points = {{1, 0}, {3, 0}, {3, 3}, {1, 3}, {1, 0}};
+    nothingLost[2].points = {{1, 0}, {3, 0}, {3, 3}, {2, 0}};
     const struct {
         const char* name;
         std::vector<TestStation> stations;
@@ -371,6 +382,7 @@ TEST(OffsetReader, StationsClosedOffTheCentrePlaneAreNamedInAWarning)
         {"three", threeOff, "stations 1, 2 and 10 of 11"},
         {"one end off", oneEnd, "stations 1 and 3 of 3"},
         {"nearly on the plane", nearly, ""},
+        {"nothing left out", nothingLost, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,6 +390,29 @@ TEST(OffsetReader, StationsClosedOffTheCentrePlaneAreNamedInAWarning)
         RecordingHost host;
         EXPECT_TRUE(ReadOffsetFile(h, host, WriteOffsetFile(dir.File("ends.ofe"), c.stations)));
         EXPECT_EQ(h.StationCount, static_cast<int>(c.stations.size()));
+        // Wholly under water, each station measures its half section closed
+        // by the line from its last point to its first, twice; what that
+        // leaves out beside a closing along the centre plane is the
+        // trapezoid between the line and the plane.
+        PlaceAt(h, 10, 0, 0);
+        bool lost = false;
+        for (size_t s = 0; s < c.stations.size(); ++s) {
+            const auto& pts = c.stations[s].points;
+            double chord = 0; // twice the area closed by the straight line
+            for (size_t k = 0; k < pts.size(); ++k) {
+                const auto& p0 = pts[(k + pts.size() - 1) % pts.size()];
+                const auto& p1 = pts[k];
+                chord += p0.first * p1.second - p1.first * p0.second;
+            }
+            const double trapezoid =
+                (pts.front().first + pts.back().first) / 2 * (pts.back().second - pts.front().second);
+            SCOPED_TRACE(::testing::Message() << "station " << s + 1);
+            EXPECT_NEAR(h.SectionArea[s + 1], chord, 1e-5);
+            EXPECT_NEAR(h.SectionYCenter[s + 1], 0.0, 1e-6);
+            if (std::fabs(trapezoid) > 1e-4) lost = true;
+            if (c.named.empty()) EXPECT_NEAR(trapezoid, 0.0, 1e-4);
+        }
+        EXPECT_EQ(lost, !c.named.empty());
         if (c.named.empty()) {
             EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
             continue;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flotan/derived_values.h"
 #include "flotan/integration.h"
 #include "flotan/position.h"
 #include "flotan_test_support.h"
@@ -198,28 +199,41 @@ TEST(SectionIntegration, CircularCylinderAgainstTheSegment) {
 // derived from them, on a hull that is no box (pointed ends, round bilge
 // and flare, stations unevenly spaced with different point counts),
 // heeled and trimmed, against an independent integration of the same
-// offsets (support/section_reference.py: whole sections clipped at the
+// offsets (support/section_reference.py: each half section clipped at the
 // inclined waterplane, waterline chords found along it, Simpson along x
 // for the waterplane's x moments). A wrong power of cos(trim), a waterline
 // width measured in hull y, a girth that counts the waterline or leaves
 // out the ends, or moments taken at the position instead of in hull axes
-// would all show. Fails without python3 or numpy.
+// would all show. Fails without python3.
+//
+// The same hull with open decks (no point back on the centre plane at the
+// deck: each station closed by the straight edge from its deck edge to its
+// keel, and the mirrored side by the mirror of that edge) is measured as
+// that closed figure; the mirrored side closed from the unmirrored first
+// point, or with the last point unmirrored, gives 62.11 m3 for 66.11 at
+// heel 15, and upright at trim 4 a waterplane of 64.5 m2 for 37.7 with a y
+// moment of -38.4 for 0.
 TEST(SectionIntegration, FlaredPointedHullHeeledAndTrimmedAgainstAnIndependentIntegration) {
     ScratchDir dir;
     const double L = 24, B = 6, D = 3;
-    const std::string path = WriteOffsetFile(dir.File("flared.ofe"), FlaredHullStations(L, B, D));
-    Hull h = LoadHull(path);
-    ASSERT_EQ(h.StationCount, 17);
+    std::vector<TestStation> openDecks = FlaredHullStations(L, B, D);
+    for (size_t i = 1; i + 1 < openDecks.size(); ++i) openDecks[i].points.pop_back();
     const struct {
         float sink, trim, heel;
     } positions[] = {{1.4f, -2.5f, 15.0f}, {1.1f, 3.0f, -28.0f}, {1.6f, 0.0f, 40.0f}, {1.3f, 4.0f, 0.0f}};
+    for (int deck = 0; deck < 2; ++deck)
     for (const auto &p : positions) {
-        SCOPED_TRACE(::testing::Message() << "sink " << p.sink << " trim " << p.trim << " heel " << p.heel);
+        SCOPED_TRACE(::testing::Message() << (deck ? "open decks" : "closed decks") << " sink " << p.sink << " trim "
+                                          << p.trim << " heel " << p.heel);
+        const std::string path = WriteOffsetFile(dir.File(deck ? "open.ofe" : "flared.ofe"),
+                                                 deck ? openDecks : FlaredHullStations(L, B, D));
+        Hull h = LoadHull(path);
+        ASSERT_EQ(h.StationCount, 17);
         PlaceAt(h, p.sink, p.trim, p.heel);
         const auto r = ReferenceIntegration(path, p.sink, p.trim, p.heel);
         ASSERT_FALSE(r.empty());
         const double V = r.at("I0"), Awp = r.at("I4"), S = r.at("I8");
-        ASSERT_GT(V, 10.0);
+        ASSERT_GT(V, 5.0);
         // Each integral to a few parts in a million of its own scale: a
         // volume, a moment of it over the length, breadth or depth, and
         // the like for the waterplane and the wetted surface.
@@ -277,5 +291,67 @@ TEST(SectionIntegration, CentreOfGravityFollowsBuoyancyAtATrim) {
         EXPECT_NEAR(h.CG[0][1], g.x, 1e-5 * 24);
         EXPECT_NEAR(h.CG[1][1], g.y, 1e-5 * 6);
         EXPECT_NEAR(h.CG[2][1], g.z, 1e-5 * 3);
+    }
+}
+
+// A station whose ends lie off the centre plane is closed on each side by
+// the straight edge between its ends: the hull is that closed figure and
+// its mirror image. Expected values by hand and by the shoelace formula
+// (the half figure and its mirror clipped at the waterplane, in python;
+// the heeled area also by counting a fine grid with numpy):
+// - stations (y, z) = (0.3, 0), (1, 0), (1, 2), 10 apart, upright at sink
+//   1.5: each side a triangle cut to width 0.7 - 0.35 z, area 0.65625,
+//   centroid z 0.6; the waterline from y = 0.825 to 1; the wetted girth the
+//   bottom 0.7, the side 1.5 and the closing edge up to (0.825, 1.5);
+// - stations (0, 0), (1, 0), (1, 2) at sink 1 heeled 10 degrees: immersed
+//   area 1.5112690, its y centre -0.0674432 (+0.0674432 heeled -10).
+// Closing the mirrored side across the centre plane from the unmirrored
+// first point gives 1.875 and y -0.090 for the first, and taking the last
+// point unmirrored for the mirrored side 1.4272 for the second. Metres
+// and the millimetre twin alike.
+TEST(SectionIntegration, StationsEndingOffTheCentrePlaneAreOneFigureAndItsMirror) {
+    ScratchDir dir;
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << s);
+        auto stations = [&](std::vector<std::pair<double, double>> pts) {
+            std::vector<TestStation> st(2);
+            for (int i = 0; i < 2; ++i) {
+                st[size_t(i)].x = 10 * s * i;
+                for (auto p : pts) st[size_t(i)].points.push_back({p.first * s, p.second * s});
+            }
+            return st;
+        };
+        Hull a = LoadHull(WriteOffsetFile(dir.File("a.ofe"), stations({{0.3, 0}, {1, 0}, {1, 2}})));
+        PlaceAt(a, float(1.5 * s), 0, 0);
+        Module1::ComputeCentroids(a);
+        const double s2 = s * s, s3 = s2 * s;
+        EXPECT_NEAR(a.Volume, 10 * 2 * 0.65625 * s3, 1e-6 * 13.125 * s3);
+        EXPECT_NEAR(a.CB[1][0], 0.0, 1e-6 * s);
+        EXPECT_NEAR(a.CB[2][0], 0.6 * s, 1e-6 * s);
+        for (int k = 1; k <= 2; ++k) {
+            EXPECT_NEAR(a.SectionArea[k], 2 * 0.65625 * s2, 1e-6 * s2);
+            EXPECT_NEAR(a.SectionYCenter[k], 0.0, 1e-6 * s);
+            EXPECT_NEAR(a.SectionWidth[k], 0.35 * s, 1e-6 * s);
+            EXPECT_NEAR(a.SectionGirth[k], 2 * (0.7 + 1.5 + std::hypot(0.525, 1.5)) * s, 1e-6 * 8 * s);
+        }
+        EXPECT_NEAR(a.WPArea, 3.5 * s2, 1e-6 * 3.5 * s2);
+        EXPECT_NEAR(a.CF[1], 0.0, 1e-6 * s);
+        EXPECT_NEAR(a.WLBeam, 2 * s, 1e-6 * s);
+        EXPECT_NEAR(a.InertiaMomT, 10 * 2 * (1 - 0.825 * 0.825 * 0.825) / 3 * s2 * s2, 1e-6 * 3 * s2 * s2);
+
+        const std::string open = WriteOffsetFile(dir.File("t.ofe"), stations({{0, 0}, {1, 0}, {1, 2}}));
+        for (float heel : {0.0f, 10.0f, -10.0f}) {
+            SCOPED_TRACE(::testing::Message() << "heel " << heel);
+            Hull t = LoadHull(open);
+            PlaceAt(t, float(s), 0, heel);
+            const double area = heel == 0 ? 1.5 : 1.5112690;
+            const double yc = heel == 0 ? 0.0 : (heel > 0 ? -0.0674432 : 0.0674432);
+            for (int k = 1; k <= 2; ++k) {
+                EXPECT_NEAR(t.SectionArea[k], area * s2, 1e-6 * s2);
+                EXPECT_NEAR(t.SectionYCenter[k], yc * s, 1e-6 * s);
+            }
+            EXPECT_NEAR(t.Volume, 10 * area * s3, 1e-5 * s3);
+            EXPECT_NEAR(t.CB[1][0], yc * s, 1e-6 * s);
+        }
     }
 }

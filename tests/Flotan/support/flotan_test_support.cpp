@@ -151,7 +151,7 @@ std::map<std::string, double> ReferenceIntegration(const std::string& offsetFile
     }
     const int status = pclose(p);
     if (status != 0 || values.size() < 30) {
-        ADD_FAILURE() << cmd << " failed (python3 with numpy is needed)";
+        ADD_FAILURE() << cmd << " failed (python3 is needed)";
         values.clear();
     }
     return values;

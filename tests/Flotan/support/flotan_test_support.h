@@ -45,7 +45,7 @@ std::vector<TestStation> FlaredHullStations(double L = 24, double B = 6, double 
 
 // The hull of an offset file integrated independently at a position (trim
 // and heel as the engine holds them) by support/section_reference.py
-// (python3 with numpy): the Integrals I0..I13 and the centres CBx, CBy,
+// (python3): the Integrals I0..I13 and the centres CBx, CBy,
 // CBz, CBpx, CBpy, CBpz (at the position), CWSx.., CFx.. (hull axes) and
 // CFyp (y' at the position), the waterplane's second moments IL and IT
 // about the axes through its centre, MaxArea. Fails the test and returns an empty

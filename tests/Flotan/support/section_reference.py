@@ -4,16 +4,20 @@ Usage: section_reference.py FILE SINK TRIM HEEL
 (trim and heel in degrees as the engine holds them: positive trim raises
 the points of larger x, positive heel the points of positive y).
 
-Each station is taken whole: its points as read, then the mirror images of
-the points before the last back to the second, closed to the first. At the
+Each station is taken as two closed figures: its points as read, closed by
+the straight edge from the last back to the first, and the mirror image of
+that figure (for a station that begins and ends on the centre plane, the
+two halves of the whole section, meeting along the centre plane). At the
 position a hull point (x, y, z) is at height
     z' = cos(trim) (cos(heel) z + sin(heel) y) + sin(trim) x - sink
 and across y' = cos(heel) y - sin(heel) z. The immersed part (z' <= 0) of a
 station is cut out of its polygon by clipping against that half-plane, and
 measured by the shoelace formulas (area, first moments); the waterline is
-found as the chords along which the line z' = 0 lies inside the section
+found as the chords along which the line z' = 0 lies inside each figure
 (crossings sorted along the line and paired); the wetted girth is the part
-of each edge of the whole outline below the waterplane. Along x the station
+below the waterplane of each edge of the outlines, leaving out a closing
+edge that lies in the centre plane (the join of the two halves; a plate in
+the centre plane is counted once a side, along the points). Along x the station
 values are integrated by the trapezoid rule; the waterplane's x moments,
 for widths varying linearly between stations, by Simpson's rule (exact for
 them). The waterplane is measured along its own inclined plane: dx / cos
@@ -31,7 +35,6 @@ and the waterline width SiW.
 import math
 import sys
 
-import numpy as np
 
 
 def read_offsets(path):
@@ -71,85 +74,99 @@ def main():
     beams = []  # the waterline's breadth across y' at each station
     keels = []  # the height of each station's lowest point at the position
     for x, pts in read_offsets(path):
-        whole = list(pts) + [(-y, z) for (y, z) in reversed(pts[1:-1])]
-        m = len(whole)
-        # Clip (Sutherland-Hodgman) against z' <= 0.
-        clipped = []
-        for i in range(m):
-            p, q = whole[i], whole[(i + 1) % m]
-            dp, dq = zp(x, *p), zp(x, *q)
-            if dp <= 0:
-                clipped.append(p)
-            if (dp < 0 < dq) or (dq < 0 < dp):
-                a = dp / (dp - dq)
-                clipped.append((p[0] + a * (q[0] - p[0]), p[1] + a * (q[1] - p[1])))
+        mirror = [(-y, z) for (y, z) in reversed(pts)]
         A = Sy = Sz = 0.0
-        k = len(clipped)
-        for i in range(k):
-            (y0, z0), (y1, z1) = clipped[i], clipped[(i + 1) % k]
-            cross = y0 * z1 - y1 * z0
-            A += cross / 2
-            Sy += (y0 + y1) * cross / 6
-            Sz += (z0 + z1) * cross / 6
-        # Girth: the immersed part of every edge of the outline.
         g = gy = gz = 0.0
-        for i in range(m):
-            p, q = whole[i], whole[(i + 1) % m]
-            dp, dq = zp(x, *p), zp(x, *q)
-            if dp > 0 and dq > 0:
-                continue
-            a0, a1 = 0.0, 1.0
-            if dp > 0:
-                a0 = dp / (dp - dq)
-            if dq > 0:
-                a1 = dp / (dp - dq)
-            s = (p[0] + a0 * (q[0] - p[0]), p[1] + a0 * (q[1] - p[1]))
-            e = (p[0] + a1 * (q[0] - p[0]), p[1] + a1 * (q[1] - p[1]))
-            length = math.hypot(e[0] - s[0], e[1] - s[1])
-            g += length
-            gy += length * (s[0] + e[0]) / 2
-            gz += length * (s[1] + e[1]) / 2
-        # Waterline chords: crossings of the line z' = 0, in order along y'.
-        cuts = []
-        for i in range(m):
-            p, q = whole[i], whole[(i + 1) % m]
-            dp, dq = zp(x, *p), zp(x, *q)
-            if (dp < 0 < dq) or (dq < 0 < dp):
-                a = dp / (dp - dq)
-                c = (p[0] + a * (q[0] - p[0]), p[1] + a * (q[1] - p[1]))
-                cuts.append((yp(*c), c))
-        cuts.sort()
+        cuts_all = []
         b = by = bz = byy = bu = 0.0
         chords = []
-        for i in range(0, len(cuts) - 1, 2):
-            (u0, c0), (u1, c1) = cuts[i], cuts[i + 1]
-            length = math.hypot(c1[0] - c0[0], c1[1] - c0[1])
-            b += length
-            by += length * (c0[0] + c1[0]) / 2
-            bz += length * (c0[1] + c1[1]) / 2
-            byy += (u1 ** 3 - u0 ** 3) / 3
-            bu += length * (u0 + u1) / 2
-            chords.append((u0, u1))
+        for fig in (pts, mirror):
+            m = len(fig)
+            # Clip (Sutherland-Hodgman) against z' <= 0.
+            clipped = []
+            for i in range(m):
+                p, q = fig[i], fig[(i + 1) % m]
+                dp, dq = zp(x, *p), zp(x, *q)
+                if dp <= 0:
+                    clipped.append(p)
+                if (dp < 0 < dq) or (dq < 0 < dp):
+                    a = dp / (dp - dq)
+                    clipped.append((p[0] + a * (q[0] - p[0]), p[1] + a * (q[1] - p[1])))
+            k = len(clipped)
+            for i in range(k):
+                (y0, z0), (y1, z1) = clipped[i], clipped[(i + 1) % k]
+                cross = y0 * z1 - y1 * z0
+                A += cross / 2
+                Sy += (y0 + y1) * cross / 6
+                Sz += (z0 + z1) * cross / 6
+            # Girth: the immersed part of every edge of the outline but a
+            # closing edge in the centre plane.
+            for i in range(m):
+                p, q = fig[i], fig[(i + 1) % m]
+                if i == m - 1 and p[0] == 0 and q[0] == 0:
+                    continue
+                dp, dq = zp(x, *p), zp(x, *q)
+                if dp > 0 and dq > 0:
+                    continue
+                a0, a1 = 0.0, 1.0
+                if dp > 0:
+                    a0 = dp / (dp - dq)
+                if dq > 0:
+                    a1 = dp / (dp - dq)
+                s = (p[0] + a0 * (q[0] - p[0]), p[1] + a0 * (q[1] - p[1]))
+                e = (p[0] + a1 * (q[0] - p[0]), p[1] + a1 * (q[1] - p[1]))
+                length = math.hypot(e[0] - s[0], e[1] - s[1])
+                g += length
+                gy += length * (s[0] + e[0]) / 2
+                gz += length * (s[1] + e[1]) / 2
+            # Waterline chords: crossings of the line z' = 0, in order along y'.
+            cuts = []
+            for i in range(m):
+                p, q = fig[i], fig[(i + 1) % m]
+                dp, dq = zp(x, *p), zp(x, *q)
+                if (dp < 0 < dq) or (dq < 0 < dp):
+                    a = dp / (dp - dq)
+                    c = (p[0] + a * (q[0] - p[0]), p[1] + a * (q[1] - p[1]))
+                    cuts.append((yp(*c), c))
+            cuts.sort()
+            for i in range(0, len(cuts) - 1, 2):
+                (u0, c0), (u1, c1) = cuts[i], cuts[i + 1]
+                length = math.hypot(c1[0] - c0[0], c1[1] - c0[1])
+                b += length
+                by += length * (c0[0] + c1[0]) / 2
+                bz += length * (c0[1] + c1[1]) / 2
+                byy += (u1 ** 3 - u0 ** 3) / 3
+                bu += length * (u0 + u1) / 2
+                chords.append((u0, u1))
+            cuts_all += cuts
+        cuts_all.sort()
+        cuts = cuts_all
         rows.append((x, A, Sy, Sz, b, by, bz, byy, g, gy, gz, bu))
         station_chords.append(chords)
         beams.append(cuts[-1][0] - cuts[0][0] if cuts else 0.0)
         keels.append(min(zp(x, *p) for p in pts))
 
-    r = np.array(rows)
-    x = r[:, 0]
-    dx = np.diff(x)
+    x = [row[0] for row in rows]
+    dx = [x1 - x0 for x0, x1 in zip(x, x[1:])]
+
+    def col(k):
+        return [row[k] for row in rows]
 
     def trap(v):
-        return float(np.sum((v[:-1] + v[1:]) / 2 * dx))
+        return sum((v0 + v1) / 2 * d for v0, v1, d in zip(v, v[1:], dx))
 
     def simpson(f):
-        xm = (x[:-1] + x[1:]) / 2
-        return float(np.sum(dx / 6 * (f(x[:-1], r[:-1, 4]) + 4 * f(xm, (r[:-1, 4] + r[1:, 4]) / 2)
-                                      + f(x[1:], r[1:, 4]))))
+        # Exact for a width varying linearly over each interval.
+        b = col(4)
+        return sum(d / 6 * (f(x0, b0) + 4 * f((x0 + x1) / 2, (b0 + b1) / 2) + f(x1, b1))
+                   for x0, x1, b0, b1, d in zip(x, x[1:], b, b[1:], dx))
 
-    I = [trap(r[:, 1]), trap(x * r[:, 1]), trap(r[:, 2]), trap(r[:, 3]),
-         trap(r[:, 4]) / ct, trap(r[:, 5]) / ct, trap(r[:, 6]) / ct, trap(r[:, 7]) / ct,
-         trap(r[:, 8]), trap(x * r[:, 8]), trap(r[:, 9]), trap(r[:, 10]),
+    def xtimes(v):
+        return [xi * vi for xi, vi in zip(x, v)]
+
+    I = [trap(col(1)), trap(xtimes(col(1))), trap(col(2)), trap(col(3)),
+         trap(col(4)) / ct, trap(col(5)) / ct, trap(col(6)) / ct, trap(col(7)) / ct,
+         trap(col(8)), trap(xtimes(col(8))), trap(col(9)), trap(col(10)),
          simpson(lambda xx, bb: xx * bb) / ct ** 2, simpson(lambda xx, bb: xx * xx * bb) / ct ** 3]
     for i, v in enumerate(I):
         print(f"I{i}={v:.12g}")
@@ -163,16 +180,16 @@ def main():
     # The centre of flotation in hull axes: the waterplane's area element
     # at station x is b dx / cos(trim) whatever x, so its hull x is the
     # b-weighted mean of x.
-    cfx = simpson(lambda xx, bb: xx * bb) / trap(r[:, 4])
+    cfx = simpson(lambda xx, bb: xx * bb) / trap(col(4))
     print(f"CFx={cfx:.12g}\nCFy={I[5] / I[4]:.12g}\nCFz={I[6] / I[4]:.12g}")
     # Second moments about the axes through the centre of flotation: along
     # the waterplane (x / cos(trim) from it) and across it (y' from its y').
     print(f"IL={I[13] - I[12] ** 2 / I[4]:.12g}")
-    c = trap(r[:, 11]) / trap(r[:, 4])
-    about = np.array([sum(((u1 - c) ** 3 - (u0 - c) ** 3) / 3 for (u0, u1) in ch) for ch in station_chords])
+    c = trap(col(11)) / trap(col(4))
+    about = [sum(((u1 - c) ** 3 - (u0 - c) ** 3) / 3 for (u0, u1) in chs) for chs in station_chords]
     print(f"CFyp={c:.12g}")
     print(f"IT={trap(about) / ct:.12g}")
-    print(f"MaxArea={float(np.max(r[:, 1])):.12g}")
+    print(f"MaxArea={max(col(1)):.12g}")
     # The waterline's ends: an end station reaching under the waterplane,
     # else where the line of the stations' lowest points crosses it.
     xs = [row[0] for row in rows]

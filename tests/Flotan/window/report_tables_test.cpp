@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <platform/printer.h>
 
@@ -101,6 +102,36 @@ TEST(RowPlan, PagesOfRows) {
 
 // ---- Printed tables ------------------------------------------------------------------
 
+// The line widths a PDF file strokes with, in the order its pages set them:
+// the operands of every "w" operator of its (deflated) content streams,
+// read by python3's zlib. Empty when the file cannot be read.
+std::vector<double> PdfLineWidths(const QString &path) {
+    static const char *script = R"(
+import re, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+for m in re.finditer(rb'stream\r?\n', data):
+    end = data.find(b'endstream', m.end())
+    try:
+        text = zlib.decompressobj().decompress(data[m.end():end])
+    except zlib.error:
+        text = data[m.end():end]
+    for w in re.findall(rb'(?<![0-9.])([0-9]*\.?[0-9]+) w\b', text):
+        print(float(w))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    std::vector<double> widths;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "python3 could not read " << path.toStdString() << ": "
+                      << p.readAllStandardError().toStdString();
+        return widths;
+    }
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty()) widths.push_back(line.toDouble());
+    return widths;
+}
+
+
 // The first cell of each line that is a number, counted: the rows printed.
 std::map<QString, int> FirstCells(const QStringList &pages) {
     std::map<QString, int> count;
@@ -177,6 +208,36 @@ TEST_F(PrintedTables, FormTableOfTheBoxBargeOnOnePage) {
     }
     EXPECT_GE(t.count("120.000"), 7);
     EXPECT_GE(t.count("1.000"), 7);
+}
+
+// The printer line widths of the preferences rule the table, read back
+// from the PDF's stroke widths: with light, medium and heavy widths of 2, 7
+// and 13 only the light and the heavy one are used (the medium one belongs
+// to the hydrostatics report), in the ratio 13 : 2, the frame heavy and
+// the inner rules light. Widths left at their defaults (3 and 10), light
+// and heavy swapped, or the medium width in place of either give another
+// ratio or another order.
+TEST_F(PrintedTables, TableRulesTakeThePreferencesLineWidths) {
+    Hull h = Barge();
+    const FormCurvesResult r = FormCurves(h, 0.5f, 3.5f, 0.5f);
+    FormTableReport rep = MakeFormTableReport(r.FormTable, false);
+    rep.Id = "Box barge";
+    rep.Pens = {2, 7, 13};
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintFormTable(job, rep); }));
+    const std::vector<double> widths = PdfLineWidths(pdf.LastFile());
+    ASSERT_GE(widths.size(), 2u);
+    std::set<double> distinct(widths.begin(), widths.end());
+    distinct.erase(0.0); // text and hairline state the page may set
+    ASSERT_EQ(distinct.size(), 2u) << ::testing::PrintToString(widths);
+    const double light = *distinct.begin(), heavy = *distinct.rbegin();
+    EXPECT_NEAR(heavy / light, 13.0 / 2.0, 1e-6);
+    // Each table (the upper and the lower half of each page) is ruled in
+    // the same order: its frame and the rule after its first column heavy,
+    // the other column rules light, its heading rule heavy, the other row
+    // rules light. The widths set thus alternate, heavy first.
+    ASSERT_EQ(widths.size() % 4, 0u) << ::testing::PrintToString(widths);
+    for (size_t i = 0; i < widths.size(); ++i)
+        EXPECT_DOUBLE_EQ(widths[i], i % 2 == 0 ? heavy : light) << i << ": " << ::testing::PrintToString(widths);
 }
 
 // A Wigley hull, y = B/2 (1 - (2x/L)^2) (1 - ((z - T)/T)^2), read back from
