@@ -81,12 +81,19 @@ TEST_F(MeshPoints, ProjectedMagnetTargets) {
         model, "OL", "Line",
         {kx_DEFAULTOBJECT, kxtest::point(model, "L0", 0, 0.4, 10), kxtest::point(model, "L1", 1, 0.4, 10)},
         {8, 1});
+    // A plane that cannot be evaluated (its point destroyed): the support's
+    // error, as for a line or a point target, not a failed projection.
+    kx_OBJ lost = kxtest::point(model, "P0", 0, 0, 1);
+    kx_OBJ broken = build(model, "BP", "Plane3",
+                          {lost, kxtest::point(model, "P1", 1, 0, 1), kxtest::point(model, "P2", 0, 1, 1)});
+    kx_ObjectDestroy(lost);
     struct Case {
         const char *what;
         kx_OBJ from, target;
         int error;
     } cases[] = {
         {"from a point above", mesh, above, 0},
+        {"along a plane that cannot be evaluated", mesh, broken, KX_ERR_SUPPORT_IN_ERROR},
         {"from a line above, starting at a magnet", start, overLine, 0},
         {"closest point on the mesh", mesh, mesh, 0},
         {"closest point from a magnet's start", start, mesh, 0},
