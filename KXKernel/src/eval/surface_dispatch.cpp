@@ -274,9 +274,11 @@ SnakeCut snakeCut(kx_OBJ snake) {
 // The part of p - origin square to the line's unit direction.
 void offAxis(const ImplicitSurface &s, const double p[3], double w[3]) {
     double d[3];
-    for (int k = 0; k < 3; ++k) d[k] = p[k] - s.origin[k];
+    for (int k = 0; k < 3; ++k)
+        d[k] = p[k] - s.origin[k];
     const double a = d[0] * s.normal[0] + d[1] * s.normal[1] + d[2] * s.normal[2];
-    for (int k = 0; k < 3; ++k) w[k] = d[k] - a * s.normal[k];
+    for (int k = 0; k < 3; ++k)
+        w[k] = d[k] - a * s.normal[k];
 }
 
 // p moved onto the level set; n (when given) the level set's unit normal
@@ -304,7 +306,8 @@ void projectOntoCut(const SnakeCut &c, double p[3], double n[3]) {
     case -2: {
         double w[3];
         if (s.kind == -1)
-            for (int k = 0; k < 3; ++k) w[k] = p[k] - s.origin[k];
+            for (int k = 0; k < 3; ++k)
+                w[k] = p[k] - s.origin[k];
         else
             offAxis(s, p, w);
         const double L = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
@@ -622,7 +625,8 @@ int kx_XYZFromUVList(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_
     if (!cut.on) return 1;
     for (int i = uv->lower[0]; i <= uv->upper[0]; ++i) {
         double x[3], n[3];
-        for (int c = 0; c < 3; ++c) x[c] = kx::A3(out, i, 0, c + 1);
+        for (int c = 0; c < 3; ++c)
+            x[c] = kx::A3(out, i, 0, c + 1);
         projectOntoCut(cut, x, n);
         double along = 0;
         for (int c = 0; c < 3; ++c) {
@@ -630,7 +634,8 @@ int kx_XYZFromUVList(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_
             if (nd == 1) along += kx::A3(out, i, 1, c + 1) * n[c];
         }
         if (nd == 1)
-            for (int c = 0; c < 3; ++c) kx::A3(out, i, 1, c + 1) -= along * n[c];
+            for (int c = 0; c < 3; ++c)
+                kx::A3(out, i, 1, c + 1) -= along * n[c];
     }
     return 1;
 }

@@ -785,7 +785,8 @@ TEST_F(Surfaces, IntersectionSnakePointsLieOnTheirCut) {
                 q[c] = kx::A3(bare.get(), i, 0, c + 1);
             }
             EXPECT_NEAR(planeValue(p), level, 1e-12) << i;
-            EXPECT_NEAR(d[0] * n[0] + d[1] * n[1] + d[2] * n[2], 0, 1e-12 * std::hypot(d[0], d[1], d[2])) << i;
+            EXPECT_NEAR(d[0] * n[0] + d[1] * n[1] + d[2] * n[2], 0, 1e-12 * std::hypot(d[0], d[1], d[2]))
+                << i;
             // Moved along the plane's normal only, by the host's miss.
             const double miss = planeValue(q) - level;
             worst = std::max(worst, std::fabs(miss));
