@@ -75,6 +75,29 @@ double polygonLength(const s_Array *st, int m) {
     return (4 * L1 - L2) / 3;
 }
 
+// A fold of the station polygon 0..m: a station where it turns back by a
+// right angle or more, or an interval shorter than a hundredth of the
+// mean (two stations met).
+bool folded(const s_Array *st, int m) {
+    std::vector<double> len(size_t(m + 1), 0.0);
+    double total = 0;
+    for (int j = 1; j <= m; ++j) {
+        double q = 0;
+        for (int c = 1; c <= 3; ++c)
+            q += (col(st, j, c) - col(st, j - 1, c)) * (col(st, j, c) - col(st, j - 1, c));
+        total += len[size_t(j)] = std::sqrt(q);
+    }
+    for (int j = 1; j <= m; ++j)
+        if (len[size_t(j)] < 0.01 * total / m) return true;
+    for (int j = 1; j < m; ++j) {
+        double dot = 0;
+        for (int c = 1; c <= 3; ++c)
+            dot += (col(st, j, c) - col(st, j - 1, c)) * (col(st, j + 1, c) - col(st, j, c));
+        if (!(dot > 0)) return true;
+    }
+    return false;
+}
+
 // Respaces the stations by the cumulative chord length of rows 0..m and
 // evaluates the exact points there: 0, 1 or 4.
 int respace(kx_OBJ surface, double h, int e, int m, s_Array *st) {
@@ -136,106 +159,138 @@ int kx_RelaxGeodesic(kx_OBJ surface, int nu, int nv, const s_Array *normals, dou
         *length = 0;
         return 0;
     }
-    KArray nrm, D;
-    kx_Redim(&nrm, 2, L, U, 1, 3);
-    kx_Redim(&D, 2, L, U, 1, 2);
-    // Start pass: exact points and normals, and the sideways directions.
-    for (int i = L; i <= U; ++i) {
-        const double p[2] = {col(st, i, 4), col(st, i, 5)};
-        double S[3], Su[3], Sv[3], N[3];
-        const int rc = kx_SfDeriv(surface, orient, p, S, Su, Sv, N);
-        if (rc == 1) return 1;
-        if (rc == 2 && i > 0 && i < m) return 4;
-        setPoint(st, i, S, N, h);
-        for (int c = 0; c < 3; ++c)
-            kx::A2(&nrm, i, c + 1) = N[c];
-        const double E = Su[0] * Su[0] + Su[1] * Su[1] + Su[2] * Su[2];
-        const double F = Su[0] * Sv[0] + Su[1] * Sv[1] + Su[2] * Sv[2];
-        const double G = Sv[0] * Sv[0] + Sv[1] * Sv[1] + Sv[2] * Sv[2];
-        const int im = i == L ? i : i - 1, ip = i == U ? i : i + 1;
-        const double du = (col(st, ip, 4) - col(st, im, 4)) / (ip - im);
-        const double dv = (col(st, ip, 5) - col(st, im, 5)) / (ip - im);
-        const double q = E * du * du + 2 * F * du * dv + G * dv * dv;
-        if (!(q > 0) || std::sqrt(q) == 0) return 5;
-        const double theta = std::atan2(E * du + F * dv, -(F * du + G * dv));
-        const double c = std::cos(theta), s = std::sin(theta);
-        const double r2 = E * c * c + 2 * F * c * s + G * s * s;
-        if (r2 > 0) {
-            kx::A2(&D, i, 1) = c * std::sqrt(q) / std::sqrt(r2);
-            kx::A2(&D, i, 2) = s * std::sqrt(q) / std::sqrt(r2);
-        }
-    }
-    // Moves station i to its surface point (plus the offset) with the
-    // normal interpolated from the grid; (u, v) given apart.
-    auto place = [&](int i, const double p[2]) {
-        double S[3], N[3] = {0, 0, 0};
-        if (!kx_SurfacePt(surface, p, S)) return false;
-        kx_InterpNormalTable(nu, nv, normals, p, N);
-        setPoint(st, i, S, N, h);
-        for (int c = 0; c < 3; ++c)
-            kx::A2(&nrm, i, c + 1) = N[c];
-        return true;
-    };
-    const int n = m - 1; // unknowns: the inner stations
-    KArray sys, saved;
-    kx_Redim(&sys, 2, 1, n, 1, 4);
-    kx_Redim(&saved, 2, 1, n, 1, 3);
-    std::vector<double> r(size_t(m + 1), 0.0);
-    for (int it = 1;; ++it) {
+    // One relaxation from the stations as they stand: 0 when every
+    // residual is below the tolerance, else the failure.
+    auto relax = [&]() -> int {
+        KArray nrm, D;
+        kx_Redim(&nrm, 2, L, U, 1, 3);
+        kx_Redim(&D, 2, L, U, 1, 2);
+        // Start pass: exact points and normals, and the sideways directions.
         for (int i = L; i <= U; ++i) {
             const double p[2] = {col(st, i, 4), col(st, i, 5)};
-            if (!place(i, p)) return 1;
-        }
-        double worst = 0;
-        for (int j = 1; j < m; ++j) {
-            if (!residual(j, st, &nrm, &r[size_t(j)])) return 5;
-            worst = std::max(worst, std::fabs(r[size_t(j)]));
-        }
-        if (worst < tol && it > 3) break;
-        if (it % 5 == 1) {
-            // Jacobian by finite differences: displacing station i changes
-            // the residuals at i - 1, i and i + 1. Row j of the Newton
-            // system collects the changes of residual j, so the change at
-            // j = i + k goes to column 2 - k of row j.
-            for (int j = 1; j <= n; ++j)
-                for (int c = 1; c <= 3; ++c)
-                    kx::A2(&saved, j, c) = 0.0;
-            for (int i = 1; i < m; ++i) {
-                double keepX[3], keepN[3];
-                for (int c = 0; c < 3; ++c) {
-                    keepX[c] = col(st, i, c + 1);
-                    keepN[c] = kx::A2(&nrm, i, c + 1);
-                }
-                const double p[2] = {col(st, i, 4) + kProbe * kx::A2(&D, i, 1),
-                                     col(st, i, 5) + kProbe * kx::A2(&D, i, 2)};
-                if (!place(i, p)) return 1;
-                for (int k = -1; k <= 1; ++k) {
-                    const int j = i + k;
-                    if (j <= 0 || j >= m) continue;
-                    double rj = 0;
-                    if (!residual(j, st, &nrm, &rj)) return 5;
-                    kx::A2(&saved, j, 2 - k) = (rj - r[size_t(j)]) / kProbe;
-                }
-                for (int c = 0; c < 3; ++c) {
-                    col(st, i, c + 1) = keepX[c];
-                    kx::A2(&nrm, i, c + 1) = keepN[c];
-                }
+            double S[3], Su[3], Sv[3], N[3];
+            const int rc = kx_SfDeriv(surface, orient, p, S, Su, Sv, N);
+            if (rc == 1) return 1;
+            if (rc == 2 && i > 0 && i < m) return 4;
+            setPoint(st, i, S, N, h);
+            for (int c = 0; c < 3; ++c)
+                kx::A2(&nrm, i, c + 1) = N[c];
+            const double E = Su[0] * Su[0] + Su[1] * Su[1] + Su[2] * Su[2];
+            const double F = Su[0] * Sv[0] + Su[1] * Sv[1] + Su[2] * Sv[2];
+            const double G = Sv[0] * Sv[0] + Sv[1] * Sv[1] + Sv[2] * Sv[2];
+            const int im = i == L ? i : i - 1, ip = i == U ? i : i + 1;
+            const double du = (col(st, ip, 4) - col(st, im, 4)) / (ip - im);
+            const double dv = (col(st, ip, 5) - col(st, im, 5)) / (ip - im);
+            const double q = E * du * du + 2 * F * du * dv + G * dv * dv;
+            if (!(q > 0) || std::sqrt(q) == 0) return 5;
+            const double theta = std::atan2(E * du + F * dv, -(F * du + G * dv));
+            const double c = std::cos(theta), s = std::sin(theta);
+            const double r2 = E * c * c + 2 * F * c * s + G * s * s;
+            if (r2 > 0) {
+                kx::A2(&D, i, 1) = c * std::sqrt(q) / std::sqrt(r2);
+                kx::A2(&D, i, 2) = s * std::sqrt(q) / std::sqrt(r2);
             }
         }
-        for (int j = 1; j <= n; ++j) {
-            for (int c = 1; c <= 3; ++c)
-                kx::A2(&sys, j, c) = kx::A2(&saved, j, c);
-            kx::A2(&sys, j, 4) = -r[size_t(j)];
+        // Moves station i to its surface point (plus the offset) with the
+        // normal interpolated from the grid; (u, v) given apart.
+        auto place = [&](int i, const double p[2]) {
+            double S[3], N[3] = {0, 0, 0};
+            if (!kx_SurfacePt(surface, p, S)) return false;
+            kx_InterpNormalTable(nu, nv, normals, p, N);
+            setPoint(st, i, S, N, h);
+            for (int c = 0; c < 3; ++c)
+                kx::A2(&nrm, i, c + 1) = N[c];
+            return true;
+        };
+        const int n = m - 1; // unknowns: the inner stations
+        KArray sys, saved;
+        kx_Redim(&sys, 2, 1, n, 1, 4);
+        kx_Redim(&saved, 2, 1, n, 1, 3);
+        std::vector<double> r(size_t(m + 1), 0.0);
+        for (int it = 1;; ++it) {
+            for (int i = L; i <= U; ++i) {
+                const double p[2] = {col(st, i, 4), col(st, i, 5)};
+                if (!place(i, p)) return 1;
+            }
+            double worst = 0;
+            for (int j = 1; j < m; ++j) {
+                if (!residual(j, st, &nrm, &r[size_t(j)])) return 5;
+                worst = std::max(worst, std::fabs(r[size_t(j)]));
+            }
+            if (worst < tol && it > 3) return 0;
+            if (it % 5 == 1) {
+                // Jacobian by finite differences: displacing station i changes
+                // the residuals at i - 1, i and i + 1. Row j of the Newton
+                // system collects the changes of residual j, so the change at
+                // j = i + k goes to column 2 - k of row j.
+                for (int j = 1; j <= n; ++j)
+                    for (int c = 1; c <= 3; ++c)
+                        kx::A2(&saved, j, c) = 0.0;
+                for (int i = 1; i < m; ++i) {
+                    double keepX[3], keepN[3];
+                    for (int c = 0; c < 3; ++c) {
+                        keepX[c] = col(st, i, c + 1);
+                        keepN[c] = kx::A2(&nrm, i, c + 1);
+                    }
+                    const double p[2] = {col(st, i, 4) + kProbe * kx::A2(&D, i, 1),
+                                         col(st, i, 5) + kProbe * kx::A2(&D, i, 2)};
+                    if (!place(i, p)) return 1;
+                    for (int k = -1; k <= 1; ++k) {
+                        const int j = i + k;
+                        if (j <= 0 || j >= m) continue;
+                        double rj = 0;
+                        if (!residual(j, st, &nrm, &rj)) return 5;
+                        kx::A2(&saved, j, 2 - k) = (rj - r[size_t(j)]) / kProbe;
+                    }
+                    for (int c = 0; c < 3; ++c) {
+                        col(st, i, c + 1) = keepX[c];
+                        kx::A2(&nrm, i, c + 1) = keepN[c];
+                    }
+                }
+            }
+            for (int j = 1; j <= n; ++j) {
+                for (int c = 1; c <= 3; ++c)
+                    kx::A2(&sys, j, c) = kx::A2(&saved, j, c);
+                kx::A2(&sys, j, 4) = -r[size_t(j)];
+            }
+            if (kx_Tridiagonal(n, 1, &sys) != 0) return 2;
+            for (int j = 1; j <= n; ++j) {
+                const double x = kx::A2(&sys, j, 4);
+                if (!std::isfinite(x)) return 2;
+                const double step = x / std::sqrt(1 + 4 * x * x);
+                col(st, j, 4) += step * kx::A2(&D, j, 1);
+                col(st, j, 5) += step * kx::A2(&D, j, 2);
+            }
+            if (it == kMaxIterations) return 3;
         }
-        if (kx_Tridiagonal(n, 1, &sys) != 0) return 2;
-        for (int j = 1; j <= n; ++j) {
-            const double x = kx::A2(&sys, j, 4);
-            if (!std::isfinite(x)) return 2;
-            const double step = x / std::sqrt(1 + 4 * x * x);
-            col(st, j, 4) += step * kx::A2(&D, j, 1);
-            col(st, j, 5) += step * kx::A2(&D, j, 2);
+    };
+    // The residual sees no turn where two stations meet, nor where the
+    // polygon runs straight back on itself: a relaxation whose sideways
+    // moves bring stations together can end converged with a corner at
+    // the meeting point, off the geodesic. After such a fold the stations
+    // start again from the straight line in (u, v) between the ends (what
+    // the middle control points shaped is dropped); a fold again is a
+    // failure.
+    for (int round = 0;; ++round) {
+        const int rc = relax();
+        const bool fold = (rc == 0 || rc == 3) && folded(st, m);
+        if (!fold) {
+            if (rc) return rc;
+            break;
         }
-        if (it == kMaxIterations) return 3;
+        if (round == 1) return 3;
+        for (int i = L; i <= U; ++i) {
+            const double f = double(i) / m;
+            for (int c = 4; c <= 5; ++c)
+                col(st, i, c) = (1 - f) * col(st, 0, c) + f * col(st, m, c);
+            const double p[2] = {col(st, i, 4), col(st, i, 5)};
+            double S[3], N[3];
+            const int sr = kx_SurfaceNormal(surface, p, S, N);
+            if (sr == 1) return 1;
+            if (sr == 2) return 4;
+            setPoint(st, i, S, N, h);
+        }
+        if (const int rr = respace(surface, h, e, m, st)) return rr;
     }
     if (const int rc = respace(surface, h, e, m, st)) return rc;
     *length = polygonLength(st, m);

@@ -92,30 +92,53 @@ int kx_HypercubicProgramming(kx_HypercubeObjectiveFn f, double h, double tol, s_
             }
         }
         // Newton step with the variables at a bound held when the step
-        // would leave the cube.
-        std::vector<char> fixed(N, 0);
-        for (int pass = 0; pass < n; ++pass) {
+        // would leave the cube. A held variable whose model gradient at the
+        // step's end points into the cube is released again (one at a time,
+        // the steepest first), as an active-set method does: otherwise a
+        // start at a corner, where the free step leaves the cube in every
+        // variable, holds them all and stops at once where the minimum is
+        // not. A released variable is not held again in this iteration.
+        std::vector<char> fixed(N, 0), released(N, 0);
+        auto atLowBound = [&](int k) { return std::fabs(X[size_t(k)]) < kTiny; };
+        auto atHighBound = [&](int k) { return std::fabs(1.0 - X[size_t(k)]) < kTiny; };
+        for (int pass = 0; pass < 3 * n + 1; ++pass) {
             if (newtonStep(n, Hs, g, fixed, d)) return 2;
             bool newly = false;
             int blocked = 0;
             for (int k = 0; k < n; ++k) {
-                const double xk = X[size_t(k)];
-                const bool atLow = std::fabs(xk) < kTiny && d[size_t(k)] < 0;
-                const bool atHigh = std::fabs(1.0 - xk) < kTiny && d[size_t(k)] > 0;
+                const bool atLow = atLowBound(k) && d[size_t(k)] < 0;
+                const bool atHigh = atHighBound(k) && d[size_t(k)] > 0;
                 if (fixed[size_t(k)]) {
                     ++blocked;
-                } else if (atLow || atHigh) {
+                } else if (!released[size_t(k)] && (atLow || atHigh)) {
                     fixed[size_t(k)] = 1;
                     newly = true;
                     ++blocked;
                 }
             }
-            if (!newly) break;
-            if (blocked == n) {
+            if (newly) {
+                if (blocked < n) continue;
                 for (double &dk : d)
                     dk = 0.0;
-                break;
             }
+            for (int k = 0; k < n; ++k)
+                if (fixed[size_t(k)]) d[size_t(k)] = 0.0;
+            int release = -1;
+            double steepest = 0;
+            for (int k = 0; k < n; ++k) {
+                if (!fixed[size_t(k)]) continue;
+                double r = g[size_t(k)];
+                for (int l = 0; l < n; ++l)
+                    r += Hs[size_t(k * n + l)] * d[size_t(l)];
+                const double inward = atLowBound(k) ? -r : r; // the model's fall into the cube
+                if (inward > steepest) {
+                    steepest = inward;
+                    release = k;
+                }
+            }
+            if (release < 0) break;
+            fixed[size_t(release)] = 0;
+            released[size_t(release)] = 1;
         }
         for (int k = 0; k < n; ++k)
             if (fixed[size_t(k)]) d[size_t(k)] = 0.0;

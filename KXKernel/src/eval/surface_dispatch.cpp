@@ -12,14 +12,17 @@
 
 #include "core/evaluators.h"
 #include "core/work_counts.h"
+#include "eval/eval_toolkit.h"
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/surfaces.h"
 
@@ -237,6 +240,88 @@ bool pointsByExactList(kx_OBJ surface, const double *uv, int n, double *out) {
     const s_Array V{kx_ARRAY_REAL, 1, lo1, hi1, pv.data()};
     s_Array R{kx_ARRAY_REAL, 2, lo2, hi2, out};
     return kx_NURBSurfEvalPoints(form, &U, &V, 0, &R, nullptr, nullptr) == 0;
+}
+
+// The level set an IntSnake's points are moved onto: its cutter as an
+// implicit surface (a cutting surface flat within 1e-6 of its size taken
+// as its plane) at the level of the snake's point. Only analytic kinds
+// (planes, spheres about a point, cylinders about a line) project; any
+// failure leaves projection off.
+struct SnakeCut {
+    bool on = false;
+    ImplicitSurface imp{};
+    double level = 0;
+};
+
+SnakeCut snakeCut(kx_OBJ snake) {
+    SnakeCut c;
+    if (!snake || kx_IsSystemObject(snake) || kx_GetObjectType(snake) != KX_TYPE_INTSNAKE) return c;
+    kx_OBJ cutter = kxi::supportOf(snake, 2), pt = kxi::supportOf(snake, 3);
+    if (!cutter || !pt || kx_MakeImplicitSurface(cutter, &c.imp) != 0) return c;
+    if (c.imp.kind == -3) {
+        double q[3], n[3];
+        if (!kx_IsSurfPlanar(c.imp.surface, 1e-6 * kx_GetObjectSize(c.imp.surface), q, n)) return c;
+        c.imp.kind = 0;
+        std::memcpy(c.imp.origin, q, sizeof q);
+        std::memcpy(c.imp.normal, n, sizeof n);
+    }
+    double P[3];
+    if (!kx_EvalPoint(pt, P) || kx_EvalImplicitSurface(&c.imp, P, &c.level) != 0) return c;
+    c.on = true;
+    return c;
+}
+
+// The part of p - origin square to the line's unit direction.
+void offAxis(const ImplicitSurface &s, const double p[3], double w[3]) {
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = p[k] - s.origin[k];
+    const double a = d[0] * s.normal[0] + d[1] * s.normal[1] + d[2] * s.normal[2];
+    for (int k = 0; k < 3; ++k)
+        w[k] = d[k] - a * s.normal[k];
+}
+
+// p moved onto the level set; n (when given) the level set's unit normal
+// there, or zero where it has none (on the centre point or axis).
+void projectOntoCut(const SnakeCut &c, double p[3], double n[3]) {
+    const ImplicitSurface &s = c.imp;
+    double dir[3] = {0, 0, 0};
+    switch (s.kind) {
+    case 0: {
+        const double f = (p[0] - s.origin[0]) * s.normal[0] + (p[1] - s.origin[1]) * s.normal[1] +
+                         (p[2] - s.origin[2]) * s.normal[2];
+        for (int k = 0; k < 3; ++k) {
+            p[k] += (c.level - f) * s.normal[k];
+            dir[k] = s.normal[k];
+        }
+        break;
+    }
+    case 1:
+    case 2:
+    case 3:
+        p[s.kind - 1] = s.origin[s.kind - 1] + c.level;
+        dir[s.kind - 1] = 1;
+        break;
+    case -1:
+    case -2: {
+        double w[3];
+        if (s.kind == -1)
+            for (int k = 0; k < 3; ++k)
+                w[k] = p[k] - s.origin[k];
+        else
+            offAxis(s, p, w);
+        const double L = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        if (!(L > 0)) break;
+        for (int k = 0; k < 3; ++k) {
+            dir[k] = w[k] / L;
+            p[k] += (c.level - L) * dir[k];
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (n) std::memcpy(n, dir, sizeof dir);
 }
 
 } // namespace
@@ -513,24 +598,44 @@ int kx_InterpSurfaceTable(kx_OBJ surface, const s_Array *u, const s_Array *v, s_
 }
 
 int kx_XYZFromUVList(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_Array *out) {
-    (void)snake;
     if (nd != 0 && nd != 1) return 0;
     if (uv->nDim != 3 || out->nDim != 3 || out->lower[0] > uv->lower[0] || out->upper[0] < uv->upper[0] ||
         out->upper[1] < nd || out->upper[2] < 3)
         return 0;
-    if (xyzByExactList(surface, uv, nd, out)) return 1;
-    for (int i = uv->lower[0]; i <= uv->upper[0]; ++i) {
-        const double p[2] = {kx::A3(uv, i, 0, 1), kx::A3(uv, i, 0, 2)};
-        double x[3], su[3], sv[3];
-        if (nd == 0) {
-            if (!kx_SurfacePt(surface, p, x)) return 0;
-        } else {
-            if (!kx_SurfacePtLevel1(surface, p, x, su, sv)) return 0;
+    if (!xyzByExactList(surface, uv, nd, out)) {
+        for (int i = uv->lower[0]; i <= uv->upper[0]; ++i) {
+            const double p[2] = {kx::A3(uv, i, 0, 1), kx::A3(uv, i, 0, 2)};
+            double x[3], su[3], sv[3];
+            if (nd == 0) {
+                if (!kx_SurfacePt(surface, p, x)) return 0;
+            } else {
+                if (!kx_SurfacePtLevel1(surface, p, x, su, sv)) return 0;
+            }
+            for (int c = 0; c < 3; ++c) {
+                kx::A3(out, i, 0, c + 1) = x[c];
+                if (nd == 1)
+                    kx::A3(out, i, 1, c + 1) = su[c] * kx::A3(uv, i, 1, 1) + sv[c] * kx::A3(uv, i, 1, 2);
+            }
         }
+    }
+    // An intersection snake's points between its solved nodes come from the
+    // host's (u, v) and so leave the cut by the interpolation error: they are
+    // moved back onto it, and the tangent kept in it.
+    const SnakeCut cut = snakeCut(snake);
+    if (!cut.on) return 1;
+    for (int i = uv->lower[0]; i <= uv->upper[0]; ++i) {
+        double x[3], n[3];
+        for (int c = 0; c < 3; ++c)
+            x[c] = kx::A3(out, i, 0, c + 1);
+        projectOntoCut(cut, x, n);
+        double along = 0;
         for (int c = 0; c < 3; ++c) {
             kx::A3(out, i, 0, c + 1) = x[c];
-            if (nd == 1) kx::A3(out, i, 1, c + 1) = su[c] * kx::A3(uv, i, 1, 1) + sv[c] * kx::A3(uv, i, 1, 2);
+            if (nd == 1) along += kx::A3(out, i, 1, c + 1) * n[c];
         }
+        if (nd == 1)
+            for (int c = 0; c < 3; ++c)
+                kx::A3(out, i, 1, c + 1) -= along * n[c];
     }
     return 1;
 }

@@ -87,7 +87,7 @@ int directionFrom(kx_OBJ o, kx_OBJ target, const double p[3], double dir[3]) {
     const char sc = kx_GetObjectSubClass(target);
     if (sc == 'a' || sc == 'F' || kx_WhichSystemPlane(target)) {
         double q[3];
-        if (!kx_EvalPlane(target, q, dir)) return KX_ERR_PROJECTION_FAILED;
+        if (!kx_EvalPlane(target, q, dir)) return kx_ReportSupportError(o, target);
         return 0;
     }
     if (sc == 'l') {

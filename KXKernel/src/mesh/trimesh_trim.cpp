@@ -99,6 +99,7 @@ struct Trimmer {
     // walk found it passing the node
     std::map<std::pair<int, int>, std::pair<double, double>> passes;
     std::vector<char> keptNode; // per old node: on the kept side
+    std::set<int> innerEnd;     // crossed facets holding an end of a snake inside the mesh
 
     // The facet of the snake at t; the sides its point lies on are touched.
     // At an end of the snake (t 0 or 1), a side of the mesh's boundary that
@@ -135,6 +136,21 @@ struct Trimmer {
         listed.emplace(std::make_pair(f, k), std::round(t * 1e6) / 1e6);
     }
 
+    // Whether the snake's point at t lies on facet g (inside it, on one of
+    // its sides or at one of its corners): every corner of the facet the
+    // point is given in that carries weight is a corner of g.
+    bool pointOnFacet(kx_OBJ s, double t, int g) {
+        TMLocn l{};
+        if (!kx_TMSnakePt(s, t, 1, nullptr, &l) || l.facet < 1 || l.facet > m->ntris) return false;
+        if (l.facet == g) return true;
+        for (int c = 0; c < 3; ++c) {
+            if (l.weights[c] < 1e-9) continue;
+            const int n = corner(m, l.facet, c);
+            if (corner(m, g, 0) != n && corner(m, g, 1) != n && corner(m, g, 2) != n) return false;
+        }
+        return true;
+    }
+
     int markSnake(int k) {
         kx_OBJ s = snakes[k];
         int periodic = 0;
@@ -151,7 +167,12 @@ struct Trimmer {
         long steps = 0;
         while (t < 1) {
             const double prevT = t;
-            t = std::fmin(1.0, t + step);
+            // Steps summed to within rounding of the end are the end: the
+            // snake's point a rounding short of an end at a node is given in
+            // whichever facet at the node the rounding picks (another one in
+            // millimetres than in metres), its point at the end in the facet
+            // it arrives through.
+            t = t + step >= 1 - 1e-12 ? 1.0 : t + step;
             const int f = facetAt(s, t);
             if (!f) return kx_ReportSupportError(o, s);
             ++steps;
@@ -187,6 +208,20 @@ struct Trimmer {
                 step /= 2;
             }
         }
+        // An end of an open snake that lies inside the mesh, off its edge:
+        // the facets holding it are not divided by the snake, so no side of
+        // theirs tells which side of the snake its far corner is on.
+        if (!periodic)
+            for (double te : {0.0, 1.0}) {
+                TMLocn l{};
+                if (!kx_TMSnakePt(s, te, 1, nullptr, &l) || l.facet < 1 || l.facet > m->ntris) continue;
+                bool atEdge = false;
+                for (int c = 0; c < 3; ++c)
+                    atEdge = atEdge || (l.weights[c] < 1e-2 && I2(&m->nabors, l.facet, c) == 0);
+                if (atEdge) continue;
+                for (int g = 1; g <= m->ntris; ++g)
+                    if ((crossBits[g] >> k & 1u) && pointOnFacet(s, te, g)) innerEnd.insert(g);
+            }
         return 0;
     }
 
@@ -819,7 +854,7 @@ struct Trimmer {
         for (bool changed = true; changed;) {
             changed = false;
             for (int f = 1; f <= m->ntris; ++f) {
-                if (!crossBits[f]) continue;
+                if (!crossBits[f] || innerEnd.count(f)) continue;
                 for (int k = 0; k < 3; ++k) {
                     const int a = corner(m, f, (k + 1) % 3), b = corner(m, f, (k + 2) % 3);
                     if (keptNode[a] != keptNode[b] && freeSide(f, k)) {

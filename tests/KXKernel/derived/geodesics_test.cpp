@@ -315,3 +315,46 @@ TEST_F(Geodesics, BetweenStationsTheSnakeBlendsTheirParameters) {
 }
 
 } // namespace
+
+namespace {
+
+// On the tilted plane z = x/2 + 0.3 y parameterised unevenly (quadratic in
+// both directions, the middle control rows and columns near one edge), a
+// snake through three magnets with 8 divisions: the sideways moves of the
+// relaxation bring two stations onto one point, where the residual sees no
+// turn, and the relaxation converged with a corner there (stations up to
+// 0.24 off the segment, the polygon up to 21 % long). The snake must end as
+// the straight segment between its ends: in order along it, evenly spaced
+// (to the respacing's blend in (u, v)), as long as the chord.
+TEST_F(Geodesics, OnAnUnevenPlaneTheStationsDoNotFold) {
+    struct Case {
+        double a, b;   // the middle control column's x and row's y
+        double mu, mv; // the middle magnet
+    } cases[] = {{0.1, 1.0, 0.1, 0.9}, {3.9, 1.9, 0.9, 0.9}, {0.1, 0.1, 0.1, 0.9}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
+        kxtest::Net pts;
+        for (double y : {0.0, c.b, 2.0})
+            for (double x : {0.0, c.a, 4.0})
+                pts.push_back({x, y, 0.5 * x + 0.3 * y});
+        kx_OBJ s = sb.bsurf(pts, 3, 2, 2, 8);
+        kx_OBJ g = geo({magnet(s, 0.1, 0.1), magnet(s, c.mu, c.mv), magnet(s, 0.9, 0.3)}, 0.0, -6, 8);
+        const auto p = points(g, 8);
+        ASSERT_EQ(p.size(), 9u) << kx_GetObjectError(g);
+        EXPECT_EQ(kx_GetObjectError(g), 0);
+        const P3 A = p.front(), B = p.back();
+        const double d[3] = {B.x - A.x, B.y - A.y, B.z - A.z}, L = dist(A, B);
+        double len = 0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const double q[3] = {p[i].x - A.x, p[i].y - A.y, p[i].z - A.z};
+            const double t = (q[0] * d[0] + q[1] * d[1] + q[2] * d[2]) / (L * L);
+            const double off = std::hypot(q[0] - t * d[0], q[1] - t * d[1], q[2] - t * d[2]);
+            EXPECT_LT(off, 0.02 * L) << i;
+            EXPECT_NEAR(t, i / 8.0, 0.02) << i;
+            if (i) len += dist(p[i], p[i - 1]);
+        }
+        EXPECT_NEAR(len, L, 1e-3 * L);
+    }
+}
+
+} // namespace

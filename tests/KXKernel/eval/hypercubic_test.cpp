@@ -69,4 +69,42 @@ TEST(Hypercube, VariablesHeldAtABoundLeaveTheOthersAtTheReducedMinimum) {
     }
 }
 
+// A start at a corner of the cube, where the free Newton step leaves the
+// cube in every variable: holding them all stops at once at the start,
+// reported as converged. The bounded minima, from scipy's L-BFGS-B
+// (minimize(f, corner, method='L-BFGS-B', bounds=[(0, 1)] * n)) from every
+// corner: (0.7, 0) at f = 1 for corner2, whose free minimum
+// (-0.114, -1.086) lies beyond the corner (0, 0), and (0.18709677,
+// 0.4516129, 1) at f = 0.49483871 for coupled3.
+int corner2(s_Array *x, double *v) {
+    const double u = kx::A1(x, 1), w = kx::A1(x, 2);
+    *v = (u - 0.7) * (u - 0.7) + (w + 1) * (w + 1) - 1.5 * u * w;
+    return 1;
+}
+
+TEST(Hypercube, StartsAtEveryCornerReachTheBoundedMinimum) {
+    struct Case {
+        kx_HypercubeObjectiveFn f;
+        std::vector<double> want;
+        double value;
+    } cases[] = {{corner2, {0.7, 0}, 1.0}, {coupled3, {0.18709677, 0.4516129, 1}, 0.49483871}};
+    for (const Case &c : cases) {
+        const int n = int(c.want.size());
+        for (int corner = 0; corner < 1 << n; ++corner) {
+            SCOPED_TRACE(testing::Message() << n << " variables, corner " << corner);
+            s_Array x;
+            kx_InitializeArray(&x, 1);
+            kx_Redim(&x, 1, 1, n);
+            for (int k = 1; k <= n; ++k)
+                kx::A1(&x, k) = (corner >> (k - 1)) & 1;
+            double value = -1;
+            EXPECT_EQ(kx_HypercubicProgramming(c.f, 1e-4, 1e-9, &x, nullptr, &value), 0);
+            for (int k = 1; k <= n; ++k)
+                EXPECT_NEAR(kx::A1(&x, k), c.want[size_t(k - 1)], 3e-4) << k;
+            EXPECT_NEAR(value, c.value, 1e-6);
+            kx_Redim(&x, 0);
+        }
+    }
+}
+
 } // namespace

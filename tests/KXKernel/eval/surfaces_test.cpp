@@ -739,3 +739,67 @@ TEST_F(Surfaces, KnotMultiplicityGivesBreakLevels) {
 }
 
 } // namespace
+
+namespace {
+
+// An intersection snake's 3-D points are moved onto its cut at the snake's
+// level: on the cylinder x^2 + y^2 = 2^2 cut by the tilted plane
+// z = 1.5 + x/2 (at the plane and one unit off it), with 6 divisions, the
+// points and tangents between table nodes lie in the plane to rounding,
+// where the host's own points there miss it by up to 3.5e-4. The same rows
+// without the snake are left on the host.
+TEST_F(Surfaces, IntersectionSnakePointsLieOnTheirCut) {
+    const double r = 2, root = std::sqrt(1.25);
+    kx_OBJ cyl = sb->cylinderQuarter(r, 3, 16);
+    kx_OBJ plane = build(model, "T", "Plane3",
+                         {kxtest::point(model, "T0", 0, 0, 1.5), kxtest::point(model, "T1", 1, 0, 2),
+                          kxtest::point(model, "T2", 0, 1, 1.5)});
+    kx_OBJ mag = build(model, "M", "AbsMagnet", {cyl, 0.2, 0.5});
+    const double n[3] = {-0.5 / root, 0, 1 / root};
+    auto planeValue = [&](const double *p) { return (p[2] - 1.5 - 0.5 * p[0]) / root; };
+    for (double level : {0.0, 1.0}) {
+        SCOPED_TRACE(level);
+        const std::string name = "S" + std::to_string(int(level));
+        kx_OBJ at = kxtest::point(model, ("P" + name).c_str(), level * n[0], 0, 1.5 + level * n[2]);
+        kx_OBJ s = build(model, name.c_str(), "IntSnake", {kx_DEFAULTOBJECT, mag, plane, at}, {6, 1});
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const int m = 11;
+        kx::ScopedArray t(kx_ARRAY_REAL), uv(kx_ARRAY_REAL), xyz(kx_ARRAY_REAL), bare(kx_ARRAY_REAL);
+        kx_Redim(t.get(), 1, 0, m - 1);
+        for (int i = 0; i < m; ++i)
+            kx::A1(t.get(), i) = (i + 0.5) / m; // none on a node of 6
+        kx_Redim(uv.get(), 3, 0, m - 1, 0, 1, 1, 2);
+        kx_OBJ host = nullptr;
+        ASSERT_TRUE(kx_Snake(s, t.get(), 0, 1, &host, uv.get()));
+        ASSERT_EQ(host, cyl);
+        kx_Redim(xyz.get(), 3, 0, m - 1, 0, 1, 1, 3);
+        kx_Redim(bare.get(), 3, 0, m - 1, 0, 1, 1, 3);
+        ASSERT_EQ(kx_XYZFromUVList(s, cyl, uv.get(), 1, xyz.get()), 1);
+        ASSERT_EQ(kx_XYZFromUVList(nullptr, cyl, uv.get(), 1, bare.get()), 1);
+        double worst = 0;
+        for (int i = 0; i < m; ++i) {
+            double p[3], d[3], q[3];
+            for (int c = 0; c < 3; ++c) {
+                p[c] = kx::A3(xyz.get(), i, 0, c + 1);
+                d[c] = kx::A3(xyz.get(), i, 1, c + 1);
+                q[c] = kx::A3(bare.get(), i, 0, c + 1);
+            }
+            EXPECT_NEAR(planeValue(p), level, 1e-12) << i;
+            EXPECT_NEAR(d[0] * n[0] + d[1] * n[1] + d[2] * n[2], 0, 1e-12 * std::hypot(d[0], d[1], d[2]))
+                << i;
+            // Moved along the plane's normal only, by the host's miss.
+            const double miss = planeValue(q) - level;
+            worst = std::max(worst, std::fabs(miss));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(p[c], q[c] - miss * n[c], 1e-12) << i;
+            EXPECT_NEAR(std::hypot(q[0], q[1]), r, 1e-9) << i; // the bare rows on the cylinder
+        }
+        EXPECT_GT(worst, 1e-6); // the projection had work to do
+        // The 3-D query of the snake itself.
+        double p[3];
+        ASSERT_EQ(kx_CurvePt(s, 0.5 / 6, p), 1);
+        EXPECT_NEAR(planeValue(p), level, 1e-12);
+    }
+}
+
+} // namespace

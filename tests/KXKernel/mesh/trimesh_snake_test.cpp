@@ -81,12 +81,19 @@ TEST_F(MeshPoints, ProjectedMagnetTargets) {
         model, "OL", "Line",
         {kx_DEFAULTOBJECT, kxtest::point(model, "L0", 0, 0.4, 10), kxtest::point(model, "L1", 1, 0.4, 10)},
         {8, 1});
+    // A plane that cannot be evaluated (its point destroyed): the support's
+    // error, as for a line or a point target, not a failed projection.
+    kx_OBJ lost = kxtest::point(model, "P0", 0, 0, 1);
+    kx_OBJ broken = build(model, "BP", "Plane3",
+                          {lost, kxtest::point(model, "P1", 1, 0, 1), kxtest::point(model, "P2", 0, 1, 1)});
+    kx_ObjectDestroy(lost);
     struct Case {
         const char *what;
         kx_OBJ from, target;
         int error;
     } cases[] = {
         {"from a point above", mesh, above, 0},
+        {"along a plane that cannot be evaluated", mesh, broken, KX_ERR_SUPPORT_IN_ERROR},
         {"from a line above, starting at a magnet", start, overLine, 0},
         {"closest point on the mesh", mesh, mesh, 0},
         {"closest point from a magnet's start", start, mesh, 0},
@@ -621,6 +628,29 @@ double meshArea(const TriMeshData *d) {
         sum += a;
     }
     return sum;
+}
+
+// Nodes of a mesh lying inside a side of one of its facets (farther than a
+// millionth of the side from its ends, within 1e-9 of it): each is a piece
+// joined to its neighbour at a point only.
+int sideNodes(const TriMeshData *d) {
+    int found = 0;
+    const int *tri = static_cast<const int *>(d->tri.data);
+    for (int f = 0; f < d->ntris; ++f)
+        for (int k = 0; k < 3; ++k) {
+            const double *a = nodeXYZ(d, tri[3 * f + k]), *b = nodeXYZ(d, tri[3 * f + (k + 1) % 3]);
+            const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double len2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+            for (int i = 1; i <= d->nnodes; ++i) {
+                const double *p = nodeXYZ(d, i);
+                const double ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+                const double f = (ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / len2;
+                if (f < 1e-6 || f > 1 - 1e-6) continue;
+                const double q[3] = {ap[0] - f * ab[0], ap[1] - f * ab[1], ap[2] - f * ab[2]};
+                found += q[0] * q[0] + q[1] * q[1] + q[2] * q[2] < 1e-18 * len2;
+            }
+        }
+    return found;
 }
 
 } // namespace
@@ -1882,5 +1912,83 @@ TEST_F(MeshPoints, ProjectedMagnetAboveASharedSideOrNodeLandsOnIt) {
                 EXPECT_NEAR(q[2], z(x, y), 1e-9 * S);
             }
         }
+    }
+}
+
+// The bent 6 x 5 grid as the STL import brings it in (a model file, read
+// as it stands, and scaled to millimetres), cut by a geodesic snake from
+// inside the mesh near its edge x = 0 to its corner node (6, 5). The facet
+// the snake starts in is not divided by it, so its corners on the edge lie
+// on neither side: both pieces kept it whole, the upper one hanging by a
+// corner ("the dual graph is disconnected", 361). It is cut from the
+// snake's first crossing to the edge, as the pieces' own rules cut a facet
+// with no kept corner beyond the cut. Both pieces are made, make up the
+// host between them, join along every side, and have the same facets in
+// metres and millimetres; so for the same grid built in memory (bent by
+// 0.3, where the pieces differed by a facet between the units, and by 1).
+TEST_F(MeshPoints, TrimmedMeshFromTheInsideToACornerNodeInMetresAndMillimetres) {
+    struct Pieces {
+        int below = -1, above = -1;
+    };
+    auto check = [&](kx_OBJ mesh, kx_OBJ below, kx_OBJ above) {
+        Pieces n;
+        const int vb = kx_ForceValidTable(below), va = kx_ForceValidTable(above);
+        EXPECT_EQ(vb, 1) << kx_GetObjectError(below);
+        EXPECT_EQ(va, 1) << kx_GetObjectError(above);
+        if (!vb || !va) return n;
+        const TriMeshData *h = kx_GetTriMeshData(mesh), *b = kx_GetTriMeshData(below),
+                          *a = kx_GetTriMeshData(above);
+        EXPECT_NEAR(meshArea(b) + meshArea(a), meshArea(h), 1e-9 * meshArea(h));
+        EXPECT_EQ(sideNodes(b), 0);
+        EXPECT_EQ(sideNodes(a), 0);
+        n.below = b->ntris;
+        n.above = a->ntris;
+        return n;
+    };
+    std::vector<Pieces> file;
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_MODEL m =
+            kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/trim_bent_stl_mesh.vz2", scale);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(kx_GetObjectFromName(m, "CUT")), 1);
+        file.push_back(check(kx_GetObjectFromName(m, "tm_A"), kx_GetObjectFromName(m, "Tbelow"),
+                             kx_GetObjectFromName(m, "Tabove")));
+        kx_DestroyModel(m);
+    }
+    EXPECT_EQ(file[0].below, file[1].below);
+    EXPECT_EQ(file[0].above, file[1].above);
+    int n = 0;
+    for (double amp : {0.3, 1.0}) {
+        std::vector<Pieces> memory;
+        for (double S : {1.0, 1000.0}) {
+            SCOPED_TRACE(std::to_string(amp) + " by " + std::to_string(S));
+            auto z = [amp, S](double x, double y) {
+                return S * amp * (0.4 * std::sin(0.9 * x / S) + 0.15 * (y / S) * (y / S));
+            };
+            const std::string k = std::to_string(n++);
+            kx_OBJ mesh = ltMesh(model, ("M" + k).c_str(), kxtest::gridMesh(6, 5, 6.0 * S, 5.0 * S, z));
+            ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+            const TriMeshData *d = kx_GetTriMeshData(mesh);
+            auto magnetAt = [&](const std::string &name, double x, double y) {
+                const double p[3] = {x * S, y * S, z(x * S, y * S)};
+                TMLocn l{};
+                kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+                return build(model, (name + k).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
+                             {l.facet});
+            };
+            // Facet 60 is (5, 4), (6, 5), (5, 5): the magnet at its corner 1.
+            kx_OBJ corner = build(model, ("E1" + k).c_str(), "TMAbsMagnet", {mesh, 0.0, 1.0}, {60});
+            kx_OBJ cut = build(model, ("Cut" + k).c_str(), "TMBSnake",
+                               {kx_DEFAULTOBJECT, magnetAt("E0", 0.306, 1.74), corner}, {24, 1, 1, 0}, {2});
+            ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+            memory.push_back(check(mesh,
+                                   build(model, ("A" + k).c_str(), "TMTrim1", {cut, magnetAt("Lo", 5.5, 0.5)},
+                                         {0, 0, 0}, {1, 1}),
+                                   build(model, ("B" + k).c_str(), "TMTrim1", {cut, magnetAt("Hi", 0.5, 4.5)},
+                                         {0, 0, 0}, {1, 1})));
+        }
+        EXPECT_EQ(memory[0].below, memory[1].below) << amp;
+        EXPECT_EQ(memory[0].above, memory[1].above) << amp;
     }
 }
