@@ -219,7 +219,12 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             double kappa = 0.0;
             if (sd.kind == SideKind::Surface) {
                 const double at[2] = {kx::A3(&uv, s, 0, 1), kx::A3(&uv, s, 0, 2)};
-                if (!hostCurvature(host, at, X, n, &kappa)) kappa = 0.0;
+                // In the direction the final surface leaves the edge,
+                // X + lambda n (in the host's tangent plane), not in the
+                // undisplaced patch's X: on a host whose curvature turns
+                // with the direction the two differ.
+                const double Xf[3] = {X[0] + lambda * n[0], X[1] + lambda * n[1], X[2] + lambda * n[2]};
+                if (!hostCurvature(host, at, Xf, n, &kappa)) kappa = 0.0;
             }
             // The second cross-boundary derivative mu of the displacement
             // that gives the final surface the normal curvature kappa in
