@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kxkernel/kxkernel.h"
 #include "kxkernel/ppspline.h"
+#include "support/kernel_fixture.h"
 #include "support/nurbs_ref.h"
 
 using nurbs_test::Arr;
@@ -240,6 +242,36 @@ TEST(PPSplineKnots, ASingleCubicOnSeveralPiecesKeepsUniformKnots) {
             EXPECT_NEAR(kx::A1(kn.get(), 6), 2.0 / 3, 1e-12);
             kx_DeallocateNURBCurve(&c);
         }
+}
+
+// The same on a fit: a cubic BFitCurve of six control points through a
+// single cubic Bezier is that cubic up to the fit's rounding; its new
+// knots for three spans are the uniform ones, in metres and in the
+// millimetre twin.
+class PPSplineFit : public kxtest::KernelTest {};
+
+TEST_F(PPSplineFit, AFitThatIsASingleCubicKeepsUniformKnots) {
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, scale > 1 ? 7 : 2);
+        const double pts[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 2}};
+        std::vector<kxtest::Arg> cps{kx_DEFAULTOBJECT};
+        for (int i = 0; i < 4; ++i)
+            cps.emplace_back(kxtest::point(m, ("p" + std::to_string(i)).c_str(), scale * pts[i][0],
+                                           scale * pts[i][1], scale * pts[i][2]));
+        kx_OBJ cu = kxtest::build(m, "cu", "BCurve", cps, {8, 4, 3}, {4});
+        kx_OBJ fit = kxtest::build(m, "F", "BFitCurve", {kx_DEFAULTOBJECT, -6.0, cu}, {16, 1, 3, 6});
+        ASSERT_NE(kx_ForceValidTable(fit), 0);
+        NURBSRepCurve *rep = kx_GetCurveNURBSRep(fit);
+        ASSERT_TRUE(rep && rep->valid);
+        ASSERT_EQ(rep->nurb.order, 4);
+        Arr kn;
+        kx_NewKnots(&rep->nurb, 3, 0, &kn);
+        EXPECT_NEAR(kx::A1(kn.get(), 5), 1.0 / 3, 1e-9);
+        EXPECT_NEAR(kx::A1(kn.get(), 6), 2.0 / 3, 1e-9);
+        kx_DestroyModel(m);
+    }
 }
 
 TEST(PPSplineKnots, PlacementEquidistributesAPiecewiseDensity) {
