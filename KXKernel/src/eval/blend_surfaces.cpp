@@ -30,7 +30,6 @@ void coons(double a, double b, const double *c1, const double *c2, const double 
                (1 - b) * ((1 - a) * K[0][x] + a * K[1][x]) - b * ((1 - a) * K[3][x] + a * K[2][x]);
 }
 
-
 // The mixed derivative Suv of the Coons patch at node (i, j) of the
 // tables kx_BlendSurf2PointDerivs reads.
 void blendMixedDerivative(int i, int j, const s_Array *gu, const s_Array *gv, const double K[4][3],

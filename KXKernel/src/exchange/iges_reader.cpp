@@ -1953,7 +1953,6 @@ bool translatable(int type) {
            type == 408 || type == 412 || type == 414;
 }
 
-
 // Model attribute texts are written in double quotes: a quote of a Start
 // line or a Global string is kept as an apostrophe.
 std::string attributeText(std::string t) {

@@ -481,8 +481,8 @@ TEST_F(ContourFollowing, NormalAngleNodesOfAParaboloidLieWhereTheAngleIsTheLevel
         ASSERT_EQ(kx_TabulateNormalAngles(bowl, k.d, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get()), 0);
         ContourPoint *list = nullptr;
         int count = 0;
-        ASSERT_EQ(kx_Contour(bowl, k.level, nullptr, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1, nullptr,
-                             &list, &count, nullptr),
+        ASSERT_EQ(kx_Contour(bowl, k.level, nullptr, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1,
+                             nullptr, &list, &count, nullptr),
                   0);
         const std::vector<Line> lines = takeLines(list);
         ASSERT_EQ(lines.size(), k.lines);
