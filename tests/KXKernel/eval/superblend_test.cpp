@@ -342,6 +342,61 @@ TEST_F(SuperBlendTest, ACurvatureSideOnASaddleTakesItsCurvatureInTheFinalDirecti
     }
 }
 
+// A collapsed side under an arched far side (BlendSurf2's fixture): the
+// apex at the origin, the fan the plane z = 0 of the two lines leaving it,
+// the Coons patch rising out of it. A side of type 1 leaves the apex in
+// the fan (no z to first order), one of type 2 also without bending out of
+// it (no z to second order), whatever the control values; with no
+// condition the surface rises. The fan sits in the slot of each side.
+TEST_F(SuperBlendTest, ACollapsedSideLeavesItsApexInTheFan) {
+    auto line = [&](const char *name, V3 a, V3 b) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {4, 1});
+    };
+    kx_OBJ apex = point(model, "O", 0, 0, 0);
+    const std::vector<kx_OBJ> loop{apex, line("OA", {0, 0, 0}, {1, 1, 0}),
+                                   bezier("Arch", {1, 1, 0}, {0.5, 1, 0.8}, {0, 1, 0}),
+                                   line("CO", {0, 1, 0}, {0, 0, 0})};
+    std::vector<kxtest::Arg> values;
+    for (double w : {0.3, -0.2, 0.1, 0.25, 0.4, -0.3, 0.05, 0.15, -0.1})
+        values.emplace_back(w);
+    for (int slot = 1; slot <= 4; ++slot)
+        for (int type : {0, 1, 2}) {
+            std::vector<kx_OBJ> edges(4);
+            for (int k = 0; k < 4; ++k)
+                edges[size_t((k + slot - 1) % 4)] = loop[size_t(k)];
+            std::vector<int> sides(4, 0);
+            sides[size_t(slot - 1)] = type;
+            const std::string name = "S" + std::to_string(slot) + std::to_string(type);
+            kx_OBJ s = superBlend(name.c_str(), sides, 5, 5, values, edges);
+            ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+            const bool uEdge = slot == 1 || slot == 3;
+            const double e = (slot == 2 || slot == 3) ? 1.0 : 0.0;
+            auto at = [&](double t, double h) {
+                const double in = e == 0 ? h : 1 - h;
+                return uEdge ? pointAt(s, t, in, 0, 0) : pointAt(s, in, t, 0, 0);
+            };
+            for (double t : {0.25, 0.5, 0.75}) {
+                kxtest::expectNear(at(t, 0), {0, 0, 0}, 1e-12);
+                const V3 a = at(t, 1e-6), b = at(t, 1e-3);
+                const double slope = a[2] / std::hypot(a[0], a[1]);
+                const double bend = b[2] / (b[0] * b[0] + b[1] * b[1]);
+                if (type == 0) {
+                    EXPECT_GT(std::fabs(slope), 0.05) << name << " t " << t;
+                } else {
+                    EXPECT_NEAR(slope, 0.0, 1e-4) << name << " t " << t;
+                    if (type == 2)
+                        EXPECT_NEAR(bend, 0.0, 0.02) << name << " t " << t;
+                    else
+                        EXPECT_GT(std::fabs(bend), 0.1) << name << " t " << t;
+                }
+            }
+        }
+}
+
 TEST_F(SuperBlendTest, BaseNormalsAtTheGrevillePoints) {
     kx_OBJ var = build(model, "W", "Variable", {0.7, -10.0, 10.0});
     s_UnitDimensions L{};
