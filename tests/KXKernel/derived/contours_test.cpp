@@ -385,12 +385,12 @@ TEST_F(ContoursTest, NormalAngleLinesOfAParaboloidLieWhereTheAngleIsTheirLevel) 
         V3 d;
         int q0, q1;
         double spacing;
-        size_t minLevels; // levels that give a line
+        size_t levels; // levels that give a line
     } cases[] = {
         {kx_PLANEZ0OBJECT, {0, 0, 1}, 1, 1, 30.0, 1},
         {kx_PLANEX0OBJECT, {1, 0, 0}, -1, 0, 30.0, 2},
-        {kx_PLANEX0OBJECT, {1, 0, 0}, -17, 17, 5.0, 25},
-        {kx_PLANEZ0OBJECT, {0, 0, 1}, -17, 17, 5.0, 8},
+        {kx_PLANEX0OBJECT, {1, 0, 0}, -17, 17, 5.0, 25}, // -60 to 60: |angle| < asin(2 / sqrt(5))
+        {kx_PLANEZ0OBJECT, {0, 0, 1}, -17, 17, 5.0, 14}, // 20 to 85: above asin(1 / 3) at the corners
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::to_string(k.d.x) + " levels " + std::to_string(k.q0) + ".." + std::to_string(k.q1));
@@ -405,7 +405,7 @@ TEST_F(ContoursTest, NormalAngleLinesOfAParaboloidLieWhereTheAngleIsTheirLevel) 
                 EXPECT_NEAR(angle(p, k.d), q * k.spacing, 1e-6) << q;
             }
         }
-        EXPECT_GE(levels, k.minLevels);
+        EXPECT_EQ(levels, k.levels);
     }
     // The 30-degree ring against z is the circle r = sqrt(3) / 2.
     kx_OBJ ring = contours("NContours", {kx_PLANEZ0OBJECT}, 1, 1, 0.0, 30.0, {bowl});
