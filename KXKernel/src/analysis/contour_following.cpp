@@ -90,7 +90,129 @@ struct Grid {
     }
     double value(int i, int j) const { return kx::A2(F, i, j); }
     bool inside(int i, int j) const { return i >= 0 && i <= NI && j >= 0 && j <= NJ; }
+    // Normal-angle tables: the direction the angles were measured against,
+    // recovered from the table (see fitAngleDirection); set only when every
+    // node's angle agrees with it.
+    bool haveDir = false;
+    double dir[3] = {0, 0, 0};
 };
+
+// The angle in degrees of the unit normal n to the plane square to d.
+double angleTo(const double n[3], const double d[3]) {
+    return std::asin(std::clamp(dot3(n, d), -1.0, 1.0)) * 180.0 / M_PI;
+}
+
+// The unit normal Su x Sv at a node of the derivative tables; false where
+// it has no direction.
+bool tableNormal(const Grid &g, int i, int j, double n[3]) {
+    double du[3], dv[3];
+    g.deriv(g.Du, i, j, du);
+    g.deriv(g.Dv, i, j, dv);
+    cross3(du, dv, n);
+    const double len = std::sqrt(dot3(n, n)), scale = dot3(du, du) + dot3(dv, dv);
+    if (!(len > 1e-10 * scale)) return false;
+    for (int c = 0; c < 3; ++c)
+        n[c] /= len;
+    return true;
+}
+
+// A table of normal angles holds at each node asin(n . d) of one direction
+// d, which the table does not carry: d is the least-squares solution of
+// n_k . d = sin(angle_k) over the nodes (the shortest one where the normals
+// span a plane only, as on a cylinder; the part of d they never meet plays
+// no part). It is kept only when it gives back every node's angle, so that
+// a table of other values is placed linearly as before.
+void fitAngleDirection(Grid &g) {
+    double A[3][3] = {}, b[3] = {};
+    for (int i = 0; i <= g.NI; ++i)
+        for (int j = 0; j <= g.NJ; ++j) {
+            double n[3];
+            if (!tableNormal(g, i, j, n)) continue;
+            const double s = std::sin(g.value(i, j) * M_PI / 180.0);
+            for (int r = 0; r < 3; ++r) {
+                b[r] += s * n[r];
+                for (int c = 0; c < 3; ++c)
+                    A[r][c] += n[r] * n[c];
+            }
+        }
+    const double eps = 1e-12 * (A[0][0] + A[1][1] + A[2][2]);
+    if (!(eps > 0)) return;
+    for (int r = 0; r < 3; ++r)
+        A[r][r] += eps;
+    // Cramer's rule on the symmetric 3 x 3 system.
+    auto det3 = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double D = det3(A);
+    if (!(std::fabs(D) > 0)) return;
+    double d[3];
+    for (int k = 0; k < 3; ++k) {
+        double M[3][3];
+        std::memcpy(M, A, sizeof M);
+        for (int r = 0; r < 3; ++r)
+            M[r][k] = b[r];
+        d[k] = det3(M) / D;
+    }
+    for (int i = 0; i <= g.NI; ++i)
+        for (int j = 0; j <= g.NJ; ++j) {
+            double n[3];
+            if (!tableNormal(g, i, j, n)) continue;
+            // Compared as sines: the angle itself is ill-conditioned at 90 degrees.
+            if (!(std::fabs(dot3(n, d) - std::sin(g.value(i, j) * M_PI / 180.0)) <= 1e-9)) return;
+        }
+    std::memcpy(g.dir, d, sizeof d);
+    g.haveDir = true;
+}
+
+// The normal angle of the surface at (u, v) against the grid's direction
+// (the normal Su x Sv of the surface itself, as the tables give it).
+bool surfaceAngle(const Grid &g, const double uv[2], double p[3], double *angle) {
+    double du[3], dv[3], n[3];
+    if (!kx_SurfacePtLevel1(g.surface, uv, p, du, dv)) return false;
+    cross3(du, dv, n);
+    const double len = std::sqrt(dot3(n, n));
+    if (!(len > 0)) return false;
+    for (int c = 0; c < 3; ++c)
+        n[c] /= len;
+    *angle = angleTo(n, g.dir);
+    return true;
+}
+
+// A normal-angle node solved onto its level along the edge from uvA to uvB
+// on the surface itself (regula falsi, Illinois steps): false when the
+// surface's angles at the ends do not straddle the level.
+bool solveAngleNode(const Grid &g, double level, const double uvA[2], const double uvB[2], double xyz[3],
+                    double uv[2]) {
+    double p[3], fa = 0, fb = 0;
+    if (!surfaceAngle(g, uvA, p, &fa) || !surfaceAngle(g, uvB, p, &fb)) return false;
+    fa -= level, fb -= level;
+    if ((fa >= 0) == (fb >= 0)) return false;
+    double a = 0, b = 1, t = 0;
+    int side = 0;
+    for (int it = 0; it < 100; ++it) {
+        t = (a * fb - b * fa) / (fb - fa);
+        const double q[2] = {(1 - t) * uvA[0] + t * uvB[0], (1 - t) * uvA[1] + t * uvB[1]};
+        double f = 0;
+        if (!surfaceAngle(g, q, p, &f)) return false;
+        f -= level;
+        if (f == 0 || b - a < 1e-15) break;
+        if ((f >= 0) == (fa >= 0)) {
+            a = t, fa = f;
+            if (side == -1) fb /= 2;
+            side = -1;
+        } else {
+            b = t, fb = f;
+            if (side == 1) fa /= 2;
+            side = 1;
+        }
+        if (std::fabs(f) < 1e-11) break;
+    }
+    uv[0] = (1 - t) * uvA[0] + t * uvB[0];
+    uv[1] = (1 - t) * uvA[1] + t * uvB[1];
+    return surfaceAngle(g, uv, xyz, &fa);
+}
 
 // A mask of integers [0..NI][0..NJ]; every node counts as trusted without one.
 bool trusted(const s_Array *mask, int i, int j)
@@ -183,8 +305,20 @@ int interp(const Grid &g, double level, int i0, int j0, int m, int refine, const
     }
     for (int c = 0; c < 2; ++c)
         out.uv[c] = (1 - t) * uvA[c] + t * uvB[c];
-    if (!rec)
+    if (!rec) {
+        // Normal angles: the angle is far from linear along an edge (on
+        // a paraboloid's 30-degree ring a grid of quarters puts the linear
+        // nodes up to 2 % off the circle), so the node is solved on the
+        // surface where the direction is known.
+        if (g.haveDir) {
+            double xyz[3], uv[2];
+            if (solveAngleNode(g, level, uvA, uvB, xyz, uv)) {
+                std::memcpy(out.xyz, xyz, sizeof xyz);
+                std::memcpy(out.uv, uv, sizeof uv);
+            }
+        }
         return 0;
+    }
 
     double surfNormal[3] = {0, 0, 0};
     bool haveNormal = false;
@@ -537,7 +671,8 @@ int kx_ContourInterp(kx_OBJ surface, int uniform, const s_Array *points, const s
                      const s_Array *values, double level, int i0, int j0, int direction, int refine, double point[3],
                      double uv[2], double tangent[3], const ImplicitSurface *cut)
 {
-    const Grid g(surface, uniform, points, du, dv, values);
+    Grid g(surface, uniform, points, du, dv, values);
+    if (!cut && g.ok()) fitAngleDirection(g);
     int i1 = 0, j1 = 0;
     edgeEnd(i0, j0, direction, i1, j1);
     if (!g.ok() || direction < 0 || direction > 3 || !g.inside(i0, j0) || !g.inside(i1, j1))
@@ -557,7 +692,8 @@ int kx_FollowContour(kx_OBJ surface, int uniform, const s_Array *points, const s
                      const s_Array *mask, int refine, ContourPoint **list, const ImplicitSurface *cut, int *count)
 {
     *count = 0;
-    const Grid g(surface, uniform, points, du, dv, values);
+    Grid g(surface, uniform, points, du, dv, values);
+    if (!cut && g.ok()) fitAngleDirection(g);
     if (!g.ok() || !crossings || !list || i < 1 || i > g.NI || j < 1 || j > g.NJ || side < 0 || side > 3)
         return 1;
     Flags flags(g.NI, g.NJ);
@@ -579,7 +715,8 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
         kx_DateTime(sizeof stamp, stamp);
         trace(std::string(title) + "  " + stamp + "\n");
     }
-    const Grid g(surface, uniform, points, du, dv, values);
+    Grid g(surface, uniform, points, du, dv, values);
+    if (!cut && g.ok()) fitAngleDirection(g);
     if (!g.ok() || !list)
         return 1;
     const int NI = g.NI, NJ = g.NJ;

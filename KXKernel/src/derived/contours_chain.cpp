@@ -60,8 +60,13 @@ int fieldValue(const Field &f, const double p[3], const double du[3], const doub
         const double scale =
             (du[0] * du[0] + du[1] * du[1] + du[2] * du[2]) + (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
         if (!(len > 1e-10 * scale)) return 2;
-        const double c = (n[0] * f.dir[0] + n[1] * f.dir[1] + n[2] * f.dir[2]) / len;
-        *value = std::acos(std::clamp(c, -1.0, 1.0)) * kRadToDeg - f.level;
+        // The angle of the normal to the plane square to the direction,
+        // -90 to 90: 90 where the normal is the direction, 0 where it lies
+        // in that plane.
+        const double d = n[0] * f.dir[0] + n[1] * f.dir[1] + n[2] * f.dir[2];
+        const double x[3] = {n[1] * f.dir[2] - n[2] * f.dir[1], n[2] * f.dir[0] - n[0] * f.dir[2],
+                             n[0] * f.dir[1] - n[1] * f.dir[0]};
+        *value = std::atan2(d, std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2])) * kRadToDeg - f.level;
         return 0;
     }
     double v = 0.0;

@@ -30,6 +30,20 @@ void coons(double a, double b, const double *c1, const double *c2, const double 
                (1 - b) * ((1 - a) * K[0][x] + a * K[1][x]) - b * ((1 - a) * K[3][x] + a * K[2][x]);
 }
 
+// The mixed derivative Suv of the Coons patch at node (i, j) of the
+// tables kx_BlendSurf2PointDerivs reads.
+void blendMixedDerivative(int i, int j, const s_Array *gu, const s_Array *gv, const double K[4][3],
+                          const s_Array *c1, const s_Array *c2, const s_Array *c3, const s_Array *c4,
+                          double Suv[3]) {
+    const double ad = kx::A2(gu, i, 1), bd = kx::A2(gv, j, 1);
+    double D1[3], D2[3], D3[3], D4[3];
+    tableRow(c1, i, 1, D1);
+    tableRow(c3, i, 1, D3);
+    tableRow(c2, j, 1, D2);
+    tableRow(c4, j, 1, D4);
+    for (int x = 0; x < 3; ++x)
+        Suv[x] = bd * (D3[x] - D1[x]) + ad * (D2[x] - D4[x] + bd * (K[3][x] - K[2][x] - K[0][x] + K[1][x]));
+}
 
 } // namespace
 
@@ -152,6 +166,10 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
         std::memset(Du[e].a.data, 0, sizeof(double) * size_t(uhi - ulo + 1));
         std::memset(Dv[e].a.data, 0, sizeof(double) * size_t(vhi - vlo + 1));
     }
+    // The correction of a collapsed edge moves the surface along the fan's
+    // normal, not along the Coons normal (which has no direction on the
+    // edge): fans[k - 1] for slot k, zero for the other kinds.
+    double fans[4][3] = {};
     // Slots in the order 1 (v = 0), 3 (v = 1), 4 (u = 0), 2 (u = 1).
     const int order[4] = {1, 3, 4, 2};
     for (int k : order) {
@@ -177,6 +195,7 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             }
             cross(da, db, fan);
             if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NO_NORMAL), 0;
+            std::memcpy(fans[k - 1], fan, sizeof fan);
         }
         s_Array *D = uEdge ? &Du[far ? 1 : 0] : &Dv[far ? 1 : 0];
         for (int s = lo; s <= hi; ++s) {
@@ -187,9 +206,30 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             double P[3], Su[3], Sv[3], n[3];
             kx_BlendSurf2PointDerivs(i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n);
             const double *X = uEdge ? Sv : Su;
+            const double t = kx::A1(list, s), hump = 16 * t * (1 - t) * bulge;
+            if (sd.kind == SideKind::Collapsed) {
+                // On a collapsed edge the derivative along it vanishes, and
+                // the surface's normal near it is the limit of Su x Sv:
+                // the mixed derivative crossed with the one across (signed
+                // so that it points as Su x Sv does just inside). The bulge
+                // leaves the edge along that normal; the correction along
+                // N takes out what both put across the fan.
+                double Suv[3], lim[3];
+                blendMixedDerivative(i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], Suv);
+                if (uEdge)
+                    cross(Suv, Sv, lim);
+                else
+                    cross(Su, Suv, lim);
+                if (!unit(lim)) lim[0] = lim[1] = lim[2] = 0;
+                if (far)
+                    for (double &x : lim)
+                        x = -x;
+                const double slope = far ? -hump : hump; // of the bulge across the edge, inwards
+                kx::A1(D, s) = -(dot(X, N) + slope * dot(lim, N));
+                continue;
+            }
             const double nN = dot(n, N);
             const double L = std::fabs(nN) < 1e-12 ? 0.0 : -dot(X, N) / nN;
-            const double t = kx::A1(list, s), hump = 16 * t * (1 - t) * bulge;
             kx::A1(D, s) = far ? L + hump : L - hump;
         }
     }
@@ -199,14 +239,21 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             const double v = kx::A1(&V, j), q = v * (1 - v);
             double P[3], Su[3], Sv[3], n[3];
             kx_BlendSurf2PointDerivs(i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n);
-            double h = (((1 - u) * kx::A1(&Dv[0], j) - u * kx::A1(&Dv[1], j)) * q +
-                        ((1 - v) * kx::A1(&Du[0], i) - v * kx::A1(&Du[1], i)) * p) *
-                       p * q;
-            const double pq2 = p * p + q * q;
-            if (pq2 > 1e-12) h /= pq2;
-            const double lift = 16 * p * q * bulge + h;
+            const double pq2 = p * p + q * q, w = pq2 > 1e-12 ? p * q / pq2 : p * q;
+            // Each edge's term, by slot: 1 (v = 0), 2 (u = 1), 3 (v = 1), 4 (u = 0).
+            const double term[4] = {(1 - v) * kx::A1(&Du[0], i) * p * w, -u * kx::A1(&Dv[1], j) * q * w,
+                                    -v * kx::A1(&Du[1], i) * p * w, (1 - u) * kx::A1(&Dv[0], j) * q * w};
+            double lift = 16 * p * q * bulge, across[3] = {0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                if (side[k].kind != SideKind::Collapsed) {
+                    lift += term[k];
+                    continue;
+                }
+                for (int x = 0; x < 3; ++x)
+                    across[x] += term[k] * fans[k][x];
+            }
             for (int x = 0; x < 3; ++x)
-                kx::A3(out, i, j, x + 1) = P[x] + lift * n[x];
+                kx::A3(out, i, j, x + 1) = P[x] + lift * n[x] + across[x];
         }
     }
     return 1;

@@ -163,6 +163,8 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             std::memset(x->data, 0, sizeof(double) * size_t(vhi - vlo + 1));
         }
     }
+    // The fan normal of each collapsed side (zero for the other kinds).
+    double fans[4][3] = {};
     const int order[4] = {1, 3, 4, 2};
     for (int k : order) {
         if (st.side[k - 1] <= 0) continue;
@@ -194,6 +196,7 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             }
             cross(da, db, fan);
             if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NO_NORMAL), 0;
+            std::memcpy(fans[k - 1], fan, sizeof fan);
         }
         s_Array *D = uEdge ? &Du[far ? 1 : 0].a : &Dv[far ? 1 : 0].a;
         s_Array *Mc = uEdge ? &Mu[far ? 1 : 0].a : &Mv[far ? 1 : 0].a;
@@ -206,6 +209,16 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             kx_SuperBlendPointDerivs(nd, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, Suu,
                                      Suv, Svv);
             const double *X = uEdge ? Sv : Su;
+            if (sd.kind == SideKind::Collapsed) {
+                // The Coons normal has no direction on a collapsed edge: the
+                // side's term moves the surface along the fan's unit normal
+                // N, its slope taking out X's part across the fan and, for
+                // curvature, its second derivative the part of X's own
+                // (the fan is flat: no curvature to meet).
+                kx::A1(D, s) = -dot(X, N);
+                if (nd == 2) kx::A1(Mc, s) = -dot(uEdge ? Svv : Suu, N);
+                continue;
+            }
             // The side's normal is taken on the patch's side: the slope
             // does not depend on its sense, but the curvature below is
             // measured against n, so a host whose own normal points away
@@ -219,7 +232,12 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             double kappa = 0.0;
             if (sd.kind == SideKind::Surface) {
                 const double at[2] = {kx::A3(&uv, s, 0, 1), kx::A3(&uv, s, 0, 2)};
-                if (!hostCurvature(host, at, X, n, &kappa)) kappa = 0.0;
+                // In the direction the final surface leaves the edge,
+                // X + lambda n (in the host's tangent plane), not in the
+                // undisplaced patch's X: on a host whose curvature turns
+                // with the direction the two differ.
+                const double Xf[3] = {X[0] + lambda * n[0], X[1] + lambda * n[1], X[2] + lambda * n[2]};
+                if (!hostCurvature(host, at, Xf, n, &kappa)) kappa = 0.0;
             }
             // The second cross-boundary derivative mu of the displacement
             // that gives the final surface the normal curvature kappa in
@@ -272,23 +290,35 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
                                      dummy, dummy);
             const double a2 = a * a, b2 = bb * bb, a3 = a2 * a, b3 = b2 * bb;
             const double den2 = a2 + b2, den3 = a3 + b3;
-            double lift = 0.0;
-            if (t1 == 1 && den2 > 1e-12) lift += kx::A1(&Du[0], i) * bb * vb * a2 / den2;
+            // The side terms by side 1 (v = 0), 2 (u = 1), 3 (v = 1), 4 (u = 0).
+            double term[4] = {0, 0, 0, 0};
+            if (t1 == 1 && den2 > 1e-12) term[0] = kx::A1(&Du[0], i) * bb * vb * a2 / den2;
             if (t1 == 2 && den3 > 1e-12)
-                lift +=
+                term[0] =
                     (kx::A1(&Mu[0], i) * bb / 2 + (3 * v + 1) * kx::A1(&Du[0], i) * vb) * bb * vb * a3 / den3;
-            if (t2 == 1 && den2 > 1e-12) lift += -kx::A1(&Dv[1], j) * u * a * b2 / den2;
+            if (t2 == 1 && den2 > 1e-12) term[1] = -kx::A1(&Dv[1], j) * u * a * b2 / den2;
             if (t2 == 2 && den3 > 1e-12)
-                lift +=
+                term[1] =
                     (kx::A1(&Mv[1], j) * a / 2 - (3 * ub + 1) * u * kx::A1(&Dv[1], j)) * u * a * b3 / den3;
-            if (t3 == 1 && den2 > 1e-12) lift += -kx::A1(&Du[1], i) * v * bb * a2 / den2;
+            if (t3 == 1 && den2 > 1e-12) term[2] = -kx::A1(&Du[1], i) * v * bb * a2 / den2;
             if (t3 == 2 && den3 > 1e-12)
-                lift +=
+                term[2] =
                     (kx::A1(&Mu[1], i) * bb / 2 - (3 * vb + 1) * v * kx::A1(&Du[1], i)) * v * bb * a3 / den3;
-            if (t4 == 1 && den2 > 1e-12) lift += kx::A1(&Dv[0], j) * a * ub * b2 / den2;
+            if (t4 == 1 && den2 > 1e-12) term[3] = kx::A1(&Dv[0], j) * a * ub * b2 / den2;
             if (t4 == 2 && den3 > 1e-12)
-                lift +=
+                term[3] =
                     (kx::A1(&Mv[0], j) * a / 2 + (3 * u + 1) * kx::A1(&Dv[0], j) * ub) * ub * a * b3 / den3;
+            // A collapsed side's term moves the surface along its fan's
+            // normal; the others along the Coons normal.
+            double lift = 0.0, across[3] = {0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                if (st.side[k] <= 0 || side[k].kind != SideKind::Collapsed) {
+                    lift += term[k];
+                    continue;
+                }
+                for (int x = 0; x < 3; ++x)
+                    across[x] += term[k] * fans[k][x];
+            }
             // The rows of control values beside a conditioned side take no
             // part, so the side's slope and curvature stay as set.
             double free = 0.0;
@@ -297,7 +327,7 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
                     free += kx::A3(&Bu, i, r, 0) * kx::A3(&Bv, j, s, 0) * kx::A2(&W, r, s);
             lift += free;
             for (int x = 0; x < 3; ++x)
-                kx::A3(out, i, j, x + 1) = P[x] + lift * n[x];
+                kx::A3(out, i, j, x + 1) = P[x] + lift * n[x] + across[x];
         }
     }
     return 1;

@@ -31,10 +31,20 @@ int Reader::boundedPlane(Entity &e, long ptr) {
     Entity *c = nullptr;
     if (entityAt(ptr, &c) || c == &e) return KX_ERR_IGES_PLANE_108_BAD_CURVE;
     const int t = c->type;
-    if (!(t == 100 || t == 102 || t == 110 || t == 126)) return KX_ERR_IGES_PLANE_108_BAD_CURVE;
+    // Any curve entity: arc, composite, conic, copious data, line,
+    // parametric spline, B-spline, offset curve. What it makes must be
+    // curves (a copious data of points is refused below).
+    if (!(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130))
+        return KX_ERR_IGES_PLANE_108_BAD_CURVE;
     double coef[4];
     for (int i = 0; i < 4; ++i)
         if (!real(e, size_t(i), &coef[i])) return KX_ERR_IGES_BAD_REAL;
+    // A coefficient of the normal below the file's resolution counts as 0,
+    // as for the unbounded plane: a plane written with rounding noise in
+    // one coefficient lies along its axis.
+    const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(coef[i]) < res) coef[i] = 0;
     Matrix pm;
     if (const int r = matrixOf(e, &pm, 0)) return r;
     // The plane's normal and a point of it in model space.

@@ -420,6 +420,46 @@ int Reader::readLines(const std::string &bytes) {
     return 0;
 }
 
+namespace {
+
+// The Global parameters' names, from the first delimiter to the 26th
+// parameter, as model attributes take them ("IGES_GLOBAL_" and the name)
+// and the kind of each: 0 integer, 1 string, 2 delimiter, 3 real.
+struct GlobalName {
+    int kind;
+    const char *name;
+};
+const GlobalName kGlobalNames[26] = {
+    {2, "parameterDelimiter"},
+    {2, "recordDelimiter"},
+    {1, "pProdIdSender"},
+    {1, "pFileName"},
+    {1, "pSystemID"},
+    {1, "pPreprocessorVersion"},
+    {0, "nbBitsForInt"},
+    {0, "maxPow10ForSinglePrec"},
+    {0, "nbSigDigitsForSinglePrec"},
+    {0, "maxPow10ForDoublePrec"},
+    {0, "nbSigDigitsForDoublePrec"},
+    {1, "pProdIdReceiver"},
+    {3, "modelSpaceScale"},
+    {0, "unitFlag"},
+    {1, "pUnitName"},
+    {0, "maxNbLineWeightGrads"},
+    {3, "maxLineWeightWidth"},
+    {1, "pIGEScreationDate"},
+    {3, "minResolution"},
+    {3, "maxCoordinateValue"},
+    {1, "pAuthor"},
+    {1, "pOrganization"},
+    {0, "IGESSpecNumber"},
+    {0, "draftingStandard"},
+    {1, "pModelLastModDate"},
+    {1, "p26thField"},
+};
+
+} // namespace
+
 int Reader::readGlobal(const std::string &text) {
     if (text.empty()) return 0;
     const int used = detectDelimiters(text, &g_.pdelim, &g_.rdelim);
@@ -437,6 +477,24 @@ int Reader::readGlobal(const std::string &text) {
         g_.params.size() == 23 && g_.senderKind() == 2 &&
         (r == KX_ERR_IGES_EXPECTED_END_OF_RECORD || r == KX_ERR_IGES_EXPECTED_END_OF_PARAMETER);
     if (r && !endsAfter25) return r;
+    // Every number is checked against its kind: an integer is decimal
+    // digits with a sign, a real any of the real forms, blanks around
+    // either; anything else in the field (a trailing letter, a second
+    // number, a string where a number belongs) ends the import.
+    for (size_t i = 0; i < g_.params.size() && i + 2 < 26; ++i) {
+        const Param &p = g_.params[i];
+        const int kind = kGlobalNames[i + 2].kind;
+        if (kind != 0 && kind != 3) continue;
+        if (!p.isString && p.text.find_first_not_of(' ') == std::string::npos) continue; // its default
+        if (kind == 0) {
+            long v = 0;
+            if (p.isString || !parseInt(p.text, &v) || v < INT32_MIN || v > INT32_MAX)
+                return KX_ERR_IGES_BAD_INTEGER;
+        } else {
+            double d = 0;
+            if (p.isString || !parseReal(p.text, &d)) return KX_ERR_IGES_BAD_REAL;
+        }
+    }
     // Parameters from 3 on: 14 units flag, 15 units name, 19 resolution.
     long v = 0;
     if (g_.params.size() > 11 && !g_.params[11].isString && parseInt(g_.params[11].text, &v))
@@ -1894,42 +1952,6 @@ bool translatable(int type) {
            type == 106 || type == 112 || type == 130 || type == 141 || type == 142 || type == 308 ||
            type == 408 || type == 412 || type == 414;
 }
-
-// The Global parameters' names, from the first delimiter to the 26th
-// parameter, as model attributes take them ("IGES_GLOBAL_" and the name)
-// and the kind of each: 0 integer, 1 string, 2 delimiter, 3 real.
-struct GlobalName {
-    int kind;
-    const char *name;
-};
-const GlobalName kGlobalNames[26] = {
-    {2, "parameterDelimiter"},
-    {2, "recordDelimiter"},
-    {1, "pProdIdSender"},
-    {1, "pFileName"},
-    {1, "pSystemID"},
-    {1, "pPreprocessorVersion"},
-    {0, "nbBitsForInt"},
-    {0, "maxPow10ForSinglePrec"},
-    {0, "nbSigDigitsForSinglePrec"},
-    {0, "maxPow10ForDoublePrec"},
-    {0, "nbSigDigitsForDoublePrec"},
-    {1, "pProdIdReceiver"},
-    {3, "modelSpaceScale"},
-    {0, "unitFlag"},
-    {1, "pUnitName"},
-    {0, "maxNbLineWeightGrads"},
-    {3, "maxLineWeightWidth"},
-    {1, "pIGEScreationDate"},
-    {3, "minResolution"},
-    {3, "maxCoordinateValue"},
-    {1, "pAuthor"},
-    {1, "pOrganization"},
-    {0, "IGESSpecNumber"},
-    {0, "draftingStandard"},
-    {1, "pModelLastModDate"},
-    {1, "p26thField"},
-};
 
 // Model attribute texts are written in double quotes: a quote of a Start
 // line or a Global string is kept as an apostrophe.

@@ -372,12 +372,23 @@ double kx_KnotDensity(const PPSpline *curve, PPSpline *g) {
         kx::A2(&g->coefs, 2, l) = 1.0;
     } else {
         const int c1 = curve->coefs.upper[2];
+        // The size of the curve: its largest coordinate at a break. A jump
+        // of the highest derivative below a billionth of what that size
+        // gives over the shorter of the two pieces is rounding (a single
+        // polynomial split into pieces), taken as none, so that the
+        // answer does not follow the noise nor depend on the unit.
+        double size = 0.0;
+        for (int i = 1; i <= l; ++i)
+            for (int c = 1; c <= c1; ++c)
+                size = std::max(size, std::fabs(kx::A3(&curve->coefs, 1, i, c)));
         auto delta = [&](int i) {
             double s2 = 0.0;
             for (int c = 1; c <= c1; ++c) {
                 const double j = kx::A3(&curve->coefs, k, i, c) - kx::A3(&curve->coefs, k, i - 1, c);
                 s2 += j * j;
             }
+            const double h = std::min(kx::A1(b, i) - kx::A1(b, i - 1), kx::A1(b, i - 1) - kx::A1(b, i - 2));
+            if (h > 0 && std::sqrt(s2) <= 1e-9 * size / std::pow(h, k - 1)) return 0.0;
             return std::sqrt(s2) / (kx::A1(b, i) - kx::A1(b, i - 2));
         };
         kx::A2(&g->coefs, 1, 1) = 0.0;

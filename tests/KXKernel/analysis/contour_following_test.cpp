@@ -453,3 +453,52 @@ TEST_F(ContourFollowing, SlantingPlaneCutsACylinderInAnEllipse) {
 }
 
 } // namespace
+
+namespace {
+
+// Normal-angle lines of the paraboloid z = x^2 + y^2 (an exact biquadratic
+// over [-1, 1]^2, its Hermite grid 8 x 8), whose unit normal is
+// (-2x, -2y, 1) / sqrt(1 + 4 r^2): against z the 30-degree line is the
+// circle r = tan(60 deg) / 2 = sqrt(3) / 2, against x each node's normal
+// makes its level's angle with the plane x = 0. Placed linearly on the
+// grid's edges the ring strays by 1.5 %; every node lies on the surface
+// where the angle is the level.
+TEST_F(ContourFollowing, NormalAngleNodesOfAParaboloidLieWhereTheAngleIsTheLevel) {
+    kxtest::Net net;
+    const double c[3] = {1, -1, 1}; // x^2 on [-1, 1] as a quadratic Bezier
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            net.push_back({i - 1.0, j - 1.0, c[i] + c[j]});
+    kx_OBJ bowl = sb->bsurf(net, 3, 2, 2);
+    struct Case {
+        double d[3];
+        double level;
+        size_t lines;
+    } cases[] = {{{0, 0, 1}, 30.0, 1}, {{1, 0, 0}, 30.0, 1}, {{1, 0, 0}, -45.0, 1}, {{0, 0.6, 0.8}, 50.0, 1}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.d[0]) + " " + std::to_string(k.level));
+        Tables t;
+        ASSERT_EQ(kx_TabulateNormalAngles(bowl, k.d, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get()), 0);
+        ContourPoint *list = nullptr;
+        int count = 0;
+        ASSERT_EQ(kx_Contour(bowl, k.level, nullptr, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1,
+                             nullptr, &list, &count, nullptr),
+                  0);
+        const std::vector<Line> lines = takeLines(list);
+        ASSERT_EQ(lines.size(), k.lines);
+        ASSERT_GE(lines[0].nodes.size(), 6u);
+        for (const ContourPoint &p : lines[0].nodes) {
+            const double x = p.xyz[0], y = p.xyz[1];
+            EXPECT_NEAR(p.xyz[2], x * x + y * y, 1e-9);
+            double q[3];
+            ASSERT_EQ(kx_SurfacePt(bowl, p.uv, q), 1);
+            EXPECT_NEAR(std::hypot(q[0] - x, q[1] - y), 0, 1e-12);
+            const double w = std::sqrt(1 + 4 * (x * x + y * y));
+            const double a = std::asin((-2 * x * k.d[0] - 2 * y * k.d[1] + k.d[2]) / w) * 180 / M_PI;
+            EXPECT_NEAR(a, k.level, 1e-8);
+            if (k.d[2] == 1) EXPECT_NEAR(std::hypot(x, y), std::sqrt(3.0) / 2, 1e-9);
+        }
+    }
+}
+
+} // namespace

@@ -347,15 +347,72 @@ TEST_F(ContoursTest, CuttingFamiliesAlongCurvesAboutPointsAndByNormalAngle) {
         EXPECT_NEAR(p.z, 0.625, 1e-9);
         EXPECT_NEAR(dtest::norm(p - V3{0, 0, -1}), 2.5, 1e-9);
     }
-    // Normal angle: the sphere's normal makes 60 degrees with z on z = R/2.
-    kx_OBJ byAngle = contours("NContours", {kx_PLANEZ0OBJECT}, 2, 2, 0.0, 30.0, {sphere});
+    // Normal angle, measured from the plane square to z: the sphere's
+    // normal makes 30 degrees with that plane on z = R/2, 60 on
+    // z = R sqrt(3)/2.
+    kx_OBJ byAngle = contours("NContours", {kx_PLANEZ0OBJECT}, 1, 2, 0.0, 30.0, {sphere});
     ASSERT_EQ(dtest::tableError(byAngle), 0);
-    const std::vector<V3> ring = cutPoints(byAngle, 2);
-    ASSERT_FALSE(ring.empty());
-    for (const V3 &p : ring) {
-        EXPECT_NEAR(p.z, R / 2, 1e-6);
-        EXPECT_NEAR(dtest::norm(p), R, 1e-9);
+    for (int q = 1; q <= 2; ++q) {
+        const std::vector<V3> ring = cutPoints(byAngle, q);
+        ASSERT_FALSE(ring.empty());
+        for (const V3 &p : ring) {
+            EXPECT_NEAR(p.z, R * std::sin(q * M_PI / 6), 1e-6) << q;
+            EXPECT_NEAR(dtest::norm(p), R, 1e-9);
+        }
     }
+}
+
+// Normal-angle lines of the paraboloid z = x^2 + y^2 (an exact
+// biquadratic over [-1, 1]^2), whose normal is (-2x, -2y, 1) / w with
+// w = sqrt(1 + 4 r^2): the angle to the plane square to a direction d is
+// asin(n . d), -90 to 90. Against z: 30 degrees on the circle r =
+// tan(60 deg) / 2; against x: 0 on the line x = 0, -30 where
+// -2x / w = -1/2; and every line the type's default levels (-85 to 85 by
+// 5) find lies where the angle is its level.
+TEST_F(ContoursTest, NormalAngleLinesOfAParaboloidLieWhereTheAngleIsTheirLevel) {
+    kxtest::Net net;
+    const double c[3] = {1, -1, 1}; // x^2 on [-1, 1] as a quadratic Bezier
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            net.push_back({i - 1.0, j - 1.0, c[i] + c[j]});
+    kx_OBJ bowl = sb->bsurf(net, 3, 2, 2);
+    auto angle = [](const V3 &p, const V3 &d) {
+        const double w = std::sqrt(1 + 4 * (p.x * p.x + p.y * p.y));
+        return std::asin((-2 * p.x * d.x - 2 * p.y * d.y + d.z) / w) * 180 / M_PI;
+    };
+    struct Case {
+        kx_OBJ plane;
+        V3 d;
+        int q0, q1;
+        double spacing;
+        size_t levels; // levels that give a line
+    } cases[] = {
+        {kx_PLANEZ0OBJECT, {0, 0, 1}, 1, 1, 30.0, 1},
+        {kx_PLANEX0OBJECT, {1, 0, 0}, -1, 0, 30.0, 2},
+        {kx_PLANEX0OBJECT, {1, 0, 0}, -17, 17, 5.0, 25}, // -60 to 60: |angle| < asin(2 / sqrt(5))
+        {kx_PLANEZ0OBJECT, {0, 0, 1}, -17, 17, 5.0, 14}, // 20 to 85: above asin(1 / 3) at the corners
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.d.x) + " levels " + std::to_string(k.q0) + ".." + std::to_string(k.q1));
+        kx_OBJ byAngle = contours("NContours", {k.plane}, k.q0, k.q1, 0.0, k.spacing, {bowl});
+        ASSERT_EQ(dtest::tableError(byAngle), 0);
+        size_t levels = 0;
+        for (int q = k.q0; q <= k.q1; ++q) {
+            const std::vector<V3> pts = cutPoints(byAngle, q);
+            levels += !pts.empty();
+            for (const V3 &p : pts) {
+                EXPECT_NEAR(p.z, p.x * p.x + p.y * p.y, 1e-9);
+                EXPECT_NEAR(angle(p, k.d), q * k.spacing, 1e-6) << q;
+            }
+        }
+        EXPECT_EQ(levels, k.levels);
+    }
+    // The 30-degree ring against z is the circle r = sqrt(3) / 2.
+    kx_OBJ ring = contours("NContours", {kx_PLANEZ0OBJECT}, 1, 1, 0.0, 30.0, {bowl});
+    const std::vector<V3> pts = cutPoints(ring, 1);
+    ASSERT_GE(pts.size(), 8u);
+    for (const V3 &p : pts)
+        EXPECT_NEAR(std::hypot(p.x, p.y), std::sqrt(3.0) / 2, 1e-6);
 }
 
 // Crossings of planes, axis levels and distances from a point or a line
@@ -485,7 +542,7 @@ TEST_F(ContoursTest, CurveFamilyCutsNormalToACurveAlongY) {
 // within the chord's turn between neighbouring points.
 TEST_F(ContoursTest, NormalAngleRingsStoreChordTangents) {
     kx_OBJ sphere = sb->sphereOctant(R, 8);
-    kx_OBJ byAngle = contours("NContours", {kx_PLANEZ0OBJECT}, 2, 2, 0.0, 30.0, {sphere});
+    kx_OBJ byAngle = contours("NContours", {kx_PLANEZ0OBJECT}, 1, 1, 0.0, 30.0, {sphere});
     ASSERT_EQ(dtest::tableError(byAngle), 0);
     ASSERT_EQ(kx_GetTableChainNumNodes(byAngle), 1);
     int count = 0, stride = 0;

@@ -266,6 +266,46 @@ TEST_F(BlendSurfaces, TangencyAlongASnakeFollowsItsSurface) {
     }
 }
 
+// A collapsed edge flagged for tangency: the apex at the origin, its fan
+// the plane z = 0 of the two lines leaving it, and an arched far side
+// whose rise pulls the Coons patch out of that plane. Flagged, the surface
+// leaves the apex inside the fan (its points a hair away from the apex
+// have no z to first order), with or without a bulge, whichever slot the
+// apex takes; unflagged it leaves it rising.
+TEST_F(BlendSurfaces, CollapsedEdgeFlaggedForTangencyLeavesItsApexInTheFan) {
+    kx_OBJ apex = point(model, "O", 0, 0, 0);
+    const std::vector<kx_OBJ> loop{apex, line("OA", {0, 0, 0}, {1, 1, 0}),
+                                   bezier("Arch", {1, 1, 0}, {0.5, 1, 0.8}, {0, 1, 0}),
+                                   line("CO", {0, 1, 0}, {0, 0, 0})};
+    for (int slot = 1; slot <= 4; ++slot)
+        for (int flag : {0, 1})
+            for (double bulge : {0.0, 0.1}) {
+                // The apex in slot `slot`: the loop turned round by slot - 1.
+                std::vector<kx_OBJ> edges(4);
+                for (int k = 0; k < 4; ++k)
+                    edges[size_t((k + slot - 1) % 4)] = loop[size_t(k)];
+                const std::string name =
+                    "C" + std::to_string(slot) + std::to_string(flag) + (bulge > 0 ? "b" : "");
+                kx_OBJ s = blendSurf2(name.c_str(), flag << (slot - 1), bulge, edges);
+                ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+                const bool uEdge = slot == 1 || slot == 3;
+                const double e = (slot == 2 || slot == 3) ? 1.0 : 0.0, h = 1e-6;
+                const double in = e == 0 ? h : 1 - h;
+                for (double t : {0.25, 0.5, 0.75}) {
+                    const V3 on = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, e)
+                                        : kxtest::evalAt(kx_EvalBlendSurf2, s, e, t);
+                    kxtest::expectNear(on, {0, 0, 0}, 1e-12);
+                    const V3 a = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, in)
+                                       : kxtest::evalAt(kx_EvalBlendSurf2, s, in, t);
+                    const double slope = a[2] / std::hypot(a[0], a[1]);
+                    if (flag)
+                        EXPECT_NEAR(slope, 0.0, 1e-4) << name << " t " << t;
+                    else
+                        EXPECT_GT(std::fabs(slope), 0.05) << name << " t " << t;
+                }
+            }
+}
+
 TEST_F(BlendSurfaces, ReversedListingsGiveTheSameSurface) {
     kx_OBJ f1 = bezier("F1", {1, 0, 0}, {0.5, 0, kxtest::kProfileF}, {0, 0, 0});
     kx_OBJ f3 = bezier("F3", {0, 1, 0}, {0.5, 1, kxtest::kProfileF}, {1, 1, 0});

@@ -301,6 +301,102 @@ TEST_F(SuperBlendTest, ACurvatureSideUnderABentPatch) {
     }
 }
 
+// A curvature side on a snake across the saddle z = k x y (the snake is
+// its line y = 0), under a slanted patch whose cross-boundary derivative
+// (0.3, 1, 0) leans along the edge: the surface leaves the edge in the
+// host's tangent plane along d = (0.3, 1, k x), and takes there the host's
+// normal curvature in d, 2 M a b / (a^2 + G b^2) with d = a r_x + b r_y,
+// G = 1 + k^2 x^2 and M = k / sqrt(G). The host's curvature in the patch's
+// own direction, projected, is another (by a fifth at x = 0.5).
+TEST_F(SuperBlendTest, ACurvatureSideOnASaddleTakesItsCurvatureInTheFinalDirection) {
+    const double k = 1.0;
+    std::vector<kxtest::Arg> corners;
+    const V3 c[4] = {{0, -1, 0}, {1, -1, -k}, {0, 1, 0}, {1, 1, k}};
+    for (int q = 0; q < 4; ++q)
+        corners.emplace_back(point(model, ("H" + std::to_string(q)).c_str(), c[q][0], c[q][1], c[q][2]));
+    kx_OBJ host = build(model, "Host", "BSurf", corners, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ snake = build(model, "Sn", "LineSnake",
+                         {kx_DEFAULTOBJECT, build(model, "M0", "AbsMagnet", {host, 0.0, 0.5}),
+                          build(model, "M1", "AbsMagnet", {host, 1.0, 0.5})},
+                         {8, 1});
+    auto line = [&](const char *name, V3 a, V3 b) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {4, 1});
+    };
+    kx_OBJ s = superBlend("S", {2, 0, 0, 0}, 3, 3, {0.0},
+                          {snake, line("L2", {1, 0, 0}, {1.3, 1, 0}), line("L3", {1.3, 1, 0}, {0.3, 1, 0}),
+                           line("L4", {0.3, 1, 0}, {0, 0, 0})});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    for (double x : {0.3, 0.5, 0.7}) {
+        kxtest::expectNear(pointAt(s, x, 0, 0, 0), {x, 0, 0}, 1e-9);
+        const double h = 1e-4;
+        const V3 d = kxtest::sub3(pointAt(s, x, 0, 0, h), pointAt(s, x, 0, 0, -h));
+        // In the host's tangent plane: d = a r_x + b r_y, r_x = (1, 0, 0), r_y = (0, 1, k x).
+        const double a = d[0], b = d[1];
+        EXPECT_NEAR(d[2], k * x * b, 1e-6 * kxtest::norm3(d)) << x;
+        const double G = 1 + k * k * x * x, M = k / std::sqrt(G);
+        EXPECT_NEAR(crossCurvature(s, 1, x), 2 * M * a * b / (a * a + G * b * b), 1e-4) << x;
+    }
+}
+
+// A collapsed side under an arched far side (BlendSurf2's fixture): the
+// apex at the origin, the fan the plane z = 0 of the two lines leaving it,
+// the Coons patch rising out of it. A side of type 1 leaves the apex in
+// the fan (no z to first order), one of type 2 also without bending out of
+// it (no z to second order), whatever the control values; with no
+// condition the surface rises. The fan sits in the slot of each side.
+TEST_F(SuperBlendTest, ACollapsedSideLeavesItsApexInTheFan) {
+    auto line = [&](const char *name, V3 a, V3 b) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {4, 1});
+    };
+    kx_OBJ apex = point(model, "O", 0, 0, 0);
+    const std::vector<kx_OBJ> loop{apex, line("OA", {0, 0, 0}, {1, 1, 0}),
+                                   bezier("Arch", {1, 1, 0}, {0.5, 1, 0.8}, {0, 1, 0}),
+                                   line("CO", {0, 1, 0}, {0, 0, 0})};
+    std::vector<kxtest::Arg> values;
+    for (double w : {0.3, -0.2, 0.1, 0.25, 0.4, -0.3, 0.05, 0.15, -0.1})
+        values.emplace_back(w);
+    for (int slot = 1; slot <= 4; ++slot)
+        for (int type : {0, 1, 2}) {
+            std::vector<kx_OBJ> edges(4);
+            for (int k = 0; k < 4; ++k)
+                edges[size_t((k + slot - 1) % 4)] = loop[size_t(k)];
+            std::vector<int> sides(4, 0);
+            sides[size_t(slot - 1)] = type;
+            const std::string name = "S" + std::to_string(slot) + std::to_string(type);
+            kx_OBJ s = superBlend(name.c_str(), sides, 5, 5, values, edges);
+            ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+            const bool uEdge = slot == 1 || slot == 3;
+            const double e = (slot == 2 || slot == 3) ? 1.0 : 0.0;
+            auto at = [&](double t, double h) {
+                const double in = e == 0 ? h : 1 - h;
+                return uEdge ? pointAt(s, t, in, 0, 0) : pointAt(s, in, t, 0, 0);
+            };
+            for (double t : {0.25, 0.5, 0.75}) {
+                kxtest::expectNear(at(t, 0), {0, 0, 0}, 1e-12);
+                const V3 a = at(t, 1e-6), b = at(t, 1e-3);
+                const double slope = a[2] / std::hypot(a[0], a[1]);
+                const double bend = b[2] / (b[0] * b[0] + b[1] * b[1]);
+                if (type == 0) {
+                    EXPECT_GT(std::fabs(slope), 0.05) << name << " t " << t;
+                } else {
+                    EXPECT_NEAR(slope, 0.0, 1e-4) << name << " t " << t;
+                    if (type == 2)
+                        EXPECT_NEAR(bend, 0.0, 0.02) << name << " t " << t;
+                    else
+                        EXPECT_GT(std::fabs(bend), 0.1) << name << " t " << t;
+                }
+            }
+        }
+}
+
 TEST_F(SuperBlendTest, BaseNormalsAtTheGrevillePoints) {
     kx_OBJ var = build(model, "W", "Variable", {0.7, -10.0, 10.0});
     s_UnitDimensions L{};

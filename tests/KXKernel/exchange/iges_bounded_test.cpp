@@ -21,7 +21,7 @@ using kxtest::IgesEnt;
 
 class IgesBounded : public kxtest::KernelTest {
 protected:
-    int read(const std::vector<IgesEnt> &ents) {
+    int read(const std::vector<IgesEnt> &ents, const std::string &global = "1H,,1H;,,,,,,,,,2,2HMM;") {
         tagKX_IGES_IMPORT opt;
         std::memset(&opt, 0, sizeof opt);
         opt.typeMask = 0xFFFFFFFFu;
@@ -35,7 +35,7 @@ protected:
         opt.layers[1] = 253;
         opt.layers[2] = 252;
         opt.layers[3] = 251;
-        const std::string path = dir.write("in.igs", kxtest::igesFile(ents, "1H,,1H;,,,,,,,,,2,2HMM;"));
+        const std::string path = dir.write("in.igs", kxtest::igesFile(ents, global));
         return kx_ReadIges(path.c_str(), model, &opt);
     }
     std::vector<kx_OBJ> ofType(int type) {
@@ -165,6 +165,104 @@ TEST_F(IgesBounded, PlanesAlongTheOtherAxesBoundedByATurnedCircle) {
         double off = 0;
         EXPECT_NEAR(trimArea(trims[0], 0, &off), 4 * std::acos(-1.0), 0.05 * 4 * std::acos(-1.0));
     }
+}
+
+// The plane x = 2 bounded by a circle of radius 2 turned into it, its C
+// written as 0 or as rounding (1e-17, far below the file's resolution),
+// from a file in metres and its twin in millimetres: the same trimmed
+// plane, on x = 2 m, of area 4 pi.
+TEST_F(IgesBounded, PlaneWithANoisyCoefficientLiesAlongItsAxis) {
+    kx_SetModelUnits(model, 2); // metres
+    for (double f : {1.0, 1000.0})
+        for (const char *C : {"0.", "1.E-17"}) {
+            SCOPED_TRACE(std::string(C) + (f > 1 ? " mm" : " m"));
+            kx_DestroyModel(model);
+            model = kx_CreateModel("Vesmar", nullptr);
+            kx_SetModelUnits(model, 2);
+            errors.clear();
+            auto r = [&](double v) { return kxtest::igesReal(v * f); };
+            IgesEnt arc{100,
+                        "100," + r(2) + "," + r(1) + "," + r(1) + "," + r(3) + "," + r(1) + "," + r(3) + "," +
+                            r(1) + ";",
+                        "00010000"};
+            arc.matrix = 5;
+            const std::string global = std::string(",,,,,,32,38,6,308,15,,1.,") +
+                                       (f > 1 ? "2,2HMM" : "6,1HM") + ",1,0.,," + r(1e-6) + "," + r(1000) +
+                                       ",,,10,0,;";
+            ASSERT_EQ(
+                read({{108, "108,1.,0.," + std::string(C) + "," + r(2) + ",3,0.,0.,0.,0.;", "00000000", 1},
+                      arc,
+                      {124, "124,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.,0.;", "00010000"}},
+                     global),
+                0);
+            EXPECT_TRUE(errors.empty()) << errors[0];
+            const auto trims = ofType(KX_TYPE_TRIMSURF);
+            ASSERT_EQ(trims.size(), 1u);
+            TrimSurfTriangulation *tr = kx_GetTrimSurfTriangulation(trims[0]);
+            ASSERT_NE(tr, nullptr);
+            for (int i = 0; i + 7 < tr->vertices.count; i += 8)
+                EXPECT_NEAR(tr->vertices.data[i + 2], 2, 1e-9);
+            double off = 0;
+            EXPECT_NEAR(trimArea(trims[0], 0, &off), 4 * std::acos(-1.0), 0.05 * 4 * std::acos(-1.0));
+            // Along the axis the projection is the system's plane x = 0.
+            EXPECT_EQ(ofType(KX_TYPE_PLANE2).size(), 0u);
+        }
+}
+
+// A plane z = 1 bounded by each kind of curve entity: a Copious Data
+// polyline (forms 11, 12, 63), a conic (an ellipse), a parametric spline
+// (the square's four sides) and an offset curve (a circle of radius 1
+// offset inwards by 0.5); the trimmed plane has the area the curve bounds.
+TEST_F(IgesBounded, PlaneBoundedByEveryKindOfCurve) {
+    const double pi = std::acos(-1.0);
+    struct Case {
+        const char *what;
+        std::vector<IgesEnt> curve; // its entities, the bounding one first
+        double area;
+    } cases[] = {
+        {"polyline 12", {{106, "106,2,5,0.,0.,1.,2.,0.,1.,2.,2.,1.,0.,2.,1.,0.,0.,1.;", "00010000", 12}}, 4},
+        {"polyline 11", {{106, "106,1,5,1.,0.,0.,2.,0.,2.,2.,0.,2.,0.,0.;", "00010000", 11}}, 4},
+        {"closed polyline 63", {{106, "106,1,5,1.,0.,0.,3.,0.,3.,1.,0.,1.,0.,0.;", "00010000", 63}}, 3},
+        {"ellipse", {{104, "104,1.,0.,4.,0.,0.,-4.,1.,2.,0.,2.,0.;", "00010000", 1}}, 2 * pi},
+        {"parametric spline",
+         {{112,
+           "112,1,0,3,4,0.,1.,2.,3.,4.,"
+           "0.,2.,0.,0.,0.,0.,0.,0.,1.,0.,0.,0.,"
+           "2.,0.,0.,0.,0.,2.,0.,0.,1.,0.,0.,0.,"
+           "2.,-2.,0.,0.,2.,0.,0.,0.,1.,0.,0.,0.,"
+           "0.,0.,0.,0.,2.,-2.,0.,0.,1.,0.,0.,0.,"
+           "0.,0.,0.,0.,0.,-2.,0.,0.,1.,0.,0.,0.;",
+           "00010000"}},
+         4},
+        {"offset circle",
+         {{130, "130,5,1,0,0,0,0.5,0.,0.,0.,0.,0.,1.,0.,6.283185307179586;", "00010000"},
+          {100, "100,1.,1.,1.,2.,1.,2.,1.;", "00010000"}},
+         pi / 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        errors.clear();
+        std::vector<IgesEnt> ents = {{108, "108,0.,0.,1.,1.,3,0.,0.,0.,0.;", "00000000", 1}};
+        ents.insert(ents.end(), c.curve.begin(), c.curve.end());
+        // A fine resolution: the triangles of the trim are not held to 0.1.
+        ASSERT_EQ(read(ents, ",,,,,,32,38,6,308,15,,1.,6,1HM,1,0.,,1.E-6,1000.,,,10,0,;"), 0);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        const auto trims = ofType(KX_TYPE_TRIMSURF);
+        ASSERT_EQ(trims.size(), 1u);
+        double off = 0;
+        EXPECT_NEAR(trimArea(trims[0], 1, &off), c.area, 0.03 * c.area);
+        EXPECT_LT(off, 1e-12);
+    }
+    // A Copious Data of points bounds nothing.
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    errors.clear();
+    ASSERT_EQ(read({{108, "108,0.,0.,1.,1.,3,0.,0.,0.,0.;", "00000000", 1},
+                    {106, "106,2,3,0.,0.,1.,2.,0.,1.,2.,2.,1.;", "00010000", 2}}),
+              0);
+    EXPECT_EQ(errors, std::vector<int>{KX_ERR_IGES_PLANE_108_BAD_CURVE});
 }
 
 // A square 2 by 2 at z = 1 (a closed polyline of degree 1) bounds a plane.

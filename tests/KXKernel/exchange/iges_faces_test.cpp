@@ -240,7 +240,7 @@ TEST_F(IgesFaces, AConeFromAutoCadTakesItsAngleInRadians) {
                                      {100, "2.,0.,0.,3.,0.,-3.,0.", 0, 3, 4, 0},
                                      {110, "2.,0.,0.,3.,0.,2.", 0, 1, 3, 0}};
     ASSERT_EQ(read(faceFile(194, 0, cone, {2, 0, 0, -2, 0, 0, 3, 0, 2, -3, 0, 2}, edges),
-                   "1H,,1H;,,,7HAutoCAD,,,,,,,2,2HMM;"),
+                   "1H,,1H;,,,7HAutoCAD,,,,,,,,,2,2HMM;"),
               0);
     EXPECT_TRUE(errors.empty()) << errors[0];
     kx_OBJ f = theFace();

@@ -330,6 +330,67 @@ TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
     }
 }
 
+// Every number of the Global section is read whole by its kind: a field
+// holding more than its integer or real (a trailing letter, a second
+// number, a string) ends the import with the integer or real fault, the
+// line reported and nothing made; the same fields well formed (blanks
+// around them, a "D" exponent) read, and the resolution in millimetres
+// sets the model's tolerance in metres.
+TEST_F(IgesReader, MalformedGlobalNumbersEndTheImport) {
+    // Parameters 3 to 26 of a millimetre file.
+    const std::vector<std::string> fields = {
+        "4HSEND", "6Hf.iges", "3HCAD", "3H1.0", "32",    "38",    "6",   "308", "15", "",  "1.", "2",
+        "2HMM",   "1",        "0.",    "",      "0.001", "1000.", "1HA", "1HO", "10", "0", "",   ""};
+    auto global = [&](size_t at, const std::string &text) {
+        std::string g = ",,";
+        for (size_t i = 0; i < fields.size(); ++i)
+            g += (i ? "," : "") + (i == at ? text : fields[i]);
+        return g + ";";
+    };
+    struct Case {
+        size_t at; // index from parameter 3
+        const char *text;
+        int code; // 0: reads, with the tolerance below
+        double tolerance;
+    } cases[] = {
+        {4, "32x", KX_ERR_IGES_BAD_INTEGER, 0},
+        {5, "3 8", KX_ERR_IGES_BAD_INTEGER, 0},
+        {8, "2H15", KX_ERR_IGES_BAD_INTEGER, 0},
+        {10, "1.5 1", KX_ERR_IGES_BAD_REAL, 0},
+        {11, "2x", KX_ERR_IGES_BAD_INTEGER, 0},
+        {11, "2.5", KX_ERR_IGES_BAD_INTEGER, 0},
+        {13, "1e", KX_ERR_IGES_BAD_INTEGER, 0},
+        {14, "0.x", KX_ERR_IGES_BAD_REAL, 0},
+        {16, "0.001x", KX_ERR_IGES_BAD_REAL, 0},
+        {16, "-0.5x", KX_ERR_IGES_BAD_REAL, 0},
+        {16, "5H0.001", KX_ERR_IGES_BAD_REAL, 0},
+        {17, "1000.,", KX_ERR_IGES_BAD_INTEGER, 0},
+        {20, "10x", KX_ERR_IGES_BAD_INTEGER, 0},
+        {21, "99999999999", KX_ERR_IGES_BAD_INTEGER, 0},
+        {16, "0.001", 0, 1e-6},
+        {16, " 0.002 ", 0, 2e-6},
+        {16, "+1.D-3", 0, 1e-6},
+        {16, "", 0, 1e-4},
+        {4, " +32", 0, 1e-6},
+        {10, "1.E0", 0, 1e-6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.at + 3) + " \"" + c.text + "\"");
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 2); // metres
+        reports.items.clear();
+        EXPECT_EQ(read(kxtest::igesFile({{116, "116,1.,2.,3.,0;"}}, global(c.at, c.text)), m), c.code);
+        if (c.code) {
+            EXPECT_EQ(kx_GetModelFirstObj(m), nullptr);
+            EXPECT_TRUE(reports.has(IGESMSG_LINE, c.code));
+        } else {
+            EXPECT_NE(kx_GetModelFirstObj(m), nullptr);
+            EXPECT_NEAR(kx_GetModelTolerance(m, 0), c.tolerance, c.tolerance * 1e-12);
+        }
+        kx_DestroyModel(m);
+    }
+}
+
 // Directory fields are integers right-justified in their eight columns:
 // written left-justified (trailing blanks) each field ends the import with
 // its own code and nothing is made; the same file right-justified reads.

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kxkernel/kxkernel.h"
 #include "kxkernel/ppspline.h"
+#include "support/kernel_fixture.h"
 #include "support/nurbs_ref.h"
 
 using nurbs_test::Arr;
@@ -206,6 +208,70 @@ TEST(PPSplineKnots, DensityAndPlacement) {
     kx_DeallocatePPSpline(&s);
     kx_DeallocatePPSpline(&g);
     kx_DeallocateNURBCurve(&c);
+}
+
+// A single cubic written on three pieces has no jump of its third
+// derivative: the new knots stay uniform (1/3, 2/3 on [0, 1]) whether the
+// pieces' control points are exact (dyadic knots) or carry rounding
+// (knots 0.3, 0.7), in metres and in millimetres.
+TEST(PPSplineKnots, ASingleCubicOnSeveralPiecesKeepsUniformKnots) {
+    // Coordinates a0 + a1 t + a2 t^2 + a3 t^3, control points from the
+    // blossom at the knots.
+    const double a[3][4] = {{0.37, 1.91, -2.13, 1.7}, {-0.61, 0.29, 3.07, -1.37}, {0.11, -0.73, 0.41, 2.93}};
+    for (const std::vector<double> &inner : {std::vector<double>{0.25, 0.5}, std::vector<double>{0.3, 0.7}})
+        for (double scale : {1.0, 1000.0}) {
+            SCOPED_TRACE(std::to_string(inner[0]) + " scale " + std::to_string(scale));
+            std::vector<double> T = {0, 0, 0, 0};
+            T.insert(T.end(), inner.begin(), inner.end());
+            T.insert(T.end(), {1, 1, 1, 1});
+            std::vector<std::vector<double>> pts;
+            for (size_t i = 0; i + 4 < T.size(); ++i) {
+                const double x = T[i + 1], y = T[i + 2], z = T[i + 3];
+                std::vector<double> p;
+                for (const auto &c : a)
+                    p.push_back(scale * (c[0] + c[1] * (x + y + z) / 3 + c[2] * (x * y + y * z + x * z) / 3 +
+                                         c[3] * x * y * z));
+                pts.push_back(p);
+            }
+            NURBCurve c;
+            nurbs_test::makeCurve(&c, 4, T, pts);
+            Arr kn;
+            kx_NewKnots(&c, 3, 0, &kn);
+            ASSERT_EQ(kx_UBound(kn.get(), 1), 3 + 7);
+            EXPECT_NEAR(kx::A1(kn.get(), 5), 1.0 / 3, 1e-12);
+            EXPECT_NEAR(kx::A1(kn.get(), 6), 2.0 / 3, 1e-12);
+            kx_DeallocateNURBCurve(&c);
+        }
+}
+
+// The same on a fit: a cubic BFitCurve of six control points through a
+// single cubic Bezier is that cubic up to the fit's rounding; its new
+// knots for three spans are the uniform ones, in metres and in the
+// millimetre twin.
+class PPSplineFit : public kxtest::KernelTest {};
+
+TEST_F(PPSplineFit, AFitThatIsASingleCubicKeepsUniformKnots) {
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, scale > 1 ? 7 : 2);
+        const double pts[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 2}};
+        std::vector<kxtest::Arg> cps{kx_DEFAULTOBJECT};
+        for (int i = 0; i < 4; ++i)
+            cps.emplace_back(kxtest::point(m, ("p" + std::to_string(i)).c_str(), scale * pts[i][0],
+                                           scale * pts[i][1], scale * pts[i][2]));
+        kx_OBJ cu = kxtest::build(m, "cu", "BCurve", cps, {8, 4, 3}, {4});
+        kx_OBJ fit = kxtest::build(m, "F", "BFitCurve", {kx_DEFAULTOBJECT, -6.0, cu}, {16, 1, 3, 6});
+        ASSERT_NE(kx_ForceValidTable(fit), 0);
+        NURBSRepCurve *rep = kx_GetCurveNURBSRep(fit);
+        ASSERT_TRUE(rep && rep->valid);
+        ASSERT_EQ(rep->nurb.order, 4);
+        Arr kn;
+        kx_NewKnots(&rep->nurb, 3, 0, &kn);
+        EXPECT_NEAR(kx::A1(kn.get(), 5), 1.0 / 3, 1e-9);
+        EXPECT_NEAR(kx::A1(kn.get(), 6), 2.0 / 3, 1e-9);
+        kx_DestroyModel(m);
+    }
 }
 
 TEST(PPSplineKnots, PlacementEquidistributesAPiecewiseDensity) {

@@ -667,3 +667,48 @@ TEST_F(IgesImportOcct, BoundedSurfaceOnACurvedBaseHasItsArea) {
             EXPECT_NEAR(kxtest::trimmedArea(trims[0]), exact, 2e-4 * exact);
         }
 }
+
+namespace {
+
+// A plane z = 1 bounded by a curve entity of each kind the plane takes:
+// an L-shaped Copious Data polyline (form 12), an ellipse (104) and a
+// parametric spline square (112). OpenCASCADE makes each a face; our
+// trimmed plane has the face's area (to the triangulation's chords).
+TEST_F(IgesImportOcct, PlaneBoundedByEachKindOfCurveHasTheFacesArea) {
+    struct Case {
+        const char *what;
+        kxtest::IgesEnt curve;
+    } cases[] = {
+        {"polyline",
+         {106, "106,2,7,0.,0.,1.,3.,0.,1.,3.,1.,1.,1.,1.,1.,1.,2.,1.,0.,2.,1.,0.,0.,1.;", "00010000", 12}},
+        {"ellipse", {104, "104,1.,0.,4.,0.,0.,-4.,1.,2.,0.,2.,0.;", "00010000", 1}},
+        {"spline",
+         {112,
+          "112,1,0,3,4,0.,1.,2.,3.,4.,0.,2.,0.,0.,0.,0.,0.,0.,1.,0.,0.,0.,2.,0.,0.,0.,0.,2.,0.,0.,1.,0.,0.,"
+          "0.,2.,-2.,0.,0.,2.,0.,0.,0.,1.,0.,0.,0.,0.,0.,0.,0.,2.,-2.,0.,0.,1.,0.,0.,0.,0.,0.,0.,0.,0.,-2.,"
+          "0.,0.,1.,0.,0.,0.;",
+          "00010000"}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.curve.whole = true;
+        kxtest::IgesEnt plane{108, "108,0.,0.,1.,1.,3,0.,0.,0.,0.;", "00000000", 1};
+        const std::string path =
+            dir.write("plane.igs", kxtest::igesFile({plane, c.curve}, "1H,,1H;" + std::string(11, ',') +
+                                                                          "1.,2,2HMM,1,0.,,1.E-6;"));
+        const Transferred t = occtTransfer(path);
+        ASSERT_EQ(t.faces.size(), 1u);
+        GProp_GProps g;
+        BRepGProp::SurfaceProperties(t.faces[0], g);
+        ASSERT_EQ(readAfresh(path), 0);
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1];
+        std::vector<kx_OBJ> trims;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+        ASSERT_EQ(trims.size(), 1u);
+        EXPECT_NEAR(kxtest::trimmedArea(trims[0]), g.Mass(), 0.02 * g.Mass());
+    }
+}
+
+} // namespace
