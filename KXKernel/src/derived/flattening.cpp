@@ -231,29 +231,56 @@ struct Grid {
     int node(int i, int j) const { return j * (Nu + 1) + i; }
 };
 
-// Stage 1: phi at every node (0 on the boundary) and the grid's metric.
-int conformalFactor(const Grid &gr, const s_Array *R, std::vector<double> &phi, s_Array *metric) {
+// A node whose area element |r_u x r_v| is below this part of the grid's
+// largest has no metric: on the boundary it is an apex (a point of a curve
+// that rulings fan out from, an edge drawn together to a point), inside it
+// is a singularity of the surface.
+constexpr double kApexArea = 1e-6;
+
+// Stage 1: phi at every node (0 on the boundary), the grid's metric and the
+// apex nodes. An apex is a cone's apex: phi is 0 there as on the whole
+// boundary, and the differences beside it are taken on the side away from
+// it (its metric is nothing, and the quotients of it that the equation
+// differences have no value there).
+int conformalFactor(const Grid &gr, const s_Array *R, std::vector<double> &phi, s_Array *metric,
+                    std::vector<char> &apex) {
     const int n = gr.n, m = gr.m, Nu = gr.Nu, Nv = gr.Nv;
     kx_Redim(metric, 3, 0, Nu, 0, Nv, 0, 3);
-    std::vector<double> qE(size_t((Nu + 1) * (Nv + 1))), qF(qE.size()), qG(qE.size());
+    std::vector<double> qE(size_t((Nu + 1) * (Nv + 1))), qF(qE.size()), qG(qE.size()), area(qE.size());
+    apex.assign(qE.size(), 0);
+    double largest = 0;
     for (int i = 0; i <= Nu; ++i)
         for (int j = 0; j <= Nv; ++j) {
-            double ru[3], rv[3];
-            for (int c = 0; c < 3; ++c) {
-                ru[c] = at4(R, i, j, 1, c + 1);
-                rv[c] = at4(R, i, j, 2, c + 1);
+            double ru[3], rv[3], c[3];
+            for (int k = 0; k < 3; ++k) {
+                ru[k] = at4(R, i, j, 1, k + 1);
+                rv[k] = at4(R, i, j, 2, k + 1);
             }
-            const double E = dot3(ru, ru), F = dot3(ru, rv), G = dot3(rv, rv), det = E * G - F * F;
-            if (!(det > 0)) return kSingular;
-            kx::A3(metric, i, j, 0) = det;
-            kx::A3(metric, i, j, 1) = E;
-            kx::A3(metric, i, j, 2) = F;
-            kx::A3(metric, i, j, 3) = G;
-            const double s = std::sqrt(det);
+            // EG - F^2 as the squared area element, without the cancellation
+            // of the difference where the derivatives are nearly parallel.
+            cross3(ru, rv, c);
+            const double a = std::sqrt(dot3(c, c));
             const size_t k = size_t(gr.node(i, j));
-            qE[k] = E / s;
-            qF[k] = F / s;
-            qG[k] = G / s;
+            area[k] = a;
+            if (!std::isfinite(a)) return kSingular;
+            largest = std::max(largest, a);
+            kx::A3(metric, i, j, 0) = a * a;
+            kx::A3(metric, i, j, 1) = dot3(ru, ru);
+            kx::A3(metric, i, j, 2) = dot3(ru, rv);
+            kx::A3(metric, i, j, 3) = dot3(rv, rv);
+        }
+    if (!(largest > 0)) return kSingular;
+    for (int i = 0; i <= Nu; ++i)
+        for (int j = 0; j <= Nv; ++j) {
+            const size_t k = size_t(gr.node(i, j));
+            if (!(area[k] > kApexArea * largest)) {
+                if (i > 0 && i < Nu && j > 0 && j < Nv) return kSingular;
+                apex[k] = 1;
+                continue;
+            }
+            qE[k] = kx::A3(metric, i, j, 1) / area[k];
+            qF[k] = kx::A3(metric, i, j, 2) / area[k];
+            qG[k] = kx::A3(metric, i, j, 3) / area[k];
         }
     const int ni = Nu - 1, nj = Nv - 1, N = ni * nj;
     phi.assign(size_t((Nu + 1) * (Nv + 1)), 0.0);
@@ -288,7 +315,7 @@ int conformalFactor(const Grid &gr, const s_Array *R, std::vector<double> &phi, 
             }
             cross3(ru[1], rv[1], U);
             const double len = std::sqrt(dot3(U, U));
-            if (len == 0) return kSingular;
+            if (!(len > 0)) return kSingular;
             for (double &x : U)
                 x /= len;
             const double L = dot3(ruu, U), M = dot3(ruv, U), Nn = dot3(rvv, U);
@@ -298,8 +325,22 @@ int conformalFactor(const Grid &gr, const s_Array *R, std::vector<double> &phi, 
             auto q = [&](const std::vector<double> &f, int di, int dj) {
                 return f[size_t(gr.node(i + di, j + dj))];
             };
-            const double au = sg * ((q(qG, 1, 0) - q(qG, -1, 0)) * n - (q(qF, 0, 1) - q(qF, 0, -1)) * m);
-            const double av = sg * ((q(qE, 0, 1) - q(qE, 0, -1)) * m - (q(qF, 1, 0) - q(qF, -1, 0)) * n);
+            auto open = [&](int di, int dj) { return !apex[size_t(gr.node(i + di, j + dj))]; };
+            // Central differences, one-sided beside an apex.
+            auto dU = [&](const std::vector<double> &f) {
+                const bool lo = open(-1, 0), hi = open(1, 0);
+                if (lo && hi) return (q(f, 1, 0) - q(f, -1, 0)) * n;
+                if (hi) return (q(f, 1, 0) - q(f, 0, 0)) * Nu;
+                return lo ? (q(f, 0, 0) - q(f, -1, 0)) * Nu : 0.0;
+            };
+            auto dV = [&](const std::vector<double> &f) {
+                const bool lo = open(0, -1), hi = open(0, 1);
+                if (lo && hi) return (q(f, 0, 1) - q(f, 0, -1)) * m;
+                if (hi) return (q(f, 0, 1) - q(f, 0, 0)) * Nv;
+                return lo ? (q(f, 0, 0) - q(f, 0, -1)) * Nv : 0.0;
+            };
+            const double au = sg * (dU(qG) - dV(qF));
+            const double av = sg * (dV(qE) - dU(qF));
             const int r = var(i, j);
             auto put = [&](int ii, int jj, double c) {
                 if (inner(ii, jj)) A.at(r, var(ii, jj)) += c;
@@ -324,14 +365,20 @@ int conformalFactor(const Grid &gr, const s_Array *R, std::vector<double> &phi, 
     return kOk;
 }
 
-// Stage 2: the flat layout of the conformal metric; x and y per node.
-int layout(const Grid &gr, const s_Array *cmetric, std::vector<double> &X, std::vector<double> &Y) {
+// Stage 2: the flat layout of the conformal metric; x and y per node. An
+// apex has no Christoffel symbols: the equations at it, and those of the
+// cells it is a corner of, are left out, and its place in the flat is
+// fixed by its neighbours' equations (along the rulings into it).
+int layout(const Grid &gr, const s_Array *cmetric, const std::vector<char> &apex, std::vector<double> &X,
+           std::vector<double> &Y) {
     const int n = gr.n, m = gr.m, Nu = gr.Nu, Nv = gr.Nv;
     const int nodes = (Nu + 1) * (Nv + 1);
+    auto isApex = [&](int i, int j) { return apex[size_t(gr.node(i, j))] != 0; };
     std::vector<double> gam(size_t(nodes) * 8);
     for (int i = 0; i <= Nu; ++i)
         for (int j = 0; j <= Nv; ++j)
-            if (!christoffel(cmetric, i, j, &gam[size_t(gr.node(i, j)) * 8])) return kSingular;
+            if (!isApex(i, j) && !christoffel(cmetric, i, j, &gam[size_t(gr.node(i, j)) * 8]))
+                return kSingular;
     auto G = [&](int i, int j, int k) { return gam[size_t(gr.node(i, j)) * 8 + size_t(k)]; };
     std::vector<Row> rows;
     const double hu = 1.0 / Nu, hv = 1.0 / Nv;
@@ -355,6 +402,7 @@ int layout(const Grid &gr, const s_Array *cmetric, std::vector<double> &X, std::
     const double Nu2 = double(Nu) * Nu, Nv2 = double(Nv) * Nv;
     for (int i = 1; i < Nu; ++i)
         for (int j = 0; j <= Nv; ++j) {
+            if (isApex(i, j)) continue;
             Row r;
             r.add(gr.node(i + 1, j), Nu2);
             r.add(gr.node(i, j), -2 * Nu2);
@@ -365,6 +413,7 @@ int layout(const Grid &gr, const s_Array *cmetric, std::vector<double> &X, std::
         }
     for (int j = 1; j < Nv; ++j)
         for (int i = 0; i <= Nu; ++i) {
+            if (isApex(i, j)) continue;
             Row r;
             r.add(gr.node(i, j + 1), Nv2);
             r.add(gr.node(i, j), -2 * Nv2);
@@ -375,6 +424,7 @@ int layout(const Grid &gr, const s_Array *cmetric, std::vector<double> &X, std::
         }
     for (int i = 1; i <= Nu; ++i)
         for (int j = 1; j <= Nv; ++j) {
+            if (isApex(i, j) || isApex(i - 1, j) || isApex(i, j - 1) || isApex(i - 1, j - 1)) continue;
             double g1 = 0, g2 = 0;
             for (int di = 0; di < 2; ++di)
                 for (int dj = 0; dj < 2; ++dj) {
@@ -486,8 +536,9 @@ int flatten(kx_OBJ surface, int n, int m, int constraint, s_Array *xy, s_Array *
     kx_Redim(&R, 4, 0, gr.Nu, 0, gr.Nv, 0, 2, 1, 3);
     if (!kx_SurfaceFromHermiteTable(s, &U, &V, 1, &R)) return kNoSurface;
     std::vector<double> phi;
+    std::vector<char> apex;
     KArray metric;
-    if (const int rc = conformalFactor(gr, &R, phi, &metric)) return rc;
+    if (const int rc = conformalFactor(gr, &R, phi, &metric, apex)) return rc;
     // The conformal metric.
     for (int i = 0; i <= gr.Nu; ++i)
         for (int j = 0; j <= gr.Nv; ++j) {
@@ -497,7 +548,7 @@ int flatten(kx_OBJ surface, int n, int m, int constraint, s_Array *xy, s_Array *
                 kx::A3(&metric, i, j, c) *= e2;
         }
     std::vector<double> X, Y;
-    if (const int rc = layout(gr, &metric, X, Y)) return rc;
+    if (const int rc = layout(gr, &metric, apex, X, Y)) return rc;
 
     // Stage 3: the surface's perimeter, then the constraint on phi.
     KArray flat;

@@ -2,6 +2,7 @@
 // three, four or five control points, from a built-in section table or a
 // foil file "TYPEnnn.FOI" beside the model, interpolated by a B-spline. The
 // FCurve evaluator and the breaks at the section's interior knots.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -363,13 +364,34 @@ int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ct
     axpy(Tv, -kxm::dot3(Tv, xh), xh);
     const double T = unitOf(Tv, yh);
     double MP[3] = {M[0] - P3[0], M[1] - P3[1], M[2] - P3[2]};
-    if (count == 5 && !(T > 0)) {
-        double w[3] = {MP[0], MP[1], MP[2]};
-        axpy(w, -kxm::dot3(w, xh), xh);
-        unitOf(w, yh);
-    }
+    // The camber off the chord. With no thickness the thickness direction
+    // is the camber's own.
+    double MPp[3] = {MP[0], MP[1], MP[2]};
+    axpy(MPp, -kxm::dot3(MPp, xh), xh);
+    if (count == 5 && !(T > 0)) unitOf(MPp, yh);
+    // The camber is split between the thickness direction (shaped by the
+    // section's camber form) and the direction across it (the 40/9 bulge),
+    // so the thickness direction moves the camber line. A thickness of
+    // rounding has a direction of rounding: below the thickness at which a
+    // trailing edge counts as closed (1e-6 of the model's size) the split
+    // is blended towards the camber's own direction, which it reaches with
+    // no thickness, so the section moves continuously as the thickness
+    // grows from nothing (lam 1 is the split as it stands).
+    const double thin = 1e-6 * std::max(kx_GetModelSize(model), L);
+    const double lam = count == 5 && T < thin ? T / thin : 1.0;
     kxm::cross3(xh, yh, zh);
     const double cam = kxm::dot3(MP, yh), e = d >= 3 ? kxm::dot3(MP, zh) : 0.0;
+    // The camber term of the camber form's value zz and the bulge's bb.
+    auto camber = [&](double *r, double zz, double bb) {
+        if (lam == 1.0) {
+            axpy(r, zz * cam, yh);
+            axpy(r, bb * e, zh);
+            return;
+        }
+        const double b3 = d >= 3 ? bb : 0.0;
+        axpy(r, b3 + (zz - b3) * (1 - lam), MPp);
+        axpy(r, (zz - b3) * lam * cam, yh);
+    };
     if (teOut) *teOut = std::sqrt(kxm::dot3(G, G)) > 1e-6 * kx_GetModelSize(model) ? 1 : 0;
     const double cl = L > 0 ? cam / L : 0.0;
     for (int i = lo; i <= hi; ++i) {
@@ -397,16 +419,14 @@ int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ct
         double p[3] = {P3[0], P3[1], P3[2]};
         axpy(p, x * L, xh);
         axpy(p, sg * x / 2, G);
-        axpy(p, z * cam, yh);
-        axpy(p, bulge * x * (1 - x) * e, zh);
+        camber(p, z, bulge * x * (1 - x));
         axpy(p, sg * y * T / 2, thick);
         put(i, 0, p);
         if (nd >= 1) {
             double dp[3] = {0, 0, 0};
             axpy(dp, x1 * L, xh);
             axpy(dp, sg * x1 / 2, G);
-            axpy(dp, z1 * cam, yh);
-            axpy(dp, bulge * (1 - 2 * x) * x1 * e, zh);
+            camber(dp, z1, bulge * (1 - 2 * x) * x1);
             axpy(dp, sg * y1 * T / 2, thick);
             axpy(dp, sg * y * T / 2 * th1, thickD);
             for (double &c : dp)

@@ -3,6 +3,7 @@
 // which stores its knots itself. Each spreads knots that lie too close
 // together and rounds the moved ones, through kx_FixKnotValues.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "kxkernel/access.h"
@@ -65,8 +66,14 @@ int kx_KnotList2FixKnots(kx_OBJ list, int places, double *maxChange) {
     // stands, so it may start anywhere: a start at 0.0 is not assumed, and a
     // knot at 0 further on (a vector from -1) is no end. A first value that
     // is not repeated is no clamped end and tells no order: left alone.
+    // The run is judged to a rounding of the vector's span (a relative
+    // 1e-12): a first knot of -6e-17 is the 0 of the run after it, which a
+    // run of exact values only took for a single start and left unfixed.
+    double span = 0;
+    for (int i = 1; i < n; ++i)
+        span = std::max(span, std::fabs(values[size_t(i)] - values[0]));
     int b = 0;
-    while (b < n && values[size_t(b)] == values[0])
+    while (b < n && std::fabs(values[size_t(b)] - values[0]) <= 1e-12 * span)
         ++b;
     if (b < 2 || n - b < b) return 0;
     const int changed = kx_FixKnotValues(b, n - b, places, values.data() + (b - 1), maxChange);

@@ -71,10 +71,20 @@ int kx_PolyLineApprox(kx_OBJ curve, int mode, double, double, double, s_Array *o
 int kx_PointToScaledFrame(const double origin[3], const double axes[9], const double scales[3],
                           const double point[3], double coords[3]) {
     const double d[3] = {point[0] - origin[0], point[1] - origin[1], point[2] - origin[2]};
+    // A zero scale and a point on the plane of that axis are judged against
+    // the size of the numbers (the frame's place, its scales and the point):
+    // an absolute 1e-12 took a point one rounding off the plane for off in
+    // millimetres and on in metres. A relative 1e-12 of that size (a frame
+    // at the origin with scales of one keeps its 1e-12).
+    double size = 0.0;
+    for (int k = 0; k < 3; ++k)
+        for (double v : {scales[k], origin[k], point[k]})
+            size = std::fmax(size, std::fabs(v));
+    const double tol = 1e-12 * size;
     for (int k = 0; k < 3; ++k) {
         const double p = d[0] * axes[3 * k] + d[1] * axes[3 * k + 1] + d[2] * axes[3 * k + 2];
-        if (std::fabs(scales[k]) < 1e-12) {
-            if (std::fabs(p) > 1e-12) return 0;
+        if (!(std::fabs(scales[k]) > tol)) {
+            if (std::fabs(p) > tol) return 0;
             coords[k] = 0.0;
         } else {
             coords[k] = p / scales[k];

@@ -136,7 +136,10 @@ int kx_RotationAxisMatrix(kx_OBJ axis, double degrees, double origin[3], double 
         return KX_ERR_SUPPORT_IN_ERROR;
     for (int c = 0; c < 3; ++c)
         d[c] = end[c] - origin[c];
-    if (degrees == 0.0) {
+    // No turn needs no axis; nor does a turn of rounding (a Formula's 1e-15
+    // for 0), which moves no point by more than the rounding of its
+    // coordinates: below 1e-12 of a radian the turn is none.
+    if (!(std::fabs(degrees * kx_DEG2RAD) > 1e-12)) {
         kx_IdentityMx(M);
         return 0;
     }

@@ -1,6 +1,7 @@
 // B-spline-type curves: gathering the control points of point-list curves
 // and snakes, the exact NURB curve of BCurve, CCurve, MCurve and XCurve
 // with their interpolation schemes and their evaluator.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -301,10 +302,26 @@ int kx_InterpolateCubicEnds(int axis, int m, int selector, s_Array *knots, const
     const int n = m - 2, k = 4, r0 = data->lower[0];
     if (n < 2 || axis < 1 || axis > 3) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
     const double x1 = kx::A2(data, r0, axis), xn = kx::A2(data, r0 + n - 1, axis), span = xn - x1;
-    if (span == 0.0) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
+    // The steps along the axis must run one way by more than the rounding
+    // of the data: a step of a few ulps is a knot interval of nothing, and
+    // the curve through it shoots off by the data's size over that step.
+    // The same relative 1e-12 as the coincident points of the chord-length
+    // curves, of the data's extent and of its distance from the origin.
+    double scale = 0;
+    for (int c = 1; c <= 3; ++c) {
+        double lo = kx::A2(data, r0, c), hi = lo;
+        for (int i = 0; i < n; ++i) {
+            const double x = kx::A2(data, r0 + i, c);
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        scale = std::max({scale, hi - lo, std::fabs(lo), std::fabs(hi)});
+    }
+    const double tol = 1e-12 * scale;
+    if (!(std::fabs(span) > tol)) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
     for (int i = 1; i < n; ++i) {
         const double step = kx::A2(data, r0 + i, axis) - kx::A2(data, r0 + i - 1, axis);
-        if (!(step * span > 0)) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
+        if (!((span > 0 ? step : -step) > tol)) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
     }
     if (kx_Redim(knots, 1, 1, m + k) != 0 || kx_Redim(ctrl, 2, 1, m, 1, 3) != 0) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
     kx_KNOTS(k, m, knots);

@@ -168,19 +168,43 @@ int kx_ClassifyPointWrtEdge(const double *P, const double *A, const double *B, d
 }
 
 int kx_IntersectEdges2D(const double *p1, const double *p2, const double *p3, const double *p4) {
+    // Every decision here is taken as on exact input, with the rounding of
+    // the coordinates (a relative 1e-12 of their largest size) read as
+    // nothing: a start one ulp off the other edge is on it, as the exact
+    // start is, not apart or crossing by the side its rounding fell on.
+    double scale = 0.0;
+    for (const double *p : {p1, p2, p3, p4})
+        scale = std::fmax(scale, std::fmax(std::fabs(p[0]), std::fabs(p[1])));
+    const double tol = 1e-12 * scale;
     for (int k = 0; k < 2; ++k) {
         const double lo1 = std::fmin(p1[k], p2[k]), hi1 = std::fmax(p1[k], p2[k]);
         const double lo2 = std::fmin(p3[k], p4[k]), hi2 = std::fmax(p3[k], p4[k]);
-        if (hi1 < lo2 || hi2 < lo1) return kx_EDGES_APART;
+        if (hi1 < lo2 - tol || hi2 < lo1 - tol) return kx_EDGES_APART;
     }
-    const bool sameStart = p1[0] == p3[0] && p1[1] == p3[1];
-    if (sameStart && p2[0] == p4[0] && p2[1] == p4[1]) return kx_EDGES_IDENTICAL;
+    auto same = [&](const double *a, const double *b) { return std::hypot(a[0] - b[0], a[1] - b[1]) <= tol; };
+    const bool sameStart = same(p1, p3);
+    if (sameStart && same(p2, p4)) return kx_EDGES_IDENTICAL;
     if (sameStart) return kx_EDGES_SAME_START;
-    const double M[4] = {p2[0] - p1[0], -(p4[0] - p3[0]), p2[1] - p1[1], -(p4[1] - p3[1])};
-    const double b[2] = {p3[0] - p1[0], p3[1] - p1[1]};
-    double sr[2];
-    if (!kx_Gauss2(M, b, sr)) return kx_EDGES_APART;
-    const double s = sr[0], r = sr[1];
+    const double e1[2] = {p2[0] - p1[0], p2[1] - p1[1]}, e2[2] = {p4[0] - p3[0], p4[1] - p3[1]};
+    const double L1 = std::hypot(e1[0], e1[1]), L2 = std::hypot(e2[0], e2[1]);
+    // An edge of no length, or two parallel ones, have no crossing to solve
+    // for (collinear overlapping edges are apart, as a singular system is).
+    const double D = e1[0] * e2[1] - e1[1] * e2[0];
+    if (!(L1 > tol) || !(L2 > tol) || !(std::fabs(D) > 1e-12 * L1 * L2)) return kx_EDGES_APART;
+    // Distances of each end from the other edge's line.
+    auto off = [](const double *a, const double *e, double L, const double *p) {
+        return ((p[0] - a[0]) * e[1] - (p[1] - a[1]) * e[0]) / L;
+    };
+    const bool on1 = std::fabs(off(p3, e2, L2, p1)) <= tol, on2 = std::fabs(off(p3, e2, L2, p2)) <= tol;
+    const bool on3 = std::fabs(off(p1, e1, L1, p3)) <= tol, on4 = std::fabs(off(p1, e1, L1, p4)) <= tol;
+    if ((on1 && on2) || (on3 && on4)) return kx_EDGES_APART; // collinear within the rounding
+    // P1 + s e1 = P3 + r e2.
+    const double w[2] = {p3[0] - p1[0], p3[1] - p1[1]};
+    double s = (w[0] * e2[1] - w[1] * e2[0]) / D, r = (w[0] * e1[1] - w[1] * e1[0]) / D;
+    if (on1) s = 0.0;
+    if (on2) s = 1.0;
+    if (on3) r = 0.0;
+    if (on4) r = 1.0;
     if (s < 0.0 || s >= 1.0 || r < 0.0 || r >= 1.0) return kx_EDGES_APART;
     if (s == 0.0) return kx_EDGES_START1_ON_2;
     if (r == 0.0) return kx_EDGES_START2_ON_1;

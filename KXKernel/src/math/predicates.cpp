@@ -72,6 +72,18 @@ int kx_IsLine(const s_Array *t, double tol) {
             }
         }
     }
+    // A point on an end makes no bend there; nor does one a rounding away
+    // from it, whose chord has a direction of rounding: within a millionth
+    // of the table's reach from the start (the relative kx_NONDIM_TOL) a
+    // point counts as on the end.
+    double reach = 0.0;
+    for (int i = lo + 1; i <= hi; ++i) {
+        rowPoint(t, i, p);
+        double d[3];
+        kx_MakeVector3(p0, p, d);
+        reach = std::max(reach, std::sqrt(dot3(d, d)));
+    }
+    const double near = kx_NONDIM_TOL * reach;
     for (int i = lo + 1; i <= hi - 1; ++i) {
         rowPoint(t, i, p);
         double u[3], v[3], lu, lv, c[3];
@@ -79,7 +91,7 @@ int kx_IsLine(const s_Array *t, double tol) {
         kx_MakeVector3(p, pn, v);
         kx_Normalize3(u, &lu);
         kx_Normalize3(v, &lv);
-        if (lu > 0.0 && lv > 0.0) {
+        if (lu > near && lv > near) {
             kx_CrossProd(3, u, v, c);
             if (dot3(c, c) > tol * tol) return 0;
         }

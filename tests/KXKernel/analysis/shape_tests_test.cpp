@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "support/degenerate_frames.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -13,6 +15,32 @@ using kxtest::build;
 using kxtest::point;
 
 class ShapeTests : public kxtest::KernelTest {};
+
+// A bilinear net whose last two columns coincide has its u lines end in a
+// run of repeated points: ruled both ways (3), and so is its twin whose
+// last column lies an ulp off the one before, whose u lines' chords to the
+// end had a direction of rounding and read as bends (2, at any
+// tolerance). Square and oblique, in metres and in millimetres.
+TEST_F(ShapeTests, RepeatedColumnAndItsTwinAreRuledBothWays) {
+    kxtest::SurfaceBuilder sb(model);
+    const double net[6][3] = {{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {0, 1, 0.5}, {2, 1, 0.5}, {2, 1, 0.5}};
+    for (const kxtest::Placement &pl : kxtest::placements())
+        for (int ulps : {0, 1, -1}) {
+            SCOPED_TRACE(std::string(pl.name) + " ulps " + std::to_string(ulps));
+            kxtest::Net pts;
+            for (const auto &p : net) {
+                double w[3];
+                kxtest::placePoint(pl, p, w);
+                pts.push_back({w[0], w[1], w[2]});
+            }
+            for (int c = 0; c < 3 && ulps; ++c)
+                pts[2][size_t(c)] = std::nextafter(pts[2][size_t(c)], ulps > 0 ? HUGE_VAL : -HUGE_VAL);
+            kx_OBJ s = sb.bsurf(pts, 3, 1, 1);
+            ASSERT_EQ(kx_ForceValidTable(s), 1);
+            for (double tol : {1e-9, 1e-3})
+                EXPECT_EQ(kx_IsRuledSurface(s, tol), 3) << tol;
+        }
+}
 
 TEST_F(ShapeTests, RuledPlanarAndBilinearSurfaces) {
     kxtest::SurfaceBuilder sb(model);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "derived/developables_support.h"
+#include "support/degenerate_frames.h"
 #include "support/surface_builders.h"
 #include "support/sweep_models.h"
 
@@ -62,6 +63,20 @@ protected:
                 w.push_back(mw[j] * rw[i]);
             }
         return sb->nurbsurf(pts, w, 3, 2, 2, nullptr, nullptr, 16);
+    }
+    // A patch drawn together to one point across its middle (its middle
+    // row of control points is one point, linear in v): no metric inside.
+    kx_OBJ pinched() {
+        return sb->bsurf({{0, 0, 0},
+                          {0.5, 0, 0.3},
+                          {1, 0, 0},
+                          {0.5, 0.5, 0.4},
+                          {0.5, 0.5, 0.4},
+                          {0.5, 0.5, 0.4},
+                          {0, 1, 0},
+                          {0.5, 1, 0.3},
+                          {1, 1, 0}},
+                         3, 2, 1);
     }
     // A quadratic patch whose v = 1 edge is one point: no metric there.
     kx_OBJ collapsed() {
@@ -193,7 +208,7 @@ TEST_F(Flattening, SphereCapAndTheScaleConstraint) {
 }
 
 TEST_F(Flattening, SingularSurfaceWritesNothing) {
-    kx_OBJ tri = collapsed();
+    kx_OBJ tri = pinched();
     Arr xy, phi;
     EXPECT_EQ(kx_FlattenSurfCore(tri, 4, 4, 0, &xy.a, &phi.a), 3);
     EXPECT_EQ(xy.a.nDim, 0);
@@ -258,8 +273,11 @@ TEST_F(Flattening, ExpandedSurfaces) {
     kx_OBJ trim = build(model, "TRIM", "TrimSurf", {cyl, snake}, {8, 1, 8, 1, 0, 1, 100}, {1});
     ASSERT_NE(trim, nullptr);
     EXPECT_EQ(devtest::tableError(expd("ET", trim, 1)), KX_ERR_TRIMSURF_AS_SUPPORT);
-    kx_OBJ singular = expd("ES", collapsed(), 1);
+    kx_OBJ singular = expd("ES", pinched(), 1);
     EXPECT_EQ(devtest::tableError(singular), KX_ERR_EXPDSURF_SINGULAR);
+    // Drawn to a point along an edge, a patch has an apex there, no
+    // singularity: it expands.
+    EXPECT_EQ(devtest::tableError(expd("EC", collapsed(), 1)), 0);
 }
 
 // Edge lengths of a 2 x 1 plane through a pick from an object list: only
@@ -308,6 +326,124 @@ TEST_F(Flattening, ExpandedSurfaceInAFrameAndOfType3) {
     kx_InitializeNURBSurface(&form);
     EXPECT_EQ(kx_IsSurfNURBExact(e3, -1.0, &form), 1);
     kx_DeallocateNURBSurface(&form);
+}
+
+// A cone whose apex is an edge of the surface: the quarter cone from a
+// quarter circle of radius 1 to its apex 2 above the centre, a rational
+// patch whose v = 1 row of control points is the apex (exactly, or with one
+// of them an ulp off: the apex and its twin). The apex nodes of the
+// flattening grid have no metric (their area element is nothing, or
+// rounding). It flattens to the cone's sector: rulings sqrt 5 long from one
+// point, the rim's ends (pi / 2) / sqrt 5 apart in angle, the flat edges
+// as long as the surface's, in every placement, in metres and in
+// millimetres (the apex gave 3, its twin garbage or 3). The layout's error
+// at the apex is of the first order in the grid's step (a tenth of the
+// step's chord), and halves with it.
+TEST_F(Flattening, ConeWithItsApexOnAnEdgeFlattensToItsSector) {
+    const double s0 = std::sqrt(5.0), psi = M_PI / 2 / s0, w = std::sqrt(0.5);
+    const double net[6][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 2}, {0, 0, 2}, {0, 0, 2}};
+    for (const kxtest::Placement &pl : kxtest::placements())
+        for (int twin : {0, 1}) {
+            SCOPED_TRACE(std::string(pl.name) + " twin " + std::to_string(twin));
+            kxtest::Net pts;
+            for (const auto &p : net) {
+                double q[3];
+                kxtest::placePoint(pl, p, q);
+                pts.push_back({q[0], q[1], q[2]});
+            }
+            if (twin) pts[4][0] = std::nextafter(pts[4][0], HUGE_VAL);
+            kx_OBJ cone = sb->nurbsurf(pts, {1, w, 1, 1, w, 1}, 3, 2, 1, nullptr, nullptr, 16);
+
+            double previous = 0;
+            for (int n : {4, 8}) {
+                if (n == 8 && pl.ulps) continue;
+                SCOPED_TRACE(n);
+                Arr xy, phi;
+                ASSERT_EQ(kx_FlattenSurfCore(cone, n, n, 0, &xy.a, &phi.a), 0);
+                const int N = 2 * n;
+                const double tol = 0.2 / n * s0 * pl.scale;
+                // v = 1 is the apex: one point of the flat; phi is nil.
+                double spread = 0;
+                for (int i = 0; i <= N; ++i) {
+                    spread = std::max(spread, flatDist(&xy.a, 0, N, i, N));
+                    for (int j = 0; j <= N; ++j)
+                        EXPECT_NEAR(kx::A2(&phi.a, i, j), 0.0, 1e-6);
+                }
+                EXPECT_LT(spread, tol);
+                if (n == 8) EXPECT_LT(spread, 0.6 * previous);
+                previous = spread;
+                // Every ruling sqrt 5 long, the rim's ends psi apart about
+                // the apex.
+                for (int i = 0; i <= N; ++i)
+                    EXPECT_NEAR(flatDist(&xy.a, i, 0, n, N), s0 * pl.scale, tol) << i;
+                EXPECT_NEAR(flatDist(&xy.a, 0, 0, N, 0), 2 * s0 * std::sin(psi / 2) * pl.scale, tol);
+                double flat[4] = {0, 0, 0, 0}, solid[4] = {0, 0, 0, 0};
+                kx_GridEdgeLengths(&xy.a, 15, flat);
+                ASSERT_EQ(kx_SurfaceEdgeLengths(cone, 15, solid), 1);
+                EXPECT_NEAR(solid[0], M_PI / 2 * pl.scale, 1e-2 * pl.scale);
+                for (int e = 0; e < 4; ++e)
+                    EXPECT_NEAR(flat[e], solid[e], tol) << "edge " << e + 1;
+            }
+        }
+}
+
+// DevSurfs whose rulings fan out from points of their curves. Between a
+// half circle of radius 1 at z = 0 and a point 2 above its centre (a line of
+// no length) every ruling fans out from the point: a half cone, whose
+// expanded surface is its sector, the rim pi long, the rulings sqrt 5, the
+// apex one point. Between the half circle and a quarter circle of radius 2
+// at z = 1 the rulings join equal angles up to the quarter's end, then fan
+// out from that end. Both were refused with 368 at the fan; both expand, as
+// the RuledSurf between the same curves does, in metres and in millimetres.
+TEST_F(Flattening, DevelopablesWithFansExpand) {
+    int made = 0;
+    auto pt = [&](double unit, P3 v) {
+        return kxtest::point(model, ("DP" + std::to_string(made++)).c_str(), v[0] * unit, v[1] * unit,
+                             v[2] * unit);
+    };
+    const double r2 = std::sqrt(2.0), s0 = std::sqrt(5.0);
+    const std::vector<double> t = {0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1};
+    for (double unit : {1.0, 1000.0}) {
+        SCOPED_TRACE(unit);
+        const std::string tag = std::to_string(int(unit));
+        kx_OBJ a1 = build(model, ("DA" + tag).c_str(), "Arc",
+                          {kx_DEFAULTOBJECT, pt(unit, {1, 0, 0}), pt(unit, {0, 1, 0}), pt(unit, {-1, 0, 0})},
+                          {16, 2, 1});
+        kx_OBJ a2 = build(model, ("DB" + tag).c_str(), "Arc",
+                          {kx_DEFAULTOBJECT, pt(unit, {2, 0, 1}), pt(unit, {r2, r2, 1}), pt(unit, {0, 2, 1})},
+                          {16, 2, 1});
+        kx_OBJ apex = build(model, ("DL" + tag).c_str(), "Line",
+                            {kx_DEFAULTOBJECT, pt(unit, {0, 0, 2}), pt(unit, {0, 0, 2})}, {8, 1});
+        kx_OBJ cone = build(model, ("DC" + tag).c_str(), "DevSurf", {a1, apex}, {24, 1, 4, 1, 0});
+        kx_OBJ fan = build(model, ("DD" + tag).c_str(), "DevSurf", {a1, a2}, {40, 1, 4, 1, 0});
+        kx_OBJ ruled =
+            build(model, ("DR" + tag).c_str(), "RuledSurf", {kx_DEFAULTOBJECT, a1, a2}, {16, 1, 4, 1, 1});
+        for (kx_OBJ s : {cone, fan, ruled}) {
+            ASSERT_EQ(devtest::tableError(s), 0);
+            kx_OBJ e = expd(("DE" + tag + std::to_string(made++)).c_str(), s, 1);
+            const auto p = devtest::surfaceWith(kx_EvalExpdSurf, e, t, t);
+            ASSERT_FALSE(p.empty()) << kx_GetObjectError(e);
+            if (s == fan) continue;
+            double flat[4] = {0, 0, 0, 0}, solid[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k + 1 < t.size(); ++k) {
+                flat[0] += devtest::dist(p[k][0], p[k + 1][0]);
+                flat[1] += devtest::dist(p[8][k], p[8][k + 1]);
+                flat[2] += devtest::dist(p[k][8], p[k + 1][8]);
+                flat[3] += devtest::dist(p[0][k], p[0][k + 1]);
+            }
+            ASSERT_EQ(kx_SurfaceEdgeLengths(s, 15, solid), 1);
+            EXPECT_NEAR(solid[0], M_PI * unit, 1e-2 * unit);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(flat[k], solid[k], 2e-2 * solid[0]) << "edge " << k + 1;
+            if (s != cone) continue;
+            for (size_t k = 0; k < t.size(); ++k) {
+                // Within the layout's first-order error at the apex, as in
+                // the rational cone above (0.2 / n of the ruling, n = 4).
+                EXPECT_LT(devtest::dist(p[k][8], p[4][8]), 5e-2 * s0 * unit) << k;
+                EXPECT_NEAR(devtest::dist(p[k][0], p[4][8]), s0 * unit, 5e-2 * s0 * unit) << k;
+            }
+        }
+    }
 }
 
 // Christoffel symbols of the metric E = G = 1 + u, F = 0 on a 4 x 4 grid:

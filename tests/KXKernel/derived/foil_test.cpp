@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "derived/derived_support.h"
 #include "support/child_process.h"
+#include "support/degenerate_frames.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -187,6 +189,64 @@ TEST_F(FoilTest, ZeroThicknessAndCoincidentPoints) {
     ASSERT_TRUE(d.ok);
     for (const V3 &p : d.p)
         dtest::expectNear(p, {1, 2, 3}, 1e-12);
+}
+
+// A five-point section with P2 = P4 has no thickness: it is the camber
+// line, bent towards M = P2 in its own direction. P4 moved by an ulp (of
+// any coordinate, either way) leaves a thickness of rounding whose
+// direction is rounding: the camber, out of the chord's plane here, was
+// split along it and the line moved by 37 mm on a 2 m chord. Every twin
+// stays on the exact line, at the origin and in an oblique frame, in
+// metres and in millimetres; the section with a thickness of a
+// millimetre (well above the blend) keeps its own split.
+TEST_F(FoilTest, ZeroThicknessTwinsStayOnTheCamberLine) {
+    const V3 base[5] = {{2, 0, 0}, {0.8, 0.1, 0.05}, {0, 0, 0}, {0.8, 0.1, 0.05}, {2, 0, 0}};
+    const std::vector<double> ts = {0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95};
+    int made = 0;
+    auto section = [&](const V3 (&q)[5]) {
+        std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT};
+        const std::string tag = "Z" + std::to_string(made++);
+        for (int i = 0; i < 5; ++i)
+            args.emplace_back(point(model, (tag + "p" + std::to_string(i)).c_str(), q[i].x, q[i].y, q[i].z));
+        return build(model, tag.c_str(), "FCurve", args, {16, 1, 1}, {5});
+    };
+    for (const kxtest::Placement &pl : kxtest::placements()) {
+        if (pl.ulps) continue; // the twins are made below
+        SCOPED_TRACE(pl.name);
+        V3 q[5];
+        for (int i = 0; i < 5; ++i) {
+            const double v[3] = {base[i].x, base[i].y, base[i].z};
+            double w[3];
+            kxtest::placePoint(pl, v, w);
+            q[i] = {w[0], w[1], w[2]};
+        }
+        const dtest::Rows exact = at(section(q), ts, 0);
+        ASSERT_TRUE(exact.ok);
+        for (int c = 0; c < 3; ++c)
+            for (double dir : {HUGE_VAL, -HUGE_VAL}) {
+                V3 t[5] = {q[0], q[1], q[2], q[3], q[4]};
+                double *x = c == 0 ? &t[3].x : c == 1 ? &t[3].y : &t[3].z;
+                *x = std::nextafter(*x, dir);
+                const dtest::Rows twin = at(section(t), ts, 1);
+                ASSERT_TRUE(twin.ok);
+                for (size_t k = 0; k < ts.size(); ++k)
+                    EXPECT_LT(dtest::norm(twin.p[k] - exact.p[k]), 1e-9 * pl.scale)
+                        << "coordinate " << c << " t " << ts[k];
+            }
+        // A millimetre of thickness along y: the camber's out-of-plane
+        // part is the bulge's, no longer the camber form's.
+        V3 t[5] = {q[0], q[1], q[2], q[3], q[4]};
+        const double y[3] = {0, 1e-3 * pl.scale, 0};
+        double yd[3];
+        kxtest::placeDirection(pl, y, yd);
+        t[3] = t[3] - V3{yd[0], yd[1], yd[2]};
+        const dtest::Rows thick = at(section(t), ts, 0);
+        ASSERT_TRUE(thick.ok);
+        double apart = 0;
+        for (size_t k = 0; k < ts.size(); ++k)
+            apart = std::max(apart, dtest::norm(thick.p[k] - exact.p[k]));
+        EXPECT_GT(apart, 5e-3 * pl.scale);
+    }
 }
 
 // A cambered five-point section, tilted out of its plane (c and e both

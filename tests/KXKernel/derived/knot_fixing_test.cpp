@@ -192,6 +192,57 @@ TEST_F(KnotFixing, CurvesAndSurfacesFixTheirKnotSupports) {
     EXPECT_EQ(change, 0.0);
 }
 
+// A NURBCurve of order 3 on a KnotList2 with four equal interior knots is
+// in error 142 until fixed; so is the one whose first knot is the rounding
+// twin of 0 (-6e-17, or the ulp below 0), whose leading run of exact
+// values was one knot long (no clamped end: "0 knots changed"), and the one
+// whose end run starts at the twin of 1. Every twin is fixed like the exact
+// vector, one knot changed by 0.001, and the curve then runs where the
+// exact one runs.
+TEST_F(KnotFixing, RoundingTwinsOfTheEndsAreFixedLikeTheEnds) {
+    std::vector<Arg> pts;
+    for (int i = 0; i < 7; ++i)
+        pts.emplace_back(kxtest::point(model, name(), 60.0 + i, 5.0 + (i % 3), 3.0 - 0.1 * i * i));
+    auto curve = [&](kx_OBJ list) {
+        std::vector<Arg> args = {kx_DEFAULTOBJECT, list};
+        for (const Arg &p : pts) {
+            args.push_back(p);
+            args.emplace_back(1.0);
+        }
+        return build(model, name(), "NURBCurve", args, {8, 1, 2}, {7});
+    };
+    const std::vector<double> exact = {0, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1};
+    const double below = std::nextafter(1.0, 0.0);
+    const std::vector<std::vector<double>> vectors = {
+        exact,
+        {-6e-17, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1},
+        {std::nextafter(0.0, -1.0), 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1},
+        {0, 0, 0, 0.5, 0.5, 0.5, 0.5, below, 1, 1},
+        {-6e-17, 0, 0, 0.5, 0.5, 0.5, 0.5, below, 1, 1},
+    };
+    const std::vector<double> ts = {0.0, 0.2, 0.499, 0.5, 0.7, 1.0};
+    std::vector<double> want;
+    for (const std::vector<double> &v : vectors) {
+        SCOPED_TRACE(::testing::PrintToString(v));
+        kx_OBJ list = knots("KnotList2", v);
+        kx_OBJ c = curve(list);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(c), 0);
+        EXPECT_EQ(kx_GetObjectError(c), KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS);
+        double change = -1;
+        EXPECT_EQ(kx_NURBCurveFixKnots(c, 3, &change), 1);
+        EXPECT_NEAR(change, 1e-3, 1e-12);
+        EXPECT_NEAR(realsOf(list)[3], 0.499, 1e-12);
+        kx_InvalidateObjectAndDependencies(c);
+        ASSERT_EQ(kx_ForceValidTable(c), 1) << kx_GetObjectError(c);
+        std::vector<double> got(ts.size() * 3);
+        ASSERT_EQ(kx_EvalCurve(c, ts.data(), int(ts.size()), 0, 0, got.data()), 1);
+        if (want.empty()) want = got;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+    }
+}
+
 TEST_F(KnotFixing, LightSurfaceFixesOnlyItsNonUniformDirection) {
     // Order 2 by 2 over 3 x 3 points: uniform u knots, a crowded v knot.
     std::vector<Arg> args = {kx_DEFAULTOBJECT, 1.0, 1.0, 1.0, 0, 0, 0.5, 1, 1, 0, 0, 0.0004, 1, 1};

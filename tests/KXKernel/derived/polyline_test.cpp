@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "derived/derived_support.h"
 
@@ -134,6 +135,37 @@ TEST(ScaledFrames, ToAndFromAFrameWithScaledAxes) {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(back[k], c.point[k], 1e-12);
     }
+}
+
+// A flat frame (zero x scale) at (60, 5, 3) m, square or turned: a point
+// on its plane, and the same point an ulp or a few off it, is on, and one a
+// micrometre of the frame's size off is off, alike in metres and in
+// millimetres (an absolute 1e-12 refused the ulp in millimetres only).
+TEST(ScaledFrames, FlatFramePlaneInMetresAndMillimetres) {
+    const double s2 = std::sqrt(0.5);
+    const double square[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, turned[9] = {s2, s2, 0, -s2, s2, 0, 0, 0, 1};
+    for (double unit : {1.0, 1000.0})
+        for (const double *axes : {square, turned})
+            for (int ulps : {0, 1, -1, 4, -4})
+                for (double offPlane : {0.0, 1e-6}) {
+                    SCOPED_TRACE(std::to_string(unit) + (axes == square ? " square" : " turned") + " ulps " +
+                                 std::to_string(ulps) + " off " + std::to_string(offPlane));
+                    const double o[3] = {60 * unit, 5 * unit, 3 * unit}, scales[3] = {0, 2 * unit, 4 * unit};
+                    // Coordinates (on the plane) 0.25 along y and 0.5 along z.
+                    double p[3];
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = o[c] + (offPlane * unit) * axes[c] + 0.25 * scales[1] * axes[3 + c] +
+                               0.5 * scales[2] * axes[6 + c];
+                    for (int k = 0; k < std::abs(ulps); ++k)
+                        p[0] = std::nextafter(p[0], ulps > 0 ? HUGE_VAL : -HUGE_VAL);
+                    double coords[3] = {-9, -9, -9};
+                    const int ok = kx_PointToScaledFrame(o, axes, scales, p, coords);
+                    EXPECT_EQ(ok, offPlane == 0 ? 1 : 0);
+                    if (!ok) continue;
+                    EXPECT_EQ(coords[0], 0.0);
+                    EXPECT_NEAR(coords[1], 0.25, 1e-12);
+                    EXPECT_NEAR(coords[2], 0.5, 1e-12);
+                }
 }
 
 } // namespace

@@ -102,6 +102,13 @@ TEST_F(TransformedTest, CurvesEqualTheMappedBase) {
          }},
         {"no turn about a zero axis", image("RotatCurve", base, line({1, 1, 1}, {1, 1, 1}), 0.0),
          [](V3 p) { return p; }, [](V3 d) { return d; }},
+        // Its twins: a turn of rounding (a Formula's 1e-15 for 0) is none
+        // and needs no axis either; it was refused for the axis.
+        {"a turn of rounding about a zero axis", image("RotatCurve", base, line({1, 1, 1}, {1, 1, 1}), 1e-15),
+         [](V3 p) { return p; }, [](V3 d) { return d; }},
+        {"a turn of rounding about a zero axis off the origin",
+         image("RotatCurve", base, line({42.3, -17.6, 8.15}, {42.3, -17.6, 8.15}), -2e-14),
+         [](V3 p) { return p; }, [](V3 d) { return d; }},
         {"mirror in a line is the half turn about it", image("MirrCurve", base, line({0, 0, 0}, {0, 0, 1})),
          [](V3 p) {
              return V3{-p.x, -p.y, p.z};

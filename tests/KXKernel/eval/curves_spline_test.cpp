@@ -273,6 +273,44 @@ TEST_F(SplineCurves, ErrorsAndDegenerateCases) {
     EXPECT_NEAR(q[9], 2.0, 1e-12);
 }
 
+// An XCurve whose second point stands on its first along the axis is 117;
+// so is the one whose second point is one ulp (or a few) past the first,
+// which would make a curve shooting off by 1e14 over that step, in metres
+// and in millimetres, at the origin and off it. A step of a millimetre is
+// a curve through its points.
+TEST_F(SplineCurves, XCurveStepOfRoundingIsNoStep) {
+    for (double unit : {1.0, 1000.0})
+        for (double x0 : {0.0, 60.0, -3.1})
+            for (int ulps : {0, 1, 4, -1}) {
+                SCOPED_TRACE(std::to_string(unit) + " x0 " + std::to_string(x0) + " ulps " +
+                             std::to_string(ulps));
+                const double a = x0 * unit;
+                double b = a;
+                for (int k = 0; k < std::abs(ulps); ++k)
+                    b = std::nextafter(b, ulps > 0 ? HUGE_VAL : -HUGE_VAL);
+                const std::vector<std::vector<double>> pts = {{a, 5 * unit, 3 * unit},
+                                                              {b, 6 * unit, 3 * unit},
+                                                              {a + 2 * unit, 5.5 * unit, 3 * unit},
+                                                              {a + 3 * unit, 5 * unit, 3.5 * unit}};
+                kx_OBJ c = curve("XCurve", {0.0, 0.0, 0.0, 0.0}, pts, {8, 1, 1, 3});
+                ASSERT_NE(c, nullptr);
+                EXPECT_EQ(kx_ForceValidTable(c), 0);
+                EXPECT_EQ(kx_GetObjectError(c), 117);
+            }
+    for (double unit : {1.0, 1000.0}) {
+        const double a = 60 * unit;
+        const std::vector<std::vector<double>> pts = {{a, 5 * unit, 3 * unit},
+                                                      {a + 1e-3 * unit, 6 * unit, 3 * unit},
+                                                      {a + 2 * unit, 5.5 * unit, 3 * unit}};
+        kx_OBJ c = curve("XCurve", {0.0, 0.0, 0.0, 0.0}, pts, {8, 1, 1, 3});
+        ASSERT_EQ(kx_ForceValidTable(c), 1) << kx_GetObjectError(c);
+        // Through its second point at that point's share of the span.
+        const std::vector<double> p = eval(c, {5e-4}, 0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[size_t(k)], pts[1][size_t(k)], 1e-9 * unit) << k;
+    }
+}
+
 // A fitted curve's control points are those of its cached fit, given with
 // success.
 TEST_F(SplineCurves, ControlPointsOfAFittedCurveAreItsFitsPoints) {

@@ -165,6 +165,46 @@ TEST(Polygon, EdgeAndPointAgainstEdge) {
     EXPECT_EQ(kx_IntersectEdges2D(a, b, b, f), 0); // meeting at an end (s = 1)
 }
 
+// Each contact of two edges answers the same whether its touching point is
+// exact or a few ulps off either way, square or turned, at the origin or
+// at (60, 5), in metres or in millimetres: a start on the other edge was 4
+// exactly and 0 or 1 (by the side its rounding fell on) an ulp off.
+TEST(Polygon, EdgeContactsOfRoundingTwins) {
+    struct Case {
+        const char *what;
+        double e[4][2]; // p1, p2, p3, p4
+        int nudged;     // the touching point
+        int code;
+    } cases[] = {
+        {"start of edge 1 on edge 2", {{0.5, 0}, {0.5, 1}, {0, 0}, {1, 0}}, 0, 4},
+        {"start of edge 2 on edge 1", {{0, 0}, {1, 0}, {0.3, 0}, {0.2, 1}}, 2, 5},
+        {"the same start", {{0, 0}, {1, 0}, {0, 0}, {0.2, 1}}, 2, 3},
+        {"identical", {{0, 0}, {1, 0.4}, {0, 0}, {1, 0.4}}, 3, 2},
+        {"meeting at the end of edge 1", {{0, 0}, {1, 0}, {1, 0}, {3, 3}}, 2, 0},
+        {"end of edge 1 on edge 2", {{0, 0}, {0.5, 0}, {0, 0.5}, {1, -0.5}}, 1, 0},
+        {"crossing", {{0, 0}, {1, 0}, {0.5, -1}, {0.5, 1}}, 2, 1},
+    };
+    for (double unit : {1.0, 1000.0})
+        for (double shift : {0.0, 60.0})
+            for (double turn : {0.0, 0.7})
+                for (int ulps : {0, 1, -1, 4, -4})
+                    for (int k = 0; k < 2; ++k)
+                        for (const Case &c : cases) {
+                            double q[4][2];
+                            for (int i = 0; i < 4; ++i) {
+                                const double x = c.e[i][0], y = c.e[i][1];
+                                q[i][0] = (shift + x * std::cos(turn) - y * std::sin(turn)) * unit;
+                                q[i][1] = (shift / 12 + x * std::sin(turn) + y * std::cos(turn)) * unit;
+                            }
+                            double &v = q[c.nudged][k];
+                            for (int n = 0; n < std::abs(ulps); ++n)
+                                v = std::nextafter(v, ulps > 0 ? HUGE_VAL : -HUGE_VAL);
+                            EXPECT_EQ(kx_IntersectEdges2D(q[0], q[1], q[2], q[3]), c.code)
+                                << c.what << ", unit " << unit << ", shift " << shift << ", turn " << turn
+                                << ", " << ulps << " ulps on coordinate " << k;
+                        }
+}
+
 TEST(Polygon, EdgeCrossingTablesAndContainment) {
     Poly sq(kSquare);
     Poly shifted({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}});

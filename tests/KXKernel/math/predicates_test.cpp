@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kxkernel/predicates.h"
@@ -51,6 +52,49 @@ TEST(Predicates, IsLineAndUniformLine) {
     EXPECT_EQ(kx_IsLine(t.p(), 0.001), 0);
     table(t, {{0, 0, 0}, {1, 2, 3}, {2, 4, 6}, {1, 2, 3}, {0, 0, 0}});
     EXPECT_EQ(kx_IsLine(t.p(), 1e-9), 1);
+}
+
+// A straight table with a point repeated at an end is a line, and so is
+// its twin with that point a few ulps off the end (whose chord to the end
+// had a direction of rounding and read as a right-angle bend), at any
+// sine tolerance, along a turned line at the origin or at (60, 5, 3), in
+// metres and in millimetres. A real hook at the end is still no line.
+TEST(Predicates, IsLineWithRepeatedEndsAndTheirTwins) {
+    const double dir[3] = {0.48, -0.6, 0.64}, hook[3] = {0.8, 0.6, 0};
+    for (double unit : {1.0, 1000.0})
+        for (double shift : {0.0, 1.0})
+            for (int ulps : {0, 1, -1, 4})
+                for (int end : {0, 1})
+                    for (double tol : {1e-9, 1e-3}) {
+                        SCOPED_TRACE(std::to_string(unit) + " shift " + std::to_string(shift) + " ulps " +
+                                     std::to_string(ulps) + " end " + std::to_string(end) + " tol " +
+                                     std::to_string(tol));
+                        const double o[3] = {60 * shift * unit, 5 * shift * unit, 3 * shift * unit};
+                        Pts pts;
+                        for (double f : {0.0, 0.4, 1.0}) {
+                            std::vector<double> p(3);
+                            for (int k = 0; k < 3; ++k)
+                                p[size_t(k)] = o[k] + f * 2 * unit * dir[k];
+                            pts.push_back(p);
+                        }
+                        // The repeated point: after the start or before the end.
+                        std::vector<double> twin = end ? pts[2] : pts[0];
+                        for (int k = 0; k < 3; ++k)
+                            for (int n = 0; n < std::abs(ulps); ++n)
+                                twin[size_t(k)] =
+                                    std::nextafter(twin[size_t(k)], (ulps > 0) == (k != 1) ? 1e300 : -1e300);
+                        pts.insert(end ? pts.begin() + 2 : pts.begin() + 1, twin);
+                        kxt::Arr t;
+                        table(t, pts);
+                        EXPECT_EQ(kx_IsLine(t.p(), tol), 1);
+                        // A hook of a thousandth of the length at the end.
+                        std::vector<double> h = pts.back();
+                        for (int k = 0; k < 3; ++k)
+                            h[size_t(k)] += 2e-3 * unit * hook[k];
+                        pts.push_back(h);
+                        table(t, pts);
+                        EXPECT_EQ(kx_IsLine(t.p(), tol), 0);
+                    }
 }
 
 TEST(Predicates, IsCurvePlanar) {
