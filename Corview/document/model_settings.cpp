@@ -4,6 +4,7 @@
 
 #include "document/edit_transaction.h"
 #include "document/error_texts.h"
+#include "document/offsets.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
 
@@ -185,6 +186,9 @@ void CVzfDoc::ApplyModelSettings(const ModelOptions &was, const ModelOptions &no
                     change = false;
                 } else {
                     ScaleDocumentLengths(m_model, oldFeet / newFeet);
+                    // The gap the offsets export leaves is a length too.
+                    OffsetsState &offsets = OffsetsStateOf(this);
+                    offsets.gap = float(offsets.gap * (oldFeet / newFeet));
                     refit = true;
                 }
             } else {

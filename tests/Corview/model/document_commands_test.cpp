@@ -5,6 +5,7 @@
 #include "document/analysis_reports.h"
 #include "document/doc_list.h"
 #include "document/model_settings.h"
+#include "document/offsets.h"
 #include "document/object_edit.h"
 #include "document/transform_commands.h"
 
@@ -451,7 +452,16 @@ TEST_F(DocumentCommands, UnitConversionsScaleByTheUnitsDefinitions) {
         host.told.clear();
         host.answers = {kAnswerYes, kAnswerOk};
         view.hints.clear();
+        // The program's own lengths: the nudge step, the offsets export's
+        // gap and the ship lines' body plan division.
+        doc->SetNudgeStep(0.25);
+        OffsetsStateOf(doc).gap = 0.5f;
+        kx_SetPostLine(m, "ShipLines", "ShipLines 0 2 5.5 1.5 { }");
         doc->ApplyModelSettings(ReadModelOptions(m), now);
+        EXPECT_NEAR(doc->GetNudgeStep(), 0.25 * c.length, 1e-12 * c.length);
+        EXPECT_NEAR(OffsetsStateOf(doc).gap, 0.5 * c.length, 1e-6 * c.length);
+        EXPECT_EQ(QString::fromLatin1(kx_GetPostLine(m, "ShipLines")),
+                  QStringLiteral("ShipLines 0 2 %1 1.5 { }").arg(5.5 * c.length, 0, 'g', 15));
         ASSERT_EQ(host.told.size(), 2);
         EXPECT_EQ(host.told[1], QLatin1String(c.told));
         // The views fit the converted model again.
