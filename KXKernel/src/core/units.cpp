@@ -4,7 +4,10 @@
 //
 // A model is scaled by the transforms' uniform scaling (every type's rule for
 // its lengths, areas and volumes, the tolerance and the stored box with
-// them); the transforms are reached through core's table.
+// them); the transforms are reached through core's table. The conversion
+// carries what a scaling does not: the literals of Formulas by the
+// dimension of their place in the expression, the mass of Variables, the
+// distance tolerances objects keep of their own, and the unit weights.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>

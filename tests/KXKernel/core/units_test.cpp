@@ -1,6 +1,7 @@
 // Model units: the unit table, conversion factors, converting a model from
-// feet to metres against its expected text (one more decimal place), unit weights by dimension, and
-// the unit labels of the reports.
+// feet to metres against its expected text (one more decimal place), unit weights by dimension, the
+// literals of Formulas by their dimension, every model of the examples and test data through
+// millimetres and back, and the unit labels of the reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
