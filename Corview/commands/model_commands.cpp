@@ -136,7 +136,9 @@ void SetUnits(CommandCall &call) {
         return;
     }
     const int units = call.words[0].toInt();
-    if (units < 0 || units > 6) return Refuse(call, 11004);
+    // Every code the model can hold is set as it is read (7 mm-g and 8
+    // cm-g too).
+    if (units < 0 || units > 8) return Refuse(call, 11004);
     EditTransaction change(*call.doc, ChangeLine("Units", QString::number(units)));
     change.SetUndoable(call.registerChanges);
     kx_SetModelUnits(change.Model(), units);

@@ -3,9 +3,13 @@
 #include "document/model_settings.h"
 
 #include "document/edit_transaction.h"
+#include "document/error_texts.h"
+#include "document/offsets.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
 
+#include <kxkernel/analysis.h>
+#include <kxkernel/attributes.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/hydrostatics.h>
@@ -101,11 +105,32 @@ bool CVzfDoc::AskNewModelOptions() {
     return true;
 }
 
+
+// The lengths the program keeps in a model beside the kernel's: the nudge
+// step and the body plan division of the ship lines (word 4 of the
+// "ShipLines" post line), scaled with the model.
+static void ScaleDocumentLengths(kx_MODEL model, double length) {
+    if (length == 1.0) return;
+    s_AttributeDef *def = nullptr;
+    double step = 0.0;
+    if (kx_FindAttribute(model, "__Nudge", &def) == 0 && def && kx_GetDoubleAttribute(nullptr, def, &step) == 0)
+        kx_SetDoubleAttribute(nullptr, def, step * length);
+    const char *post = kx_GetPostLine(model, "ShipLines");
+    if (!post) return;
+    QStringList words = QString::fromLatin1(post).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool ok = false;
+    const double xbody = words.value(3).toDouble(&ok);
+    if (words.value(0) != QLatin1String("ShipLines") || !ok) return;
+    words[3] = QString::number(xbody * length, 'g', 15);
+    kx_SetPostLine(model, "ShipLines", words.join(QLatin1Char(' ')).toLatin1().constData());
+}
+
 // ---------------------------------------------------------------- Settings/Model
 
 void CVzfDoc::ApplyModelSettings(const ModelOptions &was, const ModelOptions &now) {
     if (!m_model) return;
     EditTransaction tx(*this, QStringLiteral("Settings/Model"));
+    bool refit = false;
     // Units: a relabelling, or on the user's word a conversion of every
     // distance and weight.
     if (now.units != was.units && now.units >= 0) {
@@ -122,12 +147,24 @@ void CVzfDoc::ApplyModelSettings(const ModelOptions &was, const ModelOptions &no
                 change = false;
             } else if (answer == kAnswerYes) {
                 const double length = oldFeet / newFeet, weight = oldPounds / newPounds;
-                QString text = std::fabs(length - 1.0) <= 1e-6
+                const bool sameLength = std::fabs(length - 1.0) <= 1e-6;
+                const bool sameWeight = std::fabs(weight - 1.0) <= 1e-6;
+                QString text = sameLength
                                    ? QStringLiteral("(Length unit is unchanged.)\n")
                                    : QString::asprintf("Distance values in model will be multiplied by %8.4g\n", length);
-                text += std::fabs(weight - 1.0) <= 1e-6
-                            ? QStringLiteral("(Weight unit is unchanged.)\n")
-                            : QString::asprintf("Weight values in model will be multiplied by %8.4g", weight);
+                // A weight is spread over what its object measures: a point's
+                // is a weight, a curve's per length, a surface's per area, a
+                // solid's per volume; each goes by its own factor.
+                if (sameLength)
+                    text += sameWeight ? QStringLiteral("(Weight unit is unchanged.)\n")
+                                       : QString::asprintf("Weight values in model will be multiplied by %8.4g", weight);
+                else
+                    text += (sameWeight ? QStringLiteral("(Weight unit is unchanged.)\nWeights of points are unchanged,")
+                                        : QString::asprintf("Weights of points will be multiplied by %.4g,", weight)) +
+                            QString::asprintf("\nweights per unit length by %.4g, per unit area by %.4g\n"
+                                              "and per unit volume by %.4g",
+                                              weight / length, weight / (length * length),
+                                              weight / (length * length * length));
                 if (Host().Ask(text, QString(), kAskOkCancel) == kAnswerOk)
                     convert = true;
                 else
@@ -137,10 +174,28 @@ void CVzfDoc::ApplyModelSettings(const ModelOptions &was, const ModelOptions &no
         if (change) {
             // The conversion scales every length by the length factor and
             // the unit weights by both factors, and sets the code.
-            if (convert)
-                kx_ConvertModelUnits(m_model, now.units);
-            else
+            if (convert) {
+                const int rc = kx_ConvertModelUnits(m_model, now.units);
+                if (rc != 0) {
+                    // A Formula literal whose dimension cannot be told
+                    // (nothing was changed).
+                    Host().Tell(QStringLiteral("The model was not converted: error %1.\n%2")
+                                    .arg(kx_GetErrorNumber(rc))
+                                    .arg(GetKernelErrorText(rc)),
+                                kAskWarning);
+                    change = false;
+                } else {
+                    ScaleDocumentLengths(m_model, oldFeet / newFeet);
+                    // The gap the offsets export leaves is a length too.
+                    OffsetsState &offsets = OffsetsStateOf(this);
+                    offsets.gap = float(offsets.gap * (oldFeet / newFeet));
+                    refit = true;
+                }
+            } else {
                 kx_SetModelUnits(m_model, now.units);
+            }
+        }
+        if (change) {
             m_specificWeight = kx_SpecificWeight(now.units, 1.025);
             tx.TouchAll();
         }
@@ -188,6 +243,10 @@ void CVzfDoc::ApplyModelSettings(const ModelOptions &was, const ModelOptions &no
             kx_AddModelComment(m_model, line.toLatin1().constData());
     }
     tx.Commit();
+    // The model has a new size: every view is fitted to it again, as F9
+    // would (the old camera would look at a thousandth of the model, or at
+    // nothing).
+    if (refit) RefreshAllViews(nullptr, HINT_UNITS_CONVERTED, nullptr);
 }
 
 // ---------------------------------------------------------------- Settings/Layers

@@ -54,7 +54,8 @@ enum ViewHint {
     HINT_LAYERS = 11,
     HINT_ABOUT_TO_RELOAD = 13,
     HINT_SETTINGS = 14,
-    HINT_OBJECT_REPLACED = 16
+    HINT_OBJECT_REPLACED = 16,
+    HINT_UNITS_CONVERTED = 23 // the model was converted to other units: views fit it again
 };
 
 class CVzfDoc : public QObject {

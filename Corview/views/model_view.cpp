@@ -128,6 +128,9 @@ void CVZGLView::OnUpdate(CDocView *, int hint, kx_OBJ) {
     } else {
         ComputeSceneSize();
     }
+    // A model converted to other units is fitted again (F9), from where the
+    // camera looks.
+    if (hint == HINT_UNITS_CONVERTED) ZoomAll();
 }
 
 void CVZGLView::showEvent(QShowEvent *e) {

@@ -192,7 +192,7 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
          model,
          pa::CallKind::PropertyPut,
          "Units",
-         {7},
+         {9},
          11004,
          "Invalid units value. Units not changed."},
         {"symmetry",
@@ -943,9 +943,17 @@ TEST_F(AutomationTest, EveryModelChangeIsOneUndoImageAndOneHistoryLine) {
     EXPECT_EQ(LineCount(history), lines + 1);
     EXPECT_EQ(UndoImages(dir.path()), images);
     // A refused change leaves no trace.
-    EXPECT_FALSE(model.Put(QStringLiteral("Units"), 7, e));
+    EXPECT_FALSE(model.Put(QStringLiteral("Units"), 9, e));
+    EXPECT_EQ(e.Number, 11004);
+    EXPECT_FALSE(model.Put(QStringLiteral("Units"), -1, e));
     EXPECT_EQ(e.Number, 11004);
     EXPECT_EQ(LineCount(history), lines + 1);
+    // Every code the model can hold is set as it is read: millimetres and
+    // centimetres too.
+    for (int code : {7, 8}) {
+        ASSERT_TRUE(model.Put(QStringLiteral("Units"), code, e)) << code << ": " << e.Text().toStdString();
+        EXPECT_EQ(model.Get(QStringLiteral("Units"), e).toInt(), code) << e.Text().toStdString();
+    }
 }
 
 // Values that are no numbers of the member's kind are refused; a call that

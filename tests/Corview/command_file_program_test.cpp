@@ -1914,8 +1914,13 @@ TEST(CommandFileProgram, SolveBringsABeadOntoAPlane) {
                 body.contains(QStringLiteral("Insufficient slave objects.")))
         << body.toStdString();
     const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
-    EXPECT_TRUE(saved.contains("AbsBead bq 9 1 / k " + QByteArray::number(std::cbrt(0.75), 'f', 6) + " ;"))
-        << saved.constData();
+    // The parameter is saved with the digits it needs (a parameter cut to
+    // six decimals would move the bead off the plane).
+    const QByteArray head = "AbsBead bq 9 1 / k ";
+    const qsizetype at = saved.indexOf(head);
+    ASSERT_GE(at, 0) << saved.constData();
+    const QByteArray t = saved.mid(at + head.size(), saved.indexOf(" ;", at) - at - head.size());
+    EXPECT_NEAR(t.toDouble(), std::cbrt(0.75), 5e-7) << saved.constData();
 }
 
 } // namespace

@@ -61,6 +61,9 @@ protected:
         const QString path = Path(name);
         EXPECT_TRUE(WriteAll(path, text));
         doc = app->ModelTemplate()->OpenDocumentFile(path);
+        // A header the reader refuses (units it does not know) would leave
+        // the model without units and the test running in none.
+        EXPECT_TRUE(doc && doc->HeaderErrorsAtOpen() == 0) << "the model's header was refused";
         return doc;
     }
     void Select(std::initializer_list<const char *> names) {
@@ -714,7 +717,7 @@ namespace {
 // least-squares solution (scipy's B-spline basis on the densified table,
 // end points held), to the model's three decimal places.
 TEST_F(FittedTest, BCurveFitOfAnUnevenTiltedArcMatchesALeastSquaresSolution) {
-    ASSERT_NE(Open("Vesmar 1.34 \nUnits: mm kg\nBeginModel;\n"
+    ASSERT_NE(Open("Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
                    "AbsPoint a 1 1 / 2000 0 0 ;\nAbsPoint b 1 1 / 2000 1732.0508075688772 1000 ;\n"
                    "AbsPoint c 1 1 / 0 1732.0508075688772 1000 ;\nKnotList k / { 0 1 } ;\n"
                    "NURBCurve nc 11 1 8x4 / * 2 k { a 1 b 0.70710678118654757 c 1 } ;\nEndModel;\n"),

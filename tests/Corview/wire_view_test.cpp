@@ -4,6 +4,7 @@
 // where its evaluated table projects; the model saves as the kernel's
 // writer writes it.
 #include "app/main_frame.h"
+#include "document/model_settings.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "views/curvature_view.h"
@@ -21,6 +22,7 @@
 #include <kxkernel/model_file.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
+#include <kxkernel/units.h>
 
 #include <GL/gl.h>
 #include <QElapsedTimer>
@@ -37,7 +39,11 @@ namespace {
 class WireViewTest : public GlFrameFixture {
 protected:
     CWireView *OpenAndDraw(const QString &ini, const QByteArray &text = SmallModelText()) {
-        return OpenInFrame(ini, QStringLiteral("boat.vz2"), text, {900, 700});
+        CWireView *view = OpenInFrame(ini, QStringLiteral("boat.vz2"), text, {900, 700});
+        // A header the reader refuses (units it does not know) would leave
+        // the model without units and the test running in none.
+        EXPECT_TRUE(doc && doc->HeaderErrorsAtOpen() == 0) << "the model's header was refused";
+        return view;
     }
     // True when a pixel of the colour lies within r pixels of (x, y).
     static bool NearColour(const QImage &img, int x, int y, QColor c, int r = 3) {
@@ -961,7 +967,7 @@ TEST_F(WireViewTest, TiltedCirclePicturePlacedByTheCameraClosedForm) {
 // widens it by an eighth of the model size on every side: the fit is that
 // of the cube of side model size / 4 about the point.
 TEST_F(WireViewTest, ZoomAllWidensALonePointByAnEighthOfTheModelSize) {
-    const QByteArray model = "Vesmar 1.34 \nUnits: mm kg\nBeginModel;\n"
+    const QByteArray model = "Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
                              "AbsPoint a 12 1 / 1000 2000 300 ;\nAbsPoint b 12 -1 / 9000 0 0 ;\n"
                              "AbsPoint c 12 -1 / 0 3000 0 ;\nAbsPoint d 12 -1 / 0 0 2000 ;\n"
                              "BCurve k 10 -1 8x2 / * 3\n    { b c d } ;\nEndModel;\n";
@@ -984,6 +990,46 @@ TEST_F(WireViewTest, ZoomAllWidensALonePointByAnEighthOfTheModelSize) {
         view->ZoomToBox(hi, lo);
         EXPECT_NEAR(r, view->Cam().radius, 1e-9 * r) << ortho;
     }
+}
+
+// Settings/Model converting the model from metres to millimetres fits the
+// view to the converted model again, as F9 would: the camera looks at the
+// same points, now a thousand times farther out, and each point is drawn
+// where it was. (Left as it was, the camera would look at a thousandth of
+// the model from inside it.)
+TEST_F(WireViewTest, AConversionOfUnitsFitsTheViewAgain) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    view->Cam().lat = 20;
+    view->Cam().lon = -35;
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F9);
+    ASSERT_TRUE(WaitDrawn(view));
+    const double radius = view->Cam().radius;
+    const double target[3] = {view->Cam().target[0], view->Cam().target[1], view->Cam().target[2]};
+    double c[3], at[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "c"), c));
+    ASSERT_TRUE(view->Project(c, at));
+    // Yes to "a Units Conversion?", then OK to the factors.
+    int asked = 0;
+    platform::SetMessageBoxHook([&](const platform::MessageRecord &r) {
+        messages.push_back(r);
+        return asked++ == 0 ? platform::IDYES : platform::IDOK;
+    });
+    ModelOptions now = ReadModelOptions(doc->Model());
+    now.units = KXU_MM_G;
+    doc->ApplyModelSettings(ReadModelOptions(doc->Model()), now);
+    ASSERT_EQ(asked, 2) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(kx_GetModelUnits(doc->Model()), KXU_MM_G);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_NEAR(view->Cam().radius, 1000 * radius, 1e-6 * radius);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(view->Cam().target[k], 1000 * target[k], 1e-6 * (1 + radius)) << k;
+    double c2[3], at2[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "c"), c2));
+    EXPECT_NEAR(c2[0], 1000 * c[0], 1e-9);
+    ASSERT_TRUE(view->Project(c2, at2));
+    EXPECT_NEAR(at2[0], at[0], 0.5);
+    EXPECT_NEAR(at2[1], at[1], 0.5);
 }
 
 // A model that is one straight line along x, opened in the home view that

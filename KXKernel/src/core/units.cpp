@@ -4,7 +4,10 @@
 //
 // A model is scaled by the transforms' uniform scaling (every type's rule for
 // its lengths, areas and volumes, the tolerance and the stored box with
-// them); the transforms are reached through core's table.
+// them); the transforms are reached through core's table. The conversion
+// carries what a scaling does not: the literals of Formulas by the
+// dimension of their place in the expression, the mass of Variables, the
+// distance tolerances objects keep of their own, and the unit weights.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -13,9 +16,12 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/kx_internal.h"
 #include "core/transform_services.h"
+#include "formula/formula_literals.h"
+#include "kxkernel/attributes.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
@@ -67,6 +73,76 @@ int dimensionOf(kx_OBJ o) {
     return 2;
 }
 
+// A literal of a Formula and the factor its dimension gives it.
+struct LiteralScale {
+    kx_OBJ formula;
+    int item;
+    double factor;
+};
+
+// The factor of a quantity of the given dimensions: the length factor to
+// the power of its length, the weight factor to that of its mass (time and
+// current have no unit of their own in a model).
+double dimensionFactor(const s_UnitDimensions &d, double L, double W) {
+    double f = 1.0;
+    if (d.power[KXUD_L] != 0) f *= std::pow(L, d.power[KXUD_L]);
+    if (d.power[KXUD_M] != 0) f *= std::pow(W, d.power[KXUD_M]);
+    return f;
+}
+
+int formulaLiterals(kx_MODEL model, double L, double W, std::vector<LiteralScale> &out) {
+    if (L == 1.0 && W == 1.0) return 0;
+    std::vector<kxi::LiteralDims> dims;
+    for (kx_OBJ o = model->first; o; o = o->next) {
+        // A Formula in a syntax error keeps its text, and its code is not
+        // a whole expression: it has nothing to carry.
+        if (o->type != KX_TYPE_FORMULA || kx_IsSystemObject(o) || kx_HasSyntaxError(o)) continue;
+        const int rc = kxi::formulaLiteralDims(o, dims);
+        if (rc == KX_ERR_PROGRAM_MATH) continue;
+        if (rc) return rc;
+        for (size_t i = 0; i < dims.size(); ++i) {
+            if (!dims[i].used) continue;
+            const double f = dimensionFactor(dims[i].dims, L, W);
+            if (f != 1.0) out.push_back(LiteralScale{o, int(i), f});
+        }
+    }
+    return 0;
+}
+
+// The scaling of the model gives a Variable its length factor; a Variable
+// with a mass (a weight, a weight per length) also takes the weight factor
+// to the power of its mass. An open bound stays open.
+void scaleMassOfVariables(kx_MODEL model, double W) {
+    if (W == 1.0) return;
+    for (kx_OBJ o = model->first; o; o = o->next) {
+        if (o->type != KX_TYPE_VARIABLE || kx_IsSystemObject(o)) continue;
+        s_UnitDimensions d{};
+        if (kx_GetRealUnitDimensions(o, &d) != 0 || d.power[KXUD_M] == 0) continue;
+        const double f = std::pow(W, d.power[KXUD_M]);
+        for (int i = 0; i < 3; ++i) {
+            double v = 0;
+            int32_t code = 0;
+            int literal = 0;
+            if (kx_GetObjectUnitedReal(o, i, &v, &code, &literal) != 0 || !literal) continue;
+            if ((i == 1 && v == -DBL_MAX) || (i == 2 && v == DBL_MAX)) continue;
+            kx_SetObjectReal(o, i, v * f);
+        }
+    }
+}
+
+// An object's own distance tolerance (set by the readers of outside files on
+// what they bring in) is a length like the model's.
+void scaleObjectTolerances(kx_MODEL model, double L) {
+    if (L == 1.0) return;
+    s_AttributeDef *def = nullptr;
+    if (kx_FindAttribute(model, "DistTol", &def) != 0 || !def) return;
+    for (kx_OBJ o = model->first; o; o = o->next) {
+        double v = 0;
+        if (kx_HasAttrInstance(o, def) != 0 || kx_GetDoubleAttribute(o, def, &v) != 0) continue;
+        kx_SetDoubleAttribute(o, def, v * L);
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -111,16 +187,27 @@ int kx_ConvertUnitWts(kx_MODEL model, double L, double W) {
 }
 
 int kx_ConvertModelUnits(kx_MODEL model, int newCode) {
-    if (!model) return KX_ERR_BAD_MODEL_UNITS;
+    if (!model || newCode < 0 || newCode > 8) return KX_ERR_BAD_MODEL_UNITS;
     const int oldCode = kx_GetModelUnits(model);
-    const int rc = kx_SetModelUnits(model, newCode);
-    if (rc) return rc;
     double L = 1.0, W = 1.0;
     if (!kx_UnitConversionFactors(oldCode, newCode, &L, &W)) return KX_ERR_BAD_MODEL_UNITS;
+    // Every literal of every Formula is weighed before anything changes: a
+    // literal without a single dimension leaves the model as it was.
+    std::vector<LiteralScale> literals;
+    if (const int rc = formulaLiterals(model, L, W, literals)) return rc;
+    if (const int rc = kx_SetModelUnits(model, newCode)) return rc;
     if (L != 1.0) {
         const double factors[3] = {L, L, L};
         if (kxi::transformServices().scaleModel) kxi::transformServices().scaleModel(model, factors);
     }
+    for (const LiteralScale &s : literals) {
+        s_RealSupItem item{};
+        if (kx_GetObjectRealSup(s.formula, s.item, &item) != 0 || item.kind != KXRS_LITERAL) continue;
+        item.value.real *= s.factor;
+        kx_SetObjectItem(s.formula, s.item, &item);
+    }
+    scaleMassOfVariables(model, W);
+    scaleObjectTolerances(model, std::fabs(L));
     kx_ConvertUnitWts(model, L, W);
     // The decimal places follow the length factor, so that a length written
     // to the places is as fine in the new unit as it was in the old one:

@@ -304,8 +304,26 @@ const char *supportName(kx_OBJ s) {
     return s->name;
 }
 
+// A number that is not a length (an angle, a parameter, a ratio, a scale,
+// a tolerance exponent) in its letter's format when that text reads back as
+// the same number, else in the fewest digits that do: the model's places
+// are for lengths, and a save and a read must not move an object placed by
+// an angle (a point 10 m from its centre moves 0.01 mm with an angle cut to
+// four decimals).
+template <class Format>
+char *putExact(char *p, double v, Format format) {
+    char *q = format(p);
+    if (!std::isfinite(v)) return q;
+    double back = 0.0;
+    const auto r = std::from_chars(p, q, back);
+    if (r.ec == std::errc() && r.ptr == q && back == v) return q;
+    const auto shortest = std::to_chars(p, p + kNumberRoom, v);
+    return shortest.ec == std::errc() ? shortest.ptr : q;
+}
+
 // A literal real in the format of its pattern letter; eight decimals for
-// the knots that ask for them.
+// the knots that ask for them. 'f' is a length, written to the model's
+// places; 'r' a real of an 'f' letter that is not a length.
 void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
     char *const buf = b.room(1 + kNumberRoom);
     buf[0] = ' ';
@@ -316,10 +334,10 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
     } else {
         switch (letter) {
         case 'K':
-            q = putGeneral(p, v, 7);
+            q = putExact(p, v, [&](char *at) { return putGeneral(at, v, 7); });
             break;
         case 'd':
-            q = putFixed(p, v, 4);
+            q = putExact(p, v, [&](char *at) { return putFixed(at, v, 4); });
             break;
         case 'f':
             if (std::abs(v) > b.switchValue)
@@ -328,11 +346,25 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
                 q = putFixed(p, v, b.places);
             break;
         default:
-            q = putCarried(p, v, eightDecimals ? 8 : 6);
+            q = putExact(p, v, [&](char *at) { return putCarried(at, v, eightDecimals ? 8 : 6); });
             break;
         }
     }
     b.placed(size_t(q - buf));
+}
+
+// The reals of 'f' letters that are not lengths: an MCurve's end ratios,
+// an ExpdCurve's axis code, a CvContours' curve parameters.
+char realLetter(kx_OBJ o, char letter) {
+    if (letter != 'f') return letter;
+    switch (o->type) {
+    case KX_TYPE_MCURVE:
+    case KX_TYPE_EXPDCURVE:
+    case KX_TYPE_CVCONTOURS:
+        return 'r';
+    default:
+        return letter;
+    }
 }
 
 // One SDARS item written for a real letter: a Real-object (or any) support
@@ -345,7 +377,7 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
     if (it.kind & 1)
         b.blankAndName(supportName(it.value.obj));
     else
-        realPiece(b, it.value.real, letter, eightDecimals);
+        realPiece(b, it.value.real, realLetter(o, letter), eightDecimals);
 }
 
 void objectItem(LineBuilder &b, kx_OBJ o, int pos) { realItem(b, o, pos, 'f'); }

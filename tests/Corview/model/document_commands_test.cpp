@@ -5,6 +5,7 @@
 #include "document/analysis_reports.h"
 #include "document/doc_list.h"
 #include "document/model_settings.h"
+#include "document/offsets.h"
 #include "document/object_edit.h"
 #include "document/transform_commands.h"
 
@@ -179,7 +180,9 @@ TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
     EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "k")), 0.3048 / 0.45359237, 1e-9);
     ASSERT_GE(host.told.size(), 2);
     EXPECT_EQ(host.told.last(), QStringLiteral("Distance values in model will be multiplied by    3.281\n"
-                                               "Weight values in model will be multiplied by    2.205"));
+                                               "Weights of points will be multiplied by 2.205,\n"
+                                               "weights per unit length by 0.672, per unit area by 0.2048\n"
+                                               "and per unit volume by 0.06243"));
     EXPECT_DOUBLE_EQ(doc->SpecificWeight(), kx_SpecificWeight(1, 1.025));
     EXPECT_EQ(LastHistoryLine(), QStringLiteral("Settings/Model"));
 
@@ -416,9 +419,21 @@ TEST_F(DocumentCommands, UnitConversionsScaleByTheUnitsDefinitions) {
         const char *told;
     } cases[] = {
         {2, 1, 1 / ft, 1 / lb,
-         "Distance values in model will be multiplied by    3.281\nWeight values in model will be multiplied by    2.205"},
+         "Distance values in model will be multiplied by    3.281\nWeights of points will be multiplied by 2.205,\n"
+         "weights per unit length by 0.672, per unit area by 0.2048\nand per unit volume by 0.06243"},
+        // Each weight by its own factor: a weight per area of a model in
+        // millimetres goes up a thousandfold in metres, a point's weight
+        // down.
         {7, 2, 0.001, 0.001,
-         "Distance values in model will be multiplied by    0.001\nWeight values in model will be multiplied by    0.001"},
+         "Distance values in model will be multiplied by    0.001\nWeights of points will be multiplied by 0.001,\n"
+         "weights per unit length by 1, per unit area by 1000\nand per unit volume by 1e+06"},
+        {2, 7, 1000, 1000,
+         "Distance values in model will be multiplied by     1000\nWeights of points will be multiplied by 1000,\n"
+         "weights per unit length by 1, per unit area by 0.001\nand per unit volume by 1e-06"},
+        {1, 6, 12, 1,
+         "Distance values in model will be multiplied by       12\n(Weight unit is unchanged.)\n"
+         "Weights of points are unchanged,\nweights per unit length by 0.08333, per unit area by 0.006944\n"
+         "and per unit volume by 0.0005787"},
         {1, 3, 1, 1.0 / 2000, "(Length unit is unchanged.)\nWeight values in model will be multiplied by   0.0005"},
     };
     for (const auto &c : cases) {
@@ -436,9 +451,21 @@ TEST_F(DocumentCommands, UnitConversionsScaleByTheUnitsDefinitions) {
         now.units = c.to;
         host.told.clear();
         host.answers = {kAnswerYes, kAnswerOk};
+        view.hints.clear();
+        // The program's own lengths: the nudge step, the offsets export's
+        // gap and the ship lines' body plan division.
+        doc->SetNudgeStep(0.25);
+        OffsetsStateOf(doc).gap = 0.5f;
+        kx_SetPostLine(m, "ShipLines", "ShipLines 0 2 5.5 1.5 { }");
         doc->ApplyModelSettings(ReadModelOptions(m), now);
+        EXPECT_NEAR(doc->GetNudgeStep(), 0.25 * c.length, 1e-12 * c.length);
+        EXPECT_NEAR(OffsetsStateOf(doc).gap, 0.5 * c.length, 1e-6 * c.length);
+        EXPECT_EQ(QString::fromLatin1(kx_GetPostLine(m, "ShipLines")),
+                  QStringLiteral("ShipLines 0 2 %1 1.5 { }").arg(5.5 * c.length, 0, 'g', 15));
         ASSERT_EQ(host.told.size(), 2);
         EXPECT_EQ(host.told[1], QLatin1String(c.told));
+        // The views fit the converted model again.
+        EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), int(HINT_UNITS_CONVERTED)), 1);
         EXPECT_EQ(kx_GetModelUnits(m), c.to);
         kx_InvalidateAllObjects(m);
         ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, "b"), p));

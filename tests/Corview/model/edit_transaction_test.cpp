@@ -74,7 +74,7 @@ TEST_F(EditTransactionTest, ModelCommandsAreTransactions) {
     EXPECT_EQ(HistoryLines(), lines + 1);
     EXPECT_EQ(LastHistoryLine(), QStringLiteral("Model.Units = 1"));
 
-    call.words = {7};
+    call.words = {9};
     EXPECT_FALSE(table.Run(QStringLiteral("Model.Units"), call));
     EXPECT_EQ(call.error, 11004);
     EXPECT_EQ(call.errorText, QStringLiteral("Invalid units value. Units not changed."));
@@ -96,6 +96,17 @@ TEST_F(EditTransactionTest, ModelCommandsAreTransactions) {
     EXPECT_TRUE(view.hints.empty());
     EXPECT_EQ(UndoImages(), images + 1);
     EXPECT_EQ(LastHistoryLine(), QStringLiteral("Model.Comment = first second"));
+
+    // Every code the model can hold is set as it is read: millimetres and
+    // centimetres too.
+    for (int code : {7, 8}) {
+        call.words = {code};
+        ASSERT_TRUE(table.Run(QStringLiteral("Model.Units"), call)) << code << call.errorText.toStdString();
+        EXPECT_EQ(kx_GetModelUnits(doc->Model()), code);
+        call.words = {};
+        ASSERT_TRUE(table.Run(QStringLiteral("Model.Units"), call));
+        EXPECT_EQ(call.result.toInt(), code);
+    }
 }
 
 } // namespace

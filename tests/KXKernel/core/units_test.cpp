@@ -1,14 +1,23 @@
 // Model units: the unit table, conversion factors, converting a model from
-// feet to metres against its expected text (one more decimal place), unit weights by dimension, and
-// the unit labels of the reports.
+// feet to metres against its expected text (one more decimal place), unit weights by dimension, the
+// literals of Formulas by their dimension, every model of the examples and test data through
+// millimetres and back, and the unit labels of the reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "kxkernel/formula.h"
 #include "kxkernel/units.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 #include "support/surface_builders.h"
+#include "support/sweep_models.h"
 
 extern "C" int kx_FormatUnitLabel(kx_MODEL model, int lengthFirst, int wpow, int lpow, char *label);
 
@@ -92,6 +101,115 @@ EndModel;
     // The weights exactly: 2000 lb/ft and 1 lb/ft^2 in kg/m and kg/m^2.
     EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), 2000 * 0.45359237 / 0.3048, 1e-9);
     EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "rs")), 0.45359237 / (0.3048 * 0.3048), 1e-12);
+}
+
+// Every literal of a Formula takes the dimension of its place in the
+// expression: added to a length it is a length ({ x + 1 }: 1 m is 1000 mm),
+// under a square root of an area an area, a factor or an exponent a pure
+// number. Each Formula's value goes by 1000^dimension from metres to
+// millimetres, and a point placed by one lands where it should: Q = A + f1
+// = 5 m becomes 5000 mm (not 4001, the 1 left as it was). Weights (M) go by
+// the weight factor, kilograms to grams by 1000. Back in metres every value
+// is what it was.
+TEST_F(Units, FormulaLiteralsTakeTheDimensionOfTheirPlace) {
+    kx_MODEL m = kxtest::readText(R"(Vesmar 1.34 
+Units: m kg
+BeginModel;
+Variable x / 3 L ;
+Variable n / 4 ;
+Variable w / 2 M ;
+AbsPoint A 1 1 / 1 0 0 ;
+Formula f1 / { x + 1 } L ;
+Formula f2 / { x * n + 2 } L ;
+Formula f3 / { ( x + 1 ) ^ 2 } L^2 ;
+Formula f4 / { SQRT( x * x + 16 ) } L ;
+Formula f5 / { MAX( x, 10 ) - ( 2 - 1 ) } L ;
+Formula f6 / { x / 3 + 2 * 3 } L ;
+Formula f7 / { 2 * x - -1 } L ;
+Formula f8 / { IF( x - 4, x, 7 ) / ( 1 + n ) + 0.5 } L ;
+Formula f9 / { 1 / ( x + 1 ) } L^-1 ;
+Formula fw / { w * ( x + 1 ) + 0.25 } M L ;
+Formula fr / { ( x + 1 ) / ( 2 * x ) + SIN( 0.5 ) } ;
+RelPoint Q 1 1 / A f1 0 0 ;
+EndModel;
+)");
+    ASSERT_NE(m, nullptr);
+    kx_OBJ tol = kx_GetObjectFromName(m, "A");
+    ASSERT_EQ(kx_SetObjectTolerance(tol, 0.002), 0);
+    const struct {
+        const char *name;
+        double value; // in metres and kilograms
+        int length, mass;
+    } cases[] = {
+        {"f1", 4, 1, 0},         {"f2", 14, 1, 0}, {"f3", 16, 2, 0},
+        {"f4", 5, 1, 0},         {"f5", 9, 1, 0},  {"f6", 7, 1, 0},
+        {"f7", 7, 1, 0},         {"f8", 1.9, 1, 0}, {"f9", 0.25, -1, 0},
+        {"fw", 8.25, 1, 1},     {"fr", 4.0 / 6 + std::sin(0.5), 0, 0},
+    };
+    auto value = [&](const char *name) {
+        double v = 0;
+        EXPECT_TRUE(kx_GetRealValue(kx_GetObjectFromName(m, name), &v)) << name;
+        return v;
+    };
+    for (const auto &c : cases) EXPECT_NEAR(value(c.name), c.value, 1e-12) << c.name;
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_MM_G), 0);
+    for (const auto &c : cases) {
+        const double f = std::pow(1000.0, c.length) * std::pow(1000.0, c.mass);
+        EXPECT_NEAR(value(c.name), c.value * f, 1e-9 * c.value * f) << c.name;
+    }
+    double q[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, "Q"), q));
+    EXPECT_NEAR(q[0], 5000, 1e-9);
+    EXPECT_NEAR(value("w"), 2000, 1e-9);
+    EXPECT_NEAR(kx_GetObjectTolerance(tol), 2.0, 1e-12) << "an object's own tolerance is a length";
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_M_KG), 0);
+    for (const auto &c : cases) EXPECT_NEAR(value(c.name), c.value, 1e-12 * (1 + c.value)) << c.name;
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, "Q"), q));
+    EXPECT_NEAR(q[0], 5, 1e-12);
+    EXPECT_NEAR(kx_GetObjectTolerance(tol), 0.002, 1e-15);
+    kx_DestroyModel(m);
+}
+
+// A literal that has no single dimension cannot be carried: a power of
+// literals added to a length (its base would be a square root of a
+// length), or one literal read at two places that ask for a length and a
+// pure number. The conversion says so and leaves the model as it was.
+TEST_F(Units, ALiteralWithoutOneDimensionLeavesTheModelAsItWas) {
+    const char *text = R"(Vesmar 1.34 
+Units: m kg
+BeginModel;
+Variable x / 3 L ;
+Formula g / { ( x + 2 ) * 3 } L ;
+EndModel;
+)";
+    kx_MODEL m = kxtest::readText(text);
+    ASSERT_NE(m, nullptr);
+    kx_OBJ g = kx_GetObjectFromName(m, "g");
+    // The code read back with the 2 (item 1) in place of the 3 (item 2):
+    // ( x + 2 ) * 2, the 2 a length and a pure number at once.
+    const uint8_t code[] = {0, 1, KXFC_ADD, 1, KXFC_MUL};
+    s_UnitDimensions L{};
+    kx_MakeUnitDimension(KXUD_L, 1, &L);
+    ASSERT_EQ(kx_SetFormulaCode(g, code, 5, L), 0);
+    kx_InvalidateObjectAndDependencies(g);
+    double v = 0;
+    ASSERT_TRUE(kx_GetRealValue(g, &v));
+    ASSERT_EQ(v, 10);
+    const std::string before = kxtest::writeText(m);
+    EXPECT_EQ(kx_ConvertModelUnits(m, KXU_MM_G), KX_ERR_WRONG_UNITS_FOR_USAGE);
+    EXPECT_EQ(kx_GetModelUnits(m), KXU_M_KG);
+    EXPECT_EQ(kxtest::writeText(m), before);
+    kx_DestroyModel(m);
+
+    m = kxtest::readText(std::string(text).replace(std::string(text).find("( x + 2 ) * 3"), 13, "x + 2 ^ 2"));
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(kx_GetRealValue(kx_GetObjectFromName(m, "g"), &v));
+    ASSERT_EQ(v, 7);
+    EXPECT_EQ(kx_ConvertModelUnits(m, KXU_MM_G), KX_ERR_WRONG_UNITS_FOR_USAGE);
+    EXPECT_EQ(kx_GetModelUnits(m), KXU_M_KG);
+    ASSERT_TRUE(kx_GetRealValue(kx_GetObjectFromName(m, "x"), &v));
+    EXPECT_EQ(v, 3);
+    kx_DestroyModel(m);
 }
 
 // A conversion keeps the precision the model had: its decimal places follow
@@ -229,6 +347,151 @@ TEST(UnitFactors, EveryPairAgainstTheSIDefinitions) {
     ASSERT_EQ(kx_UnitConversionFactors(KXU_IN_LB, KXU_MM_G, &L, &W), 1);
     EXPECT_NEAR(L, 25.4, 1e-13);
     EXPECT_NEAR(W, 453.59237, 1e-10);
+}
+
+} // namespace
+
+namespace {
+
+// What a model's objects evaluate to, sampled sparsely: each point, three
+// points of each curve and snake, four of each surface, the point and the
+// origin of each plane and frame (lengths, by the length factor), and the
+// value of each real (by the factors of its dimensions); with each object's
+// error.
+struct Sample {
+    int error = 0;
+    bool ok = false;
+    std::vector<double> v;
+    double factor = 1; // of a real: the length and weight factors to its powers
+    bool length = true;
+};
+
+std::map<std::string, Sample> SampleModel(kx_MODEL m, double L, double W) {
+    std::map<std::string, Sample> out;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectType(o) <= 0) continue;
+        Sample s;
+        double p[12] = {};
+        switch (kx_GetObjectClass(o)) {
+        case KX_CLASS_POINT:
+            s.ok = kx_EvalPoint(o, p) != 0;
+            s.v.assign(p, p + 3);
+            break;
+        case KX_CLASS_CURVE: {
+            const double t[3] = {0.0, 0.37, 1.0};
+            s.ok = kx_EvalCurve(o, t, 3, 0, 0, p) != 0;
+            s.v.assign(p, p + 9);
+            break;
+        }
+        case KX_CLASS_SURFACE: {
+            const double uv[8] = {0, 0, 0.3, 0.6, 0.8, 0.2, 1, 1};
+            s.ok = kx_EvalSurface(o, uv, 4, p) != 0;
+            s.v.assign(p, p + 12);
+            break;
+        }
+        case KX_CLASS_PLANE: {
+            double n[3];
+            s.ok = kx_EvalPlane(o, p, n) != 0;
+            s.v.assign(p, p + 3);
+            break;
+        }
+        case KX_CLASS_FRAME: {
+            double axes[9];
+            s.ok = kx_EvalFrame(o, p, axes) != 0;
+            s.v.assign(p, p + 3);
+            break;
+        }
+        case KX_CLASS_REAL: {
+            s_UnitedReal r{};
+            s.ok = kx_EvalReal(o, &r) != 0;
+            s.v = {r.value};
+            s.length = false;
+            s.factor = std::pow(L, r.dims.power[KXUD_L]) * std::pow(W, r.dims.power[KXUD_M]);
+            break;
+        }
+        default:
+            s.ok = kx_ForceValidTable(o) != 0;
+            break;
+        }
+        s.error = kx_GetObjectError(o);
+        out[kx_GetObjectName(o)] = s;
+    }
+    return out;
+}
+
+// What a conversion does not carry yet, each for its reason: the points
+// of a tabulated curve or surface come from its data file, written in the
+// units it was written in; a graph that drives a length of a traced object
+// holds lengths the model does not know for lengths; a proximity magnet's
+// search stops on a step of fixed size, not one of the model's size.
+bool KnownLeft(const std::string &file, const std::string &name) {
+    static const struct {
+        const char *file, *name;
+    } left[] = {{"tabulated.vz2", "TC"}, {"tabulated.vz2", "TF"}, {"derived_surfaces.vz2", "PC"},
+                {"surfaces.vz2", "MPX"}};
+    for (const auto &l : left)
+        if (name == l.name && file.size() >= std::strlen(l.file) &&
+            file.compare(file.size() - std::strlen(l.file), std::string::npos, l.file) == 0)
+            return true;
+    return false;
+}
+
+// Every object evaluates as it did, its numbers by the factor of their
+// dimension: lengths within rounding of the model's size.
+void ExpectScaled(const std::map<std::string, Sample> &was, const std::map<std::string, Sample> &now, double L,
+                  bool converted, double size, const std::string &file) {
+    ASSERT_EQ(was.size(), now.size()) << file;
+    int off = 0;
+    for (const auto &[name, a] : was) {
+        if (KnownLeft(file, name)) continue;
+        const Sample &b = now.at(name);
+        if (a.ok != b.ok || a.error != b.error || a.v.size() != b.v.size()) {
+            if (++off <= 50) ADD_FAILURE() << file << " " << name << ": ok " << a.ok << " -> " << b.ok
+                                          << ", error " << a.error << " -> " << b.error;
+            continue;
+        }
+        if (!a.ok) continue;
+        for (size_t i = 0; i < a.v.size(); ++i) {
+            const double f = a.length ? L : converted ? a.factor : 1.0;
+            const double want = a.v[i] * f;
+            const double tol = a.length ? 1e-7 * size * std::fabs(L) : 1e-9 * std::fabs(want) + 1e-300;
+            if (!(std::fabs(b.v[i] - want) <= tol) && ++off <= 50)
+                ADD_FAILURE() << file << " " << name << " [" << i << "]: " << a.v[i] << " x " << f
+                              << " = " << want << ", got " << b.v[i];
+        }
+    }
+    EXPECT_EQ(off, 0) << file << ": objects off";
+}
+
+// Every model of the examples and of the test data, given metres and
+// converted to millimetres and back: each object evaluates as before, its
+// lengths x 1000 in between and within rounding after, each real by 1000
+// to the power of its dimension.
+TEST(UnitConversion, EveryModelRoundTripsThroughMillimetres) {
+    kxtest::SweepModelsScope scope;
+    std::vector<std::string> files = kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR);
+    std::vector<std::string> seeds;
+    for (const auto &e : std::filesystem::directory_iterator(std::string(KX_TEST_DATA_DIR) + "/models/seeds"))
+        if (e.path().extension() == ".vz2") seeds.push_back(e.path().string());
+    std::sort(seeds.begin(), seeds.end());
+    files.insert(files.end(), seeds.begin(), seeds.end());
+    double L = 0, W = 0;
+    ASSERT_EQ(kx_UnitConversionFactors(KXU_M_KG, KXU_MM_G, &L, &W), 1);
+    int converted = 0;
+    for (const std::string &file : files) {
+        kx_MODEL m = kxtest::loadSweepModel(file);
+        if (!m) continue; // a seed the reader refuses
+        kx_SetModelUnits(m, KXU_M_KG);
+        const double size = kx_GetModelSize(m);
+        const auto before = SampleModel(m, L, W);
+        ASSERT_EQ(kx_ConvertModelUnits(m, KXU_MM_G), 0) << file;
+        ExpectScaled(before, SampleModel(m, 1, 1), L, true, size, file);
+        ASSERT_EQ(kx_ConvertModelUnits(m, KXU_M_KG), 0) << file;
+        ExpectScaled(before, SampleModel(m, 1, 1), 1.0, false, size, file);
+        kx_DestroyModel(m);
+        ++converted;
+    }
+    EXPECT_GE(converted, 20);
 }
 
 } // namespace

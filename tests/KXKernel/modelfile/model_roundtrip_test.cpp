@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 #include "support/read_report_fixture.h"
+#include "support/roundtrip.h"
+#include "support/sweep_models.h"
 
 using namespace kxtest;
 
@@ -117,14 +120,15 @@ TEST_F(RoundTripTest, WriteReadWriteGivesTheSameText) {
 
 // A weight too small for the six decimals of the places format is written
 // with the digits it needs: the curve read back still starts at its first
-// control point. Weights the format carries keep it. Unit weights likewise.
+// control point. Weights the format carries keep it; one it would cut is
+// written whole. Unit weights likewise.
 TEST_F(RoundTripTest, TinyWeightsReadBackAsWritten) {
     struct Case {
         double weight;
         const char *text; // the weight as written with places, "" for any exact text
     };
     for (const Case &c : {Case{1e-300, ""}, Case{1e-308, ""}, Case{3e-7, ""}, Case{0.25, " 0.250000 "},
-                          Case{0.7071067811865476, " 0.707107 "}}) {
+                          Case{0.7071067811865476, " 0.7071067811865476 "}}) {
         for (int formatReals : {1, 0}) {
             SCOPED_TRACE(std::to_string(c.weight) + (formatReals ? " places" : " full"));
             kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
@@ -261,4 +265,130 @@ TEST_F(ReadReportTest, LongTextsAreReadBackWholeOrRefusedWhenSet) {
     EXPECT_TRUE(noteFound);
     EXPECT_EQ(writeText(back, 0), saved);
     kx_DestroyModel(back);
+}
+
+namespace {
+
+// What each object of a model evaluates to, sampled sparsely: a point, three
+// points of a curve, four of a surface, a real's value; with its error.
+std::map<std::string, Evaluated> SampleObjects(kx_MODEL m) {
+    std::map<std::string, Evaluated> out;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectType(o) <= 0) continue;
+        Evaluated e;
+        double p[12] = {};
+        switch (kx_GetObjectClass(o)) {
+        case KX_CLASS_POINT:
+            e.ok = kx_EvalPoint(o, p);
+            e.v.assign(p, p + 3);
+            break;
+        case KX_CLASS_CURVE: {
+            const double t[3] = {0.0, 0.37, 1.0};
+            e.ok = kx_EvalCurve(o, t, 3, 0, 0, p);
+            e.v.assign(p, p + 9);
+            break;
+        }
+        case KX_CLASS_SURFACE: {
+            const double uv[8] = {0, 0, 0.3, 0.6, 0.8, 0.2, 1, 1};
+            e.ok = kx_EvalSurface(o, uv, 4, p);
+            e.v.assign(p, p + 12);
+            break;
+        }
+        case KX_CLASS_REAL:
+            e.ok = kx_GetRealValue(o, p);
+            e.v.assign(p, p + 1);
+            break;
+        default:
+            e.ok = kx_ForceValidTable(o);
+            break;
+        }
+        if (!e.ok) e.v.clear();
+        e.error = kx_GetObjectError(o);
+        out[kx_GetObjectName(o)] = e;
+    }
+    return out;
+}
+
+} // namespace
+
+// A number that is not a length keeps its value through a save with the
+// model's places and a read: a point placed by two angles 10 m from its
+// centre (in millimetres, at three places) stays where it was, where angles
+// cut to four decimals moved it some 0.006 mm; a bead's parameter and a
+// curve's weight likewise.
+TEST(PlacesRoundTrip, AnglesParametersAndWeightsMoveNothing) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = readText("Vesmar 1.34 \nUnits: mm g\nPlaces: 3\nBeginModel;\n"
+                          "AbsPoint c 1 1 / 100 200 300 ;\n"
+                          "PolarRelPt q 1 1 / c 33.123456789 12.987654321 10000 ;\n"
+                          "AbsPoint e 1 1 / 5000 0 0 ;\n"
+                          "KnotList kl / { 0 1 } ;\n"
+                          "NURBCurve nc 1 1 8x4 / * 2 kl { c 1 e 0.7071067811865476 q 1 } ;\n"
+                          "AbsBead bd 1 1 / nc 0.123456789 ;\nEndModel;\n");
+    ASSERT_NE(m, nullptr);
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) kx_SetObjectFormatted(o, 1);
+    kx_MODEL back = readText(writeText(m, 1));
+    ASSERT_NE(back, nullptr);
+    for (const char *name : {"q", "bd"}) {
+        double a[3], b[3];
+        ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, name), a));
+        ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(back, name), b));
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(b[i], a[i], 1e-9) << name << " " << i;
+    }
+    kx_DestroyModel(back);
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
+// Every model of the examples and of the test data, written with its places
+// and read back: every object evaluates as before, within half a unit of
+// the last place the model keeps for its lengths (the places are the
+// model's precision for lengths: a coordinate given finer is rounded to
+// them), and nothing else moves it further.
+TEST(PlacesRoundTrip, EveryModelReadsBackWithinItsPlaces) {
+    kxtest::SweepModelsScope scope;
+    int models = 0;
+    for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
+        SCOPED_TRACE(file);
+        kx_MODEL m = kxtest::loadSweepModel(file);
+        ASSERT_NE(m, nullptr);
+        const double half = 0.5 * std::pow(10.0, -kx_GetModelPlaces(m));
+        const auto before = SampleObjects(m);
+        kx_MODEL back = readText(writeText(m, 1));
+        ASSERT_NE(back, nullptr);
+        kx_SetModelFilename(back, file.c_str());
+        const auto after = SampleObjects(back);
+        ASSERT_EQ(after.size(), before.size());
+        int off = 0;
+        for (const auto &[name, want] : before) {
+            const Evaluated &got = after.at(name);
+            bool same = got.ok == want.ok && got.error == want.error && got.v.size() == want.v.size();
+            for (size_t i = 0; same && i < got.v.size(); ++i)
+                same = std::fabs(got.v[i] - want.v[i]) <= half * (1 + 1e-9) + 1e-12 * std::fabs(want.v[i]);
+            if (!same && ++off <= 10) ADD_FAILURE() << name << " moved";
+        }
+        // The numbers that are not lengths (angles, parameters, weights of
+        // control points, ratios) read back exactly.
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            kx_OBJ r = kx_GetObjectFromName(back, kx_GetObjectName(o));
+            if (kx_GetObjectType(o) <= 0 || !r) continue;
+            for (int i = 0; i < kx_NRealsAndRealSups(o); ++i) {
+                int index = 0;
+                char letter = 0;
+                double a = 0, b = 0;
+                int32_t dims = 0;
+                int literal = 0;
+                if (!kx_PatternArgToItemIndex(o, 0, i, &index, &letter) || letter == 'f' ||
+                    kx_GetObjectUnitedReal(o, i, &a, &dims, &literal) != 0 || !literal)
+                    continue;
+                ASSERT_EQ(kx_GetObjectUnitedReal(r, i, &b, &dims, &literal), 0);
+                if (a != b && ++off <= 10)
+                    ADD_FAILURE() << kx_GetObjectName(o) << " real " << i << " '" << letter << "': " << a << " read back as " << b;
+            }
+        }
+        kx_DestroyModel(back);
+        kx_DestroyModel(m);
+        ++models;
+    }
+    EXPECT_GE(models, 10);
 }

@@ -3,6 +3,8 @@
 // columns, tags, remarks, comment objects and records kept in error.
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -111,22 +113,27 @@ TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
     kx_OBJ p = point(model, "p", 99.5, 150.0, -100.0);
     EXPECT_EQ(syntax(p, 3), "AbsPoint p 1 1 / 99.500 1.50000e+02 -100.000 ;");
 
-    // 'p' 'd' 'd' 'f' of PolarRelPt: degrees with four decimals.
+    // 'p' 'd' 'd' 'f' of PolarRelPt: degrees with four decimals when they
+    // carry the angle, else with the digits it needs (the places are for
+    // lengths: an angle cut to four decimals moves a point 10 m away).
     kx_OBJ q = build(model, "q", "PolarRelPt", {Arg(p), 12.345678, -0.5, 2.0});
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(syntax(q, 3), "PolarRelPt q 1 1 / p 12.3457 -0.5000 2.000 ;");
+    EXPECT_EQ(syntax(q, 3), "PolarRelPt q 1 1 / p 12.345678 -0.5000 2.000 ;");
     EXPECT_EQ(syntax(q, -1), "PolarRelPt q 1 1 / p 12.345678 -0.5 2 ;");
 
-    // 't' of a bead: six decimals; of a knot list: eight.
+    // 't' of a bead: six decimals; of a knot list: eight; each when they
+    // carry the parameter, else the digits it needs.
     kx_OBJ c = build(model, "c", "Line", {Arg(p), Arg(q)}, {10, 1});
     kx_OBJ bead = build(model, "bd", "AbsBead", {Arg(c), 0.123456789});
-    EXPECT_EQ(syntax(bead, 3), "AbsBead bd 1 1 / c 0.123457 ;");
+    EXPECT_EQ(syntax(bead, 3), "AbsBead bd 1 1 / c 0.123456789 ;");
+    kx_OBJ quarter = build(model, "bq", "AbsBead", {Arg(c), 0.25});
+    EXPECT_EQ(syntax(quarter, 3), "AbsBead bq 1 1 / c 0.250000 ;");
     // A value too small for six decimals keeps the digits it needs.
     kx_OBJ tiny = build(model, "tn", "AbsBead", {Arg(c), 1.5e-9});
     EXPECT_EQ(syntax(tiny, 3), "AbsBead tn 1 1 / c 1.5e-09 ;");
     kx_OBJ knots = build(model, "k", "KnotList", {0.0, 0.123456789, 1.0}, {}, {3});
     EXPECT_EQ(syntax(knots, 3), "KnotList k\n    A:KXKListCount(1)\n    A:KXKListSize0(3) /\n    {"
-                                " 0.00000000 0.12345679 1.00000000 } ;");
+                                " 0.00000000 0.123456789 1.00000000 } ;");
 
     // 't' of a LtNURBSurf: eight decimals for the interior knots of its
     // control net (3 x 3 points of orders 2: the middle knot of five in each
@@ -140,17 +147,18 @@ TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
     kx_OBJ ls = build(model, "ls", "LtNURBSurf", lt, {4, 1, 4, 1, 0, 1, 1, 3}, {5, 5, 9});
     ASSERT_NE(ls, nullptr);
     const std::string text = syntax(ls, 3);
-    EXPECT_NE(text.find("{ 0.000000 0.000000 0.12345679 1.000000 1.000000 }"), std::string::npos) << text;
-    EXPECT_NE(text.find("{ 0.000000 0.000000 0.00041235 1.000000 1.000000 }"), std::string::npos) << text;
+    EXPECT_NE(text.find("{ 0.000000 0.000000 0.123456789 1.000000 1.000000 }"), std::string::npos) << text;
+    EXPECT_NE(text.find("{ 0.000000 0.000000 0.000412345678 1.000000 1.000000 }"), std::string::npos) << text;
 
-    // 'K' of a GeoSnake: seven significant figures.
+    // 'K' of a GeoSnake: seven significant figures, or the digits the
+    // value needs.
     kx_OBJ m1 = build(model, "m1", "AbsMagnet", {Arg(p), 0.1, 0.2});
     kx_OBJ g =
         build(model, "g", "GeoSnake",
               {Arg(kx_DEFAULTOBJECT), 0.0123456789, Arg(kx_DEFAULTOBJECT), 0.5, Arg(m1)}, {10, 1}, {1});
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(syntax(g, 3),
-              "GeoSnake g 1 1 10x1\n    A:KXKListCount(1)\n    A:KXKListSize0(1) / * 0.01234568 *"
+              "GeoSnake g 1 1 10x1\n    A:KXKListCount(1)\n    A:KXKListSize0(1) / * 0.0123456789 *"
               " 0.500000\n    { m1 } ;");
 }
 
@@ -294,13 +302,21 @@ TEST_F(ObjectSyntax, GeneralFormatsRoundAsPrintfDoes) {
         kx_OBJ k = build(model, name.c_str(), "Variable", {v, -DBL_MAX, DBL_MAX});
         ASSERT_NE(k, nullptr);
         kx_SetRealUnitDimensions(k, perLength);
-        EXPECT_EQ(value(syntax(k, 3), "/ "), printed("%.7g", v)) << std::hexfloat << v;
+        // Seven significant figures when they carry the value, else the
+        // fewest digits that do.
+        std::string want = printed("%.7g", v);
+        if (std::isfinite(v) && std::strtod(want.c_str(), nullptr) != v) {
+            char shortest[64];
+            want.assign(shortest, std::to_chars(shortest, shortest + sizeof shortest, v).ptr);
+        }
+        EXPECT_EQ(value(syntax(k, 3), "/ "), want) << std::hexfloat << v;
         kx_ObjectDestroy(k);
     }
 }
 
 // A bead's parameter in places mode: six decimals while they carry the
-// value to 1e-3 of itself, else the 16 figures it needs.
+// value exactly, else the fewest figures that do (a parameter cut to six
+// decimals moves the bead).
 TEST_F(ObjectSyntax, ParametersKeepSixDecimalsOnlyWhileTheyCarryTheValue) {
     kx_SetModelPlaces(model, 3);
     kx_OBJ a = point(model, "a", 0.0, 0.0, 0.0);
@@ -309,16 +325,16 @@ TEST_F(ObjectSyntax, ParametersKeepSixDecimalsOnlyWhileTheyCarryTheValue) {
     const struct {
         double t;
         const char *text;
-    } cases[] = {{0.123456789, "0.123457"},
+    } cases[] = {{0.123456789, "0.123456789"},
                  {0.001, "0.001000"},
                  {0.00099, "0.000990"},
                  {5.5e-4, "0.000550"},
-                 {1.0000005e-4, "0.000100"},
+                 {1.0000005e-4, "0.00010000005"},
                  {1.234e-7, "1.234e-07"},
                  {4e-7, "4e-07"},
                  {-4e-7, "-4e-07"},
                  {-0.5, "-0.500000"},
-                 {2.0000004e-6, "0.000002"},
+                 {2.0000004e-6, "2.0000004e-06"},
                  {1.6e-6, "1.6e-06"},
                  {0.0003996, "0.0003996"}};
     int n = 0;
@@ -529,18 +545,23 @@ TEST_F(ObjectSyntax, VariablesWithValueDimensionsAndRange) {
         EXPECT_EQ(syntax(v, -1), c.want);
     }
     // The value's format follows the length power: K for L^-1, f for L, t
-    // otherwise; time squared downwards gives "T^-2".
+    // otherwise, each when it carries the value (else the digits it
+    // needs); time squared downwards gives "T^-2".
     kx_SetModelPlaces(model, 2);
-    kx_OBJ a = build(model, "a", "Variable", {0.123456789, -DBL_MAX, DBL_MAX});
+    kx_OBJ a = build(model, "a", "Variable", {0.1234567, -DBL_MAX, DBL_MAX});
     s_UnitDimensions d{};
     d.power[KXUD_L] = -1;
     d.power[KXUD_T] = -2;
     d.power[KXUD_M] = 1;
     kx_SetRealUnitDimensions(a, d);
-    EXPECT_EQ(syntax(a, 2), "Variable a / 0.1234568 L^-1 M T^-2 ;");
+    EXPECT_EQ(syntax(a, 2), "Variable a / 0.1234567 L^-1 M T^-2 ;");
+    kx_SetObjectReal(a, 0, 0.123456789);
+    EXPECT_EQ(syntax(a, 2), "Variable a / 0.123456789 L^-1 M T^-2 ;");
     d = s_UnitDimensions{};
     kx_SetRealUnitDimensions(a, d);
-    EXPECT_EQ(syntax(a, 2), "Variable a / 0.123457 ;");
+    EXPECT_EQ(syntax(a, 2), "Variable a / 0.123456789 ;");
+    kx_SetObjectReal(a, 0, 0.125);
+    EXPECT_EQ(syntax(a, 2), "Variable a / 0.125000 ;");
     // A Real support in place of a bound is written by its name.
     kx_OBJ b = build(model, "b", "Variable", {Arg(a), 0.0, 1.0});
     EXPECT_EQ(syntax(b, -1), "Variable b / a ( 0, 1 ) ;");
