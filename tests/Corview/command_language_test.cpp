@@ -373,6 +373,7 @@ TEST_F(CommandLanguageTest, DeveloperVerbsAreRefusedThroughAutomation) {
     EXPECT_FALSE(interp.LastOutcome().failure.contains(QStringLiteral("developer")));
     // FailAssert from a command file fails its line and the program goes
     // on; the failure names the source file, not the folder it was built in.
+    platform::SetMessageBoxHook({}); // the run answers the box itself, as in a program
     interp.ExecuteCommand(QStringLiteral("FailAssert"), true, CommandSource::CommandFile);
     const QString trapped = interp.LastOutcome().failure;
     EXPECT_TRUE(trapped.startsWith(QStringLiteral("The program trapped an internal error (File: verbs_diag Line ")))
