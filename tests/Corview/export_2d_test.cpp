@@ -384,8 +384,11 @@ TEST_F(Export2DTest, BadWordsAreReportedAndWriteNothing) {
     const QString pa = Path(QStringLiteral("bad.2pa"));
     EXPECT_EQ(Run(view, "File.Export2D.2PA " + pa + " 1 -1", 97), QStringLiteral("Parameter 3 is invalid."));
     EXPECT_FALSE(QFile::exists(pa));
-    // Tolerance 0 passes; the selection is empty, so only the header.
-    EXPECT_TRUE(Run(view, "File.Export2D.2PA " + pa + " 1 0", 97).startsWith("File saved:"));
+    // Tolerance 0 passes; an empty selection has nothing to write and
+    // writes no file; the visible objects are written.
+    EXPECT_TRUE(Run(view, "File.Export2D.2PA " + pa + " 1 0", 97).contains("Nothing to write: no object is selected."));
+    EXPECT_FALSE(QFile::exists(pa));
+    EXPECT_TRUE(Run(view, "File.Export2D.2PA " + pa + " 0 0", 97).startsWith("File saved:"));
     EXPECT_TRUE(QFile::exists(pa));
     // Without a name the model's own path with the verb's extension.
     EXPECT_TRUE(Run(view, "File.Export2D.2DD", 27).startsWith("File saved:"));
