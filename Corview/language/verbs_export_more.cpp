@@ -306,8 +306,22 @@ void ExportSMS(CommandContext &ctx)
     const QString path = ModelBasedPath(ctx, w[1], QStringLiteral(".SMS"));
     const int part = w.size() > 2 ? IntOf(w[2]) : 0;
     const double tol = w.size() > 3 ? RealOf(w[3]) : kx_GetModelSize(model) * 1e-6;
+    // Nothing selected, or only objects in error: nothing to write, no file.
+    const std::vector<kx_OBJ> selected = SelectedObjects(ctx.doc, false);
+    bool anyWritable = false;
+    for (kx_OBJ o : selected) {
+        kx_ForceValidTable(o);
+        anyWritable = anyWritable || kx_GetObjectError(o) == 0;
+    }
+    if (!anyWritable) {
+        ctx.message += selected.empty() ? QStringLiteral("\nNothing to write: no object is selected. No file was saved.")
+                                        : QStringLiteral("\nNothing to write: every object selected is in error. No "
+                                                         "file was saved.");
+        Interp(ctx).ReportFailure(ctx);
+        return;
+    }
     BusyScope busy(ctx.doc->Host());
-    KernelHandles handles(SelectedObjects(ctx.doc, false));
+    KernelHandles handles(selected);
     MemoryOutput out;
     int rc = KX_SMS_WRITE_FAILED;
     QString why;

@@ -306,7 +306,11 @@ TEST_F(AppSettingsTest, ProgramOptionsSpinPeriodIsTakenAsTyped) {
             auto *dlg = qobject_cast<CSystemOptionsDlg *>(QApplication::activeModalWidget());
             ASSERT_NE(dlg, nullptr);
             auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("SpinPeriod"));
-            ASSERT_NE(edit, nullptr);
+            if (!edit) {
+                ADD_FAILURE() << "no text box for the spin period";
+                dlg->reject();
+                return;
+            }
             EXPECT_EQ(edit->text(), QStringLiteral("15"));
             edit->setFocus();
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);

@@ -298,11 +298,20 @@ TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceed
 // view with the selection outside it are in the 2-D export tests.
 TEST_F(WriterFailuresTest, EveryExportVerbWithNothingToWriteFailsAndWritesNoFile)
 {
+    // An export verb: its name or usage says it exports, and its usage
+    // starts with the file name.
     std::vector<const VerbRow *> exports;
-    for (int number = 1; number <= kVerbCount; ++number)
-        if (const VerbRow *row = VerbByNumber(number);
-            row && IsWriter(*row) && QString::fromLatin1(row->usage).contains(QLatin1String("xport")))
+    for (int number = 1; number <= kVerbCount; ++number) {
+        const VerbRow *row = VerbByNumber(number);
+        if (!row) continue;
+        const QString usage = QString::fromLatin1(row->usage).trimmed();
+        const bool exports_ = QString::fromLatin1(row->name).contains(QLatin1String("Export")) ||
+                              usage.contains(QLatin1String("xport"));
+        const bool named = usage.startsWith(QLatin1String("filename")) || usage.startsWith(QLatin1String("[filename")) ||
+                           usage.startsWith(QLatin1String("[ filename"));
+        if (exports_ && named && !QString::fromLatin1(row->name).contains(QLatin1String("Import")))
             exports.push_back(row);
+    }
     ASSERT_GE(exports.size(), 15u);
     // Objects in error, made as a user makes them.
     interp.ExecuteCommand(QStringLiteral("Create AbsPoint bad 9 1 / s0p0 1 2 ;"), true, CommandSource::CommandFile);
