@@ -1739,23 +1739,33 @@ int ObjectEditor::DeleteObjects(std::vector<kx_OBJ> &objects, bool askTime) {
     CVzfDoc::ObjectBatch batch(m_doc);
     // A long deletion shows its progress and may be stopped: past its first
     // second the program's progress record (the Stop window of long
-    // computations) is told every so many objects; Stop keeps the objects
-    // not deleted yet.
+    // computations) is told, a tenth of that delay apart; Stop keeps the
+    // objects not deleted yet. The record lets events through: the
+    // selection is put in order first.
     s_SolveControl *progress = kx_SetEvaluationProgress(nullptr);
     kx_SetEvaluationProgress(progress);
     QElapsedTimer clock;
     clock.start();
     constexpr int kProgressEvery = 64;
-    int count = 0;
+    const qint64 delay = DeleteProgressDelay();
+    qint64 reported = -1;
+    int count = 0, countReported = 0;
     bool stopped = false;
     for (size_t i : order) {
         kx_OBJ o = objects[i];
         if (kx_NDependents(o) != 0) continue; // kept by something the sweep did not see
-        if (count > 0 && count % kProgressEvery == 0 && progress && progress->progress &&
-            clock.elapsed() >= DeleteProgressDelay() &&
-            progress->progress(count - kProgressEvery, count, progress->user, 1, progress) != 0) {
-            stopped = true;
-            break;
+        if (count > 0 && count % kProgressEvery == 0 && progress && progress->progress) {
+            const qint64 now = clock.elapsed();
+            if (now >= delay && (reported < 0 || now - reported >= delay / 10)) {
+                m_doc.SettleObjectBatch();
+                reported = now;
+                const int before = countReported;
+                countReported = count;
+                if (progress->progress(before, count, progress->user, 1, progress) != 0) {
+                    stopped = true;
+                    break;
+                }
+            }
         }
         ++count;
         m_doc.Host().Status(QStringLiteral("Deleting object %1 of %2").arg(count).arg(n));

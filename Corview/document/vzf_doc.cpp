@@ -605,18 +605,28 @@ void CVzfDoc::BeginObjectBatch() {
     m_batchSelectionIndexed = false;
 }
 
-void CVzfDoc::EndObjectBatch() {
-    if (m_objectBatch <= 0 || --m_objectBatch > 0) return;
-    const bool any = !m_batchDestroyed.empty();
+void CVzfDoc::SettleObjectBatch() {
+    if (m_objectBatch <= 0 || (m_batchDestroyed.empty() && !m_batchSelectionIndexed)) return;
     // Entries nulled as their objects went, and any entry of a destroyed
     // object put in the selection after the positions were found.
-    if (any || m_batchSelectionIndexed)
-        m_selection.erase(std::remove_if(m_selection.begin(), m_selection.end(),
-                                         [this](kx_OBJ o) { return !o || m_batchDestroyed.count(o) != 0; }),
-                          m_selection.end());
-    m_batchDestroyed.clear();
+    m_selection.erase(std::remove_if(m_selection.begin(), m_selection.end(),
+                                     [this](kx_OBJ o) { return !o || m_batchDestroyed.count(o) != 0; }),
+                      m_selection.end());
+    // The positions are found again when the next object goes.
     m_batchSelectionAt.clear();
     m_batchSelectionIndexed = false;
+}
+
+void CVzfDoc::EndObjectBatch() {
+    if (m_objectBatch <= 0) return;
+    if (m_objectBatch > 1) {
+        --m_objectBatch;
+        return;
+    }
+    const bool any = !m_batchDestroyed.empty();
+    SettleObjectBatch();
+    m_objectBatch = 0;
+    m_batchDestroyed.clear();
     if (any) Host().CommandStateChanged();
 }
 

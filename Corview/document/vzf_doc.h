@@ -130,6 +130,9 @@ public:
     // work to the refresh that follows the edit.
     void BeginObjectBatch();
     void EndObjectBatch();
+    // Puts the selection in order within an open batch (no entry of a
+    // destroyed object left), before events are let through.
+    void SettleObjectBatch();
     bool ObjectBatchOpen() const { return m_objectBatch > 0; }
     class ObjectBatch {
     public:

@@ -1025,24 +1025,32 @@ TEST_F(ObjectEditTest, DeletionCatchesUpOnceWhateverTheCount) {
 
 TEST_F(ObjectEditTest, LongDeletionReportsProgressAndStops) {
     // Past its delay a deletion tells the program's progress record every
-    // 64 objects; a stop there keeps the rest, and the status says so.
+    // 64 objects; a stop there keeps the rest, and the status says so. The
+    // record lets events through: the selection it sees holds no entry of a
+    // destroyed object.
     struct Record {
+        std::vector<double> seen;
+        CVzfDoc *doc = nullptr;
+        int goneInSelection = 0;
         static int Progress(double, double current, void *user, int mayCancel, s_SolveControl *) {
-            auto *seen = static_cast<std::vector<double> *>(user);
-            seen->push_back(mayCancel ? current : -1);
-            return seen->size() >= 2 ? 1 : 0;
+            auto *r = static_cast<Record *>(user);
+            r->seen.push_back(mayCancel ? current : -1);
+            for (kx_OBJ o : r->doc->Selection())
+                if (!o) ++r->goneInSelection;
+            return r->seen.size() >= 2 ? 1 : 0;
         }
     };
-    std::vector<double> seen;
-    s_SolveControl record{&Record::Progress, 0, &seen};
+    Record rec;
+    rec.doc = doc;
+    s_SolveControl record{&Record::Progress, 0, &rec};
     s_SolveControl *before = kx_SetEvaluationProgress(&record);
     const int delay = ObjectEditor::DeleteProgressDelay();
     ObjectEditor::DeleteProgressDelay() = 0;
     kx_MODEL m = doc->Model();
     doc->Selection().clear();
     for (int i = 0; i < 300; ++i) {
-        const QByteArray rec = QStringLiteral("AbsPoint s%1 1 1 / %1 0 0 ;").arg(i).toLatin1();
-        doc->Selection().push_back(kx_CreateObjectFromSyntax(m, rec.constData(), nullptr));
+        const QByteArray text = QStringLiteral("AbsPoint s%1 1 1 / %1 0 0 ;").arg(i).toLatin1();
+        doc->Selection().push_back(kx_CreateObjectFromSyntax(m, text.constData(), nullptr));
     }
     std::vector<kx_OBJ> objs(doc->Selection().begin(), doc->Selection().end());
     const int count = Count();
@@ -1050,7 +1058,8 @@ TEST_F(ObjectEditTest, LongDeletionReportsProgressAndStops) {
     ObjectEditor::DeleteProgressDelay() = delay;
     kx_SetEvaluationProgress(before);
     EXPECT_EQ(deleted, 128);
-    EXPECT_EQ(seen, (std::vector<double>{64, 128}));
+    EXPECT_EQ(rec.seen, (std::vector<double>{64, 128}));
+    EXPECT_EQ(rec.goneInSelection, 0);
     EXPECT_EQ(Count(), count - 128);
     EXPECT_EQ(doc->Selection().size(), 172u);
     EXPECT_EQ(doc->Selection().front(), Obj("s128"));
