@@ -50,11 +50,11 @@ CORRECTIONS = [
     (197, '"[angle', '" [angle'),
     (210, '"filename[.ext]', '" filename[.ext]'),
     (19, "Causes VezraWin to crash (Assertion failed).",
-     "Developer test: ends the program through a trapped\\ninternal error (not available through automation)."),
+     "Developer test: raises a trapped internal error.\\nIn a command file the line fails and the file\\ngoes on; in the Command window the error's box\\nasks whether to end the program.\\nNot available through automation."),
 ]
-# Developer verbs that the documentation lists among the user's verbs: Help
-# leaves them out of its list.
-UNDOCUMENTED = {19}
+# Developer verbs that the documentation lists among the user's verbs and
+# Help leaves out of its list (none: FailAssert is listed, as documented).
+UNDOCUMENTED = set()
 
 
 def literal(rest):

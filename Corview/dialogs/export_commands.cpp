@@ -520,7 +520,10 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     QStringList problems;
     QString failure;
     if (commandId == 32972) {
-        if (Export2DD(view, path, d.m_message, remembered, d.m_pointSize, &problems) != k2DExported)
+        const int rc = Export2DD(view, path, d.m_message, remembered, d.m_pointSize, &problems);
+        if (rc == k2DNothingDrawn)
+            failure = QStringLiteral("%1 was not saved.\n").arg(path) + problems.join(QLatin1Char('\n'));
+        else if (rc != k2DExported)
             failure =
                 QStringLiteral("%1\nThis file could not be opened.\nIt may already be in use.\nSelect a new "
                                "name or close the file\nin use by another application.")
@@ -528,8 +531,12 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     } else {
         QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
         const QString drawing = temp.filePath(QStringLiteral("~VZF.2DD"));
-        if (!temp.isValid() || Export2DD(view, drawing, d.m_message, remembered, d.m_pointSize, &problems,
-                                         commandId != 33069) != k2DExported) {
+        const int drawn = temp.isValid() ? Export2DD(view, drawing, d.m_message, remembered, d.m_pointSize,
+                                                     &problems, commandId != 33069)
+                                         : k2DCannotCreate;
+        if (drawn == k2DNothingDrawn) {
+            failure = QStringLiteral("%1 was not saved.\n").arg(path) + problems.join(QLatin1Char('\n'));
+        } else if (drawn != k2DExported) {
             failure =
                 QStringLiteral("Internal error exporting 2D DXF  - please restart program and try again "
                                "(make sure that there is free space in your TEMP directory).") +

@@ -8,18 +8,27 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <cstdlib>
+
 struct CSystemOptionsDlg::Widgets {
     QSpinBox *red, *green, *blue, *wfRepaint, *renderBlt;
-    QDoubleSpinBox *degrees, *spin;
+    QDoubleSpinBox *degrees;
+    // The spin period is typed as text and read as a number from its start,
+    // so that an empty box (read as 0) is refused and any non-zero value is
+    // taken as typed, whatever its decimals.
+    QLineEdit *spin;
+    QString shownSpinText;
     QCheckBox *newAtStartup, *loadMaximized, *ssRedraw, *errors, *latRange, *failFilters, *doneDrawing;
     QCheckBox *symmetry, *axes, *ortho, *transparent, *smooth, *bold, *windowSelect, *clickToClear, *acad;
     // The reals as the boxes show them at the start: a value with more
     // decimals than a box shows is kept unless the user changes the box (a
     // value outside the box's range takes the box's).
-    double shownDegrees = 0, shownSpin = 0;
+    double shownDegrees = 0;
     static bool Unchanged(const QDoubleSpinBox *box, double shown, double original) {
         return box->value() == shown && original >= box->minimum() && original <= box->maximum();
     }
@@ -52,9 +61,8 @@ CSystemOptionsDlg::CSystemOptionsDlg(QWidget *parent) : QDialog(parent), m_w(new
     auto *note = new QLabel(QStringLiteral("(0 means paint all objects at once.)"));
     note->setObjectName(QStringLiteral("RepaintNote"));
     form->addRow(note);
-    m_w->spin = new QDoubleSpinBox;
-    m_w->spin->setRange(-1e6, 1e6);
-    m_w->spin->setDecimals(3);
+    m_w->spin = new QLineEdit;
+    m_w->spin->setObjectName(QStringLiteral("SpinPeriod"));
     form->addRow(QStringLiteral("Spin period"), m_w->spin);
     auto box = [form](const char *text) {
         auto *c = new QCheckBox(QString::fromLatin1(text));
@@ -93,9 +101,9 @@ int CSystemOptionsDlg::exec() {
     m_w->degrees->setValue(o.degreeIncrement);
     m_w->wfRepaint->setValue(o.wfRepaint);
     m_w->renderBlt->setValue(o.renderBltGranularity);
-    m_w->spin->setValue(o.spinPeriod);
+    m_w->shownSpinText = QString::number(o.spinPeriod, 'g', 15);
+    m_w->spin->setText(m_w->shownSpinText);
     m_w->shownDegrees = m_w->degrees->value();
-    m_w->shownSpin = m_w->spin->value();
     m_w->newAtStartup->setChecked(o.newAtStartup);
     m_w->loadMaximized->setChecked(o.loadMaximized);
     m_w->ssRedraw->setChecked(o.hourglassOnRedrawSS);
@@ -116,11 +124,16 @@ int CSystemOptionsDlg::exec() {
 }
 
 void CSystemOptionsDlg::accept() {
-    const double period = Widgets::Unchanged(m_w->spin, m_w->shownSpin, m_options.spinPeriod)
-                              ? m_options.spinPeriod
-                              : m_w->spin->value();
-    if (period == 0) {
+    // Read as a number from the start of the text (what follows a number
+    // is ignored; no number at all reads as 0); the text as shown keeps the
+    // value as it was.
+    const QByteArray typed = m_w->spin->text().trimmed().toLatin1();
+    const double period =
+        m_w->spin->text() == m_w->shownSpinText ? m_options.spinPeriod : std::strtod(typed.constData(), nullptr);
+    if (period == 0 || !std::isfinite(period)) {
         platform::MessageBox(QStringLiteral("Spin period must be a non-zero number."));
+        m_w->spin->setFocus();
+        m_w->spin->selectAll();
         return;
     }
     ProgramOptions &o = m_options;

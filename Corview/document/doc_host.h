@@ -123,12 +123,14 @@ public:
     void Status(const QString &text) override { statuses << text; }
     void Beep(int) override { ++beeps; }
     void Busy(bool) override {}
+    void CommandStateChanged() override { ++commandStateChanges; }
 
     QStringList told;
     QStringList statuses;
     QStringList chosen;       // answers of the file prompts, taken in order
     std::vector<int> answers; // answers of the questions, taken in order
     int beeps = 0;
+    int commandStateChanges = 0; // the menus' and bars' catch-ups asked for
 
 protected:
     int DoAsk(const QString &text, const QString &caption, int flags) override;

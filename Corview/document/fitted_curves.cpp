@@ -41,69 +41,6 @@ double Get(const s_Array *a, int i, int j) {
     return v;
 }
 
-// How far the fitted points lie from the curve made of the fit: each
-// point's distance from its nearest foot on the curve (the nearest of evenly
-// spread samples, narrowed by golden sections between the samples beside
-// it). rms over all the points; dev the largest and its foot's parameter.
-// False when the curve cannot be evaluated.
-bool MeasureFit(kx_OBJ curve, const std::vector<std::array<double, 3>> &points, int n, double &rms, double dev[2]) {
-    const int S = std::max(256, 64 * n);
-    std::vector<std::array<double, 3>> samples(size_t(S) + 1);
-    for (int i = 0; i <= S; ++i)
-        if (!kx_CurvePt(curve, double(i) / S, samples[size_t(i)].data())) return false;
-    const auto squared = [](const std::array<double, 3> &p, const double *c) {
-        return (p[0] - c[0]) * (p[0] - c[0]) + (p[1] - c[1]) * (p[1] - c[1]) + (p[2] - c[2]) * (p[2] - c[2]);
-    };
-    bool ok = true;
-    const auto at = [&](const std::array<double, 3> &p, double t) {
-        double c[3];
-        if (!kx_CurvePt(curve, t, c)) {
-            ok = false;
-            return 0.0;
-        }
-        return squared(p, c);
-    };
-    double sum = 0.0;
-    dev[0] = -1.0;
-    dev[1] = 0.0;
-    for (const auto &p : points) {
-        int best = 0;
-        for (int i = 1; i <= S; ++i)
-            if (squared(p, samples[size_t(i)].data()) < squared(p, samples[size_t(best)].data())) best = i;
-        double a = double(std::max(best - 1, 0)) / S, b = double(std::min(best + 1, S)) / S;
-        const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-        double x1 = b - g * (b - a), x2 = a + g * (b - a), f1 = at(p, x1), f2 = at(p, x2);
-        while (ok && b - a > 1e-12) {
-            if (f1 <= f2) {
-                b = x2;
-                x2 = x1;
-                f2 = f1;
-                x1 = b - g * (b - a);
-                f1 = at(p, x1);
-            } else {
-                a = x1;
-                x1 = x2;
-                f1 = f2;
-                x2 = a + g * (b - a);
-                f2 = at(p, x2);
-            }
-        }
-        double t = 0.5 * (a + b), e = at(p, t);
-        if (!ok) return false;
-        if (squared(p, samples[size_t(best)].data()) < e) {
-            t = double(best) / S;
-            e = squared(p, samples[size_t(best)].data());
-        }
-        sum += e;
-        if (std::sqrt(e) > dev[0]) {
-            dev[0] = std::sqrt(e);
-            dev[1] = t;
-        }
-    }
-    rms = points.empty() ? 0.0 : std::sqrt(sum / double(points.size()));
-    return true;
-}
-
 // Adds the records to the model, makes the new objects the selection and
 // registers the change with its history line.
 void AddAndSelect(CVzfDoc &doc, Records &records, const QString &history) {
@@ -219,7 +156,7 @@ int FitToCurve(CVzfDoc &doc, const QString &name, int n, int degree) {
     // left at 0 for a first-degree fit.
     {
         BusyScope busy(doc.Host());
-        MeasureFit(kx_GetObjectFromName(doc.Model(), used), tablePoints, n, rms, dev);
+        MeasureCurveFit(kx_GetObjectFromName(doc.Model(), used), tablePoints, n, rms, dev);
     }
     doc.Host().Tell(fitted + QString::asprintf(".\n\nRMS = %8.3e\nMaximum deviation %8.3e at t = %6.2f.", rms, dev[0],
                                                dev[1]),
@@ -247,6 +184,69 @@ int FitWireframe(CVzfDoc &doc, kx_OBJ wireframe, int n, int degree) {
 }
 
 } // namespace
+
+// How far the fitted points lie from the curve made of the fit: each
+// point's distance from its nearest foot on the curve (the nearest of evenly
+// spread samples, narrowed by golden sections between the samples beside
+// it). rms over all the points; dev the largest and its foot's parameter.
+// False when the curve cannot be evaluated.
+bool MeasureCurveFit(kx_OBJ curve, const std::vector<std::array<double, 3>> &points, int n, double &rms, double dev[2]) {
+    const int S = std::max(256, 64 * n);
+    std::vector<std::array<double, 3>> samples(size_t(S) + 1);
+    for (int i = 0; i <= S; ++i)
+        if (!kx_CurvePt(curve, double(i) / S, samples[size_t(i)].data())) return false;
+    const auto squared = [](const std::array<double, 3> &p, const double *c) {
+        return (p[0] - c[0]) * (p[0] - c[0]) + (p[1] - c[1]) * (p[1] - c[1]) + (p[2] - c[2]) * (p[2] - c[2]);
+    };
+    bool ok = true;
+    const auto at = [&](const std::array<double, 3> &p, double t) {
+        double c[3];
+        if (!kx_CurvePt(curve, t, c)) {
+            ok = false;
+            return 0.0;
+        }
+        return squared(p, c);
+    };
+    double sum = 0.0;
+    dev[0] = -1.0;
+    dev[1] = 0.0;
+    for (const auto &p : points) {
+        int best = 0;
+        for (int i = 1; i <= S; ++i)
+            if (squared(p, samples[size_t(i)].data()) < squared(p, samples[size_t(best)].data())) best = i;
+        double a = double(std::max(best - 1, 0)) / S, b = double(std::min(best + 1, S)) / S;
+        const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+        double x1 = b - g * (b - a), x2 = a + g * (b - a), f1 = at(p, x1), f2 = at(p, x2);
+        while (ok && b - a > 1e-12) {
+            if (f1 <= f2) {
+                b = x2;
+                x2 = x1;
+                f2 = f1;
+                x1 = b - g * (b - a);
+                f1 = at(p, x1);
+            } else {
+                a = x1;
+                x1 = x2;
+                f1 = f2;
+                x2 = a + g * (b - a);
+                f2 = at(p, x2);
+            }
+        }
+        double t = 0.5 * (a + b), e = at(p, t);
+        if (!ok) return false;
+        if (squared(p, samples[size_t(best)].data()) < e) {
+            t = double(best) / S;
+            e = squared(p, samples[size_t(best)].data());
+        }
+        sum += e;
+        if (std::sqrt(e) > dev[0]) {
+            dev[0] = std::sqrt(e);
+            dev[1] = t;
+        }
+    }
+    rms = points.empty() ? 0.0 : std::sqrt(sum / double(points.size()));
+    return true;
+}
 
 bool CanAutoCurve(CVzfDoc &doc) {
     if (!doc.Model() || doc.GetCurrentSelectionSetSize() != 2) return false;

@@ -6,6 +6,8 @@
 #include "document/number_fields.h"
 #include "document/open_warnings.h"
 
+#include <QElapsedTimer>
+
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
 #include <kxkernel/attributes.h>
@@ -1731,17 +1733,56 @@ int ObjectEditor::DeleteObjects(std::vector<kx_OBJ> &objects, bool askTime) {
         if (objects[i] && pass[i] != kNever) order.push_back(i);
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return std::pair(pass[a], a) < std::pair(pass[b], b); });
-    int count = 0;
+    // The reactions to each destroyed object that concern the whole model
+    // (menus, the selection, the views' whole-model work) come once, after
+    // the last, so that the deletion grows with the number of objects.
+    CVzfDoc::ObjectBatch batch(m_doc);
+    // A long deletion shows its progress and may be stopped: past its first
+    // second the program's progress record (the Stop window of long
+    // computations) is told, a tenth of that delay apart; Stop keeps the
+    // objects not deleted yet. The record lets events through: the
+    // selection is put in order first.
+    s_SolveControl *progress = kx_SetEvaluationProgress(nullptr);
+    kx_SetEvaluationProgress(progress);
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int kProgressEvery = 64;
+    const qint64 delay = DeleteProgressDelay();
+    qint64 reported = -1;
+    int count = 0, countReported = 0;
+    bool stopped = false;
     for (size_t i : order) {
         kx_OBJ o = objects[i];
         if (kx_NDependents(o) != 0) continue; // kept by something the sweep did not see
+        if (count > 0 && count % kProgressEvery == 0 && progress && progress->progress) {
+            const qint64 now = clock.elapsed();
+            if (now >= delay && (reported < 0 || now - reported >= delay / 10)) {
+                m_doc.SettleObjectBatch();
+                reported = now;
+                const int before = countReported;
+                countReported = count;
+                if (progress->progress(before, count, progress->user, 1, progress) != 0) {
+                    stopped = true;
+                    break;
+                }
+            }
+        }
         ++count;
         m_doc.Host().Status(QStringLiteral("Deleting object %1 of %2").arg(count).arg(n));
         objects[i] = nullptr;
         DeleteObject(o);
     }
-    m_doc.Host().Status(QStringLiteral("Deleted %1 object%2.").arg(n).arg(n > 1 ? QStringLiteral("s") : QString()));
+    if (stopped)
+        m_doc.Host().Status(QStringLiteral("Deletion stopped: %1 of %2 objects deleted.").arg(count).arg(n));
+    else
+        m_doc.Host().Status(
+            QStringLiteral("Deleted %1 object%2.").arg(n).arg(n > 1 ? QStringLiteral("s") : QString()));
     return count;
+}
+
+int &ObjectEditor::DeleteProgressDelay() {
+    static int milliseconds = 1000;
+    return milliseconds;
 }
 
 void ObjectEditor::DeleteObject(kx_OBJ object) {

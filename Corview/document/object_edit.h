@@ -177,6 +177,9 @@ public:
     // More than 2000 entries first ask whether to go on, unless askTime is
     // false (a run that nobody watches asked for the deletion itself).
     int DeleteObjects(std::vector<kx_OBJ> &objects, bool askTime = true);
+    // The time (ms) a deletion runs before its progress is shown and Stop
+    // may end it (tests set it to 0).
+    static int &DeleteProgressDelay();
     void DeleteObject(kx_OBJ object);
     // A message with its list of lines, in the program's list box when it
     // has one: the answer (kAnswerOk or kAnswerCancel).

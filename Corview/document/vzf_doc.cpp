@@ -558,7 +558,21 @@ void CVzfDoc::OnObjectCreated(kx_OBJ) {}
 
 void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
     if (auto it = ReportedErrors().find(this); it != ReportedErrors().end()) it->second.erase(object);
-    m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), object), m_selection.end());
+    if (m_objectBatch > 0) {
+        // The entries go at the batch's end; meanwhile they hold no handle.
+        if (!m_batchSelectionIndexed) {
+            m_batchSelectionAt.clear();
+            for (size_t i = 0; i < m_selection.size(); ++i)
+                if (m_selection[i]) m_batchSelectionAt[m_selection[i]].push_back(i);
+            m_batchSelectionIndexed = true;
+        }
+        m_batchDestroyed.insert(object);
+        if (const auto at = m_batchSelectionAt.find(object); at != m_batchSelectionAt.end())
+            for (size_t i : at->second)
+                if (i < m_selection.size() && m_selection[i] == object) m_selection[i] = nullptr;
+    } else {
+        m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), object), m_selection.end());
+    }
     ForgetPickedObject(object);
     if (m_lastEdited == object) m_lastEdited = nullptr;
     if (m_lastSelected == object) m_lastSelected = nullptr;
@@ -572,7 +586,48 @@ void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
         }
     if (m_editor) m_editor->OnObjectDestroyed(object);
     emit objectDestroyed(object);
-    if (m_model) RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, object);
+    if (!m_model) return;
+    if (m_objectBatch > 0) {
+        // The views drop what they hold of the object; the menus and bars
+        // catch up once, at the batch's end.
+        m_updating = 1;
+        UpdateViewsAndItems(nullptr, HINT_OBJECT_DESTROYED, object);
+        m_updating = 0;
+        return;
+    }
+    RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, object);
+}
+
+void CVzfDoc::BeginObjectBatch() {
+    if (m_objectBatch++ > 0) return;
+    m_batchDestroyed.clear();
+    m_batchSelectionAt.clear();
+    m_batchSelectionIndexed = false;
+}
+
+void CVzfDoc::SettleObjectBatch() {
+    if (m_objectBatch <= 0 || (m_batchDestroyed.empty() && !m_batchSelectionIndexed)) return;
+    // Entries nulled as their objects went, and any entry of a destroyed
+    // object put in the selection after the positions were found.
+    m_selection.erase(std::remove_if(m_selection.begin(), m_selection.end(),
+                                     [this](kx_OBJ o) { return !o || m_batchDestroyed.count(o) != 0; }),
+                      m_selection.end());
+    // The positions are found again when the next object goes.
+    m_batchSelectionAt.clear();
+    m_batchSelectionIndexed = false;
+}
+
+void CVzfDoc::EndObjectBatch() {
+    if (m_objectBatch <= 0) return;
+    if (m_objectBatch > 1) {
+        --m_objectBatch;
+        return;
+    }
+    const bool any = !m_batchDestroyed.empty();
+    SettleObjectBatch();
+    m_objectBatch = 0;
+    m_batchDestroyed.clear();
+    if (any) Host().CommandStateChanged();
 }
 
 void CVzfDoc::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {

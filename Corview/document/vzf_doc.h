@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -120,6 +122,29 @@ public:
     const std::vector<CDocView *> &Views() const { return m_views; }
     void UpdateViewsAndItems(CDocView *sender, int hint, kx_OBJ object);
     int RefreshAllViews(CDocView *sender, int hint, kx_OBJ object);
+    // Many objects destroyed by one edit (a Delete of a large selection):
+    // while a batch is open, each destroyed object is still told to the
+    // views (they drop what they hold of it), but what concerns the whole
+    // model (the menus' and bars' states, the compaction of the selection,
+    // the views' whole-model work) waits for the end of the batch, where it
+    // is done once. Views ask ObjectBatchOpen() to leave their whole-model
+    // work to the refresh that follows the edit.
+    void BeginObjectBatch();
+    void EndObjectBatch();
+    // Puts the selection in order within an open batch (no entry of a
+    // destroyed object left), before events are let through.
+    void SettleObjectBatch();
+    bool ObjectBatchOpen() const { return m_objectBatch > 0; }
+    class ObjectBatch {
+    public:
+        explicit ObjectBatch(CVzfDoc &doc) : m_doc(doc) { m_doc.BeginObjectBatch(); }
+        ~ObjectBatch() { m_doc.EndObjectBatch(); }
+        ObjectBatch(const ObjectBatch &) = delete;
+        ObjectBatch &operator=(const ObjectBatch &) = delete;
+
+    private:
+        CVzfDoc &m_doc;
+    };
 
     // History log.
     void WriteHistory(const QString &text);
@@ -445,6 +470,13 @@ private:
     double m_specificWeight = 0.0;
     int m_undoEnabled = 1;
     int m_updating = 0;
+    // The open object batch: its depth, and the objects destroyed in it
+    // (their entries of the selection are nulled as they go, through the
+    // positions found once, and compacted at its end).
+    int m_objectBatch = 0;
+    std::unordered_set<kx_OBJ> m_batchDestroyed;
+    std::unordered_map<kx_OBJ, std::vector<size_t>> m_batchSelectionAt;
+    bool m_batchSelectionIndexed = false;
     int m_savedSinceOpen = 0;
     kx_OBJ m_currentObject = nullptr;
     kx_OBJ m_replacedObject = nullptr;

@@ -152,6 +152,18 @@ bool MemoryOutput::Commit(const QString &path)
     return true;
 }
 
+bool MemoryOutput::CommitExport(const QString &path)
+{
+    if (!Close())
+        return false;
+    if (m_size == 0) {
+        m_error = QStringLiteral("Nothing to write: the objects chosen give nothing for this file (they are in "
+                                 "error, hidden, or of a kind it does not take). No file was saved.");
+        return false;
+    }
+    return Commit(path);
+}
+
 long long FileSize(const QString &path)
 {
     QFileInfo info(path);

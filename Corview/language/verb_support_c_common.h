@@ -76,6 +76,10 @@ public:
     // reason in Error()) when the stream failed or the file could not be
     // written; the target is then unchanged.
     bool Commit(const QString &path);
+    // As Commit, for an export: output with nothing in it is no file (an
+    // empty file is never called written). False then, with the reason in
+    // Error(), and the target unchanged.
+    bool CommitExport(const QString &path);
     QString Error() const { return m_error; }
     // The bytes written so far (ends the stream).
     QByteArray Take();

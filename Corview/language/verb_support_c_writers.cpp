@@ -5,6 +5,7 @@
 
 #include <kxkernel/kxkernel.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -38,7 +39,7 @@ bool IsSurface(kx_OBJ o)
 // Puts the memory file in place; code 2 when that fails.
 void Finish(MemoryOutput &out, const QString &path, WriteOutcome &result)
 {
-    if (out.Commit(path)) {
+    if (out.CommitExport(path)) {
         result.written = true;
     } else {
         result.code = kExportCannotWrite;
@@ -130,8 +131,15 @@ WriteOutcome ExportGraFile(CVzfDoc *doc, const QString &path, int scope, int wit
         r.code = scope == 0 ? kExportNoVisibleSolids : kExportNoSelectedSolids;
         return r;
     }
+    int lines = 0;
     for (kx_OBJ s : solids)
-        kx_WriteGRForObject(model, s, withImages, reserved, out.Stream());
+        lines += std::max(0, kx_WriteGRForObject(model, s, withImages, reserved, out.Stream()));
+    // A heading without one point line is no export: no file.
+    if (lines == 0) {
+        r.code = scope == 0 ? kExportNoVisibleSolids : kExportNoSelectedSolids;
+        r.error = QStringLiteral("Nothing to write: the solids gave no point to write.");
+        return r;
+    }
     Finish(out, path, r);
     return r;
 }
@@ -221,6 +229,7 @@ WriteOutcome ExportNbsFile(CVzfDoc *doc, const QString &path, int scope, bool sy
 
     const auto objects = ScopeObjects(doc, scope, [](kx_OBJ) { return true; });
     bool toldTrim = false;
+    int written = 0;
     for (kx_OBJ o : objects) {
         if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) {
             if (!toldTrim)
@@ -239,11 +248,20 @@ WriteOutcome ExportNbsFile(CVzfDoc *doc, const QString &path, int scope, bool sy
             r.error = QStringLiteral("a write failed");
             return r;
         }
+        if (rc == 0 || rc == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET)
+            ++written;
         if (rc == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET)
             r.notes << QString::asprintf("Failed to satisfy tolerance on %s\n\nrms(%8.6f) > tolerance(%8.6f)",
                                          who.toUtf8().constData(), achieved, tolerance);
         else if (rc != 0)
             r.notes << QStringLiteral("Unable to export %1.\nIt is in error").arg(who);
+    }
+    // A header without one object is no export: no file.
+    if (written == 0) {
+        r.code = kExportNothingSelected;
+        r.error = QStringLiteral("Nothing to write: no object could be written (none %1, or each is in error).")
+                      .arg(scope == 0 ? QStringLiteral("is shown") : QStringLiteral("is selected"));
+        return r;
     }
     Finish(out, path, r);
     return r;

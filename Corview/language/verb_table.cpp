@@ -52,7 +52,11 @@ int LookupCommand(const char *word, std::string *name, int *documented) {
         return row.number;
     };
     if (word[0] == '#') {
-        const VerbRow *row = VerbByNumber(std::atoi(word + 1));
+        // Read as a wide number so that one past the int range does not wrap
+        // onto a verb; anything out of the table's range is unknown.
+        const long long number = std::strtoll(word + 1, nullptr, 10);
+        const VerbRow *row =
+            number >= 1 && number <= kVerbCount ? VerbByNumber(static_cast<int>(number)) : nullptr;
         return row ? found(*row) : 0;
     }
     if (name) name->clear();

@@ -79,9 +79,11 @@ void Export2D(CommandContext &ctx) {
     if (!ok) return;
     auto *view = dynamic_cast<CKXWireView *>(ctx.wireView);
     if (!ctx.NeedView(view, "wireframe")) return;
-    // The default is taken in the drawing's own units, which are the
-    // window's, not the model's, in a perspective view.
-    if (!tolerance && (verb == kVerb2PA || verb == kVerbDXFPA)) tolerance = PolyArcDefaultTolerance(view);
+    // The tolerance goes to the converter in the drawing's own units, which
+    // are the window's, not the model's, in a perspective view: the default
+    // is made there, a typed tolerance is a length of the model in every view.
+    if (verb == kVerb2PA || verb == kVerbDXFPA)
+        tolerance = tolerance ? PolyArcToleranceInDrawing(view, *tolerance) : PolyArcDefaultTolerance(view);
 
     char stamp[32];
     kx_DateTime(22, stamp);

@@ -541,12 +541,13 @@ void Memory(CommandContext &ctx)
 }
 
 // FailAssert (19): raises the kernel's assertion (logged and passed to the
-// host); nothing is reported.
+// host); nothing is reported. The assertion names this file by its own
+// name, never the folder it was built in.
 void FailAssert(CommandContext &ctx)
 {
     if (!Start(ctx, false))
         return;
-    kx_Assert("FALSE", __FILE__, __LINE__);
+    kx_Assert("FALSE", "verbs_diag", __LINE__);
 }
 
 // ~EatMemory (70) [megabytes]: takes and touches a bounded amount of memory

@@ -220,7 +220,7 @@ void ExportFamily(CommandContext &ctx)
         MemoryOutput out;
         r.code = out.Stream() ? kx_WriteOBJForObject(object, nu, nv, style, out.Stream()) : kExportCannotWrite;
         if (r.code == 0) {
-            if (out.Commit(path)) {
+            if (out.CommitExport(path)) {
                 r.written = true;
             } else {
                 r.code = kExportCannotWrite;

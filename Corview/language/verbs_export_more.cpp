@@ -145,6 +145,21 @@ void ExportIGES(CommandContext &ctx)
             if (IsShown(model, o))
                 objects.push_back(o);
     }
+    // Objects in error give nothing to the file: with nothing else to
+    // write there is no file, and the line says why.
+    bool anyWritable = false;
+    for (kx_OBJ o : objects) {
+        kx_ForceValidTable(o);
+        anyWritable = anyWritable || kx_GetObjectError(o) == 0;
+    }
+    if (!anyWritable) {
+        ctx.message = objects.empty() ? QStringLiteral("Nothing to write: no object is shown or selected. No file "
+                                                       "was saved.")
+                                      : QStringLiteral("Nothing to write: every object chosen is in error. No file "
+                                                       "was saved.");
+        Interp(ctx).ReportFailure(ctx);
+        return;
+    }
     const QFileInfo before(path);
     const QDateTime oldTime = before.exists() ? before.lastModified() : QDateTime();
     const long long oldSize = before.exists() ? before.size() : -1;
@@ -200,14 +215,17 @@ void DXFout(CommandContext &ctx)
     bool saved = false;
     if (out.Stream()) {
         kx_WriteDXFofList(out.Stream(), &handles.list, 65535, kind, mesh, sym, opt.kind, opt.splines ? 0 : 1);
-        saved = out.Commit(path);
+        saved = out.CommitExport(path);
     }
     busy.restore();
     if (saved)
         ctx.message = QStringLiteral("File saved: ") + path;
     else
         ctx.message = QStringLiteral("Could not save file: ") + path + QLatin1Char('\n') + out.Error();
-    Interp(ctx).ReportMessage(ctx);
+    if (saved)
+        Interp(ctx).ReportMessage(ctx);
+    else
+        Interp(ctx).ReportFailure(ctx);
 }
 
 void DXFversion(CommandContext &ctx)
@@ -288,15 +306,29 @@ void ExportSMS(CommandContext &ctx)
     const QString path = ModelBasedPath(ctx, w[1], QStringLiteral(".SMS"));
     const int part = w.size() > 2 ? IntOf(w[2]) : 0;
     const double tol = w.size() > 3 ? RealOf(w[3]) : kx_GetModelSize(model) * 1e-6;
+    // Nothing selected, or only objects in error: nothing to write, no file.
+    const std::vector<kx_OBJ> selected = SelectedObjects(ctx.doc, false);
+    bool anyWritable = false;
+    for (kx_OBJ o : selected) {
+        kx_ForceValidTable(o);
+        anyWritable = anyWritable || kx_GetObjectError(o) == 0;
+    }
+    if (!anyWritable) {
+        ctx.message += selected.empty() ? QStringLiteral("\nNothing to write: no object is selected. No file was saved.")
+                                        : QStringLiteral("\nNothing to write: every object selected is in error. No "
+                                                         "file was saved.");
+        Interp(ctx).ReportFailure(ctx);
+        return;
+    }
     BusyScope busy(ctx.doc->Host());
-    KernelHandles handles(SelectedObjects(ctx.doc, false));
+    KernelHandles handles(selected);
     MemoryOutput out;
     int rc = KX_SMS_WRITE_FAILED;
     QString why;
     if (out.Stream()) {
         rc = kx_WriteSMS(out.Stream(), model, &handles.list, tol, part);
         // Only a complete file is put in place.
-        if (rc == 0 && !out.Commit(path)) {
+        if (rc == 0 && !out.CommitExport(path)) {
             rc = KX_SMS_WRITE_FAILED;
             why = out.Error();
         }
@@ -342,10 +374,11 @@ void ExportSnake2DA(CommandContext &ctx)
             }
             ++written;
         }
-        if (!out.Commit(path))
-            added = QStringLiteral("\nCouldn't open file: ") + path + QLatin1Char('\n') + out.Error();
-        else if (written == 0)
+        // No snake written: no file, not even an empty one.
+        if (written == 0)
             added = QStringLiteral("\nNo snakes were selected.");
+        else if (!out.Commit(path))
+            added = QStringLiteral("\nCouldn't open file: ") + path + QLatin1Char('\n') + out.Error();
         else
             added = QStringLiteral("\nFile saved: ") + path;
     }

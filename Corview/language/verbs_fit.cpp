@@ -6,6 +6,7 @@
 #include "language/verb_support_c_common.h"
 
 #include "document/doc_host.h"
+#include "document/fitted_curves.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/kxkernel.h>
@@ -292,14 +293,16 @@ void IrrBFit(CommandContext &ctx)
         Fail(ctx, ctx.message.Text());
     } else if (!StoppedHere(ctx)) {
         kx_Redim(&points.a, 2, 0, n, 1, 3);
+        std::vector<std::array<double, 3>> tablePoints(size_t(n) + 1, {0.0, 0.0, 0.0});
         for (int i = 0; i <= n; ++i)
             for (int c = 1; c <= 3; ++c) {
                 double v = 0.0;
                 kx_GetArray(&table.a, i, 0, c, &v);
                 kx_SetArray(&points.a, i, c, v);
+                tablePoints[size_t(i)][size_t(c - 1)] = v;
             }
         double dev[2] = {0.0, 0.0};
-        const double rmsn = kx_IrregularBSFit(&points.a, type + 1, nv, &ctrl.a, dev);
+        double rmsn = kx_IrregularBSFit(&points.a, type + 1, nv, &ctrl.a, dev);
         if (rmsn < 0.0) {
             // No fit could be made (counts out of range or a singular
             // system): nothing is added.
@@ -316,6 +319,12 @@ void IrrBFit(CommandContext &ctx)
                                        kPointColour, kCurveColour, kBCurveVisibility, "8x4", layer, &records.list,
                                        used);
             AddAndSelect(ctx, records);
+            // The deviations told are those of the curve's table points from
+            // the curve made, at their nearest feet, as Tools/Special/BCurve
+            // Fit tells them: the fitter's own figures are taken at its
+            // working points and are 0 for a first-degree fit.
+            if (kx_OBJ made = used[0] ? kx_GetObjectFromName(model, used) : nullptr)
+                MeasureCurveFit(made, tablePoints, nv, rmsn, dev);
             ctx.message.Format("%s\nnv=%d rmsn= %8.3e\nmax.dev. %8.3e at t = %6.2f", name.c_str(), nv, rmsn,
                                dev[0], dev[1]);
         }

@@ -257,7 +257,13 @@ void Delete(CommandContext &ctx)
         // rather not wait; a quiet run asked for the deletion and nobody
         // is there to answer, so the objects go.
         const bool unattended = ctx.quiet && objects.size() > 2000;
+        const int total = static_cast<int>(objects.size());
         const int deleted = ctx.doc->Editor().DeleteObjects(objects, !unattended);
+        // Stopped part way (the Stop of a long deletion): what went stays
+        // gone, and the line says it did not finish.
+        if (deleted > 0 && deleted < total && ctx.interp)
+            ctx.interp->FailLine(
+                QStringLiteral("Deletion stopped: %1 of %2 objects deleted.").arg(deleted).arg(total));
         if (unattended && ctx.interp)
             ctx.interp->NoteOutcome(
                 QStringLiteral("%1 objects were deleted without the question on the time a large deletion "

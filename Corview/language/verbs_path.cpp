@@ -165,6 +165,9 @@ void FileClose(CommandContext &ctx) {
         if (ctx.quiet) {
             const QString note =
                 QStringLiteral("The unsaved changes to %1 were discarded.").arg(doc->GetPathName());
+            // The close asks nothing more, and the history says the
+            // changes were not saved.
+            doc->MarkClosingUnsaved();
             doc->SetModifiedFlag(false);
             ctx.message += QLatin1Char('\n') + note;
             ctx.interp->NoteOutcome(note);

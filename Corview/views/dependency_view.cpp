@@ -205,7 +205,9 @@ void CDependencyView::OnUpdate(CDocView *, int hint, kx_OBJ object) {
         return;
     case 4:
         if (object == m_object) CloseFrame();
-        else ShowObject();
+        // One of many objects going at once: shown again with the refresh
+        // that follows the edit.
+        else if (!GetDocument() || !GetDocument()->ObjectBatchOpen()) ShowObject();
         return;
     case 5: case 20:
         m_frozen = false;

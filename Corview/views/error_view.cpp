@@ -152,11 +152,23 @@ bool CErrorView::OnSaveTextFile() {
     return true;
 }
 
-void CErrorView::OnUpdate(CDocView *, int hint, kx_OBJ) {
+void CErrorView::OnUpdate(CDocView *, int hint, kx_OBJ object) {
     switch (hint) {
     case 1: case 2: case 7: case 9: case 11: case 14: case 17: case 18: case 19: case 20:
         update();
         return;
+    case HINT_OBJECT_DESTROYED:
+        // One of many objects going at once: only its lines go now; the list
+        // is made again with the refresh that follows the edit.
+        if (CVzfDoc *doc = GetDocument(); doc && doc->ObjectBatchOpen()) {
+            const QSignalBlocker block(m_list);
+            for (int i = m_list->count() - 1; i >= 0; --i)
+                if (m_list->item(i)->data(Qt::UserRole).value<quintptr>() == reinterpret_cast<quintptr>(object))
+                    delete m_list->takeItem(i);
+            update();
+            return;
+        }
+        break;
     default:
         break;
     }

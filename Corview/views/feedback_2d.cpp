@@ -45,6 +45,7 @@ struct Walker {
     bool inPolyline = false;
 
     void record(int code, float x, float y) {
+        ++s.drawn;
         if (kx_Write2DDRecord(s.out, code, x, y, &s.counter) != 0) s.failed = true;
     }
     void toDrawing(const float *v, float *p) const {
@@ -255,8 +256,13 @@ void Write2DDObject(CKXWireView *view, kx_OBJ object, Export2DState &s) {
 double PolyArcDefaultTolerance(CKXWireView *view) {
     CVzfDoc *doc = view ? view->GetDocument() : nullptr;
     if (!doc || !doc->Model()) return 0;
+    return PolyArcToleranceInDrawing(view, kx_GetModelSize(doc->Model()) * 0.0001);
+}
+
+double PolyArcToleranceInDrawing(CKXWireView *view, double inModelUnits) {
+    CVzfDoc *doc = view ? view->GetDocument() : nullptr;
+    if (!doc || !doc->Model()) return inModelUnits;
     kx_MODEL model = doc->Model();
-    const double inModelUnits = kx_GetModelSize(model) * 0.0001;
     if (view->Cam().ortho) return inModelUnits;
     BBox box{};
     kx_GetModelBBox(model, 1, &box);
@@ -367,6 +373,7 @@ int Export2DD(CKXWireView *view, const QString &path, const QString &title, int 
                 Walk2DDFeedback(buffer.data(), count, layer, s);
         }
         kx_gl_SetSymmetry(view->m_symmetryImages);
+        const int beforeObjects = s.drawn;
         if (scope == 0) {
             for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
                 Write2DDObject(view, o, s);
@@ -374,7 +381,19 @@ int Export2DD(CKXWireView *view, const QString &path, const QString &title, int 
             for (kx_OBJ o : *doc->GetCurrentSelectionSet())
                 Write2DDObject(view, o, s);
         }
-        if (kx_Write2DDRecord(s.out, k2DDEndCode, 0, 0, &s.counter) != 0) s.failed = true;
+        // A drawing without one record of the objects chosen is no drawing
+        // of them: nothing is written, and the reason is told.
+        if (s.drawn == beforeObjects && !s.failed) {
+            s.messages << (scope == 1 && doc->GetCurrentSelectionSet()->empty()
+                               ? QStringLiteral("Nothing to write: no object is selected.")
+                               : QStringLiteral("Nothing to write: the %1 draw nothing in the view (they lie outside "
+                                                "it, or are hidden, on a layer turned off or in error).")
+                                     .arg(scope == 1 ? QStringLiteral("selected objects")
+                                                     : QStringLiteral("visible objects")));
+            rc = k2DNothingDrawn;
+        } else if (kx_Write2DDRecord(s.out, k2DDEndCode, 0, 0, &s.counter) != 0) {
+            s.failed = true;
+        }
     }
     kx_gl_SetSymmetry(oldSymmetry);
     view->m_highlightMode = oldHighlight;

@@ -22,6 +22,7 @@ struct Export2DState {
     float sign[2] = {1, 1};   // turns window x and y into the model's own directions
     FILE *out = nullptr;
     int counter = 0;
+    int drawn = 0;        // records of what the feedback drew (colours, points, lines)
     bool failed = false;  // a record could not be written
     int skipped = 0;      // objects whose feedback never fitted
     QStringList messages; // what went wrong, in words
@@ -32,7 +33,8 @@ enum Export2DResult {
     k2DExported = 1,
     k2DCannotCreate = 0, // the file cannot be created or written
     k2DNoScale = -1,     // the view gives no scale (zero unprojection distance)
-    k2DNoContext = -2    // the view has no drawing context
+    k2DNoContext = -2,   // the view has no drawing context
+    k2DNothingDrawn = -3 // no object chosen draws anything in the view (the reason in messages)
 };
 
 // Writes what the view shows (scope 0 every visible object, 1 the
@@ -51,6 +53,10 @@ int Export2DD(CKXWireView *view, const QString &path, const QString &title, int 
 // pixels over 64, where the model's size is taken in pixels at the centre of
 // its box, so that one picture gets one tolerance whatever the model's units.
 double PolyArcDefaultTolerance(CKXWireView *view);
+// A length of the model (a tolerance typed by the user) in the drawing's
+// units of the view: itself in an orthographic view; in a perspective one,
+// the window's pixels across it at the model's centre, over 64.
+double PolyArcToleranceInDrawing(CKXWireView *view, double inModelUnits);
 
 // The point size a view's 2-D exports offer: 1 until an export of the view
 // is given another.

@@ -125,6 +125,9 @@ void CVZGLView::OnUpdate(CDocView *, int hint, kx_OBJ) {
             m_degreeIncrement = app->Settings().degreeIncrement;
             m_beep = app->Settings().beepOnError;
         }
+    } else if (hint == HINT_OBJECT_DESTROYED && GetDocument() && GetDocument()->ObjectBatchOpen()) {
+        // One of many objects going at once: the scene's size is found
+        // again with the refresh that follows the edit.
     } else {
         ComputeSceneSize();
     }

@@ -131,6 +131,9 @@ void CSelectionSetView::OnUpdate(CDocView *, int hint, kx_OBJ object) {
     case 9: case 14: case 17: case 18: case 19: case 20:
         return;
     case HINT_OBJECT_DESTROYED:
+        // One of many objects going at once: the lists are filled again
+        // with the refresh that follows the edit.
+        if (GetDocument() && GetDocument()->ObjectBatchOpen()) return;
         if (object) {
             // Only the lines of the object go.
             const QString line = ObjectLine(object);

@@ -265,6 +265,9 @@ void CShipLinesView::OnUpdate(CDocView *, int hint, kx_OBJ) {
     static const int kIgnored[] = {1, 2, 6, 7, 8, 9, 10, 13, 14, 17, 18, 19, 20};
     for (int h : kIgnored)
         if (h == hint) return;
+    // One of many objects going at once: drawn again with the refresh that
+    // follows the edit.
+    if (hint == HINT_OBJECT_DESTROYED && GetDocument() && GetDocument()->ObjectBatchOpen()) return;
     if (GetDocument()) {
         MakeShipLines(*GetDocument(), nullptr);
         ++m_rebuilds;

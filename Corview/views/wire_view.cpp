@@ -856,7 +856,10 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
             ForgetDrawnForms();
         } else {
             if (object && object != kx_DEFAULTOBJECT) ForgetDrawnForm(object, hint != HINT_OBJECT_DESTROYED);
-            ForgetInvalidDrawnForms();
+            // One of many objects going at once: the walk over the model
+            // comes with the refresh that follows the edit.
+            const CVzfDoc *doc = GetDocument();
+            if (hint != HINT_OBJECT_DESTROYED || !doc || !doc->ObjectBatchOpen()) ForgetInvalidDrawnForms();
         }
     }
     CKXWireView::OnUpdate(sender, hint, object);

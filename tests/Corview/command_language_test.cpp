@@ -104,9 +104,9 @@ TEST(VerbTable, NumbersNamesAndLookupFollowTheVerbList) {
             const std::string name = item.substr(item.find(' ') + 1);
             const VerbRow *row = VerbByNumber(number);
             ASSERT_NE(row, nullptr) << item;
-            // The developer test that crashes on purpose is left out of
-            // Help's list of the user's verbs.
-            EXPECT_EQ(std::string(row->name), number == 19 ? "~" + name : name);
+            // Each listed verb is in Help's list as listed (the developer
+            // test FailAssert too: the documentation lists it).
+            EXPECT_EQ(std::string(row->name), name);
             ++listed;
         }
     }
@@ -131,6 +131,11 @@ TEST(VerbTable, NumbersNamesAndLookupFollowTheVerbList) {
                           {"#21", 0, "", -1},
                           {"#0", 0, "", -1},
                           {"#221", 0, "", -1},
+                          {"#-12", 0, "", -1},
+                          {"#4294967308", 0, "", -1},
+                          {"#4294967297", 0, "", -1},
+                          {"#-4294967284", 0, "", -1},
+                          {"#99999999999999999999999", 0, "", -1},
                           {"//", 1, "//", 1},
                           {"file.export3d.iges", 63, "File.Export3D.IGES", 1},
                           {"Selec", 0, "", -1}};
@@ -167,8 +172,9 @@ TEST(VerbTable, HelpGivesEveryUsageTextAsDocumented) {
         static const std::map<int, std::pair<const char *, const char *>> kMended = {
             {19,
              {"Causes VezraWin to crash (Assertion failed).",
-              "Developer test: ends the program through a trapped\ninternal error (not available through "
-              "automation)."}},
+              "Developer test: raises a trapped internal error.\nIn a command file the line fails and the file\n"
+              "goes on; in the Command window the error's box\nasks whether to end the program.\nNot available "
+              "through automation."}},
             {57, {"class.If", "class. If"}},
             {81, {"wirefame", "wireframe"}},
             {105, {"KXKernel.DLL", "the geometry kernel (libkxkernel.so)"}},
@@ -277,6 +283,9 @@ TEST_F(CommandLanguageTest, ResultCodesHistoryAndTheMessageFile) {
                           {"#16", 1},
                           {"#21", 1},
                           {"#221", 1},
+                          {"#4294967308 a", 1},
+                          {"#4294967297", 1},
+                          {"#-4294967284 a", 1},
                           {"~Wildcard * x", 1},
                           {"SetDivMult\t2", 1}};
     for (const Case &c : cases)
@@ -310,6 +319,7 @@ TEST_F(CommandLanguageTest, HelpListsAndExplains) {
     EXPECT_TRUE(list.contains(QStringLiteral("  SetPath  ")));
     EXPECT_FALSE(list.contains(QStringLiteral("//")));
     EXPECT_FALSE(list.contains(QStringLiteral(" Wildcard ")));
+    EXPECT_TRUE(list.contains(QStringLiteral("  FailAssert  ")));
     EXPECT_TRUE(list.endsWith(QStringLiteral("  ")));
     EXPECT_EQ(Run(QStringLiteral("Help ~")), 0);
     const QString hidden = Message();
@@ -361,6 +371,15 @@ TEST_F(CommandLanguageTest, DeveloperVerbsAreRefusedThroughAutomation) {
     // The same line from a command file is not refused.
     interp.ExecuteCommand(QStringLiteral("CheckDigraph"), true, CommandSource::CommandFile);
     EXPECT_FALSE(interp.LastOutcome().failure.contains(QStringLiteral("developer")));
+    // FailAssert from a command file fails its line and the program goes
+    // on; the failure names the source file, not the folder it was built in.
+    platform::SetMessageBoxHook({}); // the run answers the box itself, as in a program
+    interp.ExecuteCommand(QStringLiteral("FailAssert"), true, CommandSource::CommandFile);
+    const QString trapped = interp.LastOutcome().failure;
+    EXPECT_TRUE(trapped.startsWith(QStringLiteral("The program trapped an internal error (File: verbs_diag Line ")))
+        << trapped.toStdString();
+    EXPECT_FALSE(trapped.contains(QLatin1Char('/'))) << trapped.toStdString();
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("KernelVersion"), true, CommandSource::CommandFile), 0);
 }
 
 // ---------------------------------------------------------------- path, file and settings verbs
@@ -439,6 +458,8 @@ TEST_F(CommandLanguageTest, FileOpenAndClose) {
     CVzfDoc *doc = app->Documents()[0];
     const QString path = doc->GetPathName();
     const QByteArray before = ReadAll(path);
+    const QString historyFile = doc->GetHistoryFileName();
+    ASSERT_FALSE(historyFile.isEmpty());
     doc->SetModifiedFlag(true);
     answer = platform::IDCANCEL;
     EXPECT_EQ(Run(QStringLiteral("File.Close"), false), 0);
@@ -450,6 +471,9 @@ TEST_F(CommandLanguageTest, FileOpenAndClose) {
     EXPECT_EQ(Message(),
               QStringLiteral("Command: File.Close\nThe unsaved changes to %1 were discarded.").arg(path));
     EXPECT_EQ(ReadAll(path), before);
+    // The history says the changes were thrown away.
+    const QByteArray history = ReadAll(historyFile).trimmed();
+    EXPECT_TRUE(history.endsWith("File/Close WITHOUT SAVE")) << history.right(80).toStdString();
     EXPECT_EQ(Run(QStringLiteral("File.Close")), 2);
 }
 

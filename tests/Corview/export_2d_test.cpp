@@ -110,6 +110,47 @@ TEST_F(Export2DTest, StraightLineIsOneMoveAndOneDrawAndAPointAnOctagon) {
     EXPECT_NEAR(r[7].x, r[6].x, 1e-5);
 }
 
+// Every 2-D export of the selection with nothing of it in the view (the
+// selected object lies outside the window, or nothing is selected) writes
+// no file and fails its line with the reason, never "File saved".
+TEST_F(Export2DTest, NothingOfTheSelectionInViewWritesNoFile) {
+    CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 4 1 9x1 / * a b ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    view->ZoomAll();
+    ASSERT_TRUE(WaitDrawn(view));
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint far 2 1 / 5000 -9000 300 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint far2 2 1 / 5010 -9000 300 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Line farl 4 1 9x1 / * far far2 ;", nullptr), nullptr);
+    const struct {
+        int verb;
+        const char *name;
+    } verbs[] = {{27, "File.Export2D.2DD"}, {46, "File.Export2D.DXF"}, {96, "File.Export2D.2DA"},
+                 {97, "File.Export2D.2PA"}, {216, "File.Export2D.DXF-PA"}};
+    for (int ortho : {1, 0}) {
+        view->SetOrtho(ortho);
+        for (const bool selected : {true, false}) {
+            doc->ClearSelection();
+            if (selected) doc->SelectObject(kx_GetObjectFromName(doc->Model(), "farl"), 1);
+            for (const auto &v : verbs) {
+                SCOPED_TRACE(testing::Message() << v.name << " ortho " << ortho << " selected " << selected);
+                const QString path = Path(QStringLiteral("none%1-%2-%3.out").arg(v.verb).arg(ortho).arg(selected));
+                const QString msg = Run(view, QStringLiteral("%1 %2 1").arg(QLatin1String(v.name), path), v.verb);
+                EXPECT_FALSE(msg.contains(QLatin1String("File saved"))) << msg.toStdString();
+                EXPECT_TRUE(msg.contains(QLatin1String("Nothing to write"))) << msg.toStdString();
+                EXPECT_FALSE(QFileInfo::exists(path));
+            }
+        }
+    }
+    // The same selection with the view on it is written.
+    doc->ClearSelection();
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "farl"), 1);
+    view->ZoomAll();
+    ASSERT_TRUE(WaitDrawn(view));
+    const QString path = Path(QStringLiteral("seen.dxf"));
+    EXPECT_TRUE(Run(view, QStringLiteral("File.Export2D.DXF %1 1").arg(path), 46).startsWith("File saved:"));
+}
+
 // A polyline whose feedback passes the first buffer many times over is
 // still written (the buffer grows), and the axes come first as three lines
 // in colour 7 on the first enabled layer, drawn without a temporary object.
@@ -343,8 +384,11 @@ TEST_F(Export2DTest, BadWordsAreReportedAndWriteNothing) {
     const QString pa = Path(QStringLiteral("bad.2pa"));
     EXPECT_EQ(Run(view, "File.Export2D.2PA " + pa + " 1 -1", 97), QStringLiteral("Parameter 3 is invalid."));
     EXPECT_FALSE(QFile::exists(pa));
-    // Tolerance 0 passes; the selection is empty, so only the header.
-    EXPECT_TRUE(Run(view, "File.Export2D.2PA " + pa + " 1 0", 97).startsWith("File saved:"));
+    // Tolerance 0 passes; an empty selection has nothing to write and
+    // writes no file; the visible objects are written.
+    EXPECT_TRUE(Run(view, "File.Export2D.2PA " + pa + " 1 0", 97).contains("Nothing to write: no object is selected."));
+    EXPECT_FALSE(QFile::exists(pa));
+    EXPECT_TRUE(Run(view, "File.Export2D.2PA " + pa + " 0 0", 97).startsWith("File saved:"));
     EXPECT_TRUE(QFile::exists(pa));
     // Without a name the model's own path with the verb's extension.
     EXPECT_TRUE(Run(view, "File.Export2D.2DD", 27).startsWith("File saved:"));
@@ -889,7 +933,7 @@ TEST_F(Export2DTest, PolyArcDefaultToleranceGivesTheSamePictureTheSameArcsInEver
     QString target;
     platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
     for (int ortho : {0, 1}) {
-        QString first;
+        QString first, firstTyped;
         for (CWireView *view : {metres, millimetres}) {
             const int k = view == metres ? 1 : 1000;
             SCOPED_TRACE(testing::Message() << "ortho " << ortho << " scale " << k);
@@ -911,6 +955,18 @@ TEST_F(Export2DTest, PolyArcDefaultToleranceGivesTheSamePictureTheSameArcsInEver
             else
                 EXPECT_EQ(drawn.toStdString(), first.toStdString())
                     << "lines and arcs of the millimetre model against the metre one";
+            // A typed tolerance is a length of the model in every view: 1 cm
+            // in each twin, the same lines and arcs.
+            const QString typed = Path("typed" + tag + ".dxf");
+            ASSERT_TRUE(Run(view, QStringLiteral("File.Export2D.DXF-PA %1 0 %2").arg(typed).arg(0.01 * k), 216)
+                            .startsWith("File saved:"));
+            const QString typedCounts = counts(typed);
+            EXPECT_NE(typedCounts.split(' ').value(1).toInt(), 0) << "no arcs at 1 cm";
+            if (firstTyped.isEmpty())
+                firstTyped = typedCounts;
+            else
+                EXPECT_EQ(typedCounts.toStdString(), firstTyped.toStdString())
+                    << "a typed 1 cm in the millimetre model against the metre one";
             // The menu command's dialog offers the same tolerance (for all
             // visible objects, as the command draws).
             target = Path("menu" + tag + ".dxf");

@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -280,6 +282,52 @@ TEST_F(AppSettingsTest, ProgramOptionsWriteOnlyWhatTheUserChanged) {
               QStringLiteral("7.500000"));
     EXPECT_EQ(app->Profile().getString(QStringLiteral("Display"), QStringLiteral("SpinPeriod"), {}),
               QStringLiteral("0.0004"));
+}
+
+// The spin period is typed, with keys, into its box: an emptied box and a
+// text that reads as 0 are refused with the program's message and the
+// dialog stays; any other number is taken as typed, small or negative.
+TEST_F(AppSettingsTest, ProgramOptionsSpinPeriodIsTakenAsTyped) {
+    StartApp("[Display]\nSpinPeriod=15\n");
+    struct Case {
+        const char *typed;
+        bool refused;
+        double period; // after the dialog (OK, or Cancel after a refusal)
+    };
+    const Case cases[] = {{"", true, 15},        {"0", true, 15},          {"0.000", true, 15},
+                          {"abc", true, 15},     {"0.0004", false, 0.0004}, {"-2", false, -2},
+                          {"2.5 s", false, 2.5}, {"15", false, 15}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        app->m_settings.spinPeriod = 15;
+        messages.clear();
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CSystemOptionsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("SpinPeriod"));
+            if (!edit) {
+                ADD_FAILURE() << "no text box for the spin period";
+                dlg->reject();
+                return;
+            }
+            EXPECT_EQ(edit->text(), QStringLiteral("15"));
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+            EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
+            QTest::keyClick(edit, Qt::Key_Return);
+            stayed = dlg->isVisible();
+            if (stayed) dlg->reject();
+        });
+        app->OnProgramSettings();
+        EXPECT_EQ(stayed, c.refused);
+        EXPECT_EQ(!messages.empty() && MessageTexts().join('|') == QStringLiteral("Spin period must be a non-zero number."),
+                  c.refused)
+            << MessageTexts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(app->m_settings.spinPeriod, c.period);
+    }
 }
 
 // Every text the program keeps in its profile reads back as itself, from the

@@ -4,6 +4,11 @@
 // that make them do nothing, the texts they report, and the stop request.
 #include "support/verb_call_c.h"
 
+#include "document/fitted_curves.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -260,6 +265,85 @@ TEST_F(FitVerbsTest, SurfacesFromFourPointsAndFits)
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("err = 0  rms = "))) << r.message.toStdString();
     EXPECT_TRUE(r.message.endsWith(QLatin1Char(' ')));
     EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_SURFACE, 0), surfaces + 1);
+}
+
+// Every road that fits a curve to a curve's table tells the deviation of
+// the table points from the curve it made: the verbs and Tools/Special/
+// BCurve Fit, at each degree. The oracle: the made curve as a polyline of
+// 20000 chords, each table point's distance from its nearest chord. A
+// first-degree fit of six vertices lies centimetres off the keel, where the
+// fitter's own figures say 0.
+TEST_F(FitVerbsTest, EveryCurveFitTellsTheDeviationOfItsCurve)
+{
+    kx_OBJ keel = Obj("keel");
+    ASSERT_NE(keel, nullptr);
+    int n = 0;
+    ASSERT_TRUE(kx_CurvDivn(keel, 1, &n) && n > 0);
+    std::vector<std::array<double, 3>> table(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i)
+        ASSERT_TRUE(kx_CurvePt(keel, double(i) / n, table[size_t(i)].data()));
+    auto oracle = [&](kx_OBJ curve, double &rms, double &maxDev) {
+        constexpr int kChords = 20000;
+        std::vector<std::array<double, 3>> poly(kChords + 1);
+        for (int i = 0; i <= kChords; ++i)
+            ASSERT_TRUE(kx_CurvePt(curve, double(i) / kChords, poly[size_t(i)].data()));
+        double sum = 0.0;
+        maxDev = 0.0;
+        for (const auto &p : table) {
+            double best = 1e300;
+            for (int i = 0; i < kChords; ++i) {
+                const auto &a = poly[size_t(i)], &b = poly[size_t(i) + 1];
+                double ab[3], ap[3], t = 0.0, l2 = 0.0;
+                for (int c = 0; c < 3; ++c) {
+                    ab[c] = b[c] - a[c];
+                    ap[c] = p[c] - a[c];
+                    t += ab[c] * ap[c];
+                    l2 += ab[c] * ab[c];
+                }
+                t = l2 > 0 ? std::clamp(t / l2, 0.0, 1.0) : 0.0;
+                double d2 = 0.0;
+                for (int c = 0; c < 3; ++c)
+                    d2 += (ap[c] - t * ab[c]) * (ap[c] - t * ab[c]);
+                best = std::min(best, d2);
+            }
+            sum += best;
+            maxDev = std::max(maxDev, std::sqrt(best));
+        }
+        rms = std::sqrt(sum / double(table.size()));
+    };
+    auto number = [](const QString &text, const QString &after) {
+        return text.section(after, 1).section(QRegularExpression(QStringLiteral("[ \n]")), 0, 0, QString::SectionSkipEmpty)
+            .toDouble();
+    };
+    struct Case {
+        const char *road;
+        int degree;
+    };
+    const Case cases[] = {{"IrrBFit", 1}, {"IrrBFit", 2}, {"IrrBFit", 3}, {"menu", 1}, {"menu", 2}, {"menu", 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.road) + " degree " + std::to_string(c.degree));
+        const QString name = QStringLiteral("f%1%2").arg(QLatin1String(c.road)).arg(c.degree);
+        Select({"keel"});
+        double rms = -1.0, dev = -1.0;
+        if (QLatin1String(c.road) == QLatin1String("menu")) {
+            ASSERT_EQ(MakeFittedCurve(*doc, kFitToSelection, name, 6, c.degree), 1);
+            const QString told = host.told.last();
+            rms = number(told, QStringLiteral("RMS = "));
+            dev = number(told, QStringLiteral("Maximum deviation "));
+        } else {
+            const VerbRun r = Run(kIrrBFit, "IrrBFit", QStringLiteral("IrrBFit 6 %1 %2").arg(c.degree).arg(name));
+            ASSERT_TRUE(r.message.contains(QStringLiteral("rmsn= "))) << r.message.toStdString();
+            rms = number(r.message, QStringLiteral("rmsn= "));
+            dev = number(r.message, QStringLiteral("max.dev. "));
+        }
+        kx_OBJ made = Obj(name.toLatin1().constData());
+        ASSERT_NE(made, nullptr);
+        double wantRms = 0.0, wantDev = 0.0;
+        oracle(made, wantRms, wantDev);
+        EXPECT_GT(wantDev, 1e-4);
+        EXPECT_NEAR(rms, wantRms, 2e-3 * wantRms + 1e-9);
+        EXPECT_NEAR(dev, wantDev, 2e-3 * wantDev + 1e-9);
+    }
 }
 
 // A stop request between the steps of a fit leaves the model as it was.

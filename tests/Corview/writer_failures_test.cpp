@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -287,6 +288,66 @@ TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceed
     }
     EXPECT_GE(writers, 10);
     Report("verbs", writers, cases, unreached, broken);
+}
+
+// Every export verb of the verb table with nothing to write: nothing shown
+// and nothing selected, and only objects in error selected (a point kept
+// from a Create line with a syntax error, a surface short of its points).
+// The rule: the line fails, says why and never "File saved", and no file
+// is left at the target (an empty file is no export). The 2-D exports of a
+// view with the selection outside it are in the 2-D export tests.
+TEST_F(WriterFailuresTest, EveryExportVerbWithNothingToWriteFailsAndWritesNoFile)
+{
+    // An export verb: its name or usage says it exports, and its usage
+    // starts with the file name.
+    std::vector<const VerbRow *> exports;
+    for (int number = 1; number <= kVerbCount; ++number) {
+        const VerbRow *row = VerbByNumber(number);
+        if (!row) continue;
+        const QString usage = QString::fromLatin1(row->usage).trimmed();
+        const bool exports_ = QString::fromLatin1(row->name).contains(QLatin1String("Export")) ||
+                              usage.contains(QLatin1String("xport"));
+        const bool named = usage.startsWith(QLatin1String("filename")) || usage.startsWith(QLatin1String("[filename")) ||
+                           usage.startsWith(QLatin1String("[ filename"));
+        if (exports_ && named && !QString::fromLatin1(row->name).contains(QLatin1String("Import")))
+            exports.push_back(row);
+    }
+    ASSERT_GE(exports.size(), 15u);
+    // Objects in error, made as a user makes them.
+    interp.ExecuteCommand(QStringLiteral("Create AbsPoint bad 9 1 / s0p0 1 2 ;"), true, CommandSource::CommandFile);
+    interp.ExecuteCommand(QStringLiteral("Create BSurf badsurf 1 1 4x1 4x1 0 / 1 1 2 { s0p0 s5p0 ;"), true,
+                          CommandSource::CommandFile);
+    for (const char *name : {"bad", "badsurf"})
+        if (Obj(name)) kx_ForceValidTable(Obj(name));
+    ASSERT_TRUE(Obj("bad") && kx_GetObjectError(Obj("bad")) != 0);
+    ASSERT_TRUE(Obj("badsurf") && kx_GetObjectError(Obj("badsurf")) != 0);
+    QStringList broken;
+    int cases = 0;
+    const auto sweep = [&](const char *what) {
+        for (const VerbRow *row : exports) {
+            const QString name = QString::fromLatin1(row->name).remove(QLatin1Char('~'));
+            const QString target = dir.filePath(QStringLiteral("nothing_%1.dat").arg(row->number));
+            QFile::remove(target);
+            ++cases;
+            const Outcome r = Line(name + QLatin1Char(' ') + target);
+            const QString say = QStringLiteral("%1 (%2): ").arg(name, QLatin1String(what));
+            if (r.ok)
+                broken << say + QStringLiteral("answered success: ") + r.words.section(QLatin1Char('\n'), 0, 1);
+            if (r.words.contains(QLatin1String("File saved")))
+                broken << say + QStringLiteral("says the file was saved");
+            if (QFileInfo::exists(target))
+                broken << say + QStringLiteral("left a file of %1 bytes").arg(QFileInfo(target).size());
+        }
+    };
+    doc->ClearSelection();
+    Select({"bad", "badsurf"});
+    sweep("objects in error selected");
+    doc->ClearSelection();
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectVis(o, -std::abs(kx_GetObjectVis(o)));
+    sweep("nothing shown or selected");
+    std::printf("nothing-to-write sweep: %zu export verbs, %d cases\n", exports.size(), cases);
+    EXPECT_TRUE(broken.isEmpty()) << broken.size() << " cases break the rule:\n" << broken.join('\n').toStdString();
 }
 
 // The writing verbs that the workboat leaves unreached for want of the

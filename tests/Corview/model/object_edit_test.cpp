@@ -17,6 +17,7 @@
 #include <kxkernel/evaluation.h>
 #include <kxkernel/formula.h>
 #include <kxkernel/model.h>
+#include <kxkernel/minimise.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
@@ -986,6 +987,83 @@ TEST_F(ObjectEditTest, LargeDeletionAsksFirstAndNoKeepsEverything) {
     EXPECT_EQ(doc->Editor().DeleteObjects(objs), 2000);
     EXPECT_EQ(static_cast<int>(host.told.size()), told);
     EXPECT_EQ(Count(), before - 2000);
+}
+
+TEST_F(ObjectEditTest, DeletionCatchesUpOnceWhateverTheCount) {
+    // The work a deletion sets off, for N and 2N objects: each object is
+    // told to the views once as it goes, while the menus and bars catch up
+    // once for the whole deletion (once an object made it grow with the
+    // square of the count), and the selection keeps what stayed, in order.
+    kx_MODEL m = doc->Model();
+    int made = 0;
+    auto deleteMany = [&](int n) {
+        doc->Selection().clear();
+        doc->Selection().push_back(Obj("a")); // needed by k: stays
+        for (int i = 0; i < n; ++i, ++made) {
+            const QByteArray rec = QStringLiteral("AbsPoint z%1 1 1 / %1 0 0 ;").arg(made).toLatin1();
+            doc->Selection().push_back(kx_CreateObjectFromSyntax(m, rec.constData(), nullptr));
+        }
+        doc->Selection().push_back(Obj("c"));
+        std::vector<kx_OBJ> objs(doc->Selection().begin(), doc->Selection().end());
+        const int catchUps = host.commandStateChanges;
+        view.hints.clear();
+        EXPECT_EQ(doc->Editor().DeleteObjects(objs), n);
+        EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), int(HINT_OBJECT_DESTROYED)), n);
+        EXPECT_EQ(doc->Selection(), (HandleList{Obj("a"), Obj("c")}));
+        return host.commandStateChanges - catchUps;
+    };
+    EXPECT_EQ(deleteMany(200), 1);
+    EXPECT_EQ(deleteMany(400), 1);
+    // One object by itself catches up as it goes, as before.
+    Select({"k"});
+    std::vector<kx_OBJ> one(doc->Selection().begin(), doc->Selection().end());
+    const int catchUps = host.commandStateChanges;
+    EXPECT_EQ(doc->Editor().DeleteObjects(one), 1);
+    EXPECT_EQ(host.commandStateChanges - catchUps, 1);
+    EXPECT_TRUE(doc->Selection().empty());
+}
+
+TEST_F(ObjectEditTest, LongDeletionReportsProgressAndStops) {
+    // Past its delay a deletion tells the program's progress record every
+    // 64 objects; a stop there keeps the rest, and the status says so. The
+    // record lets events through: the selection it sees holds no entry of a
+    // destroyed object.
+    struct Record {
+        std::vector<double> seen;
+        CVzfDoc *doc = nullptr;
+        int goneInSelection = 0;
+        static int Progress(double, double current, void *user, int mayCancel, s_SolveControl *) {
+            auto *r = static_cast<Record *>(user);
+            r->seen.push_back(mayCancel ? current : -1);
+            for (kx_OBJ o : r->doc->Selection())
+                if (!o) ++r->goneInSelection;
+            return r->seen.size() >= 2 ? 1 : 0;
+        }
+    };
+    Record rec;
+    rec.doc = doc;
+    s_SolveControl record{&Record::Progress, 0, &rec};
+    s_SolveControl *before = kx_SetEvaluationProgress(&record);
+    const int delay = ObjectEditor::DeleteProgressDelay();
+    ObjectEditor::DeleteProgressDelay() = 0;
+    kx_MODEL m = doc->Model();
+    doc->Selection().clear();
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray text = QStringLiteral("AbsPoint s%1 1 1 / %1 0 0 ;").arg(i).toLatin1();
+        doc->Selection().push_back(kx_CreateObjectFromSyntax(m, text.constData(), nullptr));
+    }
+    std::vector<kx_OBJ> objs(doc->Selection().begin(), doc->Selection().end());
+    const int count = Count();
+    const int deleted = doc->Editor().DeleteObjects(objs);
+    ObjectEditor::DeleteProgressDelay() = delay;
+    kx_SetEvaluationProgress(before);
+    EXPECT_EQ(deleted, 128);
+    EXPECT_EQ(rec.seen, (std::vector<double>{64, 128}));
+    EXPECT_EQ(rec.goneInSelection, 0);
+    EXPECT_EQ(Count(), count - 128);
+    EXPECT_EQ(doc->Selection().size(), 172u);
+    EXPECT_EQ(doc->Selection().front(), Obj("s128"));
+    EXPECT_EQ(host.statuses.last(), QStringLiteral("Deletion stopped: 128 of 300 objects deleted."));
 }
 
 // ---------------------------------------------------------------- formulas
