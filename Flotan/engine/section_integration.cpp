@@ -116,7 +116,8 @@ void AddRetracedLength(std::vector<CentrePlaneRun>& events, double& g, double& g
 
 } // namespace
 
-SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionRow>& poly, WaterlineExtremes& wl)
+SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionRow>& poly, WaterlineExtremes& wl,
+                                            float onCentreTol)
 {
     double g = 0, gy = 0, gz = 0, b = 0, by = 0, bz = 0, yy = 0;
     thread_local std::vector<CentrePlaneRun> centre;
@@ -125,7 +126,12 @@ SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionR
         const SectionRow& p0 = poly[r - 1];
         const SectionRow& p1 = poly[r];
         const bool inWaterplane = p0.zp == 0.0f && p1.zp == 0.0f;
-        if (p0.y == 0.0f && p1.y == 0.0f && (r == 1 || !inWaterplane)) {
+        // On the centre plane within the hull's tolerance: a station that
+        // begins or ends a unit of the file's last place off it is joined
+        // to its mirror as one that lies on it, not by a closing edge
+        // counted as wetted skin (which would add its whole immersed length
+        // to the girth for a whisker of breadth).
+        if (std::fabs(p0.y) <= onCentreTol && std::fabs(p1.y) <= onCentreTol && (r == 1 || !inWaterplane)) {
             if (p0.z != p1.z) {
                 const bool rising = p1.z > p0.z;
                 const double lo = std::min(p0.z, p1.z), hi = std::max(p0.z, p1.z);
@@ -219,6 +225,7 @@ void ComputeHydrostatics(Hull& hull)
     float prev[2][12] = {};
     float prevB[2] = {};
     std::vector<SectionRow> poly;
+    const float onCentreTol = CentrePlaneTolerance(hull);
     hull.WLBeam = 0.0f;
     hull.MaxSectionArea = 0.0f;
 
@@ -266,7 +273,7 @@ void ComputeHydrostatics(Hull& hull)
             float rec[12] = {};
             if (!(emerged && !immersed) && last > 1) {
                 const SectionAreaResult am = SectionAreaMoments(last, poly);
-                const SectionGirthResult gw = SectionGirthAndWaterline(last, poly, wl);
+                const SectionGirthResult gw = SectionGirthAndWaterline(last, poly, wl, onCentreTol);
                 rec[0] = am.A;
                 rec[1] = X * am.A;
                 rec[2] = am.Ay;
