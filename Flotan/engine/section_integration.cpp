@@ -296,12 +296,26 @@ void ComputeHydrostatics(Hull& hull)
                 const float dx = X - hull.StationX[s - 1];
                 for (int k = 0; k < 12; ++k)
                     sum[k] += (static_cast<double>(prev[side][k]) + rec[k]) * dx / 2.0;
+                const double X0 = hull.StationX[s - 1];
+                const double Dx = dx;
+                // The x moments of the volume and of the wetted surface,
+                // exact for an area and a girth varying linearly between the
+                // stations, as the waterplane's are below. A trapezoid of
+                // x A would put the centre of buoyancy of a trimmed box of
+                // two stations 10 apart at x 2.48 for 4.16, and its
+                // longitudinal stiffness at three times the waterplane's
+                // second moment that the equilibrium steers by: the Newton
+                // steps on trim then overshoot and never settle.
+                for (int k : {1, 9}) {
+                    const double v0 = prev[side][k - 1];
+                    const double dv = static_cast<double>(rec[k - 1]) - v0;
+                    sum[k] += Dx * (X0 * v0 + X0 * dv / 2.0 + v0 * Dx / 2.0 + dv * Dx / 3.0) -
+                              (static_cast<double>(prev[side][k]) + rec[k]) * dx / 2.0;
+                }
                 // Waterplane moments, exact for a width varying linearly
                 // between the stations.
                 const double b0 = prevB[side];
                 const double db = static_cast<double>(rec[4]) - b0;
-                const double X0 = hull.StationX[s - 1];
-                const double Dx = dx;
                 sum[12] += Dx * (X0 * b0 + X0 * db / 2.0 + b0 * Dx / 2.0 + db * Dx / 3.0);
                 sum[13] += Dx * (X0 * X0 * b0 + X0 * X0 * db / 2.0 + X0 * b0 * Dx + 2.0 * X0 * db * Dx / 3.0 +
                                  b0 * Dx * Dx / 3.0 + db * Dx * Dx / 4.0);
