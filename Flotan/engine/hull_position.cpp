@@ -55,6 +55,8 @@ float OffsetsSize(const Hull& hull)
 
 } // namespace
 
+float CentrePlaneTolerance(const Hull& hull) { return 1e-4f * OffsetsSize(hull); }
+
 void TransformPoints(float P[3], float& sink, float& trim, float& heel)
 {
     const Rotation r(trim, heel);
@@ -82,7 +84,7 @@ void TransformOffsets(Hull& hull, float& sink, float& trim, float& heel)
     // and both must give the same waterline. Tied to the hull's size (its
     // length, breadth or depth, whichever is largest), so that metres and
     // millimetres judge alike.
-    const float onCentreTol = 1e-4f * OffsetsSize(hull);
+    const float onCentreTol = CentrePlaneTolerance(hull);
     std::vector<float> keel(static_cast<size_t>(count) + 1, 0.0f);
     bool first = true;
     for (int s = 1; s <= count; ++s) {

@@ -14,6 +14,7 @@
 
 #include "file_access.h"
 #include "flotan/offsets.h"
+#include "flotan/position.h"
 
 namespace flotan {
 
@@ -166,17 +167,22 @@ std::string StationList(const std::vector<int>& numbers)
 // (a station written "from the keel up" to its deck edge loses the triangle
 // between the deck edge and the keel). That area is the trapezoid between
 // the edge and the centre plane; below a millionth of the square of the
-// station's size it is nothing, as for ends that lie on the centre plane,
-// a station that comes back to its first point, or a closing edge that
-// runs level. A station of one point encloses nothing either way.
-bool StationEndsOffCentre(const StationData& st)
+// station's size it is nothing, as for a station that comes back to its
+// first point or a closing edge that runs level. Ends within the hull's
+// centre-plane tolerance lie on the centre plane (the integration joins
+// them to their mirror there): they leave nothing out. A station of one
+// point encloses nothing either way.
+bool StationEndsOffCentre(const Hull& hull, int s, float onCentreTol)
 {
-    const size_t n = static_cast<size_t>(st.count);
+    const int n = hull.StationPointCount[static_cast<size_t>(s)];
     if (n < 2) return false;
+    const double y1 = hull.HalfBreadth(s, 1), z1 = hull.Height(s, 1);
+    const double yn = hull.HalfBreadth(s, n), zn = hull.Height(s, n);
+    if (std::fabs(y1) <= onCentreTol && std::fabs(yn) <= onCentreTol) return false;
     double size = 0;
-    for (float v : st.pairs) size = std::max(size, std::fabs(static_cast<double>(v)));
-    const double z1 = st.pairs[0], y1 = st.pairs[1];
-    const double zn = st.pairs[2 * n - 2], yn = st.pairs[2 * n - 1];
+    for (int p = 1; p <= n; ++p)
+        size = std::max({size, std::fabs(static_cast<double>(hull.HalfBreadth(s, p))),
+                         std::fabs(static_cast<double>(hull.Height(s, p)))});
     const double leftOut = (std::fabs(y1) + std::fabs(yn)) / 2 * std::fabs(zn - z1);
     return leftOut > 1e-6 * size * size;
 }
@@ -342,14 +348,6 @@ bool ReadOffsets(Hull& hull, FlotanHost& host, const std::string& path)
         return false;
     }
 
-    // Stations closed off the centre plane are measured as the file gives
-    // them, but never without a word: the file opens after the warning.
-    std::vector<int> offCentre;
-    for (int s = 1; s <= static_cast<int>(n); ++s)
-        if (StationEndsOffCentre(stations[static_cast<size_t>(s - 1)])) offCentre.push_back(s);
-    if (!offCentre.empty())
-        host.ShowMessage(OffCentreEndsText(offCentre, static_cast<int>(n)), MessageKind::Exclamation);
-
     // The title: the text after the first blank of line 1, without its
     // leading blanks; a line without a blank is kept whole.
     std::string title = line1;
@@ -377,6 +375,13 @@ bool ReadOffsets(Hull& hull, FlotanHost& host, const std::string& path)
             hull.HalfBreadth(s, p) = st.pairs[static_cast<size_t>(2 * (p - 1) + 1)] / 100.0f;
         }
     }
+    // Stations closed off the centre plane are measured as the file gives
+    // them, but never without a word: the file opens after the warning.
+    std::vector<int> offCentre;
+    const float onCentreTol = Module1::CentrePlaneTolerance(hull);
+    for (int s = 1; s <= count; ++s)
+        if (StationEndsOffCentre(hull, s, onCentreTol)) offCentre.push_back(s);
+    if (!offCentre.empty()) host.ShowMessage(OffCentreEndsText(offCentre, count), MessageKind::Exclamation);
     // Arrays derived from the old offsets no longer fit.
     hull.TransformedX.Resize(0, 0);
     hull.TransformedY.Resize(0, 0);

@@ -116,7 +116,8 @@ void AddRetracedLength(std::vector<CentrePlaneRun>& events, double& g, double& g
 
 } // namespace
 
-SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionRow>& poly, WaterlineExtremes& wl)
+SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionRow>& poly, WaterlineExtremes& wl,
+                                            float onCentreTol)
 {
     double g = 0, gy = 0, gz = 0, b = 0, by = 0, bz = 0, yy = 0;
     thread_local std::vector<CentrePlaneRun> centre;
@@ -125,7 +126,12 @@ SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionR
         const SectionRow& p0 = poly[r - 1];
         const SectionRow& p1 = poly[r];
         const bool inWaterplane = p0.zp == 0.0f && p1.zp == 0.0f;
-        if (p0.y == 0.0f && p1.y == 0.0f && (r == 1 || !inWaterplane)) {
+        // On the centre plane within the hull's tolerance: a station that
+        // begins or ends a unit of the file's last place off it is joined
+        // to its mirror as one that lies on it, not by a closing edge
+        // counted as wetted skin (which would add its whole immersed length
+        // to the girth for a whisker of breadth).
+        if (std::fabs(p0.y) <= onCentreTol && std::fabs(p1.y) <= onCentreTol && (r == 1 || !inWaterplane)) {
             if (p0.z != p1.z) {
                 const bool rising = p1.z > p0.z;
                 const double lo = std::min(p0.z, p1.z), hi = std::max(p0.z, p1.z);
@@ -219,6 +225,7 @@ void ComputeHydrostatics(Hull& hull)
     float prev[2][12] = {};
     float prevB[2] = {};
     std::vector<SectionRow> poly;
+    const float onCentreTol = CentrePlaneTolerance(hull);
     hull.WLBeam = 0.0f;
     hull.MaxSectionArea = 0.0f;
 
@@ -266,7 +273,7 @@ void ComputeHydrostatics(Hull& hull)
             float rec[12] = {};
             if (!(emerged && !immersed) && last > 1) {
                 const SectionAreaResult am = SectionAreaMoments(last, poly);
-                const SectionGirthResult gw = SectionGirthAndWaterline(last, poly, wl);
+                const SectionGirthResult gw = SectionGirthAndWaterline(last, poly, wl, onCentreTol);
                 rec[0] = am.A;
                 rec[1] = X * am.A;
                 rec[2] = am.Ay;
@@ -289,12 +296,26 @@ void ComputeHydrostatics(Hull& hull)
                 const float dx = X - hull.StationX[s - 1];
                 for (int k = 0; k < 12; ++k)
                     sum[k] += (static_cast<double>(prev[side][k]) + rec[k]) * dx / 2.0;
+                const double X0 = hull.StationX[s - 1];
+                const double Dx = dx;
+                // The x moments of the volume and of the wetted surface,
+                // exact for an area and a girth varying linearly between the
+                // stations, as the waterplane's are below. A trapezoid of
+                // x A would put the centre of buoyancy of a trimmed box of
+                // two stations 10 apart at x 2.48 for 4.16, and its
+                // longitudinal stiffness at three times the waterplane's
+                // second moment that the equilibrium steers by: the Newton
+                // steps on trim then overshoot and never settle.
+                for (int k : {1, 9}) {
+                    const double v0 = prev[side][k - 1];
+                    const double dv = static_cast<double>(rec[k - 1]) - v0;
+                    sum[k] += Dx * (X0 * v0 + X0 * dv / 2.0 + v0 * Dx / 2.0 + dv * Dx / 3.0) -
+                              (static_cast<double>(prev[side][k]) + rec[k]) * dx / 2.0;
+                }
                 // Waterplane moments, exact for a width varying linearly
                 // between the stations.
                 const double b0 = prevB[side];
                 const double db = static_cast<double>(rec[4]) - b0;
-                const double X0 = hull.StationX[s - 1];
-                const double Dx = dx;
                 sum[12] += Dx * (X0 * b0 + X0 * db / 2.0 + b0 * Dx / 2.0 + db * Dx / 3.0);
                 sum[13] += Dx * (X0 * X0 * b0 + X0 * X0 * db / 2.0 + X0 * b0 * Dx + 2.0 * X0 * db * Dx / 3.0 +
                                  b0 * Dx * Dx / 3.0 + db * Dx * Dx / 4.0);

@@ -195,9 +195,10 @@ TEST(DerivedValues, TrimmedBoxCoefficientsStayOne) {
 }
 
 // A barge whose sections widen linearly from 1 at x = 2 to 3 at x = 12,
-// floating 1 deep. The volume's x moment is the trapezoid of x·A over the
-// one interval, (2·1 + 12·3)/2·10 = 190, so CB x = 190/20 = 9.5; the
-// waterplane's is exact for the linear width, 156.667, so CF x = 7.8333.
+// floating 1 deep. The x moments of the volume and of the waterplane are
+// both exact for the linear area and width, 156.667, so CB x and CF x are
+// both 7.8333 (the trapezoid of x·A over the one interval would give
+// 190 / 20 = 9.5).
 // LCB and LCF are measured from the forward end of the waterline, which is
 // not at x = 0 here, whichever end is the bow.
 TEST(DerivedValues, LcbAndLcfFromTheForwardEndOfTheWaterline) {
@@ -210,7 +211,7 @@ TEST(DerivedValues, LcbAndLcfFromTheForwardEndOfTheWaterline) {
     Hull h = LoadHull(WriteOffsetFile(dir.File("t.ofe"), st));
     h.BowAtLowerX = true;
     PlaceAt(h, 1, 0, 0);
-    EXPECT_NEAR(h.CB[0][0], 9.5, 9.5 * kRel);
+    EXPECT_NEAR(h.CB[0][0], 7.833333, 8 * kRel);
     EXPECT_NEAR(h.CF[0], 7.833333, 8 * kRel);
     // The second moment is exact for the linear width too: the integral of
     // x^2 (0.6 + 0.2 x) from 2 to 12 is 1380, about the centre of flotation
@@ -218,12 +219,12 @@ TEST(DerivedValues, LcbAndLcfFromTheForwardEndOfTheWaterline) {
     EXPECT_NEAR(h.Integrals[13], 1380, 1380 * kRel);
     EXPECT_NEAR(h.InertiaMomL, 1380 - 156.666667 * 156.666667 / 20, 1380 * 2 * kRel);
     EXPECT_FLOAT_EQ(h.WLFwdX, 2);
-    EXPECT_NEAR(h.LCB, 75, 75 * kRel);
+    EXPECT_NEAR(h.LCB, 58.33333, 60 * kRel);
     EXPECT_NEAR(h.LCF, 58.33333, 60 * kRel);
     h.BowAtLowerX = false;
     PlaceAt(h, 1, 0, 0);
     EXPECT_FLOAT_EQ(h.WLFwdX, 12);
-    EXPECT_NEAR(h.LCB, 25, 75 * kRel);
+    EXPECT_NEAR(h.LCB, 41.66667, 60 * kRel);
     EXPECT_NEAR(h.LCF, 41.66667, 60 * kRel);
 }
 

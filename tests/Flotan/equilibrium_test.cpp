@@ -68,13 +68,10 @@ TEST(Equilibrium, TrimBalancesAnOffCentreWeight) {
     const double xb = B * (c0 * L * L / 2 + c1 * L * L * L / 3) / vol;
     const double zb = B * (c0 * c0 * L + c0 * c1 * L * L + c1 * c1 * L * L * L / 3) / 2 / vol;
     EXPECT_NEAR(vol, V, V * 1e-5);
-    // G and B on one vertical: their separation along the waterplane is 0,
-    // to the trapezoid error of the moment x A(x) over stations h = 0.25
-    // apart: L h^2 (x A)'' / 12 = L h^2 B |c1| / 6, over the volume.
-    const double h2 = 0.25 * 0.25;
-    const double trapezoid = L * h2 * B * std::fabs(c1) / 6 / V;
+    // G and B on one vertical: their separation along the waterplane is 0
+    // (the moment x A(x) is exact for the area linear between stations).
     const double along = std::cos(t) * (11.5 - xb) - std::sin(t) * (2.5 - zb);
-    EXPECT_NEAR(along, 0.0, 1.5 * trapezoid + 1e-5);
+    EXPECT_NEAR(along, 0.0, 1e-5);
     EXPECT_GT(-h.Trim, 0.0f); // the weight aft of the middle puts the high-x end down
 }
 
@@ -449,4 +446,45 @@ TEST(Equilibrium, HullClosedOffTheCentrePlaneFloatsUpright) {
         EXPECT_NEAR(h.Sink, 1.5 * s, 1e-4 * s);
         EXPECT_NEAR(h.CB[1][0], 0.0, 1e-5 * s);
     }
+}
+
+// A box 10 x 2 of two, three or five stations with the weight off the
+// middle floats trimmed, G over B, its volume and the x of its centre of
+// buoyancy those of the trimmed box's closed form, in metres and
+// millimetres. The x moment of the volume is taken
+// exactly for sections varying linearly between stations, like the
+// waterplane's second moment that the Newton steps steer by: summed by a
+// trapezoid of x A, the two-station box showed three times the
+// longitudinal stiffness the steps expected, and they went back and forth
+// between two positions until the equilibrium message.
+TEST(Equilibrium, TrimmedBoxOfFewStationsBalancesByItsClosedForm) {
+    ScratchDir dir;
+    const double L = 10, B = 2;
+    for (int stations : {2, 3, 5})
+        for (double s : {1.0, 1000.0})
+            for (double xg : {4.0, 6.5}) {
+                SCOPED_TRACE(::testing::Message() << stations << " stations, scale " << s << ", CG x " << xg);
+                Hull h = LoadHull(WriteOffsetFile(dir.File("few.ofe"), BoxStations(L * s, B * s, 3 * s, stations)));
+                h.SinkFree = h.TrimFree = true;
+                h.HeelFree = false;
+                h.SpecWt = 1;
+                h.Displ = static_cast<float>(20 * s * s * s);
+                h.CG[0][0] = static_cast<float>(xg * s);
+                h.CG[2][0] = static_cast<float>(1.5 * s);
+                h.Sink = static_cast<float>(0.5 * s);
+                RecordingHost host;
+                Solve(h, host);
+                ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
+                const double t = h.Trim * M_PI / 180, S = h.Sink / s;
+                const double c0 = S / std::cos(t), c1 = -std::tan(t);
+                const double vol = B * (c0 * L + c1 * L * L / 2);
+                const double xb = B * (c0 * L * L / 2 + c1 * L * L * L / 3) / vol;
+                EXPECT_NEAR(vol, 20, 20 * 1e-5);
+                EXPECT_NEAR(h.CB[0][0] / s, xb, 1e-5 * L);
+                // G over B at the position (the heights of the centre of
+                // buoyancy are summed by trapezoids of the stations' own
+                // moments, so its z is not the closed form's).
+                EXPECT_NEAR(h.CG[0][1] / s, h.CB[0][1] / s, 1e-5 * L);
+                EXPECT_GT((xg - 5) * -h.Trim, 0.0f);
+            }
 }

@@ -266,9 +266,10 @@ std::vector<TestStation> FlaredStations() {
 } // namespace
 
 // Every column of the curves of form against the closed forms of that hull.
-// The x-moment of the volume and the transverse second moment are summed by
-// trapezoids over the stations (h = 0.25): for a quadratic or cubic f the
-// sum exceeds the integral by h^2 / 12 (f'(L) - f'(0)) exactly.
+// The x-moment of the volume is exact for the area varying linearly between
+// stations; the transverse second moment is summed by trapezoids over the
+// stations (h = 0.25): for a cubic f the sum exceeds the integral by
+// h^2 / 12 (f'(L) - f'(0)) exactly.
 TEST(FormCurves, FlaredHullColumnsAgainstClosedForms) {
     ScratchDir dir;
     Hull h = LoadHull(WriteOffsetFile(dir.File("flared.ofe"), FlaredStations()));
@@ -291,7 +292,7 @@ TEST(FormCurves, FlaredHullColumnsAgainstClosedForms) {
         // Section area A = al + be x, waterline width w = 2 + ga x.
         const double al = 2 * T, be = 0.05 * T * T - 0.1 * T, ga = 0.1 * T - 0.1;
         const double V = al * L + be * L * L / 2;
-        const double Mx = al * L * L / 2 + be * L * L * L / 3 + step * step / 12 * 2 * be * L;
+        const double Mx = al * L * L / 2 + be * L * L * L / 3;
         const double Mz = T * T * L + (-0.05 * T * T + 0.1 / 3 * T * T * T) * L * L / 2;
         const double Awp = 2 * L + ga * L * L / 2;
         const double xcf = (L * L + ga * L * L * L / 3) / Awp;
@@ -340,14 +341,14 @@ TEST(FormCurves, ConstantTrimTiltsTheWaterplane) {
     FormCurvesResult res;
     ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
     ASSERT_EQ(res.Steps, 2);
-    const double t = 2 * M_PI / 180, L = 10, B = 2, step = 0.25;
+    const double t = 2 * M_PI / 180, L = 10, B = 2;
     for (const auto &r : res.Rows) {
         const double s = r[FcSink];
         SCOPED_TRACE(s);
         // Section area B (s - x tan t) / ... : A = al + be x.
         const double al = B * s / std::cos(t), be = -B * std::tan(t);
         const double V = al * L + be * L * L / 2;
-        const double Mx = al * L * L / 2 + be * L * L * L / 3 + step * step / 12 * 2 * be * L;
+        const double Mx = al * L * L / 2 + be * L * L * L / 3;
         EXPECT_NEAR(r[FcDispl], V, V * 2e-6);
         EXPECT_NEAR(r[FcXCB], Mx / V, 1e-5);
         EXPECT_NEAR(r[FcWPArea], B * L / std::cos(t), 1e-4);

@@ -362,8 +362,8 @@ TEST(OffsetReader, StationsClosedOffTheCentrePlaneAreNamedInAWarning)
     std::vector<TestStation> oneEnd = BoxStations(20, 6, 3, 3);
     oneEnd[0].points = {{0, 0}, {3, 0}, {3, 3}};
     oneEnd[2].points = {{3, 0}, {3, 3}, {0, 3}};
-    // Ends within a millionth of the station's size of the centre plane,
-    // and a pointed end lying wholly in it: no warning.
+    // Ends within the hull's centre-plane tolerance (a ten-thousandth of
+    // its size), and a pointed end lying wholly in the plane: no warning.
     std::vector<TestStation> nearly = BoxStations(20, 6, 3, 3);
     nearly[1].points = {{2e-6, 0}, {3, 0}, {3, 3}, {-2e-6, 3}};
     nearly[2].points = {{0, 0.5}, {0, 3}};

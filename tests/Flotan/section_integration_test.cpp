@@ -9,6 +9,7 @@
 
 #include "flotan/derived_values.h"
 #include "flotan/integration.h"
+#include "flotan/offsets.h"
 #include "flotan/position.h"
 #include "flotan_test_support.h"
 
@@ -354,4 +355,72 @@ TEST(SectionIntegration, StationsEndingOffTheCentrePlaneAreOneFigureAndItsMirror
             EXPECT_NEAR(t.CB[1][0], yc * s, 1e-6 * s);
         }
     }
+}
+
+// The offset file holds four decimals, so the modelling program may write a
+// station's first or last point a unit of the last place off the centre
+// plane. Such a station is joined to its mirror as one on the plane: its
+// volume, wetted surface and their centres move by no more than the
+// whisker's own sliver, and the file opens without the warning for stations
+// closed off the plane. Taken on an exact 0, a box station starting 1e-6 off
+// it had its closing edge (the join of the two halves) counted as wetted
+// skin: 60 for a wetted surface of 40 upright, and a stem station whose foot
+// is a whisker off had its own height added. Boxes and a pointed end, the
+// whisker at the first or the last point, heeled both ways, in metres and in
+// millimetres.
+TEST(SectionIntegration, EndsAWhiskerOffTheCentrePlaneJoinTheMirrorAsOnIt) {
+    ScratchDir dir;
+    struct Hulls {
+        const char *name;
+        int where; // the point of every station moved by the whisker (-1: last)
+        double sink;
+        std::vector<TestStation> (*stations)();
+    };
+    const Hulls hulls[] = {
+        {"box, first point", 0, 1.0, [] { return BoxStations(10, 2, 2, 2); }},
+        {"box, last point", -1, 1.0, [] { return BoxStations(10, 2, 2, 2); }},
+        {"stem foot", 0, 0.7,
+         [] {
+             std::vector<TestStation> st(4);
+             st[0] = {0, {{0, 0.4}, {0, 0.6}, {0, 1.2}, {0, 2.0}, {0, 3.0}}};
+             for (int i = 1; i < 4; ++i) st[size_t(i)] = {4.0 * i - 2, {{0, 0}, {1, 0}, {1, 3}, {0, 3}}};
+             return st;
+         }},
+    };
+    for (const Hulls &hull : hulls)
+        for (double s : {1.0, 1000.0})
+            for (float heel : {0.0f, 8.0f, -8.0f}) {
+                Hull exact;
+                for (double eps : {0.0, 1e-6, 1e-4, -1e-4}) {
+                    SCOPED_TRACE(::testing::Message() << hull.name << " scale " << s << " heel " << heel << " eps " << eps);
+                    std::vector<TestStation> st = hull.stations();
+                    for (TestStation &t : st) {
+                        t.x *= s;
+                        for (auto &p : t.points) p = {p.first * s, p.second * s};
+                    }
+                    for (TestStation &t : st)
+                        if (t.x == 0 || hull.where == -1)
+                            (hull.where == -1 ? t.points.back() : t.points[size_t(hull.where)]).first += eps * s;
+                    Hull h;
+                    RecordingHost host;
+                    ASSERT_TRUE(ReadOffsetFile(h, host, WriteOffsetFile(dir.File("w.ofe"), st)));
+                    EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+                    PlaceAt(h, float(hull.sink * s), 0, heel);
+                    if (eps == 0) {
+                        exact = h;
+                        continue;
+                    }
+                    // The sliver: eps wide, at most 3 high, over at most 10.
+                    const double sliver = 30 * std::fabs(eps) * s * s * s;
+                    EXPECT_NEAR(h.Volume, exact.Volume, sliver + 1e-6 * exact.Volume);
+                    EXPECT_NEAR(h.WSArea, exact.WSArea, 20 * std::fabs(eps) * s * s + 1e-6 * exact.WSArea);
+                    for (int a = 0; a < 3; ++a) {
+                        EXPECT_NEAR(h.CWS[a], exact.CWS[a], (1e-6 + 10 * std::fabs(eps)) * s) << "CWS " << a;
+                        EXPECT_NEAR(h.CB[a][0], exact.CB[a][0], (1e-6 + 10 * std::fabs(eps)) * s) << "CB " << a;
+                    }
+                    for (int k = 1; k <= h.StationCount; ++k)
+                        EXPECT_NEAR(h.SectionGirth[k], exact.SectionGirth[k], 4 * std::fabs(eps) * s + 1e-6 * s)
+                            << "station " << k;
+                }
+            }
 }

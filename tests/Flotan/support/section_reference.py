@@ -18,9 +18,9 @@ found as the chords along which the line z' = 0 lies inside each figure
 below the waterplane of each edge of the outlines, leaving out a closing
 edge that lies in the centre plane (the join of the two halves; a plate in
 the centre plane is counted once a side, along the points). Along x the station
-values are integrated by the trapezoid rule; the waterplane's x moments,
-for widths varying linearly between stations, by Simpson's rule (exact for
-them). The waterplane is measured along its own inclined plane: dx / cos
+values are integrated by the trapezoid rule; the x moments of the area,
+the girth and the waterplane, for values varying linearly between stations,
+by Simpson's rule (exact for them). The waterplane is measured along its own inclined plane: dx / cos
 (trim) a station interval, x / cos(trim) along it; its centre (the centre
 of flotation) is given in hull axes, and its second moments about the axes
 through that centre (IL along the waterplane, IT across it in y'; I7 is
@@ -164,9 +164,16 @@ def main():
     def xtimes(v):
         return [xi * vi for xi, vi in zip(x, v)]
 
-    I = [trap(col(1)), trap(xtimes(col(1))), trap(col(2)), trap(col(3)),
+    def xmoment(k):
+        # The x moment of a station value varying linearly over each
+        # interval, by Simpson's rule (exact for it).
+        v = col(k)
+        return sum(d / 6 * (x0 * v0 + 4 * (x0 + x1) / 2 * (v0 + v1) / 2 + x1 * v1)
+                   for x0, x1, v0, v1, d in zip(x, x[1:], v, v[1:], dx))
+
+    I = [trap(col(1)), xmoment(1), trap(col(2)), trap(col(3)),
          trap(col(4)) / ct, trap(col(5)) / ct, trap(col(6)) / ct, trap(col(7)) / ct,
-         trap(col(8)), trap(xtimes(col(8))), trap(col(9)), trap(col(10)),
+         trap(col(8)), xmoment(8), trap(col(9)), trap(col(10)),
          simpson(lambda xx, bb: xx * bb) / ct ** 2, simpson(lambda xx, bb: xx * xx * bb) / ct ** 3]
     for i, v in enumerate(I):
         print(f"I{i}={v:.12g}")

@@ -391,12 +391,11 @@ TEST_F(OrientationTest, TurningTheHullRoundRecomputesFromTheOtherEnd) {
     form->ShowHydrostatics();
     const float lcb = h.LCB, xcb = h.CB[0][0];
     // Areas fall linearly from 9 to 4.5 m^2 over the length: the volume is
-    // 135 m^3 and the moment 1200 m^4, less the trapezoid rule's 3 m^4 on
-    // the stations 2 m apart (L h^2 / 12 times the moment's curvature);
-    // the wide end is the bow (the lower x).
+    // 135 m^3 and the moment 1200 m^4 (exact for areas linear between
+    // stations); the wide end is the bow (the lower x).
     EXPECT_NEAR(h.Volume, 135, 1e-3);
-    EXPECT_NEAR(xcb, 1197.0 / 135, 1e-4);
-    EXPECT_NEAR(lcb, 100 * 1197.0 / 135 / kLength, 1e-3);
+    EXPECT_NEAR(xcb, 1200.0 / 135, 1e-4);
+    EXPECT_NEAR(lcb, 100 * 1200.0 / 135 / kLength, 1e-3);
     const QString shown = form->Result("LblLCB")->text();
     Orient(true, true); // unchanged: nothing recomputed
     EXPECT_EQ(form->Result("LblLCB")->text(), shown);

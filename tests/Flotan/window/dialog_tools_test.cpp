@@ -353,16 +353,14 @@ TEST_F(SinkTrimTest, DraftsAtTheEndsGiveTheBoxTheirWaterline) {
         const Hull &h = form->hull;
         EXPECT_NEAR(-h.Trim, trim, 1e-4); // kept with the opposite sign
         EXPECT_EQ(h.Heel, 0.0f);
-        // Volume B L (d1 + d2) / 2, its centre at the trapezoid's centroid.
-        // The sections are summed station by station with the trapezoidal
-        // rule: exact for the linear area curve, and h^2 / 12 x f'' x L
-        // more for the quadratic moment x A(x) (h = 2, A'' x = 2 B slope).
+        // Volume B L (d1 + d2) / 2, its centre at the trapezoid's centroid:
+        // the volume and its x moment are exact for the area linear between
+        // stations.
         const double volume = kBeam * kLength * 1.5;
         EXPECT_NEAR(h.Volume, volume, 1e-2);
         const double moment = kBeam * (1.2 * kLength * kLength / 2 + slope * std::pow(kLength, 3) / 3);
-        const double ruleExcess = 4.0 / 12 * 2 * kBeam * slope * kLength;
         EXPECT_NEAR(moment / volume, kLength * (1.2 + 2 * 1.8) / (3 * (1.2 + 1.8)), 1e-9);
-        EXPECT_NEAR(h.CB[0][0], (moment + ruleExcess) / volume, 1e-4);
+        EXPECT_NEAR(h.CB[0][0], moment / volume, 1e-4);
         EXPECT_EQ(form->Boxes[size_t(Input::Trim)]->text().toDouble() > 0, true);
     }
 }

@@ -32,6 +32,9 @@ struct SectionGirthResult {
 void ComputeHydrostatics(Hull& hull);
 void CutSectionAtWaterplane(int& last, std::vector<SectionRow>& poly);
 SectionAreaResult SectionAreaMoments(int last, const std::vector<SectionRow>& poly);
-SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionRow>& poly, WaterlineExtremes& wl);
+// An edge whose ends both lie within onCentreTol of hull y = 0 lies in the
+// centre plane (the join of the two halves, or a plate without thickness).
+SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionRow>& poly, WaterlineExtremes& wl,
+                                            float onCentreTol = 0.0f);
 
 } // namespace flotan::Module1
