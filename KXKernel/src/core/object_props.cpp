@@ -405,8 +405,28 @@ int kx_ReportSupportError(kx_OBJ o, kx_OBJ support) {
     return KX_ERR_SUPPORT_EVALUATION;
 }
 
+namespace {
+// The integer at a position of an object's type must pass the rule the model
+// reader applies to it, or the object would be written to a record that does
+// not read back: a kind ('T') must be one the type allows. The integers come
+// in the order of their letters (b, T, i), ahead of any list.
+int integerRule(const kx_OBJ o, int index, int32_t value) {
+    char pattern[32] = {0};
+    kx_GetTypePattern(o->type, pattern);
+    int at = 0;
+    for (const char *c = pattern; *c && *c != '('; ++c) {
+        if (*c != 'T' && *c != 'b' && *c != 'i') continue;
+        if (at++ != index) continue;
+        return *c == 'T' && !kx_IsValidKind(o->type, value) ? KX_ERR_BAD_TYPE_INDEX : 0;
+    }
+    return 0;
+}
+} // namespace
+
 int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
     if (index < 0) return KX_ERR_OUT_OF_RANGE;
+    if (o && !kx_IsSystemObject(o))
+        if (const int rule = integerRule(o, index, value)) return rule;
     kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int rc = growForStore(o, 0, index);
     if (rc) return rc;

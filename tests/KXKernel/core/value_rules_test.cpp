@@ -170,6 +170,52 @@ TEST(ValueRuleSweep, EveryAllowedKindReadsBackFromItsRecord) {
     EXPECT_TRUE(typesSeen.count(kx_GetTypeNo("TrimSurf")));
 }
 
+// A kind the rules refuse is refused by the setter too, with the code the
+// reader gives it, and the object keeps the kind it had: what the setter
+// accepts is always something the written record reads back. Each type of
+// the sweep models with a kind is tried just outside each end of each of its
+// allowed ranges.
+TEST(ValueRuleSweep, SetterRefusesEveryKindTheReaderRefuses) {
+    kxtest::SweepModelsScope scope;
+    std::set<int> typesSeen;
+    for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
+        kx_MODEL m = kxtest::loadSweepModel(file);
+        ASSERT_NE(m, nullptr) << file;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            const int type = kx_GetObjectType(o);
+            if (typesSeen.count(type)) continue;
+            char pattern[64] = {0};
+            kx_GetTypePattern(type, pattern);
+            int at = -1, ints = 0;
+            for (const char *c = pattern; *c && *c != '('; ++c) {
+                if (*c == 'T') at = ints;
+                if (*c == 'T' || *c == 'b' || *c == 'i') ++ints;
+            }
+            if (at < 0) continue;
+            typesSeen.insert(type);
+            int32_t kept = 0;
+            ASSERT_EQ(kx_GetObjectInt(o, at, &kept), 0);
+            for (int v = -300; v <= 300; ++v) {
+                if (kx_IsValidKind(type, v) || (!kx_IsValidKind(type, v - 1) && !kx_IsValidKind(type, v + 1)))
+                    continue;
+                EXPECT_EQ(kx_SetObjectInt(o, at, v), int(KX_ERR_BAD_TYPE_INDEX)) << kx_GetTypeName(type) << " " << v;
+                int32_t back = -999;
+                kx_GetObjectInt(o, at, &back);
+                EXPECT_EQ(back, kept) << kx_GetTypeName(type) << " " << v;
+            }
+            // A neighbouring integer that is not the kind takes any value.
+            if (at + 1 < ints) {
+                int32_t next = 0;
+                ASSERT_EQ(kx_GetObjectInt(o, at + 1, &next), 0);
+                EXPECT_EQ(kx_SetObjectInt(o, at + 1, next), 0) << kx_GetTypeName(type);
+            }
+        }
+        kx_DestroyModel(m);
+    }
+    for (const char *name : {"BCurve", "EdgeSnake", "UVSnake", "FCurve", "CLoftSurf", "TrimSurf"})
+        EXPECT_TRUE(typesSeen.count(kx_GetTypeNo(name))) << name;
+}
+
 TEST_F(ValueRules, RealListsAndDefaults) {
     auto list = [](std::initializer_list<double> v) {
         SDAF f{0, nullptr};
