@@ -488,8 +488,8 @@ TEST_F(WireCommandsTest, RelaxMovesTheControlPointOntoItsNeighboursCurveAsOneCha
     EXPECT_EQ(back, (std::vector<double>{2, 0.6, 0}));
 }
 
-// An XCurve that names its fixed coordinate offers only that relaxation;
-// one that names none offers all four. Fixing Z on a curve that lies in
+// An XCurve names its fixed coordinate (its kind, 1 to 3; the kernel keeps
+// no other) and is offered only that relaxation. Fixing Z on a curve that lies in
 // a plane of constant Z is refused with its reason and changes nothing.
 TEST_F(WireCommandsTest, RelaxOffersAnXCurvesOwnModeAndRefusesAFixedCoordinateInTheCurvesPlane) {
     QByteArray model = CommandsModel();
@@ -499,11 +499,12 @@ TEST_F(WireCommandsTest, RelaxOffersAnXCurvesOwnModeAndRefusesAFixedCoordinateIn
     ASSERT_NE(view, nullptr);
     kx_OBJ x = O("x");
     ASSERT_NE(x, nullptr);
-    for (int k = 0; k <= 3; ++k) {
-        kx_SetObjectInt(x, 2, k);
+    EXPECT_NE(kx_SetObjectInt(x, 2, 0), 0);
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_EQ(kx_SetObjectInt(x, 2, k), 0);
         Select({"c", "x"});
         for (int mode = 0; mode <= 3; ++mode)
-            EXPECT_EQ(Enabled(33131 + mode), k == 0 || mode == k) << "fixed " << k << ", mode " << mode;
+            EXPECT_EQ(Enabled(33131 + mode), mode == k) << "fixed " << k << ", mode " << mode;
     }
     Select({"c", "k"});
     const int lines = HistoryLines();

@@ -405,8 +405,50 @@ int kx_ReportSupportError(kx_OBJ o, kx_OBJ support) {
     return KX_ERR_SUPPORT_EVALUATION;
 }
 
+namespace {
+// The integers a record writes in its head (divisions, orientation), which
+// the reader checks by rules of their own.
+int headIntegers(int type) {
+    switch (kx_GetTypeClass(type)) {
+    case KX_CLASS_CURVE:
+        return 2;
+    case KX_CLASS_SURFACE:
+        return 5;
+    case KX_CLASS_SOLID:
+        return 7;
+    case KX_CLASS_COMPOSITE:
+    case KX_CLASS_TRIMESH:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// The integer at a position of an object's type must pass the rule the model
+// reader applies to it, or the object would be written to a record that does
+// not read back: a kind ('T') must be one the type allows, a byte ('b') after
+// the head's integers must lie in 0 to 255. The integers come in the order of
+// their letters (b, T, i), ahead of any list.
+int integerRule(const kx_OBJ o, int index, int32_t value) {
+    char pattern[32] = {0};
+    kx_GetTypePattern(o->type, pattern);
+    int at = 0;
+    for (const char *c = pattern; *c && *c != '('; ++c) {
+        if (*c != 'T' && *c != 'b' && *c != 'i') continue;
+        if (at++ != index) continue;
+        if (*c == 'T' && !kx_IsValidKind(o->type, value)) return KX_ERR_BAD_TYPE_INDEX;
+        if (*c == 'b' && index >= headIntegers(o->type) && (value < 0 || value > 255))
+            return KX_ERR_VALUE_NOT_0_TO_255;
+        return 0;
+    }
+    return 0;
+}
+} // namespace
+
 int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
     if (index < 0) return KX_ERR_OUT_OF_RANGE;
+    if (o && !kx_IsSystemObject(o))
+        if (const int rule = integerRule(o, index, value)) return rule;
     kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int rc = growForStore(o, 0, index);
     if (rc) return rc;

@@ -1341,6 +1341,10 @@ Parser::Operand Parser::call() {
             res.takesPart = true;
         } else if (!args.empty() && args[0].unknown) {
             res.unknown = true;
+        } else {
+            // A literal first argument: dimensionless (all-literal only when
+            // every argument is, below).
+            res.takesPart = true;
         }
         break;
     case 3:
@@ -1364,11 +1368,26 @@ Parser::Operand Parser::call() {
             res.takesPart = true;
         } else if (args.size() > 1 && args[1].unknown) {
             res.unknown = true;
+        } else {
+            res.takesPart = true;
         }
         break;
     default:
         res.takesPart = true;
         break; // rule 1: dimensionless
+    }
+    // A call whose arguments are all literal is all-literal itself, as an
+    // operator on literals is: its dimensions take no part in what it meets
+    // (COS( 0 ) added to a length is a length).
+    bool allLiteral = n > 0;
+    for (int i = 0; i < n; ++i) {
+        const Operand &a = args[size_t(i)];
+        if (a.takesPart || a.unknown || a.isObject || a.empty) allLiteral = false;
+    }
+    if (allLiteral) {
+        res.dims = s_UnitDimensions{};
+        res.takesPart = false;
+        res.unknown = false;
     }
     return res;
 }

@@ -100,16 +100,19 @@ TEST_F(ErrorAudit, NoTypeAnswersTheInternalFaultCode) {
         kx_ForceValidTable(o);
         EXPECT_NE(kx_GetObjectError(o), KX_ERR_PROGRAM_MATH) << name;
     }
-    // An axis outside 1 to 3 (set after creation, which refuses it) is the
-    // wrong kind for the type: error 18, not the internal fault code.
+    // An axis outside 1 to 3 is the wrong kind for the type: error 18, not
+    // the internal fault code. Creation and the setter refuse it alike; the
+    // object keeps its axis.
     for (const char *name : {"XYZBead", "XYZRing", "XYZMagnet", "TMXYZRing"}) {
         SCOPED_TRACE(name);
         kx_OBJ o = kx_GetObjectFromName(model, ("T" + std::to_string(kx_GetTypeNo(name))).c_str());
         ASSERT_NE(o, nullptr);
-        ASSERT_EQ(kx_SetObjectInt(o, 0, 0), 0);
-        kx_InvalidateObject(o);
-        EXPECT_EQ(kx_ForceValidTable(o), 0);
-        EXPECT_EQ(kx_GetObjectError(o), KX_ERR_BAD_TYPE_INDEX);
+        int32_t axis = 0;
+        ASSERT_EQ(kx_GetObjectInt(o, 0, &axis), 0);
+        EXPECT_EQ(kx_SetObjectInt(o, 0, 0), int(KX_ERR_BAD_TYPE_INDEX));
+        int32_t back = -1;
+        kx_GetObjectInt(o, 0, &back);
+        EXPECT_EQ(back, axis);
     }
 }
 

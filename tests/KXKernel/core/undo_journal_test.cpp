@@ -544,6 +544,53 @@ long long undoJournalBytes() {
     return total;
 }
 
+// One transaction that deletes lines on shared points, adds one, renames and
+// recolours a point and deletes more: each shared point's dependents list
+// comes back in its order (the list before the transaction's first change of
+// it), and redo brings the list after the transaction back in its order.
+TEST_F(UndoJournal, MixedDeleteOnSharedPointsRestoresEachDependentsListInOrder) {
+    kx_OBJ p = nullptr, q = nullptr;
+    std::vector<kx_OBJ> lines;
+    ASSERT_TRUE(change([&] {
+        p = kxtest::point(m, "Ps", 0, 0, 0);
+        q = kxtest::point(m, "Qs", 1, 2, 0);
+        for (int i = 0; i < 24; ++i)
+            lines.push_back(kxtest::build(m, ("Ls" + std::to_string(i)).c_str(), "Line",
+                                          {kx_DEFAULTOBJECT, i % 3 ? p : q, i % 3 ? q : p}, {4, 1}));
+    }));
+    auto deps = [&](const char *name) {
+        std::string out;
+        kx_OBJ o = obj(name);
+        for (int i = 0; o && i < kx_NDependents(o); ++i) {
+            kx_OBJ d = nullptr;
+            kx_GetObjectDep(o, i, &d);
+            out += std::string(d ? kx_GetObjectName(d) : "?") + " ";
+        }
+        return out;
+    };
+    const std::string whole = snapshot(m), p0 = deps("Ps"), q0 = deps("Qs");
+    ASSERT_TRUE(change([&] {
+        for (int i = 23; i >= 0; i -= 2) kx_ObjectDestroy(lines[size_t(i)]);
+        kxtest::build(m, "Lnew", "Line", {kx_DEFAULTOBJECT, q, p}, {4, 1});
+        kx_SetObjectName(p, "Pr");
+        kx_SetObjectColor(p, 5);
+        for (int i = 0; i < 10; i += 2) kx_ObjectDestroy(lines[size_t(i)]);
+    }));
+    const std::string after = snapshot(m), p1 = deps("Pr"), q1 = deps("Qs");
+    ASSERT_NE(p1, p0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(kx_Undo(m), 1);
+        EXPECT_EQ(snapshot(m), whole);
+        EXPECT_EQ(deps("Ps"), p0);
+        EXPECT_EQ(deps("Qs"), q0);
+        ASSERT_EQ(kx_Redo(m), 1);
+        EXPECT_EQ(snapshot(m), after);
+        EXPECT_EQ(deps("Pr"), p1);
+        EXPECT_EQ(deps("Qs"), q1);
+    }
+    EXPECT_TRUE(errors().empty());
+}
+
 // N Lines on two shared points deleted in one transaction: the journal
 // holds each shared point's dependents once, so twice the Lines take about
 // twice the bytes (the whole list journalled at each deletion takes four

@@ -170,6 +170,60 @@ TEST(ValueRuleSweep, EveryAllowedKindReadsBackFromItsRecord) {
     EXPECT_TRUE(typesSeen.count(kx_GetTypeNo("TrimSurf")));
 }
 
+// A kind the rules refuse is refused by the setter too, with the code the
+// reader gives it, and so is a byte after the head's integers outside 0 to
+// 255; the object keeps the value it had: what the setter accepts is always
+// something the written record reads back. Each type of the sweep models is
+// tried just outside each end of each allowed range of its kind and bytes.
+TEST(ValueRuleSweep, SetterRefusesEveryKindAndByteTheReaderRefuses) {
+    kxtest::SweepModelsScope scope;
+    std::set<int> typesSeen;
+    int bytes = 0;
+    for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
+        kx_MODEL m = kxtest::loadSweepModel(file);
+        ASSERT_NE(m, nullptr) << file;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            const int type = kx_GetObjectType(o);
+            if (typesSeen.count(type)) continue;
+            typesSeen.insert(type);
+            const int cls = kx_GetTypeClass(type);
+            const int head = cls == KX_CLASS_CURVE ? 2 : cls == KX_CLASS_SURFACE ? 5 : cls == KX_CLASS_SOLID ? 7
+                             : cls == KX_CLASS_COMPOSITE || cls == KX_CLASS_TRIMESH ? 1 : 0;
+            char pattern[64] = {0};
+            kx_GetTypePattern(type, pattern);
+            int ints = 0;
+            for (const char *c = pattern; *c && *c != '('; ++c) {
+                if (*c != 'T' && *c != 'b' && *c != 'i') continue;
+                const int at = ints++;
+                std::vector<std::pair<int, int>> refused; // value, code
+                if (*c == 'T') {
+                    for (int v = -300; v <= 300; ++v)
+                        if (!kx_IsValidKind(type, v) && (kx_IsValidKind(type, v - 1) || kx_IsValidKind(type, v + 1)))
+                            refused.emplace_back(v, int(KX_ERR_BAD_TYPE_INDEX));
+                } else if (*c == 'b' && at >= head) {
+                    refused = {{-1, int(KX_ERR_VALUE_NOT_0_TO_255)}, {256, int(KX_ERR_VALUE_NOT_0_TO_255)}};
+                    ++bytes;
+                }
+                int32_t kept = 0;
+                if (kx_GetObjectInt(o, at, &kept) != 0) break;
+                for (const auto &[v, code] : refused) {
+                    EXPECT_EQ(kx_SetObjectInt(o, at, v), code) << kx_GetTypeName(type) << " " << at << " " << v;
+                    int32_t back = -999;
+                    kx_GetObjectInt(o, at, &back);
+                    EXPECT_EQ(back, kept) << kx_GetTypeName(type) << " " << at << " " << v;
+                }
+                // The value it holds, and any integer of the head, is taken.
+                EXPECT_EQ(kx_SetObjectInt(o, at, kept), 0) << kx_GetTypeName(type) << " " << at;
+            }
+        }
+        kx_DestroyModel(m);
+    }
+    EXPECT_GT(bytes, 0);
+    std::printf("%zu types, %d bytes after the head\n", typesSeen.size(), bytes);
+    for (const char *name : {"BCurve", "EdgeSnake", "UVSnake", "FCurve", "CLoftSurf", "TrimSurf"})
+        EXPECT_TRUE(typesSeen.count(kx_GetTypeNo(name))) << name;
+}
+
 TEST_F(ValueRules, RealListsAndDefaults) {
     auto list = [](std::initializer_list<double> v) {
         SDAF f{0, nullptr};

@@ -264,9 +264,11 @@ TEST_F(Flattening, ExpandedSurfaces) {
         for (size_t j = 0; j < t.size(); ++j)
             EXPECT_LT(devtest::dist(pp[i][j], P3{2 * t[i] - 1, t[j] - 0.5, 0}), 1e-6);
 
+    // Kind 0 is no kind of an ExpdSurf: the setter refuses it, as the
+    // reader does, and the surface keeps its kind.
     kx_OBJ zero = expd("E0", cyl, 1);
-    kx_SetObjectInt(zero, 5, 0);
-    EXPECT_EQ(devtest::tableError(zero), KX_ERR_OUT_OF_RANGE);
+    EXPECT_EQ(kx_SetObjectInt(zero, 5, 0), int(KX_ERR_BAD_TYPE_INDEX));
+    EXPECT_EQ(devtest::tableError(zero), 0);
     kx_OBJ m1 = build(model, "M1", "AbsMagnet", {cyl, 0.1, 0.3}),
            m2 = build(model, "M2", "AbsMagnet", {cyl, 0.9, 0.6});
     kx_OBJ snake = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});

@@ -672,6 +672,56 @@ TEST_F(FormulaTest, PowersReadFromModelTextTakeTheirDimensionsWhenKnown) {
     kx_SetCallback(KXCB_READ_REPORT, nullptr);
 }
 
+// Built-in calls read from model text meet other operands as the evaluator
+// has them meet: a call on literals only is all-literal and takes the
+// dimensions of what it is added to; a call with a literal where its result
+// takes its dimensions from it (MIN's first argument, IF's second) is
+// dimensionless; the reader refuses what the evaluation refuses, and only
+// that.
+TEST_F(FormulaTest, CallsReadFromModelTextMeetOperandsAsWhenEvaluated) {
+    const struct {
+        const char *record;
+        int code; // the first reported while reading (0: none, and the value)
+        double value;
+        s_UnitDimensions d;
+    } cases[] = {
+        {"Formula f / { x + COS( 0 ) } L ;", 0, 4.0, dims(1)},
+        {"Formula f / { x - SQRT( 4 ) } L ;", 0, 1.0, dims(1)},
+        {"Formula f / { MAX( 1, 2 ) + x } L ;", 0, 5.0, dims(1)},
+        {"Formula f / { x + IF( 1, 2, 3 ) } L ;", 0, 5.0, dims(1)},
+        {"Formula f / { x * COS( 0 ) } L ;", 0, 3.0, dims(1)},
+        {"Formula f / { x ^ COS( 0 ) } L ;", 0, 3.0, dims(1)},
+        {"Formula f / { x + COS( n - n ) } L ;", KX_ERR_SUM_UNITS_DIFFER, 0, dims()},
+        {"Formula f / { x + MIN( 3, x ) } L ;", KX_ERR_SUM_UNITS_DIFFER, 0, dims()},
+        {"Formula f / { x - IF( n, 2, x ) } L ;", KX_ERR_DIFFERENCE_UNITS_DIFFER, 0, dims()},
+    };
+    const std::string head = "Vesmar 1.34 \nUnits: m kg\nSymmetry: \nView:  30.00 45.00 0\nPlaces: 3\n"
+                             "DivMult: 1\nBeginModel;\nVariable n / 2 ;\nVariable x / 3 L ;\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record);
+        kxtest::ReportLog::install();
+        int rc = -1;
+        kx_MODEL m = kxtest::readText(head + c.record + "\nEndModel;\n", &rc);
+        ASSERT_NE(m, nullptr);
+        const std::vector<int> codes = kxtest::ReportLog::codes();
+        kx_OBJ f = kx_GetObjectFromName(m, "f");
+        ASSERT_NE(f, nullptr);
+        if (c.code) {
+            ASSERT_FALSE(codes.empty());
+            EXPECT_EQ(codes[0], c.code) << kxtest::ReportLog::dump();
+        } else {
+            EXPECT_TRUE(codes.empty()) << kxtest::ReportLog::dump();
+            EXPECT_EQ(kx_GetObjectError(f), 0);
+            s_UnitedReal r{};
+            EXPECT_EQ(eval(f, &r), 0);
+            EXPECT_NEAR(r.value, c.value, 1e-12);
+            EXPECT_EQ(dimsText(r.dims), dimsText(c.d));
+        }
+        kx_DestroyModel(m);
+    }
+    kx_SetCallback(KXCB_READ_REPORT, nullptr);
+}
+
 TEST_F(FormulaTest, PrinterParenthesisesByPrecedence) {
     kx_OBJ a = variable(1), b = variable(2), c = variable(3);
     kx_SetObjectName(a, "a");
