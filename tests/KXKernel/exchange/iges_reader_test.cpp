@@ -336,8 +336,9 @@ TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
 // inside a string; a fault in a parameter read before the end is reported
 // as that fault. Nothing is made.
 TEST_F(IgesReader, FileEndingInsideItsGlobalSectionEndsTheImport) {
-    const std::string global = ",,4HSEND,6Hf.iges,3HCAD,3H1.0,32,38,6,308,15,,1.,2,2HMM,1,0.,13H260101.120000,"
-                               "0.001,1000.,1HA,1HO,10,0,13H260101.120000;";
+    const std::string global =
+        ",,4HSEND,6Hf.iges,3HCAD,3H1.0,32,38,6,308,15,,1.,2,2HMM,1,0.,13H260101.120000,"
+        "0.001,1000.,1HA,1HO,10,0,13H260101.120000;";
     // The Start line and the Global lines of a file holding one point.
     auto upToG = [](const std::string &g) {
         const std::string f = kxtest::igesFile({{116, "116,1.,2.,3.,0;"}}, g);
@@ -353,7 +354,8 @@ TEST_F(IgesReader, FileEndingInsideItsGlobalSectionEndsTheImport) {
          KX_ERR_IGES_UNEXPECTED_END},
         // The first Global line ends inside the creation date.
         {"cut inside a string", upToG(global).substr(0, 81 + 81), KX_ERR_IGES_UNEXPECTED_END},
-        {"bad integer before the end", upToG(",,4HSEND,6Hf.iges,3HCAD,3H1.0,32x,38,"), KX_ERR_IGES_BAD_INTEGER},
+        {"bad integer before the end", upToG(",,4HSEND,6Hf.iges,3HCAD,3H1.0,32x,38,"),
+         KX_ERR_IGES_BAD_INTEGER},
         {"number for a string before the end", upToG(",,4HSEND,6Hf.iges,3HCAD,10,32,38,"),
          KX_ERR_IGES_STRING_MISSING_H},
     };
