@@ -167,13 +167,15 @@ void fitAngleDirection(Grid &g) {
 }
 
 // The normal angle of the surface at (u, v) against the grid's direction
-// (the normal Su x Sv of the surface itself, as the tables give it).
+// (the normal Su x Sv of the surface itself, as the tables give it); false
+// where the normal has no direction: at a pole the cross product is
+// rounding, as in tableNormal.
 bool surfaceAngle(const Grid &g, const double uv[2], double p[3], double *angle) {
     double du[3], dv[3], n[3];
     if (!kx_SurfacePtLevel1(g.surface, uv, p, du, dv)) return false;
     cross3(du, dv, n);
-    const double len = std::sqrt(dot3(n, n));
-    if (!(len > 0)) return false;
+    const double len = std::sqrt(dot3(n, n)), scale = dot3(du, du) + dot3(dv, dv);
+    if (!(len > 1e-10 * scale)) return false;
     for (int c = 0; c < 3; ++c)
         n[c] /= len;
     *angle = angleTo(n, g.dir);
@@ -182,11 +184,15 @@ bool surfaceAngle(const Grid &g, const double uv[2], double p[3], double *angle)
 
 // A normal-angle node solved onto its level along the edge from uvA to uvB
 // on the surface itself (regula falsi, Illinois steps): false when the
-// surface's angles at the ends do not straddle the level.
-bool solveAngleNode(const Grid &g, double level, const double uvA[2], const double uvB[2], double xyz[3],
-                    double uv[2]) {
+// surface's angles at the ends do not straddle the level. An end where the
+// surface has no normal of its own (a pole, a collapsed edge) takes the
+// table's angle there, the one the crossing was found with; the steps
+// stay inside the edge.
+bool solveAngleNode(const Grid &g, double level, const double uvA[2], const double uvB[2], double tableA,
+                    double tableB, double xyz[3], double uv[2]) {
     double p[3], fa = 0, fb = 0;
-    if (!surfaceAngle(g, uvA, p, &fa) || !surfaceAngle(g, uvB, p, &fb)) return false;
+    if (!surfaceAngle(g, uvA, p, &fa)) fa = tableA;
+    if (!surfaceAngle(g, uvB, p, &fb)) fb = tableB;
     fa -= level, fb -= level;
     if ((fa >= 0) == (fb >= 0)) return false;
     double a = 0, b = 1, t = 0;
@@ -312,7 +318,7 @@ int interp(const Grid &g, double level, int i0, int j0, int m, int refine, const
         // surface where the direction is known.
         if (g.haveDir) {
             double xyz[3], uv[2];
-            if (solveAngleNode(g, level, uvA, uvB, xyz, uv)) {
+            if (solveAngleNode(g, level, uvA, uvB, g.value(i0, j0), g.value(i1, j1), xyz, uv)) {
                 std::memcpy(out.xyz, xyz, sizeof xyz);
                 std::memcpy(out.uv, uv, sizeof uv);
             }

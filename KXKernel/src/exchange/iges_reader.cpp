@@ -410,8 +410,11 @@ int Reader::readLines(const std::string &bytes) {
         if (stop_) return 0;
     }
     if (current >= 0 && sections[current] == 'G') {
+        // A file that ends inside its Global section: a fault of the
+        // parameters read ends the import with its code; a record left
+        // open is the end of the file without Parameter Data (below).
         const int r = readGlobal(globalText_);
-        if (r) return r;
+        if (r && r != KX_ERR_IGES_EXPECTED_END_OF_RECORD) return r;
     }
     if (!sawT_) {
         if (!sawP_) return KX_ERR_IGES_UNEXPECTED_END;
@@ -476,16 +479,22 @@ int Reader::readGlobal(const std::string &text) {
     const bool endsAfter25 =
         g_.params.size() == 23 && g_.senderKind() == 2 &&
         (r == KX_ERR_IGES_EXPECTED_END_OF_RECORD || r == KX_ERR_IGES_EXPECTED_END_OF_PARAMETER);
-    if (r && !endsAfter25) return r;
-    // Every number is checked against its kind: an integer is decimal
-    // digits with a sign, a real any of the real forms, blanks around
-    // either; anything else in the field (a trailing letter, a second
-    // number, a string where a number belongs) ends the import.
+    // Every parameter read before a fault of the record is checked against
+    // its kind, in the order of the file: an integer is decimal digits with
+    // a sign, a real any of the real forms, blanks around either; anything
+    // else in the field (a trailing letter, a second number, a string where
+    // a number belongs) ends the import. A string is a Hollerith constant
+    // or nothing: a number or a bare word where a string belongs is a count
+    // without its "H".
     for (size_t i = 0; i < g_.params.size() && i + 2 < 26; ++i) {
         const Param &p = g_.params[i];
         const int kind = kGlobalNames[i + 2].kind;
-        if (kind != 0 && kind != 3) continue;
         if (!p.isString && p.text.find_first_not_of(' ') == std::string::npos) continue; // its default
+        if (kind == 1) {
+            if (!p.isString) return KX_ERR_IGES_STRING_MISSING_H;
+            continue;
+        }
+        if (kind != 0 && kind != 3) continue;
         if (kind == 0) {
             long v = 0;
             if (p.isString || !parseInt(p.text, &v) || v < INT32_MIN || v > INT32_MAX)
@@ -495,6 +504,7 @@ int Reader::readGlobal(const std::string &text) {
             if (p.isString || !parseReal(p.text, &d)) return KX_ERR_IGES_BAD_REAL;
         }
     }
+    if (r && !endsAfter25) return r;
     // Parameters from 3 on: 14 units flag, 15 units name, 19 resolution.
     long v = 0;
     if (g_.params.size() > 11 && !g_.params[11].isString && parseInt(g_.params[11].text, &v))

@@ -502,3 +502,39 @@ TEST_F(ContourFollowing, NormalAngleNodesOfAParaboloidLieWhereTheAngleIsTheLevel
 }
 
 } // namespace
+
+namespace {
+
+// Normal-angle rings of a sphere octant against z near its pole: the
+// normal is p / R, so the ring at angle a is z = R sin a on the sphere.
+// The levels 80 to 89 cross the grid's last row of cells, whose upper
+// corners are the pole, where the surface has no normal of its own; the
+// nodes still lie on the sphere at their level, in metres and in
+// millimetres alike, and the level 90 is the pole itself.
+TEST_F(ContourFollowing, NormalAngleRingsNearASpherePoleLieOnTheirLevel) {
+    const double d[3] = {0, 0, 1};
+    for (double R : {2.0, 2000.0}) {
+        kx_OBJ sphere = sb->sphereOctant(R, 8);
+        Tables t;
+        ASSERT_EQ(kx_TabulateNormalAngles(sphere, d, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get()), 0);
+        for (double level : {60.0, 80.0, 85.0, 89.0, 90.0}) {
+            SCOPED_TRACE("R " + std::to_string(R) + " level " + std::to_string(level));
+            std::vector<Line> lines;
+            std::vector<int> flags;
+            ASSERT_EQ(contour(sphere, nullptr, 0, t, level, lines, flags), 0);
+            // The pole may come as more than one line of the pole's nodes.
+            ASSERT_GE(lines.size(), 1u);
+            if (level < 90) {
+                ASSERT_EQ(lines.size(), 1u);
+                ASSERT_GE(lines[0].nodes.size(), 2u);
+            }
+            for (const Line &l : lines)
+                for (const ContourPoint &p : l.nodes) {
+                    EXPECT_NEAR(norm3(p.xyz), R, R * 1e-12);
+                    EXPECT_NEAR(p.xyz[2], R * std::sin(level * M_PI / 180), R * 1e-10);
+                }
+        }
+    }
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "kxkernel/kxkernel.h"
 #include "support/blend_fixture.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -262,6 +263,58 @@ TEST_F(BlendSurfaces, TangencyAlongASnakeFollowsItsSurface) {
                 EXPECT_NEAR(c, 0.0, 1e-6) << t;
             else
                 EXPECT_NEAR(c, -1 / std::sqrt(5.0), 1e-9) << t;
+        }
+    }
+}
+
+// Tangency along a snake on a curved host: the quarter cylinder
+// x^2 + y^2 = 4 (u around, v up to z = 3), the snake its arc at z = 1.5,
+// whose normal at a point p is (p.x, p.y, 0) / 2 wherever the snake's own
+// parameter puts it. The patch rises from the arc to a straight far side;
+// flagged, its cross-boundary slope along the arc is square to that normal,
+// with the snake listed either way and in the slot of v = 0 or of v = 1.
+TEST_F(BlendSurfaces, TangencyAlongASnakeOnACylinderIsSquareToItsNormal) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ host = sb.cylinderQuarter(2, 3, 8);
+    auto snake = [&](const char *name, double u0, double u1) {
+        const std::string n(name);
+        return build(model, name, "LineSnake",
+                     {kx_DEFAULTOBJECT, build(model, (n + "0").c_str(), "AbsMagnet", {host, u0, 0.5}),
+                      build(model, (n + "1").c_str(), "AbsMagnet", {host, u1, 0.5})},
+                     {8, 1});
+    };
+    const V3 A{2, 0, 1.5}, B{0, 2, 1.5}, B2{0, 1, 2.5}, A2{1, 0, 2.5};
+    kx_OBJ fwd = snake("SF", 0, 1), rev = snake("SR", 1, 0);
+    kx_OBJ l2 = line("C2", B, B2), l3 = line("C3", B2, A2), l4 = line("C4", A2, A);
+    struct Case {
+        const char *name;
+        std::vector<kx_OBJ> edges;
+        int mask;
+        double v; // the arc's edge
+    } cases[] = {
+        {"F1", {fwd, l2, l3, l4}, 1, 0.0},
+        {"R1", {rev, l2, l3, l4}, 1, 0.0},
+        {"F3", {l3, l4, fwd, l2}, 4, 1.0},
+        {"R3", {l3, l4, rev, l2}, 4, 1.0},
+    };
+    for (const Case &c : cases) {
+        for (int flagged : {0, 1}) {
+            const std::string name = std::string(c.name) + (flagged ? "t" : "");
+            kx_OBJ s = blendSurf2(name.c_str(), flagged ? c.mask : 0, 0.05, c.edges);
+            ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+            double worst = 0;
+            for (double t : {0.2, 0.5, 0.8}) {
+                const V3 p = kxtest::evalAt(kx_EvalBlendSurf2, s, t, c.v);
+                // On the arc, within the snake's own table between its nodes.
+                EXPECT_NEAR(std::hypot(p[0], p[1]), 2, 1e-4) << name << " t " << t;
+                EXPECT_NEAR(p[2], 1.5, 1e-9) << name << " t " << t;
+                const V3 N{p[0] / 2, p[1] / 2, 0};
+                const V3 X = crossDerivative(s, c.v == 0 ? 1 : 3, t);
+                const double cosine = kxtest::dot3(X, N) / kxtest::norm3(X);
+                worst = std::max(worst, std::fabs(cosine));
+                if (flagged) EXPECT_NEAR(cosine, 0.0, 1e-5) << name << " t " << t;
+            }
+            if (!flagged) EXPECT_GT(worst, 0.1) << name << ": the Coons slope is not square to the host";
         }
     }
 }

@@ -342,6 +342,70 @@ TEST_F(SuperBlendTest, ACurvatureSideOnASaddleTakesItsCurvatureInTheFinalDirecti
     }
 }
 
+// The saddle's snake listed either way, as side 1 (v = 0) or side 3
+// (v = 1) of the same patch: the surface leaves the edge in the host's
+// tangent plane and takes its normal curvature 2 M a b / (a^2 + G b^2) in
+// the direction d = a r_x + b r_y it leaves in (signed by the host's
+// normal (0, -k x, 1) / sqrt(G)). Along the snake M and G change with x, so
+// a condition taken at the unreversed parameter lands on the wrong point.
+TEST_F(SuperBlendTest, ACurvatureSideOnASaddleInEitherSlotAndDirection) {
+    const double k = 1.0;
+    std::vector<kxtest::Arg> corners;
+    const V3 c[4] = {{0, -1, 0}, {1, -1, -k}, {0, 1, 0}, {1, 1, k}};
+    for (int q = 0; q < 4; ++q)
+        corners.emplace_back(point(model, ("H" + std::to_string(q)).c_str(), c[q][0], c[q][1], c[q][2]));
+    kx_OBJ host = build(model, "Host", "BSurf", corners, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    auto snake = [&](const char *name, double u0, double u1) {
+        const std::string n(name);
+        return build(model, name, "LineSnake",
+                     {kx_DEFAULTOBJECT, build(model, (n + "0").c_str(), "AbsMagnet", {host, u0, 0.5}),
+                      build(model, (n + "1").c_str(), "AbsMagnet", {host, u1, 0.5})},
+                     {8, 1});
+    };
+    auto line = [&](const char *name, V3 a, V3 b) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {4, 1});
+    };
+    kx_OBJ fwd = snake("SF", 0, 1), rev = snake("SR", 1, 0);
+    kx_OBJ l2 = line("L2", {1, 0, 0}, {1.3, 1, 0}), l3 = line("L3", {1.3, 1, 0}, {0.3, 1, 0}),
+           l4 = line("L4", {0.3, 1, 0}, {0, 0, 0});
+    struct Case {
+        const char *name;
+        int side;
+        std::vector<kx_OBJ> curves;
+    } cases[] = {
+        {"F1", 1, {fwd, l2, l3, l4}},
+        {"R1", 1, {rev, l2, l3, l4}},
+        {"F3", 3, {l3, l4, fwd, l2}},
+        {"R3", 3, {l3, l4, rev, l2}},
+    };
+    for (const Case &cs : cases) {
+        std::vector<int> sides{0, 0, 0, 0};
+        sides[size_t(cs.side - 1)] = 2;
+        kx_OBJ s = superBlend(cs.name, sides, 3, 3, {0.0}, cs.curves);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const double v = cs.side == 1 ? 0.0 : 1.0, h = 1e-4;
+        for (double t : {0.2, 0.5, 0.7}) {
+            const V3 p = pointAt(s, t, v, 0, 0);
+            const double x = p[0];
+            EXPECT_NEAR(p[1], 0, 1e-9) << cs.name;
+            EXPECT_NEAR(p[2], 0, 1e-9) << cs.name;
+            const V3 d = kxtest::sub3(pointAt(s, t, v, 0, h), pointAt(s, t, v, 0, -h));
+            const double a = d[0], b = d[1];
+            EXPECT_NEAR(d[2], k * x * b, 1e-6 * kxtest::norm3(d)) << cs.name << " x " << x;
+            // The patch's normal Su x Sv against the host's (0, -k x, 1).
+            const V3 su = kxtest::sub3(pointAt(s, t, v, h, 0), pointAt(s, t, v, -h, 0));
+            const double sense = kxtest::cross3(su, d)[2] > 0 ? 1.0 : -1.0;
+            const double G = 1 + k * k * x * x, M = k / std::sqrt(G);
+            EXPECT_NEAR(crossCurvature(s, cs.side, t), sense * 2 * M * a * b / (a * a + G * b * b), 1e-4)
+                << cs.name << " x " << x;
+        }
+    }
+}
+
 // A collapsed side under an arched far side (BlendSurf2's fixture): the
 // apex at the origin, the fan the plane z = 0 of the two lines leaving it,
 // the Coons patch rising out of it. A side of type 1 leaves the apex in

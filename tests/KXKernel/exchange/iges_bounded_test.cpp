@@ -209,6 +209,67 @@ TEST_F(IgesBounded, PlaneWithANoisyCoefficientLiesAlongItsAxis) {
         }
 }
 
+// An oblique plane x + 2y + 2z = 6 (unit normal n = (1, 2, 2) / 3, at
+// distance 2 from the origin) bounded by a circle of radius 2 turned into
+// it by a matrix of columns e1 = (2, -1, 0) / sqrt 5, e2 = n x e1 and n:
+// the trimmed plane lies on the plane, inside the circle about
+// R (1, 1, 2), with the circle's area, from a file in metres and its twin
+// in millimetres. Every other plane fixture has its normal on an axis.
+TEST_F(IgesBounded, ObliquePlaneBoundedByATurnedCircle) {
+    const double s5 = std::sqrt(5.0);
+    const double e1[3] = {2 / s5, -1 / s5, 0}, e2[3] = {2 / (3 * s5), 4 / (3 * s5), -5 / (3 * s5)},
+                 n[3] = {1.0 / 3, 2.0 / 3, 2.0 / 3};
+    double centre[3];
+    for (int c = 0; c < 3; ++c)
+        centre[c] = e1[c] + e2[c] + 2 * n[c];
+    for (double f : {1.0, 1000.0}) {
+        for (int form : {1, -1}) {
+            SCOPED_TRACE(std::string(f > 1 ? "mm" : "m") + " form " + std::to_string(form));
+            kx_DestroyModel(model);
+            model = kx_CreateModel("Vesmar", nullptr);
+            kx_SetModelUnits(model, 2);
+            errors.clear();
+            auto r = [&](double v) { return kxtest::igesReal(v * f); };
+            IgesEnt arc{100, "100," + r(2) + "," + r(1) + "," + r(1) + "," + r(3) + "," + r(1) + "," + r(3) + "," + r(1) + ";",
+                        "00010000"};
+            arc.matrix = 5;
+            std::string m = "124";
+            for (int row = 0; row < 3; ++row)
+                m += "," + num(e1[row]) + "," + num(e2[row]) + "," + num(n[row]) + ",0.";
+            m += ";";
+            const std::string global = std::string(",,,,,,32,38,6,308,15,,1.,") + (f > 1 ? "2,2HMM" : "6,1HM") +
+                                       ",1,0.,," + r(1e-6) + "," + r(1000) + ",,,10,0,;";
+            ASSERT_EQ(read({{108, "108,1.,2.,2.," + r(6) + ",3,0.,0.,0.,0.;", "00000000", form}, arc,
+                            {124, m, "00010000"}},
+                           global),
+                      0);
+            EXPECT_TRUE(errors.empty()) << errors[0];
+            const auto trims = ofType(KX_TYPE_TRIMSURF);
+            ASSERT_EQ(trims.size(), 1u);
+            TrimSurfTriangulation *tr = kx_GetTrimSurfTriangulation(trims[0]);
+            ASSERT_NE(tr, nullptr);
+            double reach = 0;
+            for (int i = 0; i + 7 < tr->vertices.count; i += 8) {
+                const double *p = tr->vertices.data + i + 2;
+                EXPECT_NEAR(p[0] * n[0] + p[1] * n[1] + p[2] * n[2], 2, 1e-9);
+                const double d = std::sqrt(std::pow(p[0] - centre[0], 2) + std::pow(p[1] - centre[1], 2) +
+                                           std::pow(p[2] - centre[2], 2));
+                if (form == 1) EXPECT_LE(d, 2 + 1e-9);
+                reach = std::max(reach, d);
+            }
+            double off = 0;
+            const double area = trimArea(trims[0], 0, &off), circle = 4 * std::acos(-1.0);
+            if (form == 1) {
+                EXPECT_NEAR(area, circle, 0.05 * circle);
+            } else {
+                // The hole in a patch reaching well beyond the circle.
+                EXPECT_GT(reach, 4.0);
+                EXPECT_GT(area, 4 * circle);
+            }
+        }
+    }
+}
+
 // A plane z = 1 bounded by each kind of curve entity: a Copious Data
 // polyline (forms 11, 12, 63), a conic (an ellipse), a parametric spline
 // (the square's four sides) and an offset curve (a circle of radius 1

@@ -330,9 +330,48 @@ TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
     }
 }
 
-// Every number of the Global section is read whole by its kind: a field
+// A file that ends inside its Global section has neither Parameter Data
+// nor a Terminate line: it ends the import with the end-of-file code
+// whether its record was closed, left open after a parameter, or cut
+// inside a string; a fault in a parameter read before the end is reported
+// as that fault. Nothing is made.
+TEST_F(IgesReader, FileEndingInsideItsGlobalSectionEndsTheImport) {
+    const std::string global =
+        ",,4HSEND,6Hf.iges,3HCAD,3H1.0,32,38,6,308,15,,1.,2,2HMM,1,0.,13H260101.120000,"
+        "0.001,1000.,1HA,1HO,10,0,13H260101.120000;";
+    // The Start line and the Global lines of a file holding one point.
+    auto upToG = [](const std::string &g) {
+        const std::string f = kxtest::igesFile({{116, "116,1.,2.,3.,0;"}}, g);
+        return f.substr(0, f.find("D0000001") - 72);
+    };
+    struct Case {
+        const char *what;
+        std::string text;
+        int code;
+    } cases[] = {
+        {"record closed", upToG(global), KX_ERR_IGES_UNEXPECTED_END},
+        {"record open after a number", upToG(global.substr(0, global.find(",0.001") + 1) + "  "),
+         KX_ERR_IGES_UNEXPECTED_END},
+        // The first Global line ends inside the creation date.
+        {"cut inside a string", upToG(global).substr(0, 81 + 81), KX_ERR_IGES_UNEXPECTED_END},
+        {"bad integer before the end", upToG(",,4HSEND,6Hf.iges,3HCAD,3H1.0,32x,38,"),
+         KX_ERR_IGES_BAD_INTEGER},
+        {"number for a string before the end", upToG(",,4HSEND,6Hf.iges,3HCAD,10,32,38,"),
+         KX_ERR_IGES_STRING_MISSING_H},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(c.text, m), c.code);
+        EXPECT_EQ(kx_GetModelFirstObj(m), nullptr);
+        kx_DestroyModel(m);
+    }
+}
+
+// Every parameter of the Global section is read whole by its kind: a field
 // holding more than its integer or real (a trailing letter, a second
-// number, a string) ends the import with the integer or real fault, the
+// number, a string) ends the import with the integer or real fault, a
+// string that is not a Hollerith constant with the fault of its count, the
 // line reported and nothing made; the same fields well formed (blanks
 // around them, a "D" exponent) read, and the resolution in millimetres
 // sets the model's tolerance in metres.
@@ -373,6 +412,16 @@ TEST_F(IgesReader, MalformedGlobalNumbersEndTheImport) {
         {16, "", 0, 1e-4},
         {4, " +32", 0, 1e-6},
         {10, "1.E0", 0, 1e-6},
+        // A string is a Hollerith constant or nothing: a number, a bare
+        // word or a count parted from its "H" is a count without its "H".
+        {1, "32", KX_ERR_IGES_STRING_MISSING_H, 0},
+        {12, "MM", KX_ERR_IGES_STRING_MISSING_H, 0},
+        {18, "1 HA", KX_ERR_IGES_STRING_MISSING_H, 0},
+        {23, "0.", KX_ERR_IGES_STRING_MISSING_H, 0},
+        {15, "2H12x", KX_ERR_IGES_EXPECTED_END_OF_PARAMETER, 0},
+        {18, " 1HA ", 0, 1e-6},
+        {1, "", 0, 1e-6},
+        {3, "1.0", KX_ERR_IGES_STRING_MISSING_H, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.at + 3) + " \"" + c.text + "\"");

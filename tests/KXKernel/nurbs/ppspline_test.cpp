@@ -422,3 +422,48 @@ TEST(CubicToBSpline, BicubicPatch) {
 }
 
 } // namespace
+
+// De Boor's density on uneven pieces, in closed form: the cubic
+// x = (t - 0.3)+^3, y = (t - 0.5)+^3 on the knots 0 x4, 0.3, 0.5, 1 x4
+// (breaks 0, 0.3, 0.5, 1) has third-derivative jumps of 6 in x at 0.3 and
+// of 6 in y at 0.5. So delta_2 = 6 / (0.5 - 0), delta_3 = 6 / (1 - 0.3),
+// delta_1 = delta_2, the piece densities are (2 delta_2)^(1/4),
+// (delta_2 + delta_3)^(1/4), (2 delta_3)^(1/4), and the new knots share
+// their integral evenly; the same in millimetres. A divisor of one piece's
+// length, another root or a first delta of 0 each move the knots.
+TEST(PPSplineKnots, DensityOfTwoJumpsOnUnevenPiecesInClosedForm) {
+    const std::vector<double> T = {0, 0, 0, 0, 0.3, 0.5, 1, 1, 1, 1};
+    const double b[4] = {0, 0.3, 0.5, 1};
+    const double d2 = 6 / 0.5, d3 = 6 / 0.7;
+    const double dens[3] = {std::pow(2 * d2, 0.25), std::pow(d2 + d3, 0.25), std::pow(2 * d3, 0.25)};
+    double I[4] = {0, 0, 0, 0}; // the integral up to each break
+    for (int p = 0; p < 3; ++p)
+        I[p + 1] = I[p] + dens[p] * (b[p + 1] - b[p]);
+    for (double scale : {1.0, 1000.0}) {
+        std::vector<std::vector<double>> pts;
+        for (size_t i = 0; i + 4 < T.size(); ++i) {
+            // Blossoms of (t - a)^3 at the three inner knots: the control
+            // points from the third on lie where both cubics are pieces.
+            auto blossom = [&](double a) {
+                return i >= 3 ? (T[i + 1] - a) * (T[i + 2] - a) * (T[i + 3] - a) : 0.0;
+            };
+            pts.push_back({scale * blossom(0.3), scale * blossom(0.5)});
+        }
+        NURBCurve c;
+        nurbs_test::makeCurve(&c, 4, T, pts);
+        for (int N : {3, 4, 7}) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + " N " + std::to_string(N));
+            Arr kn;
+            kx_NewKnots(&c, N, 0, &kn);
+            ASSERT_EQ(kx_UBound(kn.get(), 1), N + 7);
+            for (int i = 2; i <= N; ++i) {
+                const double target = (i - 1) * I[3] / N;
+                int p = 0;
+                while (p < 2 && target > I[p + 1])
+                    ++p;
+                EXPECT_NEAR(kx::A1(kn.get(), 4 + i - 1), b[p] + (target - I[p]) / dens[p], 1e-12) << i;
+            }
+        }
+        kx_DeallocateNURBCurve(&c);
+    }
+}
