@@ -406,24 +406,6 @@ int kx_ReportSupportError(kx_OBJ o, kx_OBJ support) {
 }
 
 namespace {
-// The integers a record writes in its head (divisions, orientation), which
-// the reader checks by rules of their own.
-int headIntegers(int type) {
-    switch (kx_GetTypeClass(type)) {
-    case KX_CLASS_CURVE:
-        return 2;
-    case KX_CLASS_SURFACE:
-        return 5;
-    case KX_CLASS_SOLID:
-        return 7;
-    case KX_CLASS_COMPOSITE:
-    case KX_CLASS_TRIMESH:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 // The integer at a position of an object's type must pass the rule the model
 // reader applies to it, or the object would be written to a record that does
 // not read back: a kind ('T') must be one the type allows, a byte ('b') after
@@ -437,7 +419,7 @@ int integerRule(const kx_OBJ o, int index, int32_t value) {
         if (*c != 'T' && *c != 'b' && *c != 'i') continue;
         if (at++ != index) continue;
         if (*c == 'T' && !kx_IsValidKind(o->type, value)) return KX_ERR_BAD_TYPE_INDEX;
-        if (*c == 'b' && index >= headIntegers(o->type) && (value < 0 || value > 255))
+        if (*c == 'b' && index >= kxi::headIntegerCount(o->type) && (value < 0 || value > 255))
             return KX_ERR_VALUE_NOT_0_TO_255;
         return 0;
     }

@@ -82,6 +82,11 @@ std::vector<ExpandedLetter> expandSdarsLetters(kx_OBJ o, const Pattern &p, int e
 // Recounts the three counts of an SDARS from its items' kinds.
 void recountSdars(SDARS *list, int nItems);
 
+// The integers a record of the type writes in its head, before its pattern's
+// own integers (divisions, orientation): the reader and the setter check them
+// by rules of their own.
+int headIntegerCount(int type);
+
 } // namespace kxi
 
 #endif

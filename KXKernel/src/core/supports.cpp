@@ -151,6 +151,22 @@ int listSize(kx_OBJ o, int j) {
     return sizes[j];
 }
 
+int headIntegerCount(int type) {
+    switch (kx_GetTypeClass(type)) {
+    case KX_CLASS_CURVE:
+        return 2;
+    case KX_CLASS_SURFACE:
+        return 5;
+    case KX_CLASS_SOLID:
+        return 7;
+    case KX_CLASS_COMPOSITE:
+    case KX_CLASS_TRIMESH:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 std::vector<ExpandedLetter> expandSdarsLetters(kx_OBJ o, const Pattern &p, int extraList, int extra) {
     std::vector<ExpandedLetter> out;
     for (char c : p.fixed)

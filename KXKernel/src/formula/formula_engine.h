@@ -26,6 +26,10 @@ int operandValue(const s_FormulaOperand &op, s_UnitedReal *out);
 // True for the objects whose class extension is a RealExt.
 bool isRealObject(kx_OBJ o);
 
+// How many operands a compiled operator or built-in code takes (-1 for a
+// code that is neither).
+int operatorArity(int code);
+
 } // namespace kxi
 
 #endif

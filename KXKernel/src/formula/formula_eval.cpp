@@ -214,24 +214,6 @@ struct Entry {
     s_UnitedReal value;
 };
 
-int operatorArity(int b) {
-    switch (b) {
-    case KXFC_ADD:
-    case KXFC_SUB:
-    case KXFC_MUL:
-    case KXFC_DIV:
-    case KXFC_POW:
-        return 2;
-    case KXFC_PLUS:
-    case KXFC_MINUS:
-    case KXFC_LONE:
-        return 1;
-    default: {
-        const s_FormulaFuncDef *d = kx_FormulaFuncByCode(b);
-        return d ? d->nArgs : -1;
-    }
-    }
-}
 
 // A stack entry as an operand: a literal item or a computed value gives a
 // value, any other item its object handle.
@@ -318,6 +300,25 @@ int applyPower(const s_FormulaOperand &a, const s_FormulaOperand &c, s_UnitedRea
 } // namespace
 
 namespace kxi {
+
+int operatorArity(int b) {
+    switch (b) {
+    case KXFC_ADD:
+    case KXFC_SUB:
+    case KXFC_MUL:
+    case KXFC_DIV:
+    case KXFC_POW:
+        return 2;
+    case KXFC_PLUS:
+    case KXFC_MINUS:
+    case KXFC_LONE:
+        return 1;
+    default: {
+        const s_FormulaFuncDef *d = kx_FormulaFuncByCode(b);
+        return d ? d->nArgs : -1;
+    }
+    }
+}
 
 bool isRealObject(kx_OBJ o) {
     return o && o->type >= KX_TYPE_VARIABLE && o->type <= KX_TYPE_FORMULA && o->ext != nullptr;

@@ -36,24 +36,6 @@ struct Walk {
     std::vector<char> seen;
 };
 
-int arity(int b) {
-    switch (b) {
-    case KXFC_ADD:
-    case KXFC_SUB:
-    case KXFC_MUL:
-    case KXFC_DIV:
-    case KXFC_POW:
-        return 2;
-    case KXFC_PLUS:
-    case KXFC_MINUS:
-    case KXFC_LONE:
-        return 1;
-    default: {
-        const s_FormulaFuncDef *d = kx_FormulaFuncByCode(b);
-        return d ? d->nArgs : -1;
-    }
-    }
-}
 
 // The dimensions an operand object stands for: its declared ones (a
 // Variable's, a Formula's stated ones, L for an LSLength), or what an
@@ -266,7 +248,7 @@ int formulaLiteralDims(kx_OBJ formula, std::vector<LiteralDims> &out) {
             n.item = b;
             n.literal = formula->sups.items[b].kind == KXRS_LITERAL;
         } else {
-            const int k = arity(b);
+            const int k = kxi::operatorArity(b);
             if (k < 1 || k > 3 || int(stack.size()) < k) return KX_ERR_PROGRAM_MATH;
             n.nKids = k;
             n.literal = true;

@@ -417,21 +417,7 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
     }
 }
 
-int displayIntCount(int type) {
-    switch (kx_GetTypeClass(type)) {
-    case KX_CLASS_CURVE:
-        return 2;
-    case KX_CLASS_SURFACE:
-        return 5;
-    case KX_CLASS_SOLID:
-        return 7;
-    case KX_CLASS_COMPOSITE:
-    case KX_CLASS_TRIMESH:
-        return 1;
-    default:
-        return 0;
-    }
-}
+int displayIntCount(int type) { return kxi::headIntegerCount(type); }
 
 int appendLiteral(Record &rec, double value) {
     must(kx_AppendRealToSDARS(&rec.sups, value));
