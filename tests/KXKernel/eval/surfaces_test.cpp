@@ -812,8 +812,7 @@ namespace {
 // interpolation error): a point cutter cuts at the sphere about it through
 // the snake's point, a line cutter at the cylinder about it, a flat
 // cutting surface (a tilted bilinear patch) at its plane; the points lie
-// on that cut and the tangents in it. A curved cutting surface is not
-// projected: those rows are the host's own.
+// on that cut and the tangents in it.
 TEST_F(Surfaces, IntersectionSnakePointsOnPointLineAndFlatSurfaceCuts) {
     kx_OBJ sph = sb->sphereOctant(3, 16);
     kx_OBJ mag = build(model, "M", "AbsMagnet", {sph, 0.3, 0.4});
