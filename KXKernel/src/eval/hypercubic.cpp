@@ -184,7 +184,8 @@ int kx_HypercubicProgramming(kx_HypercubeObjectiveFn f, double h, double tol, s_
             if (!positiveOn(n, Hs, free)) {
                 std::vector<char> held(N, 0);
                 for (int k = 0; k < n; ++k)
-                    held[size_t(k)] = (atLowBound(k) && g[size_t(k)] > 0) || (atHighBound(k) && g[size_t(k)] < 0);
+                    held[size_t(k)] =
+                        (atLowBound(k) && g[size_t(k)] > 0) || (atHighBound(k) && g[size_t(k)] < 0);
                 for (int k = 0; k < n; ++k)
                     free[size_t(k)] = !held[size_t(k)];
                 if (!positiveOn(n, Hs, free) || newtonStep(n, Hs, g, held, d))

@@ -124,9 +124,8 @@ int saddle(s_Array *x, double *v) {
 TEST(Hypercube, AnIndefiniteHessianStillLeadsDownhillToABoundedMinimum) {
     struct Case {
         double start[2], want[2], value;
-    } cases[] = {{{0, 0}, {0.3, 0}, -0.2025},        {{1, 0}, {0.3, 0}, -0.2025},
-                 {{0.46, 0.41}, {0.3, 0}, -0.2025}, {{0, 1}, {0.2, 1}, -0.2525},
-                 {{1, 1}, {0.2, 1}, -0.2525},       {{0.5, 0.5}, {0.2, 1}, -0.2525}};
+    } cases[] = {{{0, 0}, {0.3, 0}, -0.2025}, {{1, 0}, {0.3, 0}, -0.2025}, {{0.46, 0.41}, {0.3, 0}, -0.2025},
+                 {{0, 1}, {0.2, 1}, -0.2525}, {{1, 1}, {0.2, 1}, -0.2525}, {{0.5, 0.5}, {0.2, 1}, -0.2525}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.start[0] << ", " << c.start[1]);
         s_Array x;

@@ -820,15 +820,16 @@ TEST_F(Surfaces, IntersectionSnakePointsOnPointLineAndFlatSurfaceCuts) {
     ASSERT_EQ(kx_EvalPoint(mag, P), 1);
     const double C[3] = {0.4, -0.3, 0.2}, ax[3] = {0.6, 0.0, 0.8}; // a point, and a unit axis through it
     kx_OBJ c0 = kxtest::point(model, "C0", C[0], C[1], C[2]);
-    kx_OBJ axis = build(model, "AX", "Line",
-                        {kx_DEFAULTOBJECT, c0, kxtest::point(model, "C1", C[0] + ax[0], C[1], C[2] + ax[2])},
-                        {8, 1});
+    kx_OBJ axis =
+        build(model, "AX", "Line",
+              {kx_DEFAULTOBJECT, c0, kxtest::point(model, "C1", C[0] + ax[0], C[1], C[2] + ax[2])}, {8, 1});
     // The plane through C with normal (0.48, 0.6, 0.64), as a bilinear patch.
     const double n[3] = {0.48, 0.6, 0.64}, e1[3] = {0.8, 0, -0.6}, e2[3] = {-0.36, 0.8, -0.48};
     kxtest::Net net;
     for (double b : {-4.0, 4.0})
         for (double a : {-4.0, 5.0})
-            net.push_back({C[0] + a * e1[0] + b * e2[0], C[1] + a * e1[1] + b * e2[1], C[2] + a * e1[2] + b * e2[2]});
+            net.push_back(
+                {C[0] + a * e1[0] + b * e2[0], C[1] + a * e1[1] + b * e2[1], C[2] + a * e1[2] + b * e2[2]});
     kx_OBJ flat = sb->bsurf(net, 2, 1, 1);
     auto sq = [](double x) { return x * x; };
     struct Case {
@@ -837,18 +838,14 @@ TEST_F(Surfaces, IntersectionSnakePointsOnPointLineAndFlatSurfaceCuts) {
         // The implicit value of a point and its gradient's direction there.
         std::function<double(const double *)> f;
         std::function<void(const double *, double *)> grad;
-        bool projected;
     } cases[] = {
-        {"point",
-         c0,
+        {"point", c0,
          [&](const double *p) { return std::sqrt(sq(p[0] - C[0]) + sq(p[1] - C[1]) + sq(p[2] - C[2])); },
          [&](const double *p, double *g) {
              for (int k = 0; k < 3; ++k)
                  g[k] = p[k] - C[k];
-         },
-         true},
-        {"line",
-         axis,
+         }},
+        {"line", axis,
          [&](const double *p) {
              const double d[3] = {p[0] - C[0], p[1] - C[1], p[2] - C[2]};
              const double a = d[0] * ax[0] + d[1] * ax[1] + d[2] * ax[2];
@@ -859,16 +856,13 @@ TEST_F(Surfaces, IntersectionSnakePointsOnPointLineAndFlatSurfaceCuts) {
              const double a = d[0] * ax[0] + d[1] * ax[1] + d[2] * ax[2];
              for (int k = 0; k < 3; ++k)
                  g[k] = d[k] - a * ax[k];
-         },
-         true},
-        {"flat cutting surface",
-         flat,
+         }},
+        {"flat cutting surface", flat,
          [&](const double *p) { return (p[0] - C[0]) * n[0] + (p[1] - C[1]) * n[1] + (p[2] - C[2]) * n[2]; },
          [&](const double *, double *g) {
              for (int k = 0; k < 3; ++k)
                  g[k] = n[k];
-         },
-         true},
+         }},
     };
     int k = 0;
     for (const Case &c : cases) {
@@ -905,7 +899,8 @@ TEST_F(Surfaces, IntersectionSnakePointsOnPointLineAndFlatSurfaceCuts) {
                         1e-12 * std::hypot(d[0], d[1], d[2]) * std::hypot(g[0], g[1], g[2]))
                 << i;
             // Moved only across the cut, by the host's miss.
-            EXPECT_NEAR(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), std::fabs(c.f(q) - level), 1e-12) << i;
+            EXPECT_NEAR(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), std::fabs(c.f(q) - level), 1e-12)
+                << i;
         }
         EXPECT_GT(worst, 1e-7); // the host's own points miss the cut
     }
