@@ -76,9 +76,13 @@ double polygonLength(const s_Array *st, int m) {
 }
 
 // A fold of the station polygon 0..m: a station where it turns back by a
-// right angle or more, or an interval shorter than a hundredth of the
-// mean (two stations met).
-bool folded(const s_Array *st, int m) {
+// right angle or more within the surface's tangent plane there, or an
+// interval shorter than a hundredth of the mean (two stations met). The
+// turn is judged with the steps' parts along the normal left out: a
+// geodesic turns along the normal only, so a coarse polygon round a tight
+// bend (a quarter turn of a cylinder an interval) turns by 90 degrees or
+// more in space and is no fold.
+bool folded(kx_OBJ surface, const s_Array *st, int m) {
     std::vector<double> len(size_t(m + 1), 0.0);
     double total = 0;
     for (int j = 1; j <= m; ++j) {
@@ -90,10 +94,22 @@ bool folded(const s_Array *st, int m) {
     for (int j = 1; j <= m; ++j)
         if (len[size_t(j)] < 0.01 * total / m) return true;
     for (int j = 1; j < m; ++j) {
-        double dot = 0;
-        for (int c = 1; c <= 3; ++c)
-            dot += (col(st, j, c) - col(st, j - 1, c)) * (col(st, j + 1, c) - col(st, j, c));
-        if (!(dot > 0)) return true;
+        double a[3], b[3];
+        for (int c = 0; c < 3; ++c) {
+            a[c] = col(st, j, c + 1) - col(st, j - 1, c + 1);
+            b[c] = col(st, j + 1, c + 1) - col(st, j, c + 1);
+        }
+        const double uv[2] = {col(st, j, 4), col(st, j, 5)};
+        double S[3], N[3];
+        if (kx_SurfaceNormal(surface, uv, S, N) == 0) {
+            const double an = a[0] * N[0] + a[1] * N[1] + a[2] * N[2];
+            const double bn = b[0] * N[0] + b[1] * N[1] + b[2] * N[2];
+            for (int c = 0; c < 3; ++c) {
+                a[c] -= an * N[c];
+                b[c] -= bn * N[c];
+            }
+        }
+        if (!(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] > 0)) return true;
     }
     return false;
 }
@@ -273,7 +289,7 @@ int kx_RelaxGeodesic(kx_OBJ surface, int nu, int nv, const s_Array *normals, dou
     // failure.
     for (int round = 0;; ++round) {
         const int rc = relax();
-        const bool fold = (rc == 0 || rc == 3) && folded(st, m);
+        const bool fold = (rc == 0 || rc == 3) && folded(surface, st, m);
         if (!fold) {
             if (rc) return rc;
             break;

@@ -34,6 +34,34 @@ int newtonStep(int n, const std::vector<double> &H, const std::vector<double> &g
     return 0;
 }
 
+// Whether the Hessian restricted to the variables marked in `on` is
+// positive definite (a Cholesky factorisation that meets no pivot <= 0).
+// True when no variable is marked.
+bool positiveOn(int n, const std::vector<double> &H, const std::vector<char> &on) {
+    std::vector<int> idx;
+    for (int k = 0; k < n; ++k)
+        if (on[size_t(k)]) idx.push_back(k);
+    const size_t m = idx.size();
+    double scale = 0;
+    for (size_t a = 0; a < m; ++a)
+        scale = std::fmax(scale, std::fabs(H[size_t(idx[a] * n + idx[a])]));
+    std::vector<double> L(m * m, 0.0);
+    for (size_t j = 0; j < m; ++j) {
+        double s = H[size_t(idx[j] * n + idx[j])];
+        for (size_t k = 0; k < j; ++k)
+            s -= L[j * m + k] * L[j * m + k];
+        if (!(s > 1e-12 * scale)) return false;
+        L[j * m + j] = std::sqrt(s);
+        for (size_t i = j + 1; i < m; ++i) {
+            double t = H[size_t(idx[i] * n + idx[j])];
+            for (size_t k = 0; k < j; ++k)
+                t -= L[i * m + k] * L[j * m + k];
+            L[i * m + j] = t / L[j * m + j];
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -142,6 +170,33 @@ int kx_HypercubicProgramming(kx_HypercubeObjectiveFn f, double h, double tol, s_
         }
         for (int k = 0; k < n; ++k)
             if (fixed[size_t(k)]) d[size_t(k)] = 0.0;
+        // Where the Hessian of the free variables is not positive, the
+        // Newton step heads for a saddle or a maximum (or leaves the cube
+        // uphill, to be clamped back onto the same point and taken for an
+        // oscillation): the step is then taken down the gradient instead,
+        // the variables whose fall leaves the cube held at their bound, the
+        // others scaled by their own curvature, or by Newton's step where
+        // the Hessian of those others is positive.
+        {
+            std::vector<char> free(N);
+            for (int k = 0; k < n; ++k)
+                free[size_t(k)] = !fixed[size_t(k)];
+            if (!positiveOn(n, Hs, free)) {
+                std::vector<char> held(N, 0);
+                for (int k = 0; k < n; ++k)
+                    held[size_t(k)] =
+                        (atLowBound(k) && g[size_t(k)] > 0) || (atHighBound(k) && g[size_t(k)] < 0);
+                for (int k = 0; k < n; ++k)
+                    free[size_t(k)] = !held[size_t(k)];
+                if (!positiveOn(n, Hs, free) || newtonStep(n, Hs, g, held, d))
+                    for (int k = 0; k < n; ++k) {
+                        const double c = std::fabs(Hs[size_t(k * n + k)]);
+                        d[size_t(k)] = held[size_t(k)] ? 0.0 : -g[size_t(k)] / (c > 1e-12 ? c : 1.0);
+                    }
+                for (int k = 0; k < n; ++k)
+                    if (held[size_t(k)]) d[size_t(k)] = 0.0;
+            }
+        }
         double len = 0;
         for (double dk : d)
             len += dk * dk;

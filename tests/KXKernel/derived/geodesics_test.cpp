@@ -357,4 +357,53 @@ TEST_F(Geodesics, OnAnUnevenPlaneTheStationsDoNotFold) {
     }
 }
 
+// A geodesic that turns by a right angle or more between two stations is
+// no fold: half way round the cylinder x^2 + y^2 = r^2 (a half turn as two
+// rational quarters, so the arc is unevenly parameterised), on the circle
+// v = 0.5 and on a helix, with 2 and 3 intervals, in metres and
+// millimetres. The stations lie on the circle or helix through the ends,
+// in order round it. The fold test that looked at the
+// turn in space refused the circle with 2 intervals ("failed to
+// converge"), whose middle station turns by 90 degrees towards the axis:
+// a geodesic turns along the surface's normal, a fold within its tangent
+// plane. (With 3 intervals the respacing blends (u, v) between stations,
+// so their angles are even only to that blend.)
+TEST_F(Geodesics, ATightTurnAroundACylinderIsNoFold) {
+    for (double S : {1.0, 1000.0}) {
+        const double r = 1 * S, hgt = 2 * S, w = std::sqrt(0.5);
+        kxtest::Net pts;
+        std::vector<double> ws;
+        for (double z : {0.0, hgt}) {
+            for (auto xy : std::vector<std::array<double, 2>>{{r, 0}, {r, r}, {0, r}, {-r, r}, {-r, 0}})
+                pts.push_back({xy[0], xy[1], z});
+            ws.insert(ws.end(), {1.0, w, 1.0, w, 1.0});
+        }
+        kx_OBJ half = sb.nurbsurf(pts, ws, 5, 2, 1, sb.knotList({0, 0.5, 0.5, 1}), nullptr, 8);
+        for (double v1 : {0.5, 0.8})
+            for (int div : {2, 3}) {
+                SCOPED_TRACE(testing::Message() << S << " to v " << v1 << ", " << div << " intervals");
+                kx_OBJ g = geo({magnet(half, 0.0, 0.5), magnet(half, 1.0, v1)}, 0.0, -7, div);
+                const auto p = points(g, div);
+                ASSERT_EQ(p.size(), size_t(div + 1)) << kx_GetObjectError(g);
+                EXPECT_EQ(kx_GetObjectError(g), 0);
+                double last = -1;
+                for (int i = 0; i <= div; ++i) {
+                    const P3 q = p[size_t(i)];
+                    EXPECT_NEAR(std::hypot(q.x, q.y), r, 1e-9 * S) << i;
+                    // The angle round from the start, and the height the helix
+                    // through the ends has there.
+                    const double a = std::acos(std::clamp(q.x / r, -1.0, 1.0));
+                    EXPECT_GT(a, last) << i;
+                    last = a;
+                    EXPECT_NEAR(q.z, hgt * (0.5 + a / M_PI * (v1 - 0.5)), 2e-3 * S) << i;
+                }
+                // Two intervals: the middle station is a quarter turn round.
+                if (div == 2) {
+                    EXPECT_NEAR(p[1].x, 0, 1e-6 * S);
+                    EXPECT_NEAR(p[1].z, hgt * (0.5 + 0.5 * (v1 - 0.5)), 1e-6 * S);
+                }
+            }
+    }
+}
+
 } // namespace

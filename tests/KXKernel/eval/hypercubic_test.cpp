@@ -107,4 +107,39 @@ TEST(Hypercube, StartsAtEveryCornerReachTheBoundedMinimum) {
     }
 }
 
+// An indefinite Hessian: the free Newton step heads for the saddle point
+// (0.2525, 0.4752) of (u - 0.3)^2 - (v - 0.45)^2 + 0.2 u v, or, from a
+// corner, out of the cube uphill. The minimiser must go downhill to a
+// bounded minimum: scipy's L-BFGS-B (minimize(f, start, method='L-BFGS-B',
+// bounds=[(0, 1)] * 2)) gives (0.3, 0) at f = -0.2025 from (0, 0), (1, 0)
+// and (0.46, 0.41), and (0.2, 1) at f = -0.2525 from (0, 1), (1, 1) and
+// (0.5, 0.5). Neither the saddle (f = 0.0256) nor a corner where the
+// Newton step was clamped away (f = -0.1125 at (0, 0)) is a minimum.
+int saddle(s_Array *x, double *v) {
+    const double u = kx::A1(x, 1), w = kx::A1(x, 2);
+    *v = (u - 0.3) * (u - 0.3) - (w - 0.45) * (w - 0.45) + 0.2 * u * w;
+    return 1;
+}
+
+TEST(Hypercube, AnIndefiniteHessianStillLeadsDownhillToABoundedMinimum) {
+    struct Case {
+        double start[2], want[2], value;
+    } cases[] = {{{0, 0}, {0.3, 0}, -0.2025}, {{1, 0}, {0.3, 0}, -0.2025}, {{0.46, 0.41}, {0.3, 0}, -0.2025},
+                 {{0, 1}, {0.2, 1}, -0.2525}, {{1, 1}, {0.2, 1}, -0.2525}, {{0.5, 0.5}, {0.2, 1}, -0.2525}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.start[0] << ", " << c.start[1]);
+        s_Array x;
+        kx_InitializeArray(&x, 1);
+        kx_Redim(&x, 1, 1, 2);
+        kx::A1(&x, 1) = c.start[0];
+        kx::A1(&x, 2) = c.start[1];
+        double value = 1;
+        EXPECT_EQ(kx_HypercubicProgramming(saddle, 1e-4, 1e-9, &x, nullptr, &value), 0);
+        for (int k = 1; k <= 2; ++k)
+            EXPECT_NEAR(kx::A1(&x, k), c.want[k - 1], 3e-4) << k;
+        EXPECT_NEAR(value, c.value, 1e-6);
+        kx_Redim(&x, 0);
+    }
+}
+
 } // namespace

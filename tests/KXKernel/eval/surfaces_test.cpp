@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -799,6 +800,109 @@ TEST_F(Surfaces, IntersectionSnakePointsLieOnTheirCut) {
         double p[3];
         ASSERT_EQ(kx_CurvePt(s, 0.5 / 6, p), 1);
         EXPECT_NEAR(planeValue(p), level, 1e-12);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The other cutters of an intersection snake on a sphere of radius 3 (the
+// octant, so its points between table nodes leave every cut by the
+// interpolation error): a point cutter cuts at the sphere about it through
+// the snake's point, a line cutter at the cylinder about it, a flat
+// cutting surface (a tilted bilinear patch) at its plane; the points lie
+// on that cut and the tangents in it.
+TEST_F(Surfaces, IntersectionSnakePointsOnPointLineAndFlatSurfaceCuts) {
+    kx_OBJ sph = sb->sphereOctant(3, 16);
+    kx_OBJ mag = build(model, "M", "AbsMagnet", {sph, 0.3, 0.4});
+    double P[3];
+    ASSERT_EQ(kx_EvalPoint(mag, P), 1);
+    const double C[3] = {0.4, -0.3, 0.2}, ax[3] = {0.6, 0.0, 0.8}; // a point, and a unit axis through it
+    kx_OBJ c0 = kxtest::point(model, "C0", C[0], C[1], C[2]);
+    kx_OBJ axis =
+        build(model, "AX", "Line",
+              {kx_DEFAULTOBJECT, c0, kxtest::point(model, "C1", C[0] + ax[0], C[1], C[2] + ax[2])}, {8, 1});
+    // The plane through C with normal (0.48, 0.6, 0.64), as a bilinear patch.
+    const double n[3] = {0.48, 0.6, 0.64}, e1[3] = {0.8, 0, -0.6}, e2[3] = {-0.36, 0.8, -0.48};
+    kxtest::Net net;
+    for (double b : {-4.0, 4.0})
+        for (double a : {-4.0, 5.0})
+            net.push_back(
+                {C[0] + a * e1[0] + b * e2[0], C[1] + a * e1[1] + b * e2[1], C[2] + a * e1[2] + b * e2[2]});
+    kx_OBJ flat = sb->bsurf(net, 2, 1, 1);
+    auto sq = [](double x) { return x * x; };
+    struct Case {
+        const char *what;
+        kx_OBJ cutter;
+        // The implicit value of a point and its gradient's direction there.
+        std::function<double(const double *)> f;
+        std::function<void(const double *, double *)> grad;
+    } cases[] = {
+        {"point", c0,
+         [&](const double *p) { return std::sqrt(sq(p[0] - C[0]) + sq(p[1] - C[1]) + sq(p[2] - C[2])); },
+         [&](const double *p, double *g) {
+             for (int k = 0; k < 3; ++k)
+                 g[k] = p[k] - C[k];
+         }},
+        {"line", axis,
+         [&](const double *p) {
+             const double d[3] = {p[0] - C[0], p[1] - C[1], p[2] - C[2]};
+             const double a = d[0] * ax[0] + d[1] * ax[1] + d[2] * ax[2];
+             return std::sqrt(sq(d[0] - a * ax[0]) + sq(d[1] - a * ax[1]) + sq(d[2] - a * ax[2]));
+         },
+         [&](const double *p, double *g) {
+             const double d[3] = {p[0] - C[0], p[1] - C[1], p[2] - C[2]};
+             const double a = d[0] * ax[0] + d[1] * ax[1] + d[2] * ax[2];
+             for (int k = 0; k < 3; ++k)
+                 g[k] = d[k] - a * ax[k];
+         }},
+        {"flat cutting surface", flat,
+         [&](const double *p) { return (p[0] - C[0]) * n[0] + (p[1] - C[1]) * n[1] + (p[2] - C[2]) * n[2]; },
+         [&](const double *, double *g) {
+             for (int k = 0; k < 3; ++k)
+                 g[k] = n[k];
+         }},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "S" + std::to_string(k++);
+        kx_OBJ s = build(model, name.c_str(), "IntSnake", {kx_DEFAULTOBJECT, mag, c.cutter, mag}, {6, 1});
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const double level = c.f(P);
+        const int m = 11;
+        kx::ScopedArray t(kx_ARRAY_REAL), uv(kx_ARRAY_REAL), xyz(kx_ARRAY_REAL), bare(kx_ARRAY_REAL);
+        kx_Redim(t.get(), 1, 0, m - 1);
+        for (int i = 0; i < m; ++i)
+            kx::A1(t.get(), i) = (i + 0.5) / m;
+        kx_Redim(uv.get(), 3, 0, m - 1, 0, 1, 1, 2);
+        kx_OBJ host = nullptr;
+        ASSERT_TRUE(kx_Snake(s, t.get(), 0, 1, &host, uv.get()));
+        ASSERT_EQ(host, sph);
+        kx_Redim(xyz.get(), 3, 0, m - 1, 0, 1, 1, 3);
+        kx_Redim(bare.get(), 3, 0, m - 1, 0, 1, 1, 3);
+        ASSERT_EQ(kx_XYZFromUVList(s, sph, uv.get(), 1, xyz.get()), 1);
+        ASSERT_EQ(kx_XYZFromUVList(nullptr, sph, uv.get(), 1, bare.get()), 1);
+        double worst = 0;
+        for (int i = 0; i < m; ++i) {
+            double p[3], d[3], q[3], g[3];
+            for (int j = 0; j < 3; ++j) {
+                p[j] = kx::A3(xyz.get(), i, 0, j + 1);
+                d[j] = kx::A3(xyz.get(), i, 1, j + 1);
+                q[j] = kx::A3(bare.get(), i, 0, j + 1);
+            }
+            worst = std::max(worst, std::fabs(c.f(q) - level));
+            EXPECT_NEAR(c.f(p), level, 1e-12) << i;
+            c.grad(p, g);
+            EXPECT_NEAR(d[0] * g[0] + d[1] * g[1] + d[2] * g[2], 0,
+                        1e-12 * std::hypot(d[0], d[1], d[2]) * std::hypot(g[0], g[1], g[2]))
+                << i;
+            // Moved only across the cut, by the host's miss.
+            EXPECT_NEAR(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), std::fabs(c.f(q) - level), 1e-12)
+                << i;
+        }
+        EXPECT_GT(worst, 1e-7); // the host's own points miss the cut
     }
 }
 

@@ -202,6 +202,64 @@ TEST_F(MeshPoints, ProjectedMagnetsOnAPrismByEveryTarget) {
         EXPECT_NEAR(q[j], w[j], 1e-6);
 }
 
+// A projected magnet on a curved mesh subdivided once (the bowl z = 0.1 x^2
+// + 0.05 y^2 on a 4 x 4 grid, in metres and millimetres) keeps its location
+// on the coarse mesh: a point straight above lands straight below it on the
+// subdivided mesh, from the mesh's own start and from a magnet's, and the
+// kept facet is a coarse one. The supports that do not serve: a start that
+// is neither a mesh magnet nor a mesh (109), a projected point destroyed and
+// a starting magnet in error (the support's error).
+TEST_F(MeshPoints, ProjectedMagnetOnASubdividedCurvedMeshKeepsItsCoarseLocation) {
+    int n = 0;
+    for (double S : {1.0, 1000.0}) {
+        const std::string k = std::to_string(n++);
+        auto z = [S](double x, double y) { return (0.1 * x * x + 0.05 * y * y) / S; };
+        kx_OBJ mesh = ltMesh(model, ("BM" + k).c_str(), kxtest::gridMesh(4, 4, 4.0 * S, 4.0 * S, z), 1);
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        kx_OBJ start = build(model, ("BG" + k).c_str(), "TMAbsMagnet", {mesh, 0.2, 0.3}, {9});
+        kx_OBJ zaxis = kx_GetObjectFromName(model, "*Z=0");
+        int m = 0;
+        for (auto xy : std::vector<std::array<double, 2>>{{1.3, 0.4}, {2.7, 3.1}, {0.45, 2.2}}) {
+            for (kx_OBJ from : {mesh, start}) {
+                const std::string j = k + "_" + std::to_string(m++);
+                SCOPED_TRACE(j);
+                kx_OBJ a = kxtest::point(model, ("BA" + j).c_str(), xy[0] * S, xy[1] * S, 9 * S);
+                kx_OBJ pm = build(model, ("BP" + j).c_str(), "TMProjMagnet", {a, from, zaxis});
+                ASSERT_EQ(kx_ForceValidTable(pm), 1) << kx_GetObjectError(pm);
+                const auto q = pos(pm);
+                EXPECT_NEAR(q[0], xy[0] * S, 1e-9 * S);
+                EXPECT_NEAR(q[1], xy[1] * S, 1e-9 * S);
+                kx_OBJ host = nullptr;
+                TMLocn coarse{};
+                ASSERT_EQ(kx_EvalTMMagnet(pm, 0, &host, &coarse), 1);
+                EXPECT_EQ(host, mesh);
+                EXPECT_GE(coarse.facet, 1);
+                EXPECT_LE(coarse.facet, 32); // 4 x 4 x 2 coarse facets
+                // The point of the mesh at the kept location, read apart.
+                double w[3];
+                ASSERT_EQ(kx_TriMeshPoint(mesh, 1, &coarse, w), 1);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(q[size_t(c)], w[c], 1e-12 * S) << c;
+            }
+        }
+        kx_OBJ a = kxtest::point(model, ("BX" + k).c_str(), 1.1 * S, 1.2 * S, 9 * S);
+        kx_OBJ notMesh = build(model, ("BN" + k).c_str(), "TMProjMagnet", {a, a, zaxis});
+        kx_ForceValidTable(notMesh);
+        EXPECT_EQ(kx_GetObjectError(notMesh), KX_ERR_PROGRAM_MATH);
+        kx_OBJ bad = build(model, ("BB" + k).c_str(), "TMAbsMagnet", {mesh, 0.2, 0.3}, {-1});
+        kx_OBJ fromBad = build(model, ("BF" + k).c_str(), "TMProjMagnet", {a, bad, zaxis});
+        kx_ForceValidTable(fromBad);
+        EXPECT_EQ(kx_GetObjectError(fromBad), KX_ERR_SUPPORT_IN_ERROR);
+        kx_OBJ gone = kxtest::point(model, ("BZ" + k).c_str(), 1.1 * S, 1.2 * S, 9 * S);
+        kx_OBJ lost = build(model, ("BL" + k).c_str(), "TMProjMagnet", {gone, mesh, zaxis});
+        ASSERT_EQ(kx_ForceValidTable(lost), 1);
+        kx_ObjectDestroy(gone);
+        kx_ForceValidTable(lost);
+        const int e = kx_GetObjectError(lost);
+        EXPECT_TRUE(e == KX_ERR_SUPPORT_IN_ERROR || e == KX_ERR_SUPPORT_EVALUATION) << e;
+    }
+}
+
 TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
     kx_OBJ mesh = ltMesh(model, "M", l);
