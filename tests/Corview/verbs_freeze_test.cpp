@@ -130,13 +130,19 @@ TEST_F(FreezeVerbs, KnotRepairExactFormsAndProposedKnots)
 }
 
 // The knots shown are NEWNOT's for the fit's own form, with the spans and
-// the crowding cap the words give: on the uneven cubic the fit follows,
-// they are not the uniform ones; a cap of 5 on 5 spans of 3 pieces leaves
-// no room to crowd, and they become uniform.
+// the crowding cap the words give: on a fit of a cubic of three uneven pieces
+// (a single cubic has no jumps to crowd towards) they are not the uniform
+// ones; a cap of 5 on 5 spans of 3 pieces leaves no room to crowd, and they
+// become uniform.
 TEST_F(FreezeVerbs, NewKnotsShowsTheKnotsPlacedForTheFitsForm)
 {
+    Close();
+    Open("AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+         "AbsPoint d 12 1 / 0 4 2 ;\nAbsPoint e 12 1 / 1 9 -1 ;\nAbsPoint f 12 1 / 9 9 3 ;\n"
+         "BCurve cw 10 1 8x4 / * 3 { a b c d e f } ;\n");
+    fit = Build("F", "BFitCurve", {kx_DEFAULTOBJECT, -6.0, O("cw")}, {16, 1, 3, 6});
     ASSERT_NE(fit, nullptr);
-    ASSERT_NE(kx_ForceValidTable(fit), 0);
+    ASSERT_NE(kx_ForceValidTable(fit), 0) << kx_GetObjectError(O("cw")) << " " << kx_GetObjectError(fit);
     NURBSRepCurve *rep = kx_GetCurveNURBSRep(fit);
     ASSERT_TRUE(rep && rep->valid);
     const int k = rep->nurb.order;

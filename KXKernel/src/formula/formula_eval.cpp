@@ -502,7 +502,7 @@ int kx_EvalFormulaCode(const uint8_t *code, int length, kx_OBJ formula, s_United
             stack[sp++] = Entry{true, uint8_t(b), false, s_UnitedReal{0.0, kNoDims}};
             continue;
         }
-        const int n = operatorArity(b);
+        const int n = kxi::operatorArity(b);
         if (n < 1 || n > 3 || sp < n) return KX_ERR_PROGRAM_MATH;
         s_FormulaOperand ops[3];
         bool allLiteral = true;
