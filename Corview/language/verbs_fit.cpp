@@ -12,7 +12,9 @@
 #include <kxkernel/kxkernel.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 using namespace verbc;
 
@@ -118,6 +120,28 @@ void AddAndSelect(CommandContext &ctx, Records &records)
             ctx.doc->AppendToSelection(created.data[i]);
     ctx.doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
     kx_RedimSDAH(&created, 0);
+}
+
+// The points of a curve's table: its subdivision count's evenly spaced
+// parameters over [0, 1]. False when the curve has no subdivisions or
+// fails there.
+bool TablePoints(kx_OBJ curve, std::vector<std::array<double, 3>> &points)
+{
+    int n = 0;
+    kx_CurvDivn(curve, 1, &n);
+    if (n <= 0)
+        return false;
+    Array params, table;
+    kx_Redim(&params.a, 1, 0, n);
+    kx_FillParamList(0, 0.0, 1.0, &params.a);
+    kx_Redim(&table.a, 3, 0, n, 0, 0, 1, 3);
+    if (kx_Curve(curve, &params.a, 0, 0, &table.a) == 0)
+        return false;
+    points.assign(size_t(n) + 1, {0.0, 0.0, 0.0});
+    for (int i = 0; i <= n; ++i)
+        for (int c = 1; c <= 3; ++c)
+            kx_GetArray(&table.a, i, 0, c, &points[size_t(i)][size_t(c - 1)]);
+    return true;
 }
 
 // MakeCCurve, MakeBCurve and BCurveFit.
@@ -229,6 +253,18 @@ void CurveVerbs(CommandContext &ctx)
                                    kCurveColour, ccurve ? kCCurveVisibility : kBCurveVisibility,
                                    divisions.constData(), layer, &records.list, used);
         AddAndSelect(ctx, records);
+        // The RMS told is that of the curve's table points from the curve
+        // made, at their nearest feet, as IrrBFit and Tools/Special/BCurve
+        // Fit tell it: the fitter's own figure is taken at its working
+        // points, with the extra points it puts on long spans and at the
+        // parameters it tuned.
+        if (kx_OBJ made = fit && used[0] ? kx_GetObjectFromName(model, used) : nullptr) {
+            std::vector<std::array<double, 3>> table;
+            if (TablePoints(first, table)) {
+                double dev[2] = {0.0, 0.0};
+                MeasureCurveFit(made, table, nc, rms, dev);
+            }
+        }
     }
     busy.restore();
     ctx.message.Format("%s: okay=%d  rms= %8.2e", VerbName(ctx, fallback).toUtf8().constData(), done ? 1 : 0,

@@ -315,17 +315,29 @@ TEST_F(FitVerbsTest, EveryCurveFitTellsTheDeviationOfItsCurve)
         return text.section(after, 1).section(QRegularExpression(QStringLiteral("[ \n]")), 0, 0, QString::SectionSkipEmpty)
             .toDouble();
     };
+    // BCurveFit fits cubics only (its word 2 reverses the curve) and tells
+    // the RMS alone, at three figures.
     struct Case {
         const char *road;
         int degree;
     };
-    const Case cases[] = {{"IrrBFit", 1}, {"IrrBFit", 2}, {"IrrBFit", 3}, {"menu", 1}, {"menu", 2}, {"menu", 3}};
+    const Case cases[] = {{"IrrBFit", 1}, {"IrrBFit", 2},   {"IrrBFit", 3},   {"menu", 1},
+                          {"menu", 2},    {"menu", 3},      {"BCurveFit", 0}, {"BCurveFit", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.road) + " degree " + std::to_string(c.degree));
-        const QString name = QStringLiteral("f%1%2").arg(QLatin1String(c.road)).arg(c.degree);
+        const bool bfit = QLatin1String(c.road) == QLatin1String("BCurveFit");
+        // Names whose point names are free: "fBCurveFit0" would name its
+        // points fBCurveFit1 to fBCurveFit6, and the next case's name would
+        // be taken.
+        const QString name = bfit ? QStringLiteral("fB%1").arg(c.degree)
+                                  : QStringLiteral("f%1%2").arg(QLatin1String(c.road)).arg(c.degree);
         Select({"keel"});
         double rms = -1.0, dev = -1.0;
-        if (QLatin1String(c.road) == QLatin1String("menu")) {
+        if (bfit) {
+            const VerbRun r = Run(kBCurveFit, "BCurveFit", QStringLiteral("BCurveFit 6 %1 %2").arg(c.degree).arg(name));
+            ASSERT_TRUE(r.message.startsWith(QStringLiteral("BCurveFit: okay=1  rms= "))) << r.message.toStdString();
+            rms = number(r.message, QStringLiteral("rms= "));
+        } else if (QLatin1String(c.road) == QLatin1String("menu")) {
             ASSERT_EQ(MakeFittedCurve(*doc, kFitToSelection, name, 6, c.degree), 1);
             const QString told = host.told.last();
             rms = number(told, QStringLiteral("RMS = "));
@@ -340,9 +352,39 @@ TEST_F(FitVerbsTest, EveryCurveFitTellsTheDeviationOfItsCurve)
         ASSERT_NE(made, nullptr);
         double wantRms = 0.0, wantDev = 0.0;
         oracle(made, wantRms, wantDev);
+        ASSERT_EQ(kx_GetObjectType(made), KX_TYPE_BCURVE);
+        EXPECT_EQ(LastSelected(), made);
         EXPECT_GT(wantDev, 1e-4);
-        EXPECT_NEAR(rms, wantRms, 2e-3 * wantRms + 1e-9);
-        EXPECT_NEAR(dev, wantDev, 2e-3 * wantDev + 1e-9);
+        EXPECT_NEAR(rms, wantRms, (bfit ? 6e-3 : 2e-3) * wantRms + 1e-9);
+        if (!bfit)
+            EXPECT_NEAR(dev, wantDev, 2e-3 * wantDev + 1e-9);
+    }
+}
+
+// The curve a fit makes goes by the name given in word 3, whatever its
+// last characters: its points are that name and a number, the first ten
+// characters of a longer name and a number when those are free, else
+// generated, never the curve's own name (a point of "fairedKeel3" cut to
+// the root "fairedKeel" would be fairedKeel3).
+TEST_F(FitVerbsTest, CurveFitGoesByTheNameGiven)
+{
+    for (const char *name : {"c1", "fit2", "K10", "fairedKeel3", "fairedKeel12"}) {
+        SCOPED_TRACE(name);
+        Select({"keel"});
+        const int points = kx_NObjectsOfClass(model, KX_CLASS_POINT, 0);
+        const VerbRun r = Run(kBCurveFit, "BCurveFit", QStringLiteral("BCurveFit 12 1 %1").arg(QLatin1String(name)));
+        ASSERT_TRUE(r.message.startsWith(QStringLiteral("BCurveFit: okay=1"))) << r.message.toStdString();
+        kx_OBJ curve = Obj(name);
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(kx_GetObjectType(curve), KX_TYPE_BCURVE);
+        EXPECT_EQ(kx_GetObjectError(curve), 0);
+        EXPECT_EQ(LastSelected(), curve);
+        EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_POINT, 0) - points, 12);
+        // Reversed: the curve starts at the keel's end.
+        double start[3], end[3];
+        ASSERT_TRUE(kx_CurvePt(curve, 0.0, start) && kx_CurvePt(Obj("keel"), 1.0, end));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(start[c], end[c], 1e-3);
     }
 }
 

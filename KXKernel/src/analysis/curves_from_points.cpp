@@ -53,7 +53,14 @@ KX_EXTERN_C KXAPI int kx_MakeCurveFromPointArray(kx_MODEL model, const s_Array *
     }
 
     std::string root = std::string(name).substr(0, 10) + (pointPrefix ? pointPrefix : "");
-    if (!kx_IsNameSetUnique(model, root.c_str(), 1, n, nullptr, 3)) {
+    // A long curve name cut to its first ten characters can give a point
+    // the curve's own name (the curve "fairedKeel12" and its point 12 of
+    // the root "fairedKeel"): the model does not hold the curve yet, so
+    // only the name itself tells.
+    bool takesCurveName = false;
+    for (int i = 1; i <= n && !takesCurveName; ++i)
+        takesCurveName = root + std::to_string(i) == name;
+    if (takesCurveName || !kx_IsNameSetUnique(model, root.c_str(), 1, n, nullptr, 3)) {
         char gen[64] = {0};
         kx_MakeUniqueNameSet(model, "", 1, n, nullptr, gen);
         root = gen;
