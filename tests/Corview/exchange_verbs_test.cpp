@@ -369,6 +369,38 @@ TEST_F(ExchangeVerbsTest, RulingWriterWarnsOfTwistAndSkipsCurvedSurfaces) {
     EXPECT_FALSE(QFileInfo::exists(Out("none.neu")));
 }
 
+// The twisted patch (0,0,0) (4,0,0) (0,4,0) (4,4,2) is z = xy/8, whose
+// Gaussian curvature -(1/64) / (1 + (x^2 + y^2)/64)^2 is lowest at its
+// corner (0,0): the warning names -1/64 = -0.016. Its millimetre twin, every
+// length a thousand times longer, bends a million times less (-1.6E-08)
+// and is warned of alike: the limit is on the curvature times the area.
+TEST_F(ExchangeVerbsTest, RulingWarningNamesTheTwistsCurvatureInMetresAndMillimetres) {
+    struct Case {
+        const char *units;
+        double scale;
+        const char *curvature;
+    };
+    for (const Case &c : {Case{"m kg", 1, "-0.016"}, Case{"mm g", 1000, "-1.6E-08"}}) {
+        SCOPED_TRACE(c.units);
+        const QByteArray text =
+            QString::asprintf("Vesmar 1.34 \nUnits: %s\nBeginModel;\n"
+                              "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / %g 0 0 ;\nAbsPoint c 1 1 / 0 %g 0 ;\n"
+                              "AbsPoint d 1 1 / %g %g %g ;\nBSurf twist 3 1 8x1 8x1 0 / 1 1 2 { a b c d } ;\n"
+                              "EndModel;\n",
+                              c.units, 4 * c.scale, 4 * c.scale, 4 * c.scale, 4 * c.scale, 2 * c.scale)
+                .toLatin1();
+        ASSERT_TRUE(WriteAll(Out("twist.vz2"), text));
+        ASSERT_EQ(Run(QStringLiteral("File.Open twist.vz2")), QString());
+        ASSERT_NE(Doc(), nullptr);
+        messages.clear();
+        EXPECT_EQ(DocExport::ExportRUL(*Doc(), Out("twist.rul"), 0, 0), DocExport::kExportOk);
+        EXPECT_EQ(MessageTexts(), QStringList(QStringLiteral("BSurf twist\nMax. Gaussian curvature %1 \n WARNING: "
+                                                             "Surface is not developable.")
+                                                  .arg(QLatin1String(c.curvature))));
+        Run(QStringLiteral("File.Close"));
+    }
+}
+
 // The DXF import as File/Import/DXF runs it after its dialog: no kind
 // asked for reads nothing and registers nothing; the lines asked for come
 // in on the layer given, as one change with its history line.

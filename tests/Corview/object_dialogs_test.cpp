@@ -3285,6 +3285,65 @@ TEST_F(ObjectDialogsTest, GenericDialogShowsEveryLineKind) {
                                                          "can't be edited here.\n(Try Edit/ Model File.)")});
 }
 
+// The texts follow the model's decimal places, in metres and millimetres:
+// the Location line with min(places, 3) decimals, the value of a Formula
+// with units with the model's places, a dimensionless one with 6 always.
+TEST_F(ObjectDialogsTest, LocationAndFormulaTextsFollowTheModelsPlaces) {
+    struct Shown {
+        int places;
+        const char *location, *length;
+    };
+    struct Model {
+        const char *units, *point;
+        std::vector<Shown> shown;
+    };
+    const Model models[] = {
+        {"m kg",
+         "10.2468 -3.7531 0.1357",
+         {{0, "Location = (10,-4,0)", "4"},
+          {2, "Location = (10.25,-3.75,0.14)", "4.09"},
+          {5, "Location = (10.247,-3.753,0.136)", "4.09360"}}},
+        {"mm g",
+         "10246.8 -3753.1 135.7",
+         {{0, "Location = (10247,-3753,136)", "4"}, {5, "Location = (10246.800,-3753.100,135.700)", "4.09360"}}},
+    };
+    for (const Model &m : models) {
+        // Each model in a file of its own: a path already open would bring
+        // back the document opened before.
+        const QString path = Path(QStringLiteral("places_%1.vz2").arg(QLatin1String(m.units).left(2).trimmed()));
+        ASSERT_TRUE(WriteAll(path, QStringLiteral("Vesmar 1.34 \nUnits: %1\nBeginModel;\nAbsPoint b 12 1 / %2 ;\n"
+                                                  "Variable r / 2.0468 L ;\nFormula f / { r * 2 } L ;\n"
+                                                  "Formula g / { 4.0936 } ;\nEndModel;\n")
+                                       .arg(QLatin1String(m.units), QLatin1String(m.point))
+                                       .toLatin1()));
+        CVzfDoc *doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        const auto obj = [&](const char *name) { return kx_GetObjectFromName(doc->Model(), name); };
+        ASSERT_EQ(kx_GetObjectError(obj("f")), 0);
+        for (const Shown &c : m.shown) {
+            SCOPED_TRACE(std::string(m.units) + " " + std::to_string(c.places));
+            kx_SetModelPlaces(doc->Model(), c.places);
+            QString location, length, ratio;
+            doc->Selection() = HandleList{obj("b")};
+            Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+                const QStringList lines = ListLines(dlg);
+                if (!lines.isEmpty()) location = lines.last();
+                dlg->reject();
+            });
+            for (auto [name, shown] : {std::pair{"f", &length}, std::pair{"g", &ratio}}) {
+                doc->Selection() = HandleList{obj(name)};
+                Choose(QStringLiteral("Edit/Objects/Attributes"), [&, shown = shown](QDialog *d) {
+                    if (auto *dlg = qobject_cast<CFormulaDlg *>(d)) *shown = dlg->InitialValue()->text();
+                    d->reject();
+                });
+            }
+            EXPECT_EQ(location, QLatin1String(c.location));
+            EXPECT_EQ(length, QLatin1String(c.length));
+            EXPECT_EQ(ratio, QStringLiteral("4.093600"));
+        }
+    }
+}
+
 // Re-picking the supports of a list whose items carry a real: the same
 // number keeps the reals (with a note), another number resets them to the
 // type's defaults (with a note).

@@ -1140,6 +1140,41 @@ TEST_F(ShadedViewsTest, NormalCurvatureBetweenTheParameterDirectionsInMillimetre
     }
 }
 
+// Between the parameter directions where they are not at right angles: the
+// twisted patch (0,0,0) (4,0,0) (0,4,0) (4,4,2) is r = (4u, 4v, 2uv), with
+// F = S_u . S_v = 4uv, L = N = 0 and M = S_uv . n, S_uv = (0, 0, 2). In the
+// parameter direction (c, s) its normal curvature is 2 M c s / (E c^2 +
+// 2 F c s + G s^2); the differences of a quadratic are exact, so the view
+// gives it to rounding. Leaving F out of the length, or measuring the angle
+// in space, is off by a tenth here.
+TEST_F(ShadedViewsTest, NormalCurvatureOnATwistedPatchCountsTheMixedTerm) {
+    Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 4 0 0 ;\n"
+         "AbsPoint c 1 1 / 0 4 0 ;\nAbsPoint d 1 1 / 4 4 2 ;\nBSurf twist 3 1 8x1 8x1 0 / 1 1 2 { a b c d } ;\n"
+         "EndModel;\n");
+    CSurfaceCurvature *v = Curvature("twist", 0);
+    ASSERT_NE(v, nullptr);
+    kx_OBJ twist = Obj("twist");
+    for (double angle : {45.0, -30.0, 70.0}) {
+        SCOPED_TRACE(angle);
+        ASSERT_TRUE(v->SetCurvatureKind(0, angle));
+        const double cs = std::cos(angle * M_PI / 180), sn = std::sin(angle * M_PI / 180);
+        for (const auto &[i, j] : {std::pair{3 * v->Nu() / 4, 3 * v->Nv() / 4}, std::pair{v->Nu(), v->Nv() / 2}}) {
+            const double uv[2] = {double(i) / v->Nu(), double(j) / v->Nv()};
+            double p[3], ru[3], rv[3];
+            ASSERT_TRUE(kx_SurfacePtLevel1(twist, uv, p, ru, rv));
+            const double n[3] = {ru[1] * rv[2] - ru[2] * rv[1], ru[2] * rv[0] - ru[0] * rv[2],
+                                 ru[0] * rv[1] - ru[1] * rv[0]};
+            const double M = 2 * n[2] / std::hypot(n[0], n[1], n[2]);
+            double E = 0, F = 0, G = 0;
+            for (int k = 0; k < 3; ++k)
+                E += ru[k] * ru[k], F += ru[k] * rv[k], G += rv[k] * rv[k];
+            ASSERT_GT(F, 1.0) << "the parameter lines are not at right angles";
+            const double want = std::fabs(2 * M * cs * sn / (E * cs * cs + 2 * F * cs * sn + G * sn * sn));
+            EXPECT_NEAR(std::fabs(v->Value(i, j)), want, 1e-4 * want) << i << " " << j;
+        }
+    }
+}
+
 // A cylinder of radius 5 about the z axis read from an IGES file (a face
 // of a B-rep): each surface the reader made that bends has the normal
 // curvature 1/5 around the axis and 0 along it, and the mean curvature

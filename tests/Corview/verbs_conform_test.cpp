@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <QTextStream>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -287,6 +288,84 @@ TEST_F(ConformVerbsTest, FlattenedPiecesAgainstTheirPatterns)
     EXPECT_TRUE(r.message.contains(QStringLiteral("\nMaxAbsStrain = ")));
     EXPECT_NEAR(Real("PA", 0), w, 5e-3);
     EXPECT_NEAR(Real("PB", 0), w, 5e-3);
+}
+
+// The same rectangle pattern drawn in a frame 30 degrees about z and off
+// the origin at (3, -2, 1): the piece compares with it as with the one at
+// the origin, and the aligned control points come back in that frame, each
+// the rotated and moved image of the origin pattern's (x, y) -> (3 + x c -
+// y s, -2 + x s + y c, 1) with c = cos 30, s = sin 30.
+TEST_F(ConformVerbsTest, PatternInATurnedFrameOffTheOrigin)
+{
+    PieceAndPattern("C", "CM", 1.0, 1.0, "P");
+    const double w = BottomLength("CM");
+    for (const char *c : {"PA", "PB"}) {
+        kx_SetObjectReal(Obj(c), 0, w);
+        kx_InvalidateObjectAndDependencies(Obj(c));
+    }
+    const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    const auto place = [&](double x, double y) {
+        return std::array<double, 3>{3 + x * c30 - y * s30, -2 + x * s30 + y * c30, 1};
+    };
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint RQ 1 1 / 3 -2 1 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "RPYFrame RF 1 1 / 0 RQ * 0 0 30 ;", nullptr), nullptr);
+    {
+        double origin[3], axes[9], unit[3] = {1, 0, 0}, out[3];
+        ASSERT_TRUE(kx_EvalFrame(Obj("RF"), origin, axes));
+        kx_FrameToWorld(unit, axes, origin, out);
+        ASSERT_NEAR(out[0], 3 + c30, 1e-9) << "the frame is turned 30 degrees about z";
+        ASSERT_NEAR(out[1], -2 + s30, 1e-9);
+    }
+    const double corner[4][2] = {{0, 0}, {w, 0}, {w, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) {
+        const auto p = place(corner[k][0], corner[k][1]);
+        const QByteArray rec = QString::asprintf("AbsPoint R%d 1 1 / %.12f %.12f %.12f ;", k, p[0], p[1], p[2]).toLatin1();
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, rec.constData(), nullptr), nullptr);
+    }
+    std::string list = "ObjectList R / { RF";
+    for (int k = 0; k < 4; ++k) {
+        const std::string line =
+            "Line RL" + std::to_string(k) + " 4 1 8x1 / * R" + std::to_string(k) + " R" + std::to_string((k + 1) % 4) + " ;";
+        kx_OBJ l = kx_CreateObjectFromSyntax(model, line.c_str(), nullptr);
+        ASSERT_NE(l, nullptr) << line;
+        kx_SetObjectUnitWt(l, 1.0);
+        list += " RL" + std::to_string(k);
+    }
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, (list + " } ;").c_str(), nullptr), nullptr);
+
+    Select({"CM", "P"});
+    const QString atOrigin = Run(kComparePatternPiece, "ComparePatternPiece", QStringLiteral("~ComparePatternPiece")).message;
+    Select({"CM", "R"});
+    const QString turned = Run(kComparePatternPiece, "ComparePatternPiece", QStringLiteral("~ComparePatternPiece")).message;
+    ASSERT_TRUE(atOrigin.contains(QStringLiteral("RMS dist = "))) << atOrigin.toStdString();
+    EXPECT_NEAR(Number(turned, QStringLiteral("RMS dist =")), Number(atOrigin, QStringLiteral("RMS dist =")), 1e-4)
+        << turned.toStdString();
+    EXPECT_NEAR(Number(turned, QStringLiteral("RMS strain =")), Number(atOrigin, QStringLiteral("RMS strain =")), 1e-4)
+        << turned.toStdString();
+
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "ObjectList PIECES / { CM } ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "ObjectList PATTERNS / { P } ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "ObjectList TURNED / { R } ;", nullptr), nullptr);
+    const auto points = [&](const char *patterns) {
+        Select({"PIECES", patterns});
+        Run(kComparePattern, "ComparePattern", QStringLiteral("~ComparePattern 0 0 0"));
+        std::vector<std::array<double, 3>> out;
+        for (const QString &line : ReadText(Path("cp.3da")).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.simplified().split(QLatin1Char(' '));
+            if (f.size() == 4) out.push_back({f[1].toDouble(), f[2].toDouble(), f[3].toDouble()});
+        }
+        return out;
+    };
+    const auto flat = points("PATTERNS");
+    const auto moved = points("TURNED");
+    ASSERT_GT(flat.size(), 4u);
+    ASSERT_EQ(moved.size(), flat.size());
+    for (size_t k = 0; k < flat.size(); ++k) {
+        EXPECT_NEAR(flat[k][2], 0, 1e-3) << k;
+        const auto want = place(flat[k][0], flat[k][1]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(moved[k][i], want[size_t(i)], 2e-3) << k << " " << i;
+    }
 }
 
 TEST_F(ConformVerbsTest, TestFlattenWritesItsGrids)

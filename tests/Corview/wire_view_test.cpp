@@ -176,6 +176,19 @@ TEST_F(WireViewTest, GridOfAxisViewsAndItsSpacing) {
         line = img.pixelColor(x, img.height() / 3) == Palette(1) ||
                img.pixelColor(x, img.height() / 3) == Palette(9);
     EXPECT_TRUE(line);
+    // The spacing is 10^floor(log10 E - 0.6): heights whose logarithm's
+    // fraction lies below 0.6 drop a decade (2 and 20 give 0.1 and 1), those
+    // above keep theirs (7 and 50 give 1 and 10); without the 0.6, or with
+    // a rounded logarithm, some of them would differ.
+    for (const auto &[height, spacing] : {std::pair{2.0, 0.1}, std::pair{20.0, 1.0}, std::pair{50.0, 10.0},
+                                          std::pair{0.05, 0.01}}) {
+        view->Cam().radius = height * 42.0 / 24.0;
+        view->RefreshView();
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->m_gridDrawn, 1) << height;
+        EXPECT_DOUBLE_EQ(view->m_gridSpacing, spacing) << height;
+    }
+    view->Cam().radius = 7.0 * 42.0 / 24.0;
     // Looking at a place so far out that a spacing no longer moves the
     // numbers: no lines are counted there, and the pane says so.
     for (const double far : {1e30, 1e300}) {
