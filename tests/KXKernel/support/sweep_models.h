@@ -40,7 +40,11 @@ inline void answerSweepModelFile(void *arg) {
 inline kx_MODEL loadSweepModel(const std::string &file, double scale = 1.0) {
     kx_SetCallback(KXCB_TEMP_FILE_NAME, answerSweepModelFile);
     kx_MODEL m = nullptr;
-    if (kx_LoadModelFromFile(file.c_str(), nullptr, &m) != 0 || !m) return nullptr;
+    if (kx_LoadModelFromFile(file.c_str(), nullptr, &m) != 0 || !m) {
+        // A reader that fails part-way may still hand back what it built.
+        if (m) kx_DestroyModel(m);
+        return nullptr;
+    }
     kx_SetModelFilename(m, file.c_str());
     if (scale != 1.0) {
         const double f[3] = {scale, scale, scale};
