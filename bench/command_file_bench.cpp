@@ -12,6 +12,8 @@
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include <platform/message_box.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +85,58 @@ void BM_CommandFileRun(benchmark::State &state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_CommandFileRun)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Deleting N objects by a command file ("Select p*" then "Delete") on a
+// model of N points and N/2 lines over them (the lines go with their
+// points, so the deletion walks dependents too). The growth is fitted:
+// linear is the aim (each deleted object once set off a catch-up over the
+// whole model, which made it grow with the square of the count).
+void BM_CommandFileDelete(benchmark::State &state) {
+    const int n = static_cast<int>(state.range(0));
+    const QString script = g_dir->filePath(QStringLiteral("delete.txt"));
+    {
+        QFile f(script);
+        f.open(QIODevice::WriteOnly);
+        f.write("Select p*\nDelete\n");
+    }
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < n; ++i)
+        text += "AbsPoint p" + QByteArray::number(i) + " 12 1 / " + QByteArray::number(i % 97) + " " +
+                QByteArray::number(i % 89) + " " + QByteArray::number(i / 97) + " ;\n";
+    for (int i = 0; i + 1 < n; i += 2)
+        text += "Line l" + QByteArray::number(i) + " 10 1 / p" + QByteArray::number(i) + " p" +
+                QByteArray::number(i + 1) + " ;\n";
+    text += "EndModel;\n";
+    const QString model = g_dir->filePath(QStringLiteral("delete.vz2"));
+    {
+        QFile f(model);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        CVzfDoc *doc = g_app->OpenDocumentFile(model);
+        CommandInterpreter &interp = ProgramInterpreter();
+        interp.SetCommandPath(g_dir->path());
+        state.ResumeTiming();
+        const int lines = RunCommandFile(interp, {QStringLiteral("/m"), script}, g_dir->path());
+        state.PauseTiming();
+        benchmark::DoNotOptimize(lines);
+        if (doc) {
+            int left = 0;
+            for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) ++left;
+            state.counters["left"] = left;
+            doc->SetModifiedFlag(false);
+            doc->OnCloseDocument();
+            g_app->ModelTemplate()->RemoveDocument(doc);
+            delete doc;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_CommandFileDelete)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // From the write of a line into the queue file to its run: the queue is
 // looked at on its timer while the program waits for events.

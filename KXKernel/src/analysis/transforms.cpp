@@ -24,6 +24,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/transforms.h"
+#include "kxkernel/undo.h"
 #include "kxkernel/vecmath.h"
 
 namespace {
@@ -650,6 +651,36 @@ int scaleModel(kx_MODEL model, const double factors[3]) {
     return kx_TransformModel(&x, model);
 }
 
+// Real n of o is put at 1 and the object scaled by 2 by its own rule: a
+// length comes out as 2, a ratio or an angle as 1. Every literal real is
+// put back as it was, with the journal held.
+int realSizePower(kx_OBJ o, int n) {
+    const int count = o ? kx_NRealsAndRealSups(o) : 0;
+    if (n < 0 || n >= count) return -1;
+    std::vector<double> was(size_t(count), 0.0);
+    std::vector<char> literal(size_t(count), 0);
+    for (int i = 0; i < count; ++i) {
+        bool lit = false;
+        if (readReal(o, i, &was[size_t(i)], &lit)) literal[size_t(i)] = lit ? 1 : 0;
+    }
+    if (!literal[size_t(n)]) return -1;
+    const int journal = kx_UndoSuspend(1);
+    int power = -1;
+    if (kx_SetObjectReal(o, n, 1.0) == 0) {
+        const double two[3] = {2, 2, 2};
+        s_XForm x{};
+        kx_ScalingXForm(two, &x);
+        transformObject(x, o);
+        double after = 0;
+        bool lit = false;
+        if (readReal(o, n, &after, &lit)) power = std::fabs(after - 2) < 1e-9 ? 1 : std::fabs(after - 1) < 1e-9 ? 0 : -1;
+    }
+    for (int i = 0; i < count; ++i)
+        if (literal[size_t(i)]) kx_SetObjectReal(o, i, was[size_t(i)]);
+    kx_UndoSuspend(journal);
+    return power;
+}
+
 // A frame that does not evaluate places the objects in the world frame, so
 // that they are still scaled.
 int placeObjects(const std::vector<kx_OBJ> &objects, const double factors[3], kx_OBJ frame) {
@@ -664,6 +695,7 @@ const bool kInstalled = [] {
     kxi::TransformServices &s = kxi::transformServices();
     s.scaleModel = scaleModel;
     s.placeObjects = placeObjects;
+    s.realSizePower = realSizePower;
     return true;
 }();
 

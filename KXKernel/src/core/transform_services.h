@@ -18,6 +18,10 @@ struct TransformServices {
     // Places objects given in the frame's coordinates, scaled by the factors
     // (kx_FrameXformObjects); 1 when an object changed.
     int (*placeObjects)(const std::vector<kx_OBJ> &objects, const double factors[3], kx_OBJ frame) = nullptr;
+    // The power of the size scale that real n of the object takes under a
+    // uniform scaling (1 for a length, 0 for a ratio or an angle); -1 when
+    // it is not a literal or cannot be told.
+    int (*realSizePower)(kx_OBJ o, int n) = nullptr;
 };
 
 TransformServices &transformServices();

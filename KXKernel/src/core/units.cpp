@@ -109,6 +109,86 @@ int formulaLiterals(kx_MODEL model, double L, double W, std::vector<LiteralScale
     return 0;
 }
 
+// A graph in a slot of a traced object (ProcCurve, ProcSnake, ProcCvSurf)
+// gives its values to the moving object's real of that slot, so they carry
+// that real's dimension: a graph that drives a length is scaled with the
+// lengths. Every other use of a graph (a relabel, a multiplier of a radius
+// or a curvature, a parameter map) takes its values as they are. A graph
+// asked for two different factors (a length in one place, a ratio in
+// another) cannot be carried: KX_ERR_WRONG_UNITS_FOR_USAGE, before
+// anything changes. A PolyGraph passes its factor on to its components.
+struct GraphScale {
+    kx_OBJ graph;
+    double factor;
+};
+
+bool isGraph(kx_OBJ o) { return o && o != kx_DEFAULTOBJECT && kx_GetObjectSubClass(o) == 'h'; }
+
+int graphFactors(kx_MODEL model, double L, std::vector<GraphScale> &out) {
+    if (L == 1.0 || !kxi::transformServices().realSizePower) return 0;
+    std::unordered_map<kx_OBJ, double> want;
+    std::vector<kx_OBJ> order;
+    bool conflict = false;
+    auto ask = [&](kx_OBJ g, double f) {
+        auto [it, fresh] = want.emplace(g, f);
+        if (fresh)
+            order.push_back(g);
+        else if (it->second != f)
+            conflict = true;
+    };
+    for (kx_OBJ o = model->first; o; o = o->next) {
+        if (o->type < 0 || o->type == KX_TYPE_POLYGRAPH || kx_IsSystemObject(o)) continue;
+        const int n = kx_NUnrealSupports(o);
+        int first = n, slot = 0;
+        kx_OBJ moving = nullptr;
+        if (o->type == KX_TYPE_PROCCURVE || o->type == KX_TYPE_PROCSNAKE) first = 2;
+        if (o->type == KX_TYPE_PROCCVSURF) first = 1;
+        if (first < n && kx_GetObjectUnrealSup(o, first - 1, &moving) != 0) moving = nullptr;
+        for (int k = 0; k < n; ++k) {
+            kx_OBJ e = nullptr;
+            if (kx_GetObjectUnrealSup(o, k, &e) != 0) continue;
+            if (k >= first && (e == nullptr || e == kx_DEFAULTOBJECT || isGraph(e))) {
+                const int i = slot++;
+                if (!isGraph(e)) continue;
+                const int p = moving && moving != kx_DEFAULTOBJECT
+                                  ? kxi::transformServices().realSizePower(moving, i) : -1;
+                ask(e, p > 0 ? std::pow(L, p) : 1.0);
+            } else if (isGraph(e)) {
+                ask(e, 1.0);
+            }
+        }
+    }
+    // A PolyGraph's components take its factor (a component reached twice
+    // with different factors conflicts as above); the list grows as
+    // PolyGraphs inside PolyGraphs are reached.
+    for (size_t i = 0; i < order.size(); ++i) {
+        kx_OBJ g = order[i];
+        if (g->type != KX_TYPE_POLYGRAPH) continue;
+        const double f = want[g];
+        const int n = kx_NUnrealSupports(g);
+        for (int k = 0; k < n; ++k) {
+            kx_OBJ c = nullptr;
+            if (kx_GetObjectUnrealSup(g, k, &c) == 0 && isGraph(c)) ask(c, f);
+        }
+    }
+    if (conflict) return KX_ERR_WRONG_UNITS_FOR_USAGE;
+    for (kx_OBJ g : order)
+        if (want[g] != 1.0 && g->type == KX_TYPE_BGRAPH) out.push_back(GraphScale{g, want[g]});
+    return 0;
+}
+
+// The literal values of a graph times its factor.
+void scaleGraph(const GraphScale &s) {
+    const int n = kx_NRealsAndRealSups(s.graph);
+    for (int i = 0; i < n; ++i) {
+        double v = 0;
+        int32_t code = 0;
+        int literal = 0;
+        if (kx_GetObjectUnitedReal(s.graph, i, &v, &code, &literal) != 0 || !literal) continue;
+        kx_SetObjectReal(s.graph, i, v * s.factor);
+    }
+}
+
 // The scaling of the model gives a Variable its length factor; a Variable
 // with a mass (a weight, a weight per length) also takes the weight factor
 // to the power of its mass. An open bound stays open.
@@ -195,6 +275,8 @@ int kx_ConvertModelUnits(kx_MODEL model, int newCode) {
     // literal without a single dimension leaves the model as it was.
     std::vector<LiteralScale> literals;
     if (const int rc = formulaLiterals(model, L, W, literals)) return rc;
+    std::vector<GraphScale> graphs;
+    if (const int rc = graphFactors(model, L, graphs)) return rc;
     if (const int rc = kx_SetModelUnits(model, newCode)) return rc;
     if (L != 1.0) {
         const double factors[3] = {L, L, L};
@@ -206,6 +288,7 @@ int kx_ConvertModelUnits(kx_MODEL model, int newCode) {
         item.value.real *= s.factor;
         kx_SetObjectItem(s.formula, s.item, &item);
     }
+    for (const GraphScale &g : graphs) scaleGraph(g);
     scaleMassOfVariables(model, W);
     scaleObjectTolerances(model, std::fabs(L));
     kx_ConvertUnitWts(model, L, W);

@@ -368,8 +368,11 @@ int proxMagnet(kx_OBJ o, kx_OBJ *host, double uv[2]) {
         KArray scales;
         kx_Redim(&scales, 1, 1, 2);
         kx::A1(&scales, 1) = kx::A1(&scales, 2) = 0.1;
-        rc = kx_Simplex(surfDistanceObjective, &scales, 1e-6, 10.0 * kx_GetObjectSize(*host), &x, &evals,
-                        &value, nullptr);
+        // The spread of distances the search stops at is a length: tied to
+        // the host's size, so that a model in millimetres stops where its
+        // twin in metres does.
+        const double size = kx_GetObjectSize(*host);
+        rc = kx_Simplex(surfDistanceObjective, &scales, size > 0 ? 1e-7 * size : 1e-6, 10.0 * size, &x, &evals, &value, nullptr);
     } else {
         rc = kx_HypercubicProgramming(surfSquaredObjective, 1e-5, 1e-6, &x, &evals, &value);
     }

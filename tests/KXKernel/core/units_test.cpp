@@ -212,6 +212,81 @@ EndModel;
     kx_DestroyModel(m);
 }
 
+// A graph that drives a traced point's offset gives it lengths: converted
+// to millimetres the trace is the same curve x 1000 (the graph's values
+// x 1000, a PolyGraph's components with it). The same graph driving a
+// magnet's parameter as well cannot be carried: the conversion says so and
+// changes nothing.
+TEST_F(Units, GraphsDrivingALengthTakeTheLengthFactor) {
+    const std::string text = R"(Vesmar 1.34 
+Units: m kg
+BeginModel;
+AbsPoint A 1 1 / 0 0 0 ;
+AbsPoint B 1 1 / 4 1 0 ;
+Line L 1 1 8x1 / * A B ;
+AbsBead Bd 1 1 / L 0.2 ;
+RelPoint R 1 1 / Bd 0 0.5 0.5 ;
+BGraph G1
+    A:KXKListCount(1)
+    A:KXKListSize0(3) / 2
+    { 0 0.7 0.2 } ;
+BGraph G2
+    A:KXKListCount(1)
+    A:KXKListSize0(2) / 1
+    { 0.2 -0.4 } ;
+PolyGraph PG
+    A:KXKListCount(1)
+    A:KXKListSize0(2) /
+    { G1 0.6 G2 1 } ;
+ProcCurve PC 1 1 8x1
+    A:KXKListCount(1)
+    A:KXKListSize0(3) / * R
+    { Bd * PG } ;
+BSurf S 1 1 4x1 4x1 0 0 0
+    A:KXKListCount(1)
+    A:KXKListSize0(4) / 2 2 0 0
+    { A B R Bd } ;
+AbsMagnet M 1 1 / S 0.3 0.3 ;
+ProcSnake PS 1 1 8x1
+    A:KXKListCount(1)
+    A:KXKListSize0(2) / * M
+    { * USE } ;
+EndModel;
+)";
+    auto trace = [](kx_MODEL m) {
+        const double t[4] = {0.1, 0.45, 0.75, 0.95};
+        double p[12] = {};
+        EXPECT_EQ(kx_EvalCurve(kx_GetObjectFromName(m, "PC"), t, 4, 0, 0, p), 1) << kx_GetObjectError(kx_GetObjectFromName(m, "PC"));
+        return std::vector<double>(p, p + 12);
+    };
+    // The driving graph alone: carried.
+    std::string alone = text;
+    alone.erase(alone.find("BSurf S"), alone.find("EndModel;") - alone.find("BSurf S"));
+    kx_MODEL m = kxtest::readText(alone);
+    ASSERT_NE(m, nullptr);
+    const std::vector<double> was = trace(m);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_MM_G), 0);
+    const std::vector<double> now = trace(m);
+    for (size_t i = 0; i < was.size(); ++i) EXPECT_NEAR(now[i], 1000 * was[i], 1e-6) << i;
+    double v = 0;
+    ASSERT_EQ(kx_GetObjectReal(kx_GetObjectFromName(m, "G2"), 1, &v), 0);
+    EXPECT_DOUBLE_EQ(v, -400);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_M_KG), 0);
+    const std::vector<double> back = trace(m);
+    for (size_t i = 0; i < was.size(); ++i) EXPECT_NEAR(back[i], was[i], 1e-9) << i;
+    kx_DestroyModel(m);
+    // A component shared with a magnet's parameter: a length and a ratio.
+    std::string shared = text;
+    shared.replace(shared.find("USE"), 3, "G2");
+    m = kxtest::readText(shared);
+    ASSERT_NE(m, nullptr);
+    const std::string before = kxtest::writeText(m);
+    EXPECT_EQ(kx_ConvertModelUnits(m, KXU_MM_G), KX_ERR_WRONG_UNITS_FOR_USAGE);
+    EXPECT_EQ(kx_GetModelUnits(m), KXU_M_KG);
+    EXPECT_EQ(kxtest::writeText(m), before);
+    kx_DestroyModel(m);
+}
+
 // A conversion keeps the precision the model had: its decimal places follow
 // the length factor, so a model in millimetres at 3 places saved in metres
 // keeps its points to the micrometre (not rounded to the millimetre), and a
@@ -421,14 +496,11 @@ std::map<std::string, Sample> SampleModel(kx_MODEL m, double L, double W) {
 
 // What a conversion does not carry yet, each for its reason: the points
 // of a tabulated curve or surface come from its data file, written in the
-// units it was written in; a graph that drives a length of a traced object
-// holds lengths the model does not know for lengths; a proximity magnet's
-// search stops on a step of fixed size, not one of the model's size.
+// units it was written in.
 bool KnownLeft(const std::string &file, const std::string &name) {
     static const struct {
         const char *file, *name;
-    } left[] = {{"tabulated.vz2", "TC"}, {"tabulated.vz2", "TF"}, {"derived_surfaces.vz2", "PC"},
-                {"surfaces.vz2", "MPX"}};
+    } left[] = {{"tabulated.vz2", "TC"}, {"tabulated.vz2", "TF"}};
     for (const auto &l : left)
         if (name == l.name && file.size() >= std::strlen(l.file) &&
             file.compare(file.size() - std::strlen(l.file), std::string::npos, l.file) == 0)
