@@ -15,6 +15,7 @@
 
 #include "core/transform_services.h"
 #include "kxkernel/access.h"
+#include "kxkernel/attributes.h"
 #include "kxkernel/analysis.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
@@ -746,8 +747,19 @@ int kx_TransformObjects(const s_XForm *xform, const SDAH *list) {
 
 int kx_TransformModel(const s_XForm *xform, kx_MODEL model) {
     if (!xform || !model || xform->identity) return 0;
-    if (xform->kind == KX_XFORM_SCALING)
-        kx_SetModelTolerance(model, 0, kx_GetModelTolerance(model, 0) * std::fabs(xform->u.scaling.sizeScale));
+    if (xform->kind == KX_XFORM_SCALING) {
+        // The model's tolerance and every object's own (set by the readers
+        // of outside files on what they bring in) are lengths.
+        const double f = std::fabs(xform->u.scaling.sizeScale);
+        kx_SetModelTolerance(model, 0, kx_GetModelTolerance(model, 0) * f);
+        s_AttributeDef *def = nullptr;
+        if (f != 1.0 && kx_FindAttribute(model, "DistTol", &def) == 0 && def)
+            for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+                double v = 0;
+                if (kx_HasAttrInstance(o, def) == 0 && kx_GetDoubleAttribute(o, def, &v) == 0)
+                    kx_SetDoubleAttribute(o, def, v * f);
+            }
+    }
     BBox box{};
     kx_GetModelBBox(model, 0, &box);
     std::vector<kx_OBJ> objects;

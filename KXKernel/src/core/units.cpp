@@ -6,8 +6,8 @@
 // its lengths, areas and volumes, the tolerance and the stored box with
 // them); the transforms are reached through core's table. The conversion
 // carries what a scaling does not: the literals of Formulas by the
-// dimension of their place in the expression, the mass of Variables, the
-// distance tolerances objects keep of their own, and the unit weights.
+// dimension of their place in the expression, graphs that drive a length,
+// the mass of Variables, and the unit weights.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -210,19 +210,6 @@ void scaleMassOfVariables(kx_MODEL model, double W) {
     }
 }
 
-// An object's own distance tolerance (set by the readers of outside files on
-// what they bring in) is a length like the model's.
-void scaleObjectTolerances(kx_MODEL model, double L) {
-    if (L == 1.0) return;
-    s_AttributeDef *def = nullptr;
-    if (kx_FindAttribute(model, "DistTol", &def) != 0 || !def) return;
-    for (kx_OBJ o = model->first; o; o = o->next) {
-        double v = 0;
-        if (kx_HasAttrInstance(o, def) != 0 || kx_GetDoubleAttribute(o, def, &v) != 0) continue;
-        kx_SetDoubleAttribute(o, def, v * L);
-    }
-}
-
 } // namespace
 
 extern "C" {
@@ -290,7 +277,6 @@ int kx_ConvertModelUnits(kx_MODEL model, int newCode) {
     }
     for (const GraphScale &g : graphs) scaleGraph(g);
     scaleMassOfVariables(model, W);
-    scaleObjectTolerances(model, std::fabs(L));
     kx_ConvertUnitWts(model, L, W);
     // The decimal places follow the length factor, so that a length written
     // to the places is as fine in the new unit as it was in the old one:

@@ -559,3 +559,24 @@ EndModel;
 }
 
 } // namespace
+
+// A model scaled as a whole scales its tolerance and every object's own
+// (a length an outside file's reader gave it): by the size scale, whatever
+// its sign; a turn leaves them.
+TEST_F(Transforms, ScalingAModelScalesEveryObjectsOwnTolerance) {
+    kx_OBJ a = kxtest::point(model, "a", 1, 2, 3);
+    kx_OBJ b = kxtest::point(model, "b", 4, 5, 6);
+    ASSERT_EQ(kx_SetObjectTolerance(a, 0.002), 0);
+    kx_SetModelTolerance(model, 0, 1e-4);
+    const double grow[3] = {-1000, -1000, -1000};
+    s_XForm x{};
+    kx_ScalingXForm(grow, &x);
+    ASSERT_EQ(kx_TransformModel(&x, model), 1);
+    EXPECT_NEAR(kx_GetObjectTolerance(a), 2.0, 1e-12);
+    EXPECT_NEAR(kx_GetObjectTolerance(b), 0.1, 1e-12) << "the model's own";
+    s_XForm turn{};
+    const double centre[3] = {0, 0, 0}, axis[3] = {0, 0, 1};
+    kx_RotationXForm(centre, axis, 0.5, &turn);
+    kx_TransformModel(&turn, model);
+    EXPECT_NEAR(kx_GetObjectTolerance(a), 2.0, 1e-12);
+}
