@@ -11,6 +11,7 @@
 #include "kxkernel/bbox.h"
 #include "kxkernel/model.h"
 #include "kxkernel/solvers.h"
+#include "kxkernel/units.h"
 
 #include "analysis/analysis_util.h"
 
@@ -24,6 +25,14 @@ constexpr double kDegrees = 57.29577951308232;
 bool liesOnCurve(kx_OBJ o) {
     const char s = kx_GetObjectSubClass(o);
     return s == 'e' || s == 'r' || s == 'W';
+}
+
+// A micrometre in the model's length unit (a model without units counts
+// as metres).
+double micrometre(kx_MODEL model) {
+    double feet = 0;
+    if (!model || !kx_UnitEquivalents(kx_GetModelUnits(model), &feet, nullptr) || !(feet > 0)) return 1e-6;
+    return 1e-6 * (3.280839895013124 / feet);
 }
 
 using kxa::cross3;
@@ -164,12 +173,16 @@ int kx_3PtAngle(kx_OBJ a, kx_OBJ vertex, kx_OBJ c, double *degrees, kx_OBJ *fail
         u[k] = P[0][k] - P[1][k];
         w[k] = P[2][k] - P[1][k];
     }
-    if (dot3(u, u) <= 1e-12 || dot3(w, w) <= 1e-12) return 2;
+    // A leg of a micrometre or less carries no direction. The micrometre is
+    // the model's own: 1e-6 in metres (and in a model without units), 1e-3
+    // in millimetres, so the same points give the same verdict in either.
+    const double tiny = micrometre(kx_GetObjectModel(vertex)), tiny2 = tiny * tiny;
+    if (dot3(u, u) <= tiny2 || dot3(w, w) <= tiny2) return 2;
     const double d = dot3(u, w);
     double x[3];
     cross3(u, w, x);
     const double s = std::sqrt(dot3(x, x));
-    if (s == 0.0 && std::fabs(d) < 1e-12) return 2;
+    if (s == 0.0 && std::fabs(d) < tiny2) return 2;
     *degrees = std::atan2(s, d) * kDegrees;
     return 0;
 }

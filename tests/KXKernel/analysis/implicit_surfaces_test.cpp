@@ -51,6 +51,14 @@ TEST_F(ImplicitSurfaces, ProjectionsAndNormalsByKind) {
     EXPECT_EQ(r[1], 1.5);
     ASSERT_EQ(kx_UnitNormalToImplicitSurface(&ax, r, m), 1);
     EXPECT_EQ(m[1], 1.0);
+    // The axis kinds answer the whole unit axis, whatever the vector held.
+    for (int k = 1; k <= 3; ++k) {
+        ImplicitSurface axis{};
+        axis.kind = k;
+        double got[3] = {7, -7, 7};
+        ASSERT_EQ(kx_UnitNormalToImplicitSurface(&axis, r, got), 1);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(got[c], c == k - 1 ? 1.0 : 0.0) << k << " " << c;
+    }
 
     ImplicitSurface plane{};
     plane.kind = 0;

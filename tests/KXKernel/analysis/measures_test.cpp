@@ -181,6 +181,33 @@ TEST_F(Measures, PointDistancesDirectionsAndAngles) {
     EXPECT_NEAR(deg, 60, 1e-12);
 }
 
+// A short leg at an oblique vertex far from the origin: the same points
+// give the same verdict in metres and in millimetres. A leg under a
+// micrometre has no direction; one of two micrometres gives its angle.
+TEST_F(Measures, ShortLegsAreJudgedInTheModelsUnit) {
+    struct Case {
+        int units;
+        double scale; // model units per metre
+    } cases[] = {{2, 1.0}, {7, 1000.0}, {0, 1.0}};
+    int k = 0;
+    for (const Case &c : cases) {
+        kx_SetModelUnits(model, c.units);
+        const double f = c.scale;
+        const std::string n = std::to_string(k++);
+        kx_OBJ B = point(model, ("B" + n).c_str(), 12.5 * f, -3.25 * f, 4.0 * f),
+               C = point(model, ("C" + n).c_str(), 14.5 * f, -2.25 * f, 6.0 * f),
+               near = point(model, ("N" + n).c_str(), (12.5 + 0.4e-6) * f, (-3.25 + 0.4e-6) * f, (4.0 - 0.4e-6) * f),
+               off = point(model, ("F" + n).c_str(), (12.5 + 2e-6) * f, -3.25 * f, 4.0 * f);
+        double deg = -1;
+        kx_OBJ failed = B;
+        EXPECT_EQ(kx_3PtAngle(near, B, C, &deg, &failed), 2) << c.units;
+        EXPECT_EQ(kx_3PtAngle(C, B, near, &deg, &failed), 2) << c.units;
+        ASSERT_EQ(kx_3PtAngle(off, B, C, &deg, &failed), 0) << c.units;
+        // (1, 0, 0) against (2, 1, 2)/3: acos(2/3).
+        EXPECT_NEAR(deg, std::acos(2.0 / 3.0) * 180 / M_PI, 1e-6) << c.units;
+    }
+}
+
 TEST_F(Measures, TwistOfTangents) {
     kx_OBJ a = line("A", 0, 0, 0, 1, 0, 0), b = line("B", 0, 1, 0, 1, 1, 0);
     double deg = 7;
