@@ -192,6 +192,10 @@ int kx_TwistAngle(kx_OBJ curve1, double t1, kx_OBJ curve2, double t2, double *de
     double r1[6], r2[6];
     if (!kx_EvalCurve(curve1, &t1, 1, 0, 1, r1) || !kx_EvalCurve(curve2, &t2, 1, 0, 1, r2)) return 0;
     double d[3] = {r2[0] - r1[0], r2[1] - r1[1], r2[2] - r1[2]}, len = 0.0;
+    // Points within a micrometre coincide: the rounding between them is no
+    // direction to look along (as at exactly coincident points, d is zero).
+    const double tiny = micrometre(kx_GetObjectModel(curve1));
+    if (dot3(d, d) <= tiny * tiny) d[0] = d[1] = d[2] = 0.0;
     kx_Normalize3(d, &len);
     double T1[3], T2[3];
     const double a1 = dot3(r1 + 3, d), a2 = dot3(r2 + 3, d);

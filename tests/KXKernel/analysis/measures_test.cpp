@@ -208,6 +208,25 @@ TEST_F(Measures, ShortLegsAreJudgedInTheModelsUnit) {
     }
 }
 
+// Two lines whose middles coincide, exactly and up to the rounding of one
+// end's y: the twist is that of coincident points (0, the tangents making
+// an acute angle) either way, in metres and in millimetres, not the 90
+// degrees seen along the rounding between them.
+TEST_F(Measures, TwistAtPointsCoincidentUpToRounding) {
+    for (double f : {1.0, 1000.0}) {
+        kx_SetModelUnits(model, f == 1.0 ? 2 : 7);
+        const std::string n = f == 1.0 ? "m" : "mm";
+        kx_OBJ a = line((n + "A").c_str(), 0, 0, 0, 2 * f, 2 * f, 2 * f);
+        for (double y : {2 * f, std::nextafter(2 * f, 3 * f)}) {
+            const std::string k = n + (y == 2 * f ? "x" : "u");
+            kx_OBJ b = line((k + "B").c_str(), 2 * f, 0, 0, 0, y, 2 * f);
+            double deg = 7;
+            ASSERT_EQ(kx_TwistAngle(a, 0.5, b, 0.5, &deg), 1);
+            EXPECT_NEAR(deg, 0, 1e-9) << k;
+        }
+    }
+}
+
 TEST_F(Measures, TwistOfTangents) {
     kx_OBJ a = line("A", 0, 0, 0, 1, 0, 0), b = line("B", 0, 1, 0, 1, 1, 0);
     double deg = 7;
