@@ -144,7 +144,9 @@ int kx_2PtAngle(kx_OBJ a, kx_OBJ b, double *latitude, double *longitude, double 
     double v[3], d = 0.0;
     *latitude = *longitude = *length = 0.0;
     if (!kx_Diff2Points(a, b, v, &d)) return 1;
-    if (!kx_Cartesian2Polar(v, latitude, longitude, length)) {
+    // Points within a micrometre coincide: their rounding gives no direction.
+    const double tiny = micrometre(kx_GetObjectModel(a));
+    if (d <= tiny || !kx_Cartesian2Polar(v, latitude, longitude, length)) {
         *latitude = *longitude = *length = 0.0;
         return 2;
     }

@@ -208,6 +208,29 @@ TEST_F(Measures, ShortLegsAreJudgedInTheModelsUnit) {
     }
 }
 
+// Points that coincide up to rounding have no direction between them, as
+// exactly coincident ones have none; two micrometres apart they have one.
+TEST_F(Measures, DirectionOfPointsCoincidentUpToRounding) {
+    for (double f : {1.0, 1000.0}) {
+        kx_SetModelUnits(model, f == 1.0 ? 2 : 7);
+        const std::string n = f == 1.0 ? "m" : "mm";
+        kx_OBJ A = point(model, (n + "A").c_str(), 1.25 * f, -3.5 * f, 2 * f);
+        kx_OBJ same = point(model, (n + "S").c_str(), 1.25 * f, -3.5 * f, 2 * f);
+        kx_OBJ twin = point(model, (n + "T").c_str(), 1.25 * f, std::nextafter(-3.5 * f, 0.0), 2 * f);
+        kx_OBJ off = point(model, (n + "O").c_str(), 1.25 * f, -3.5 * f, (2 + 2e-6) * f);
+        double lat = 1, lon = 1, len = 1;
+        for (kx_OBJ B : {same, twin}) {
+            EXPECT_EQ(kx_2PtAngle(A, B, &lat, &lon, &len), 2) << n;
+            EXPECT_EQ(lat, 0.0);
+            EXPECT_EQ(lon, 0.0);
+            EXPECT_EQ(len, 0.0);
+        }
+        ASSERT_EQ(kx_2PtAngle(A, off, &lat, &lon, &len), 0) << n;
+        EXPECT_NEAR(lat, 90, 1e-6);
+        EXPECT_NEAR(len, 2e-6 * f, 1e-9 * f);
+    }
+}
+
 // Two lines whose middles coincide, exactly and up to the rounding of one
 // end's y: the twist is that of coincident points (0, the tangents making
 // an acute angle) either way, in metres and in millimetres, not the 90
