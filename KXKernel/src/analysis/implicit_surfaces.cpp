@@ -232,7 +232,9 @@ int kx_UnitNormalToImplicitSurface(const ImplicitSurface *s, const double p[3], 
     case 1:
     case 2:
     case 3:
-        normal[s->kind - 1] = 1.0;
+        // The unit axis whole: a caller that did not clear its vector gets
+        // the normal, not its leftovers beside a 1.
+        for (int c = 0; c < 3; ++c) normal[c] = c == s->kind - 1 ? 1.0 : 0.0;
         return 1;
     case -3: {
         double uv[2], foot[3], point[3];

@@ -11,6 +11,7 @@
 #include "kxkernel/bbox.h"
 #include "kxkernel/model.h"
 #include "kxkernel/solvers.h"
+#include "kxkernel/units.h"
 
 #include "analysis/analysis_util.h"
 
@@ -24,6 +25,14 @@ constexpr double kDegrees = 57.29577951308232;
 bool liesOnCurve(kx_OBJ o) {
     const char s = kx_GetObjectSubClass(o);
     return s == 'e' || s == 'r' || s == 'W';
+}
+
+// A micrometre in the model's length unit (a model without units counts
+// as metres).
+double micrometre(kx_MODEL model) {
+    double feet = 0;
+    if (!model || !kx_UnitEquivalents(kx_GetModelUnits(model), &feet, nullptr) || !(feet > 0)) return 1e-6;
+    return 1e-6 * (3.280839895013124 / feet);
 }
 
 using kxa::cross3;
@@ -135,7 +144,9 @@ int kx_2PtAngle(kx_OBJ a, kx_OBJ b, double *latitude, double *longitude, double 
     double v[3], d = 0.0;
     *latitude = *longitude = *length = 0.0;
     if (!kx_Diff2Points(a, b, v, &d)) return 1;
-    if (!kx_Cartesian2Polar(v, latitude, longitude, length)) {
+    // Points within a micrometre coincide: their rounding gives no direction.
+    const double tiny = micrometre(kx_GetObjectModel(a));
+    if (d <= tiny || !kx_Cartesian2Polar(v, latitude, longitude, length)) {
         *latitude = *longitude = *length = 0.0;
         return 2;
     }
@@ -164,12 +175,16 @@ int kx_3PtAngle(kx_OBJ a, kx_OBJ vertex, kx_OBJ c, double *degrees, kx_OBJ *fail
         u[k] = P[0][k] - P[1][k];
         w[k] = P[2][k] - P[1][k];
     }
-    if (dot3(u, u) <= 1e-12 || dot3(w, w) <= 1e-12) return 2;
+    // A leg of a micrometre or less carries no direction. The micrometre is
+    // the model's own: 1e-6 in metres (and in a model without units), 1e-3
+    // in millimetres, so the same points give the same verdict in either.
+    const double tiny = micrometre(kx_GetObjectModel(vertex)), tiny2 = tiny * tiny;
+    if (dot3(u, u) <= tiny2 || dot3(w, w) <= tiny2) return 2;
     const double d = dot3(u, w);
     double x[3];
     cross3(u, w, x);
     const double s = std::sqrt(dot3(x, x));
-    if (s == 0.0 && std::fabs(d) < 1e-12) return 2;
+    if (s == 0.0 && std::fabs(d) < tiny2) return 2;
     *degrees = std::atan2(s, d) * kDegrees;
     return 0;
 }
@@ -179,6 +194,10 @@ int kx_TwistAngle(kx_OBJ curve1, double t1, kx_OBJ curve2, double t2, double *de
     double r1[6], r2[6];
     if (!kx_EvalCurve(curve1, &t1, 1, 0, 1, r1) || !kx_EvalCurve(curve2, &t2, 1, 0, 1, r2)) return 0;
     double d[3] = {r2[0] - r1[0], r2[1] - r1[1], r2[2] - r1[2]}, len = 0.0;
+    // Points within a micrometre coincide: the rounding between them is no
+    // direction to look along (as at exactly coincident points, d is zero).
+    const double tiny = micrometre(kx_GetObjectModel(curve1));
+    if (dot3(d, d) <= tiny * tiny) d[0] = d[1] = d[2] = 0.0;
     kx_Normalize3(d, &len);
     double T1[3], T2[3];
     const double a1 = dot3(r1 + 3, d), a2 = dot3(r2 + 3, d);

@@ -8,6 +8,8 @@
 #include "kxkernel/minimise.h"
 #include "kxkernel/object.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,15 +36,19 @@ bool readLine(FILE *in, std::string &line) {
     return any;
 }
 
+// The numbers of a line, read in the C locale whatever the process's
+// locale ("1.5" is one and a half under a comma-decimal locale too).
 std::vector<double> numbers(const std::string &line) {
     std::vector<double> out;
-    const char *p = line.c_str();
-    char *end = nullptr;
+    const char *p = line.c_str(), *end = p + line.size();
     for (;;) {
-        const double v = std::strtod(p, &end);
-        if (end == p) break;
+        while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+        const char *q = p < end && *p == '+' ? p + 1 : p;
+        double v = 0.0;
+        const auto r = std::from_chars(q, end, v);
+        if (r.ec != std::errc()) break;
         out.push_back(v);
-        p = end;
+        p = r.ptr;
     }
     return out;
 }

@@ -11,6 +11,8 @@
 #include "kxkernel/sda.h"
 #include "kxkernel/surfaces.h"
 
+#include <cmath>
+
 namespace {
 
 // Edge e (1 to 4) fixes v (edges 1 and 3) or u (edges 2 and 4) at 0 (edges
@@ -32,11 +34,15 @@ bool shown(kx_OBJ o, int visibleOnly) {
     return !visibleOnly || (kx_GetObjectVis(o) && kx_IsOnEnabledLayer(o));
 }
 
-// The other parameter of (u, v) when the fixed one lies exactly on the
-// edge, inside the window that leaves the corners out.
+// Parameters this close to the edge's value lie on it: a magnet placed by
+// steps of 0.7, 0.2 and 0.1 ends at 0.9999999999999999, on the edge.
+constexpr double kOnEdge = 1e-12;
+
+// The other parameter of (u, v) when the fixed one lies on the edge, inside
+// the window that leaves the corners out.
 int contribute(const Edge &e, double u, double v, SDAF *out) {
     const double fixedValue = e.fixed ? v : u, other = e.fixed ? u : v;
-    if (fixedValue != e.value || !(other > 0.0001 && other < 0.9999)) return 0;
+    if (!(std::fabs(fixedValue - e.value) <= kOnEdge) || !(other > 0.0001 && other < 0.9999)) return 0;
     kx_AppendToSDAF(out, other);
     return 1;
 }

@@ -130,7 +130,10 @@ void parameterList(kx_OBJ o, int direction, int count, s_Array *out) {
     std::vector<double> values = ends;
     for (size_t s = 0; s + 1 < ends.size(); ++s) {
         const double w = ends[s + 1] - ends[s];
-        const double steps = std::trunc(double(count) * w);
+        // A span whose share of the count is a whole number in exact
+        // arithmetic gets that number: 10 x (1 - 0.8) comes to 1.9999999999999996.
+        const double share = double(count) * w;
+        const double steps = std::trunc(share + 1e-9 * std::fmax(1.0, share));
         if (!(steps >= 2) || steps > 1e7) continue;
         const int k = int(steps);
         for (int i = 1; i < k; ++i)

@@ -51,6 +51,14 @@ TEST_F(ImplicitSurfaces, ProjectionsAndNormalsByKind) {
     EXPECT_EQ(r[1], 1.5);
     ASSERT_EQ(kx_UnitNormalToImplicitSurface(&ax, r, m), 1);
     EXPECT_EQ(m[1], 1.0);
+    // The axis kinds answer the whole unit axis, whatever the vector held.
+    for (int k = 1; k <= 3; ++k) {
+        ImplicitSurface axis{};
+        axis.kind = k;
+        double got[3] = {7, -7, 7};
+        ASSERT_EQ(kx_UnitNormalToImplicitSurface(&axis, r, got), 1);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(got[c], c == k - 1 ? 1.0 : 0.0) << k << " " << c;
+    }
 
     ImplicitSurface plane{};
     plane.kind = 0;
@@ -204,6 +212,23 @@ TEST_F(ImplicitSurfaces, SignedDistanceToACuttingSphere) {
     ASSERT_EQ(kx_UnitNormalToImplicitSurface(&cut, out, n), 1);
     const double r = std::sqrt(1.5 * 1.5 + 4 + 1);
     EXPECT_NEAR(std::fabs(n[0] * 1.5 + n[1] * 2 + n[2] * 1) / r, 1, 1e-4);
+    // The normal is the gradient of the value, inside and outside, with the
+    // sphere either way round: a step h along it adds h to the value.
+    for (int orient : {0, 1}) {
+        kx_SetObjectOrient(sphere, orient);
+        kx_InvalidateObjectAndDependencies(sphere);
+        ASSERT_EQ(kx_ForceValidTable(sphere), 1);
+        for (const double *q : {in, out}) {
+            double g[3] = {0, 0, 0}, v0 = 0, v1 = 0;
+            ASSERT_EQ(kx_UnitNormalToImplicitSurface(&cut, q, g), 1);
+            const double h = 1e-3, q1[3] = {q[0] + h * g[0], q[1] + h * g[1], q[2] + h * g[2]};
+            ASSERT_EQ(kx_EvalImplicitSurface(&cut, q, &v0), 0);
+            ASSERT_EQ(kx_EvalImplicitSurface(&cut, q1, &v1), 0);
+            EXPECT_NEAR((v1 - v0) / h, 1.0, 1e-3) << orient << " " << q[0];
+        }
+    }
+    kx_SetObjectOrient(sphere, 0);
+    kx_InvalidateObjectAndDependencies(sphere);
     EXPECT_EQ(kx_CuttingSurfaceDistance(point(model, "P"), in, 0, nullptr, &di), 1);
 }
 

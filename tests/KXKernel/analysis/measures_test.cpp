@@ -181,6 +181,75 @@ TEST_F(Measures, PointDistancesDirectionsAndAngles) {
     EXPECT_NEAR(deg, 60, 1e-12);
 }
 
+// A short leg at an oblique vertex far from the origin: the same points
+// give the same verdict in metres and in millimetres. A leg under a
+// micrometre has no direction; one of two micrometres gives its angle.
+TEST_F(Measures, ShortLegsAreJudgedInTheModelsUnit) {
+    struct Case {
+        int units;
+        double scale; // model units per metre
+    } cases[] = {{2, 1.0}, {7, 1000.0}, {0, 1.0}};
+    int k = 0;
+    for (const Case &c : cases) {
+        kx_SetModelUnits(model, c.units);
+        const double f = c.scale;
+        const std::string n = std::to_string(k++);
+        kx_OBJ B = point(model, ("B" + n).c_str(), 12.5 * f, -3.25 * f, 4.0 * f),
+               C = point(model, ("C" + n).c_str(), 14.5 * f, -2.25 * f, 6.0 * f),
+               near = point(model, ("N" + n).c_str(), (12.5 + 0.4e-6) * f, (-3.25 + 0.4e-6) * f, (4.0 - 0.4e-6) * f),
+               off = point(model, ("F" + n).c_str(), (12.5 + 2e-6) * f, -3.25 * f, 4.0 * f);
+        double deg = -1;
+        kx_OBJ failed = B;
+        EXPECT_EQ(kx_3PtAngle(near, B, C, &deg, &failed), 2) << c.units;
+        EXPECT_EQ(kx_3PtAngle(C, B, near, &deg, &failed), 2) << c.units;
+        ASSERT_EQ(kx_3PtAngle(off, B, C, &deg, &failed), 0) << c.units;
+        // (1, 0, 0) against (2, 1, 2)/3: acos(2/3).
+        EXPECT_NEAR(deg, std::acos(2.0 / 3.0) * 180 / M_PI, 1e-6) << c.units;
+    }
+}
+
+// Points that coincide up to rounding have no direction between them, as
+// exactly coincident ones have none; two micrometres apart they have one.
+TEST_F(Measures, DirectionOfPointsCoincidentUpToRounding) {
+    for (double f : {1.0, 1000.0}) {
+        kx_SetModelUnits(model, f == 1.0 ? 2 : 7);
+        const std::string n = f == 1.0 ? "m" : "mm";
+        kx_OBJ A = point(model, (n + "A").c_str(), 1.25 * f, -3.5 * f, 2 * f);
+        kx_OBJ same = point(model, (n + "S").c_str(), 1.25 * f, -3.5 * f, 2 * f);
+        kx_OBJ twin = point(model, (n + "T").c_str(), 1.25 * f, std::nextafter(-3.5 * f, 0.0), 2 * f);
+        kx_OBJ off = point(model, (n + "O").c_str(), 1.25 * f, -3.5 * f, (2 + 2e-6) * f);
+        double lat = 1, lon = 1, len = 1;
+        for (kx_OBJ B : {same, twin}) {
+            EXPECT_EQ(kx_2PtAngle(A, B, &lat, &lon, &len), 2) << n;
+            EXPECT_EQ(lat, 0.0);
+            EXPECT_EQ(lon, 0.0);
+            EXPECT_EQ(len, 0.0);
+        }
+        ASSERT_EQ(kx_2PtAngle(A, off, &lat, &lon, &len), 0) << n;
+        EXPECT_NEAR(lat, 90, 1e-6);
+        EXPECT_NEAR(len, 2e-6 * f, 1e-9 * f);
+    }
+}
+
+// Two lines whose middles coincide, exactly and up to the rounding of one
+// end's y: the twist is that of coincident points (0, the tangents making
+// an acute angle) either way, in metres and in millimetres, not the 90
+// degrees seen along the rounding between them.
+TEST_F(Measures, TwistAtPointsCoincidentUpToRounding) {
+    for (double f : {1.0, 1000.0}) {
+        kx_SetModelUnits(model, f == 1.0 ? 2 : 7);
+        const std::string n = f == 1.0 ? "m" : "mm";
+        kx_OBJ a = line((n + "A").c_str(), 0, 0, 0, 2 * f, 2 * f, 2 * f);
+        for (double y : {2 * f, std::nextafter(2 * f, 3 * f)}) {
+            const std::string k = n + (y == 2 * f ? "x" : "u");
+            kx_OBJ b = line((k + "B").c_str(), 2 * f, 0, 0, 0, y, 2 * f);
+            double deg = 7;
+            ASSERT_EQ(kx_TwistAngle(a, 0.5, b, 0.5, &deg), 1);
+            EXPECT_NEAR(deg, 0, 1e-9) << k;
+        }
+    }
+}
+
 TEST_F(Measures, TwistOfTangents) {
     kx_OBJ a = line("A", 0, 0, 0, 1, 0, 0), b = line("B", 0, 1, 0, 1, 1, 0);
     double deg = 7;

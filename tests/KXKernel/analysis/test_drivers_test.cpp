@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -79,6 +80,31 @@ TEST_F(TestDrivers, LinearProgramFromAFile) {
     std::fputs("no sizes\n\n", in);
     std::fclose(in);
     EXPECT_EQ(kx_TestLinProgSimplex(path("in.txt").c_str(), path("out.txt").c_str()), -3);
+}
+
+// The problem file is read in the C locale under a comma-decimal locale:
+// x1 + 2 x2 <= 4.5 and 3 x1 + x2 <= 6.5 meet at (1.7, 1.4).
+TEST_F(TestDrivers, LinearProgramReadsPointDecimalsUnderAnyLocale) {
+    FILE *in = std::fopen(path("in.txt").c_str(), "w");
+    ASSERT_NE(in, nullptr);
+    std::fputs("fractions\n\n2 2 2 0 0\n0 1 1\n4.5 -1 -2\n6.5 -3 -1\n", in);
+    std::fclose(in);
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    const char *found = nullptr;
+    for (const char *n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
+        if (std::setlocale(LC_ALL, n) && std::localeconv()->decimal_point[0] == ',') {
+            found = n;
+            break;
+        }
+    if (!found) {
+        std::setlocale(LC_ALL, old.c_str());
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    }
+    const int rc = kx_TestLinProgSimplex(path("in.txt").c_str(), path("out.txt").c_str());
+    std::setlocale(LC_ALL, old.c_str());
+    EXPECT_EQ(rc, kx_LP_OPTIMUM);
+    const std::string all = readAll(path("out.txt"));
+    EXPECT_NE(all.find("x: \n 1   1.7000\n 2   1.4000\nzopt =   3.1000\n"), std::string::npos) << all;
 }
 
 } // namespace

@@ -88,6 +88,32 @@ TEST_F(EdgeCrossings, ContoursSnakesAndMagnetsOnTheEdges) {
     }
 }
 
+// A magnet reached by steps of 0.7, 0.2 and 0.1 in u stands on the edge
+// u = 1 though its u comes to 0.9999999999999999; one a step short of
+// the edge (1e-6) does not.
+TEST_F(EdgeCrossings, MagnetsReachingTheEdgeByRoundingAreOnIt) {
+    kx_SetAllLayers(model, 1);
+    for (const char *p : {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 4000 0 0 ;", "AbsPoint c 1 1 / 0 2000 0 ;",
+                          "AbsPoint d 1 1 / 4000 2000 0 ;"})
+        make(p);
+    kx_OBJ plane = make("BSurf pl 1 1 8x1 8x1 0 / 1 1 2 { a b c d } ;");
+    make("AbsMagnet q 1 1 / pl 0.7 0.3 ;");
+    make("RelMagnet q1 1 1 / q 0.2 0.0 ;");
+    kx_OBJ q2 = make("RelMagnet q2 1 1 / q1 0.1 0.0 ;");
+    make("AbsMagnet s 1 1 / pl 0.999999 0.6 ;");
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectName(o);
+    kx_OBJ host = nullptr;
+    double uv[2] = {0, 0};
+    ASSERT_TRUE(kx_EvalMagnet(q2, &host, uv));
+    ASSERT_NE(uv[0], 1.0) << "the fixture's u is the rounding twin of the edge";
+    SDAF a{0, nullptr};
+    EXPECT_EQ(kx_SurfaceEdgeXSnakes(plane, 2, 1, &a), 1);
+    const std::vector<double> v = sorted(a);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_NEAR(v[0], 0.3, 1e-15);
+}
+
 } // namespace
 
 namespace {

@@ -380,6 +380,24 @@ TEST_F(SurfaceTriangulation, ObjectGridRunsThroughBreakLines) {
     EXPECT_EQ(kx_GetObjectTrimSurfTriangulation(point(model, "P9", 1, 2, 3), &t.t), 3);
 }
 
+// A break at 0.8 with 10 steps: the span beyond it is two steps, though
+// 10 x (1 - 0.8) rounds to just under 2.
+TEST_F(SurfaceTriangulation, SpanOfAWholeShareOfTheCountKeepsItsSteps) {
+    Net net;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 7; ++i)
+            net.push_back({1000.0 * i, 1000.0 * j, 200 * std::sin(i + j)});
+    kx_OBJ s = sb->nurbsurf(net, std::vector<double>(net.size(), 1.0), 7, 3, 2,
+                            sb->knotList({0, 0.8, 0.8, 0.8, 1}));
+    ASSERT_EQ(kx_ForceValidTable(s), 1);
+    ASSERT_EQ(kx_NumSurfBreaks(s, 1, 1), 1);
+    Record r;
+    ASSERT_EQ(kx_GetObjectTriangulation(s, 10, 4, 0, &r.t), 0);
+    ASSERT_EQ(r.points(), 11 * 5);
+    for (int k = 0; k <= 10; ++k) EXPECT_NEAR(r.point(k + 1)[0], 0.1 * k, 1e-14) << k;
+    EXPECT_EQ(r.triangles(), 2 * 10 * 4);
+}
+
 TEST_F(SurfaceTriangulation, NodeOrderOfTheHalfSymmetricGrid) {
     s_Array a;
     kx_InitializeArray(&a, 1);
