@@ -188,7 +188,8 @@ TEST_F(OffsetSurfTest, BasePickedFromAListKeepsItsOrientation) {
             const Grid g = gridWith(kx_EvalOffsetSurf, o, us, us);
             ASSERT_TRUE(g.ok);
             for (const V3 &p : g.p)
-                EXPECT_NEAR(std::hypot(p.x, p.y), (2 - out * 0.5) * s, 1e-9 * s) << (base == pick ? "picked" : "");
+                EXPECT_NEAR(std::hypot(p.x, p.y), (2 - out * 0.5) * s, 1e-9 * s)
+                    << (base == pick ? "picked" : "");
         }
     }
 }
@@ -214,7 +215,8 @@ TEST_F(OffsetSurfTest, ErrorCodes) {
         {"offset of area units", surface("OffsetSurf", {base, a}, {}, {1}), 324},
         {"offset of a trimmed surface", offset(trim, {1}), 233},
         {"offset of a trimmed surface picked from a list",
-         offset(build(model, "TP", "LSObject", {build(model, "TL", "ObjectList", {trim}, {}, {1}), 1.0}), {1}),
+         offset(build(model, "TP", "LSObject", {build(model, "TL", "ObjectList", {trim}, {}, {1}), 1.0}),
+                {1}),
          233},
         {"no normal anywhere",
          offset(

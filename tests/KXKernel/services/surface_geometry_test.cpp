@@ -1150,12 +1150,13 @@ TEST_F(SurfaceGeometry, AStartAcrossAClosedSurfaceFindsTheNearFoot) {
         };
         auto pt = [&](const V &p) { return kxtest::point(model, sb->name("Q").c_str(), p[0], p[1], p[2]); };
         auto line = [&](const V &a, const V &b) {
-            return kxtest::build(model, sb->name("L").c_str(), "Line", {kx_DEFAULTOBJECT, pt(a), pt(b)}, {8, 1});
+            return kxtest::build(model, sb->name("L").c_str(), "Line", {kx_DEFAULTOBJECT, pt(a), pt(b)},
+                                 {8, 1});
         };
-        kx_OBJ cyl = kxtest::build(model, sb->name("Cyl").c_str(), "RevSurf",
-                                   {kx_DEFAULTOBJECT, line(at(0, 1), at(1, 1)), line(at(0, 0), at(1, 0)), 0.0,
-                                    360.0},
-                                   {32, 1, 32, 1, 0});
+        kx_OBJ cyl =
+            kxtest::build(model, sb->name("Cyl").c_str(), "RevSurf",
+                          {kx_DEFAULTOBJECT, line(at(0, 1), at(1, 1)), line(at(0, 0), at(1, 0)), 0.0, 360.0},
+                          {32, 1, 32, 1, 0});
         ASSERT_NE(cyl, nullptr);
         for (double f : {2.0, 1.0, 0.5}) {
             SCOPED_TRACE(f);
