@@ -47,7 +47,12 @@ bool plainLayout(kx_OBJ o) {
     return true;
 }
 
-kx_OBJ baseOf(kx_OBJ o, bool plain) { return plain ? o->sups.items[0].value.obj : sup(o, 0); }
+// A base picked from an object list is the surface it picks: its type,
+// orientation and exact form are that surface's.
+kx_OBJ baseOf(kx_OBJ o, bool plain) {
+    kx_OBJ b = plain ? o->sups.items[0].value.obj : nullptr;
+    return b && !kx_IsSystemObject(b) && b->type != KX_TYPE_LSOBJECT ? b : sup(o, 0);
+}
 
 // The four corner offsets d1..d4 at (0,0), (1,0), (1,1), (0,1): 0 or an error.
 int cornerOffsets(kx_OBJ o, bool plain, double d[4]) {

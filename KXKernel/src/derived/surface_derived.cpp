@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/object.h"
@@ -21,11 +22,10 @@ void installSurfaceDerived() {
     installRevolvedSwept();
 }
 
-kx_OBJ sup(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    kx_GetObjectUnrealSup(o, n, &s);
-    return s;
-}
+// A support picked from an object list is the object it picks (as every
+// evaluator reads it): its type, orientation and size are the picked
+// object's, not the pick's.
+kx_OBJ sup(kx_OBJ o, int n) { return kxi::supportOf(o, n); }
 
 bool given(kx_OBJ s) { return s && s != kx_DEFAULTOBJECT; }
 

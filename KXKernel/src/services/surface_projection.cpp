@@ -370,10 +370,27 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
             return std::sqrt(dot3(d, d)) > std::fmax(tol, 1e-9 * (1.0 + std::fabs(along)));
         };
         bool stalled = false, offPatch = false;
+        // A foot where the distance to P is largest along some direction of
+        // the surface (the far side of a closed or curved patch, reached from
+        // a start across from P: there the step has nothing to follow either)
+        // is a foot of a perpendicular but not the point's projection when a
+        // node of the table lies nearer to P: the first pass gives it up and
+        // the second starts from that node.
+        auto fartherCritical = [&]() {
+            Derivs D;
+            if (!derivs(t, uv, D)) return false;
+            const double d[3] = {P[0] - D.S[0], P[1] - D.S[1], P[2] - D.S[2]};
+            const double a = dot3(D.Su, D.Su) - dot3(d, D.Suu), b = dot3(D.Su, D.Sv) - dot3(d, D.Suv),
+                         c = dot3(D.Sv, D.Sv) - dot3(d, D.Svv);
+            const double least = 0.5 * (a + c) - std::hypot(0.5 * (a - c), b);
+            if (!(least < -1e-6 * (dot3(D.Su, D.Su) + dot3(D.Sv, D.Sv)))) return false;
+            return std::sqrt(dot3(d, d)) > std::sqrt(std::fmax(nearestNodeD2(), 0.0)) + tol;
+        };
         // A foot found: the answer when it lies on the patch (or nearer than
-        // its nearest node), else the pass ends without one.
+        // its nearest node) and, in the first pass, is no farthest point,
+        // else the pass ends without one.
         auto found = [&]() {
-            if (onThePatch()) return true;
+            if (onThePatch() && !(pass == 1 && fartherCritical())) return true;
             offPatch = true;
             return false;
         };

@@ -168,6 +168,32 @@ TEST_F(OffsetSurfTest, SphereCornerOffsetsMoveEachPointRadially) {
     }
 }
 
+// A base picked from an object list offsets to the side its own
+// orientation gives, as the base named directly does: the quarter cylinder
+// of radius 2 turned inwards, offset by 0.5, is the cylinder of radius 1.5
+// (the pick's own orientation took it to 2.5), in metres and millimetres.
+TEST_F(OffsetSurfTest, BasePickedFromAListKeepsItsOrientation) {
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(s);
+        kx_OBJ cyl = sb->cylinderQuarter(2 * s, 4 * s, 8);
+        const double out = side(cyl, {1, 1, 0});
+        kx_SetObjectOrient(cyl, 1);
+        kx_InvalidateObjectAndDependencies(cyl);
+        kx_OBJ list = build(model, nm("OL").c_str(), "ObjectList", {cyl}, {}, {1});
+        kx_OBJ pick = build(model, nm("Pick").c_str(), "LSObject", {list, 1.0});
+        for (kx_OBJ base : {cyl, pick}) {
+            kx_OBJ o = offset(base, {0.5 * s});
+            ASSERT_EQ(dtest::tableError(o), 0) << kx_GetObjectError(o);
+            const auto us = dtest::uniform(4);
+            const Grid g = gridWith(kx_EvalOffsetSurf, o, us, us);
+            ASSERT_TRUE(g.ok);
+            for (const V3 &p : g.p)
+                EXPECT_NEAR(std::hypot(p.x, p.y), (2 - out * 0.5) * s, 1e-9 * s)
+                    << (base == pick ? "picked" : "");
+        }
+    }
+}
+
 TEST_F(OffsetSurfTest, ErrorCodes) {
     kx_OBJ base = sb->plane(0, 0, 1, 1, 0);
     kx_OBJ brokenArc =
@@ -188,6 +214,10 @@ TEST_F(OffsetSurfTest, ErrorCodes) {
         {"base in error", offset(badSurf, {1}), 192},
         {"offset of area units", surface("OffsetSurf", {base, a}, {}, {1}), 324},
         {"offset of a trimmed surface", offset(trim, {1}), 233},
+        {"offset of a trimmed surface picked from a list",
+         offset(build(model, "TP", "LSObject", {build(model, "TL", "ObjectList", {trim}, {}, {1}), 1.0}),
+                {1}),
+         233},
         {"no normal anywhere",
          offset(
              surface("RuledSurf", {kx_DEFAULTOBJECT, line({0, 0, 0}, {1, 0, 0}), line({0, 0, 0}, {1, 0, 0})}),

@@ -123,7 +123,11 @@ TEST_F(RelativeTest, SurfaceCornersMoveBilinearly) {
     dtest::expectNear(corners.at(1, 1), K[2] + Dk[2], 1e-12);
     EXPECT_EQ(dtest::tableError(relSurf(base, {K[0], K[1]})), 146);
     EXPECT_EQ(dtest::tableError(relSurf(base, {})), 146);
-    EXPECT_EQ(dtest::tableError(relSurf(surface("TrimSurf", {}, {0, 0}), {K[0]})), 233);
+    kx_OBJ trim = surface("TrimSurf", {}, {0, 0});
+    EXPECT_EQ(dtest::tableError(relSurf(trim, {K[0]})), 233);
+    // Picked from an object list, the trimmed surface is refused alike.
+    kx_OBJ picks = build(model, "TL", "ObjectList", {trim}, {}, {1});
+    EXPECT_EQ(dtest::tableError(relSurf(build(model, "TP", "LSObject", {picks, 1.0}), {K[0]})), 233);
     kx_OBJ brokenArc =
         build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
     EXPECT_EQ(dtest::tableError(relCurve(brokenArc, {0, 0, 0}, {1, 0, 0})), 192);

@@ -1123,3 +1123,50 @@ TEST_F(SurfaceGeometry, PointsOnAndBesideTheSeamOfAClosedSurfaceProjectFromEithe
                 }
     }
 }
+
+namespace {
+
+// A start across a closed cylinder from the point (the middle of the
+// parameter square, where the seam is): there the point lies along the
+// normal too, at its greatest distance. The projection is the nearest foot,
+// on the seam, not the far side; from outside, on and inside, upright in
+// metres and tilted in millimetres.
+TEST_F(SurfaceGeometry, AStartAcrossAClosedSurfaceFindsTheNearFoot) {
+    using V = std::array<double, 3>;
+    const double r5 = std::sqrt(5.0);
+    const struct {
+        const char *what;
+        V base, axis, e1;
+        double R;
+    } cylinders[] = {{"unit cylinder", {0, 0, 0}, {0, 0, 2}, {1, 0, 0}, 1.0},
+                     {"tilted, in mm", {100, -200, 50}, {2000, 4000, 4000}, {2 / r5, -1 / r5, 0}, 1500.0}};
+    for (const auto &c : cylinders) {
+        SCOPED_TRACE(c.what);
+        auto at = [&](double s, double f) {
+            V p;
+            for (int k = 0; k < 3; ++k)
+                p[size_t(k)] = c.base[size_t(k)] + s * c.axis[size_t(k)] + f * c.R * c.e1[size_t(k)];
+            return p;
+        };
+        auto pt = [&](const V &p) { return kxtest::point(model, sb->name("Q").c_str(), p[0], p[1], p[2]); };
+        auto line = [&](const V &a, const V &b) {
+            return kxtest::build(model, sb->name("L").c_str(), "Line", {kx_DEFAULTOBJECT, pt(a), pt(b)},
+                                 {8, 1});
+        };
+        kx_OBJ cyl =
+            kxtest::build(model, sb->name("Cyl").c_str(), "RevSurf",
+                          {kx_DEFAULTOBJECT, line(at(0, 1), at(1, 1)), line(at(0, 0), at(1, 0)), 0.0, 360.0},
+                          {32, 1, 32, 1, 0});
+        ASSERT_NE(cyl, nullptr);
+        for (double f : {2.0, 1.0, 0.5}) {
+            SCOPED_TRACE(f);
+            const V P = at(0.4, f), F = at(0.4, 1);
+            double uv[2] = {0.5, 0.5}, S[3];
+            ASSERT_EQ(kx_PrjPtOnSf(cyl, P.data(), 1e-9 * c.R, uv), 0);
+            ASSERT_EQ(kx_SurfacePt(cyl, uv, S), 1);
+            EXPECT_LT(std::hypot(S[0] - F[0], S[1] - F[1], S[2] - F[2]), 1e-4 * c.R) << uv[0] << " " << uv[1];
+        }
+    }
+}
+
+} // namespace
