@@ -75,8 +75,15 @@ int kx_SweepPathReference(kx_OBJ o, kx_OBJ path, const s_Array *params, int n, d
         double Tk[3];
         if (!tangent(k, Tk)) return KX_ERR_SWEEPSURF_ZERO_VELOCITY;
         double M[3] = {Tprev[0] + Tk[0], Tprev[1] + Tk[1], Tprev[2] + Tk[2]};
+        // |T_(k-1) + T_k| is twice the cosine of half the turn. A half turn
+        // leaves the two unit tangents cancelling only to their rounding
+        // (exactly only along an axis), and the bisector of that rounding is
+        // a direction of noise, along which the reference would be carried
+        // anywhere: a sum that vanishes to the kernel's dimensionless
+        // tolerance is the half turn.
         double mlen = 0;
-        if (kx_Normalize3(M, &mlen) != 0 || !(mlen > 0)) return KX_ERR_SWEEPSURF_PATH_TOO_CURVED;
+        if (kx_Normalize3(M, &mlen) != 0 || !(mlen > 2 * kx_NONDIM_TOL))
+            return KX_ERR_SWEEPSURF_PATH_TOO_CURVED;
         const double q = kxm::dot3(M, Tk);
         if (q == 0.0) return KX_ERR_SWEEPSURF_PATH_TOO_CURVED;
         double pk[4], d[3], Wc[4] = {0, 0, 0, 0};

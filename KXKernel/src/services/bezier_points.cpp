@@ -170,12 +170,16 @@ s_Array *kx_GetCvSnBezierPoints(kx_OBJ o, int snake) {
     }
     j.push_back(grid(0));
     int b = 1;
+    // A break on a node takes the node's place. A break's parameter is often
+    // a ratio of lengths, which lands on the node or a rounding beside it
+    // as the units fall: within kx_TINY it is on the node (as the table
+    // evaluation reads breaks), not the end of a segment of no width.
     for (int k = 0; k < n; ++k) {
         const double hiT = double(k + 1) / n;
         bool onNode = false;
         for (; b <= nb; ++b) {
             const s_Break *br = snake ? kx_GetSnakeBreak(o, 2, b) : kx_GetCurveBreak(o, 2, b);
-            if (!br || br->t > hiT) break;
+            if (!br || br->t > hiT + kx_TINY) break;
             if (br->t <= double(k) / n) continue;
             Joint g{};
             g.t = br->t;
@@ -185,7 +189,7 @@ s_Array *kx_GetCvSnBezierPoints(kx_OBJ o, int snake) {
                 g.after[c] = br->right[c];
             }
             j.push_back(g);
-            if (br->t == hiT) onNode = true;
+            if (std::fabs(br->t - hiT) <= kx_TINY) onNode = true;
         }
         if (!onNode) j.push_back(grid(k + 1));
     }

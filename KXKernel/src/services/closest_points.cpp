@@ -28,9 +28,16 @@ int kx_GetProjectedPtBarycentricCoordinates(const double *p, const double *tri, 
     kx_MakeVector3(tri + 6, tri, e1);
     kx_MakeVector3(tri + 6, tri + 3, e2);
     kx_MakeVector3(tri + 6, p, w);
-    const double M[4] = {kx_DotProduct(0, 2, e1, e1), kx_DotProduct(0, 2, e1, e2),
-                         kx_DotProduct(0, 2, e1, e2), kx_DotProduct(0, 2, e2, e2)};
-    const double b[2] = {kx_DotProduct(0, 2, e1, w), kx_DotProduct(0, 2, e2, w)};
+    // The normal equations are divided by the sides' squared lengths, so
+    // that whether a thin triangle counts as degenerate does not hang on
+    // the units of its corners (the solver's test is absolute in the
+    // determinant, which grows with the fourth power of the size).
+    const double e11 = kx_DotProduct(0, 2, e1, e1), e12 = kx_DotProduct(0, 2, e1, e2),
+                 e22 = kx_DotProduct(0, 2, e2, e2);
+    const double scale = e11 + e22;
+    if (!(scale > 0.0)) return 0;
+    const double M[4] = {e11 / scale, e12 / scale, e12 / scale, e22 / scale};
+    const double b[2] = {kx_DotProduct(0, 2, e1, w) / scale, kx_DotProduct(0, 2, e2, w) / scale};
     double x[2];
     const int rc = kx_Gauss2(M, b, x);
     if (!rc) return 0;

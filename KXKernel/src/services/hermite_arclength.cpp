@@ -67,6 +67,10 @@ int kx_HermiteParamAtArcLength(const s_Array *knots, const s_Array *table, const
     const double sigma = s - kx::A2(lengths, k - 1, 1);
     const double segLen = kx::A2(lengths, k, 0);
     double tt = ta + (segLen > 0 ? sigma * h / segLen : 0.0);
+    // The length is met to a part of the segment's own length: a fixed
+    // length would be met at the first guess on a small spline in metres
+    // and asked to rounding on a large one in millimetres.
+    const double tol = 1e-9 * segLen;
     int evals = 0;
     for (;;) {
         const double lam = (tt - ta) / h;
@@ -79,7 +83,7 @@ int kx_HermiteParamAtArcLength(const s_Array *knots, const s_Array *table, const
             *t = tt;
             return 0;
         }
-        if (std::fabs(l) < 1e-6 || evals >= 30) {
+        if (std::fabs(l) <= tol || evals >= 30) {
             *t = tt;
             return evals < 30 ? 1 : 0;
         }

@@ -150,6 +150,29 @@ TEST_F(SweepReferenceTest, ZeroVelocityAndHalfTurn) {
     ASSERT_TRUE(kx_ForceValidTable(pc));
     refs(pc, {0.0, 1.0}, 4, &rc);
     EXPECT_EQ(rc, KX_ERR_SWEEPSURF_PATH_TOO_CURVED);
+    // The same out and back along oblique lines, in metres and millimetres:
+    // the two unit tangents cancel only to their rounding, and the bisector
+    // of that rounding is no direction to carry the reference along.
+    const double dirs[][3] = {{0.3, -0.7, 1.1}, {1.7, 0.2, -0.9}, {-2.3, 1.9, 0.7}, {0.1, 0.35, 0.2}};
+    int k = 0;
+    for (double unit : {1.0, 1000.0})
+        for (const auto &d : dirs) {
+            const std::string id = std::to_string(k++);
+            const double a[3] = {0.13 * unit, 0.29 * unit, -0.41 * unit};
+            kx_OBJ A2 = point(model, ("OA" + id).c_str(), a[0], a[1], a[2]);
+            kx_OBJ D2 =
+                point(model, ("OD" + id).c_str(), a[0] + d[0] * unit, a[1] + d[1] * unit, a[2] + d[2] * unit);
+            kx_OBJ E2 = point(model, ("OE" + id).c_str(), a[0] + 0.5 * d[0] * unit, a[1] + 0.5 * d[1] * unit,
+                              a[2] + 0.5 * d[2] * unit);
+            kx_OBJ o2 = build(model, ("OO" + id).c_str(), "Line", {kx_DEFAULTOBJECT, A2, D2}, {8, 1});
+            kx_OBJ b2 = build(model, ("OB" + id).c_str(), "Line", {kx_DEFAULTOBJECT, D2, E2}, {8, 1});
+            kx_OBJ p2 = build(model, ("OP" + id).c_str(), "PolyCurve", {kx_DEFAULTOBJECT, o2, 0.5, b2, 1.0},
+                              {8, 1}, {2});
+            ASSERT_TRUE(kx_ForceValidTable(p2)) << id;
+            rc = 0;
+            refs(p2, {0.0, 1.0}, 4, &rc);
+            EXPECT_EQ(rc, KX_ERR_SWEEPSURF_PATH_TOO_CURVED) << "direction " << id;
+        }
 }
 
 } // namespace

@@ -298,6 +298,45 @@ TEST(HermiteArcLength, UnevenKnotsAndSpeedAgainstAnIndependentIntegration) {
     }
 }
 
+// The same uneven spline drawn a thousand times smaller and a thousand
+// times larger (a millimetre part in metres, a hull in millimetres): the
+// points at fractions of the length scale with it. The search for the
+// parameter stops on a length that is a fixed part of the segment's, not on
+// a fixed length, which the small one meets at its first guess.
+TEST(HermiteArcLength, PointsAtFractionsScaleWithTheSpline) {
+    const double X[4] = {0, 0.3, 1.0, 1.4};
+    double ref[4][2][2] = {};
+    for (double scale : {1.0, 1e-3, 1e3}) {
+        SCOPED_TRACE(scale);
+        Arr k, t, f, out;
+        kx_Redim(&k, 1, 0, 3);
+        kx_Redim(&t, 3, 0, 3, 0, 1, 1, 3);
+        kx_ZeroArray(&t);
+        for (int i = 0; i < 4; ++i) {
+            const double x = X[i], dxdt = 1 / (2 * x + 1);
+            kx::A1(&k, i) = x * x + x;
+            kx::A3(&t, i, 0, 1) = scale * x;
+            kx::A3(&t, i, 0, 2) = scale * x * x;
+            kx::A3(&t, i, 1, 1) = scale * dxdt;
+            kx::A3(&t, i, 1, 2) = scale * 2 * x * dxdt;
+        }
+        fillList(&f, {0.1, 0.4, 0.55, 0.9});
+        kx_Redim(&out, 3, 0, 3, 0, 1, 1, 3);
+        double total = 0;
+        kx_HermiteByArcLength(&k, &t, &f, 1, &out, &total);
+        EXPECT_NEAR(total / scale, 2.5228884659958704, 1e-6);
+        for (int i = 0; i < 4; ++i)
+            for (int d = 0; d < 2; ++d)
+                for (int c = 0; c < 2; ++c) {
+                    const double v = kx::A3(&out, i, d, c + 1) / scale;
+                    if (scale == 1.0)
+                        ref[i][d][c] = v;
+                    else
+                        EXPECT_NEAR(v, ref[i][d][c], 1e-8) << i << " " << d << " " << c;
+                }
+    }
+}
+
 TEST(HermiteArcLength, ReversingTwiceRestoresTheTable) {
     Arr k, t, k0, t0;
     circleSpline(5, 2.0, &k, &t);

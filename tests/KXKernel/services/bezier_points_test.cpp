@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
@@ -165,6 +166,45 @@ TEST_F(BezierPoints, CacheFollowsAMovedSupportAndCornersAddJoints) {
     EXPECT_GT(kx::A2(w, 7, 2), 0);
 }
 
+// A corner on a grid node, in several units: the polyline (0,0) (1,1) (3,-1)
+// of six divisions has its corner at a third of its length, on node 2, and
+// (0,0) (1,1) (4,-2) of four divisions at a quarter, on node 1. The corner's
+// parameter, a ratio of lengths, lands on the node or an ulp beside it as
+// the units fall; either way the corner takes the node's place and adds no
+// segment of no width.
+TEST_F(BezierPoints, ACornerAnUlpBesideANodeTakesItsPlace) {
+    struct Case {
+        double x1, y1, x2, y2;
+        int n, node;
+    } cases[] = {{1, 1, 3, -1, 6, 2}, {1, 1, 4, -2, 4, 1}};
+    int id = 0;
+    for (const Case &c : cases)
+        for (double unit : {1.0, 0.1, 1e-3, 1e3}) {
+            const std::string k = std::to_string(id++);
+            SCOPED_TRACE(k);
+            kx_OBJ a = point(model, ("UA" + k).c_str(), 0, 0, 0),
+                   b = point(model, ("UB" + k).c_str(), c.x1 * unit, c.y1 * unit, 0),
+                   d = point(model, ("UD" + k).c_str(), c.x2 * unit, c.y2 * unit, 0);
+            kx_OBJ pc = build(model, ("UPC" + k).c_str(), "PolyCurve2",
+                              {kx_DEFAULTOBJECT,
+                               build(model, ("UP1" + k).c_str(), "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1}),
+                               build(model, ("UP2" + k).c_str(), "Line", {kx_DEFAULTOBJECT, b, d}, {4, 1})},
+                              {c.n, 1}, {2});
+            const s_Array *w = kx_GetCvSnBezierPoints(pc, 0);
+            ASSERT_NE(w, nullptr);
+            ASSERT_EQ(w->upper[0], 3 * c.n);
+            EXPECT_NEAR(kx::A2(w, 3 * c.node, 0), double(c.node) / c.n, 1e-15);
+            EXPECT_NEAR(kx::A2(w, 3 * c.node, 1), c.x1 * unit, 1e-12 * unit);
+            // Beside the corner: back along the first line, on along the second.
+            const double before =
+                (kx::A2(w, 3 * c.node - 1, 2) - c.y1 * unit) / (kx::A2(w, 3 * c.node - 1, 1) - c.x1 * unit);
+            const double after =
+                (kx::A2(w, 3 * c.node + 1, 2) - c.y1 * unit) / (kx::A2(w, 3 * c.node + 1, 1) - c.x1 * unit);
+            EXPECT_NEAR(before, c.y1 / c.x1, 1e-9);
+            EXPECT_NEAR(after, (c.y2 - c.y1) / (c.x2 - c.x1), 1e-9);
+        }
+}
+
 // A cubic BCurve is one Bezier segment: with one division its Bezier points
 // are its control points, with three they are the blossoms f(a, a, b) and
 // f(a, b, b) of each third (de Casteljau's subdivision), whatever the speed.
@@ -269,7 +309,8 @@ TEST_F(BezierPoints, AContourLineStaysOnItsCircle) {
             for (int c = 0; c < 3; ++c)
                 p[c] = (1 - t) * (1 - t) * (1 - t) * kx::A2(&out, 3 * k, c + 1) +
                        3 * t * (1 - t) * (1 - t) * kx::A2(&out, 3 * k + 1, c + 1) +
-                       3 * t * t * (1 - t) * kx::A2(&out, 3 * k + 2, c + 1) + t * t * t * kx::A2(&out, 3 * k + 3, c + 1);
+                       3 * t * t * (1 - t) * kx::A2(&out, 3 * k + 2, c + 1) +
+                       t * t * t * kx::A2(&out, 3 * k + 3, c + 1);
             EXPECT_NEAR(std::hypot(p[0], p[1]), r, 0.01) << k << " " << t;
             EXPECT_NEAR(p[2], z, 1e-6);
         }

@@ -97,6 +97,30 @@ TEST(ClosestPoints, BeyondAnObtuseCornerTheNearestPointIsOnAnEdge) {
     }
 }
 
+// A thin triangle (height a thousandth of its base) is a triangle whatever
+// the units of its corners: a 1 mm sliver written in metres gives the foot
+// of the point above it as the same sliver in millimetres does, scaled. One
+// ten million times thinner than its base it is degenerate in both.
+TEST(ClosestPoints, ThinTriangleIsJudgedAlikeInMetresAndMillimetres) {
+    for (double unit : {1e-3, 1.0, 1e3}) {
+        for (double h : {1e-3, 1e-5}) {
+            const double sliver[9] = {0, 0, 0, unit, 0, 0, 0.5 * unit, h * unit, 0};
+            const double p[3] = {0.5 * unit, 0.5 * h * unit, 0.1 * unit};
+            double b[3] = {0, 0, 0}, q[3], d = -1;
+            ASSERT_EQ(kx_ClosestPtOnTriangle(p, sliver, b, q, &d), 1) << unit << " " << h;
+            EXPECT_NEAR(d, 0.1 * unit, 1e-9 * unit) << unit << " " << h;
+            EXPECT_NEAR(q[0], 0.5 * unit, 1e-9 * unit) << unit << " " << h;
+            EXPECT_NEAR(b[0], 0.25, 1e-6) << unit << " " << h;
+            EXPECT_NEAR(b[2], 0.5, 1e-6) << unit << " " << h;
+            EXPECT_EQ(kx_GetProjectedPtBarycentricCoordinates(p, sliver, b), 1) << unit << " " << h;
+        }
+        const double hair[9] = {0, 0, 0, unit, 0, 0, 0.5 * unit, 1e-7 * unit, 0};
+        const double p[3] = {0.5 * unit, 0, 0.1 * unit};
+        double b[3], q[3], d;
+        EXPECT_EQ(kx_ClosestPtOnTriangle(p, hair, b, q, &d), 0) << unit;
+    }
+}
+
 TEST(ClosestPoints, SegmentClampsToItsEnds) {
     const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0};
     const double pts[][3] = {{1, 1, 0}, {-1, 1, 0}, {5, 0, 1}};

@@ -105,6 +105,58 @@ TEST_F(SurfaceGeometry, SphereCurvatures) {
     kx_DeallocateNURBSurface(&form);
 }
 
+// The sphere is umbilic with F = M = 0 everywhere, so it cannot tell a twist
+// of the wrong sign or a mean curvature without its F M term. The saddle z =
+// x y, drawn as the ruled surface between two skew lines, has F = u v and M
+// = 1 / sqrt(q), q = 1 + u^2 + v^2: K = -1 / q^2 and H = -u v / q^(3/2) for
+// the normal r_u x r_v, exactly from the point grid (the surface is
+// bilinear), at its edges too; in millimetres K and H scale by 1e-6 and
+// 1e-3. The normal's derivatives are those of (-v, -u, 1) / sqrt(q).
+TEST_F(SurfaceGeometry, SaddleCurvaturesInMetresAndMillimetres) {
+    for (double unit : {1.0, 1000.0}) {
+        const std::string id = std::to_string(int(unit));
+        auto at = [&](const char *n, double x, double y, double z) {
+            return kxtest::point(model, (n + id).c_str(), x * unit, y * unit, z * unit);
+        };
+        kx_OBJ l1 = kxtest::build(model, ("SL1" + id).c_str(), "Line",
+                                  {kx_DEFAULTOBJECT, at("SA", 0, 0, 0), at("SB", 1, 0, 0)}, {8, 1});
+        kx_OBJ l2 = kxtest::build(model, ("SL2" + id).c_str(), "Line",
+                                  {kx_DEFAULTOBJECT, at("SC", 0, 1, 0), at("SD", 1, 1, 1)}, {8, 1});
+        kx_OBJ s = kxtest::build(model, ("SS" + id).c_str(), "RuledSurf", {kx_DEFAULTOBJECT, l1, l2},
+                                 {8, 1, 8, 1, 0});
+        ASSERT_TRUE(kx_ForceValidTable(s));
+        for (double u : {0.3, 0.77, 1.0})
+            for (double v : {0.0, 0.2, 0.61}) {
+                SCOPED_TRACE(std::to_string(u) + " " + std::to_string(v) + " " + id);
+                const double uv[2] = {u, v}, q = 1 + u * u + v * v;
+                double p[3], ru[3], rv[3], ruu[3], ruv[3], rvv[3], n[3], len = 0;
+                ASSERT_EQ(kx_SurfacePtLevel2(s, uv, p, ru, rv, ruu, ruv, rvv), 1);
+                n[0] = ru[1] * rv[2] - ru[2] * rv[1];
+                n[1] = ru[2] * rv[0] - ru[0] * rv[2];
+                n[2] = ru[0] * rv[1] - ru[1] * rv[0];
+                kx_Normalize3(n, &len);
+                double I[4], II[4], k[2], ang[2];
+                int two = 0;
+                kx_FundamentalForms(ru, rv, n, ruu, ruv, rvv, I, II);
+                ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+                EXPECT_EQ(two, 1);
+                EXPECT_NEAR(k[0] * k[1] * unit * unit, -1 / (q * q), 1e-9);
+                EXPECT_NEAR((k[0] + k[1]) / 2 * unit, -u * v / std::pow(q, 1.5), 1e-9);
+                double nc[3], nu[3], nv[3];
+                EXPECT_EQ(kx_DerivsOfUnitNormal1(s, uv, nc, nu, nv), 0);
+                const double r = std::sqrt(q), r3 = q * r;
+                const double want[3][3] = {{-v / r, -u / r, 1 / r},
+                                           {u * v / r3, -1 / r + u * u / r3, -u / r3},
+                                           {-1 / r + v * v / r3, u * v / r3, -v / r3}};
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_NEAR(nc[c], want[0][c], 1e-9);
+                    EXPECT_NEAR(nu[c], want[1][c], 1e-4);
+                    EXPECT_NEAR(nv[c], want[2][c], 1e-4);
+                }
+            }
+    }
+}
+
 TEST_F(SurfaceGeometry, APlaneHasNoCurvature) {
     const double uv[2] = {0.3, 0.6};
     double p[3], ru[3], rv[3], ruu[3], ruv[3], rvv[3], n[3] = {0, 0, 1};
@@ -620,10 +672,10 @@ TEST_F(SurfaceGeometry, CurveSurfaceStartIsTheCrossedCell) {
     EXPECT_EQ(t, 1.0);
     // The surface not sampled: its one point at the given (u, v) = (0.35,
     // 0.62) is (0.7, 1.86, 0.5), met by the line y = 3t at t = 0.62.
-    kx_OBJ across = kxtest::build(model, "CY", "Line",
-                                  {kx_DEFAULTOBJECT, kxtest::point(model, "Y0", 0.7, 0, 0.5),
-                                   kxtest::point(model, "Y1", 0.7, 3, 0.5)},
-                                  {8, 1});
+    kx_OBJ across = kxtest::build(
+        model, "CY", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "Y0", 0.7, 0, 0.5), kxtest::point(model, "Y1", 0.7, 3, 0.5)},
+        {8, 1});
     t = -1;
     uv[0] = 0.35;
     uv[1] = 0.62;
@@ -1011,11 +1063,14 @@ TEST_F(SurfaceGeometry, PointGridHelpers) {
     struct Nudge {
         double ru[3], rv[3], uv[2], want[2];
     } cases[] = {
-        {{0, 0, 0}, {1, 0, 0}, {0, 0.5}, {0.001, 0.5}},    {{1, 0, 0}, {0, 0, 1e-9}, {0.3, 1}, {0.3, 0.999}},
-        {{1, 0, 0}, {2, 0, 0}, {1, 0}, {0.999, 0.001}},    {{0, 0, 0}, {0, 0, 0}, {0.5, 0}, {0.5, 0.001}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0.5}, {0.001, 0.5}},
+        {{1, 0, 0}, {0, 0, 1e-9}, {0.3, 1}, {0.3, 0.999}},
+        {{1, 0, 0}, {2, 0, 0}, {1, 0}, {0.999, 0.001}},
+        {{0, 0, 0}, {0, 0, 0}, {0.5, 0}, {0.5, 0.001}},
         {{1, 0, 0}, {1e-9, 0, 0}, {0.4, 0.6}, {0.4, 0.6}},
         // A tangent exactly as long as the threshold is not short.
-        {{1e-6, 0, 0}, {0, 0, 1e-9}, {0, 0}, {0, 0.001}},  {{0, 1e-9, 0}, {0, 0, 1e-6}, {0, 0}, {0.001, 0}},
+        {{1e-6, 0, 0}, {0, 0, 1e-9}, {0, 0}, {0, 0.001}},
+        {{0, 1e-9, 0}, {0, 0, 1e-6}, {0, 0}, {0.001, 0}},
     };
     for (Nudge &c : cases) {
         kx_NudgeOffDegenerateEdge(1e-6, c.ru, c.rv, c.uv);
