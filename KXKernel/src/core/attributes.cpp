@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -292,7 +293,9 @@ void appendValueText(std::string &s, const s_AttributeDef *def, const s_Attribut
         }
         break;
     case KX_ATTR_DOUBLE:
-        if (hex) {
+        // An infinity or a NaN has no decimal text the reader takes back:
+        // its bytes carry it exactly, as the reader reads a double's value.
+        if (hex || !std::isfinite(v->data.d)) {
             uint64_t u;
             std::memcpy(&u, &v->data.d, 8);
             for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(u >> (8 * k));

@@ -1054,6 +1054,11 @@ void Lexer::convert(Token &t) {
         if (t.raw == R_INT && parseInt(s, t.v.integer)) {
             t.cls = T_INT;
             t.v.kind = K_INT;
+        } else if (mode == 2 && expected == T_NONE && t.raw == R_INT && parseReal(s, t.v.real)) {
+            // A number of a formula beyond 32 bits is a real literal, as
+            // the formula printer writes a whole-valued literal (4294967296).
+            t.cls = T_REAL;
+            t.v.kind = K_REAL;
         } else {
             refuse(t, KX_ERR_BAD_INTEGER);
         }
@@ -1112,7 +1117,8 @@ bool argumentValue(Raw raw, const std::string &s, Value &v, int &error) {
             if (!parseReal(s, v.real)) return error = KX_ERR_INVALID_INPUT, false;
             v.kind = K_REAL;
         } else {
-            v.real = v.integer;
+            // "-0" is how a negative zero is written: it reads back as one.
+            v.real = v.integer == 0 && !s.empty() && s[0] == '-' ? -0.0 : double(v.integer);
             v.kind = K_INT | K_REAL;
         }
         if (validNameText(s)) v.kind |= K_NAME | K_TEXT;
