@@ -2,6 +2,7 @@
 // text, the "Attribute:" lines, copies and the list-size attributes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -256,6 +257,48 @@ TEST_F(Attributes, TextTheModelFileCannotCarryIsRefused) {
     EXPECT_EQ(kx_SetStringAttribute(p, s, most.c_str()), 0);
     EXPECT_EQ(kx_SetStringAttribute(p, s, over.c_str()), KX_ERR_TEXT_TOO_LONG);
     EXPECT_EQ(kx_GetStringAttributePtr(p, s), most);
+}
+
+// A byte block the model file carries is read back whole: 256 bytes save and
+// open again, on an object and on the model; a longer block is refused where
+// it would be written (it read back as error 78 and lost the definition),
+// and a temporary definition holding one cannot become a written one.
+TEST_F(Attributes, ByteBlocksTheModelFileCannotCarryAreRefused) {
+    kx_OBJ p = kxtest::point(model, "P1", 1, 2, 3);
+    kx_SetObjectFormatted(p, 1);
+    s_AttributeDef *b = reg("Blob", KX_ATTR_BYTE, KX_ATTR_SYSTEM);
+    s_AttributeDef *t = reg("Scratch", KX_ATTR_BYTE, KX_ATTR_TEMPORARY);
+    std::vector<unsigned char> most(256), over(257);
+    for (size_t k = 0; k < over.size(); ++k) over[k] = static_cast<unsigned char>(k * 7);
+    std::copy(over.begin(), over.begin() + 256, most.begin());
+    EXPECT_EQ(kx_SetBytesAttribute(p, b, 257, over.data()), KX_ERR_TEXT_TOO_LONG);
+    EXPECT_EQ(kx_SetBytesAttribute(nullptr, b, 257, over.data()), KX_ERR_TEXT_TOO_LONG);
+    EXPECT_EQ(kx_HasAttrInstance(p, b), 605);
+    ASSERT_EQ(kx_SetBytesAttribute(p, b, 256, most.data()), 0);
+    ASSERT_EQ(kx_SetBytesAttribute(nullptr, b, 256, most.data()), 0);
+    EXPECT_EQ(kx_SetBytesAttribute(p, t, 257, over.data()), 0); // never written
+    EXPECT_EQ(kx_SetAttributeProperties(t, KX_ATTR_SYSTEM), KX_ATTR_BADTEXT);
+
+    const std::string text = kxtest::writeText(model);
+    kxtest::ReportLog::install();
+    kx_MODEL back = kxtest::readText(text);
+    kx_SetCallback(KXCB_READ_REPORT, nullptr);
+    ASSERT_NE(back, nullptr);
+    extraModels.push_back(back);
+    EXPECT_TRUE(kxtest::ReportLog::all().empty()) << kxtest::ReportLog::dump();
+    s_AttributeDef *bb = nullptr;
+    ASSERT_EQ(kx_FindAttribute(back, "Blob", &bb), 0);
+    kx_OBJ q = kx_GetObjectFromName(back, "P1");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(kx_GetObjectError(q), 0);
+    for (kx_OBJ owner : {q, static_cast<kx_OBJ>(nullptr)}) {
+        unsigned char got[256] = {};
+        int32_t size = -1;
+        ASSERT_EQ(kx_GetAttributeSize(owner, bb, &size), 0);
+        EXPECT_EQ(size, 256);
+        ASSERT_EQ(kx_GetBytesAttribute(owner, bb, got, sizeof got), 0);
+        EXPECT_EQ(std::memcmp(got, most.data(), 256), 0);
+    }
 }
 
 TEST_F(Attributes, ValueIndexDeleteAndBulkDelete) {
