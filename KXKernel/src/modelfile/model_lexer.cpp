@@ -522,6 +522,15 @@ size_t Lexer::longestMatch(int c, Raw &raw, int &rawTok) {
         offer(1, R_CHAR, c);
     if (c == '*') {
         if (mode == 2) {
+            // The coordinate planes are names in a formula too (CLEAR's
+            // object); no expression holds an "=", so no product reads
+            // otherwise. The other system names stay operators and names.
+            for (const char *s : {"*X=0", "*Y=0", "*Z=0"}) {
+                bool same = true;
+                for (size_t i = 0; i < 4 && same; ++i)
+                    same = peek(i) == s[i];
+                if (same) offer(4, R_SYSNAME, 0);
+            }
             offer(1, R_CHAR, '*');
         } else {
             for (const char *s : kSysNames) {
@@ -702,6 +711,8 @@ bool Lexer::nextFormula(Token &t) {
         raw = isReal ? R_REAL : R_INT;
     } else if (c == '(' || c == ')' || c == ',' || c == '^' || c == '+' || c == '-' || c == '*' || c == '/' ||
                c == '{' || c == '}') {
+        // A coordinate plane's name ("*Z=0") goes the general way.
+        if (c == '*' && i + 3 < size_ && b[i + 2] == '=') return false;
         end = i + 1;
     } else {
         return false;

@@ -560,6 +560,44 @@ TEST_F(BuiltinTest, AngleAtANearVertexAgreesInMetresAndMillimetres) {
         }
 }
 
+// CLEAR to a coordinate plane, written in a formula as the record syntax
+// names it ("*Z=0"), reads from model text and back, while "*" stays the
+// operator before a number or a name ("*1", "*0").
+TEST_F(BuiltinTest, ClearanceFromACoordinatePlaneReadsFromModelText) {
+    const std::string text = "Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
+                             "AbsPoint p 1 1 / 1 2 -3 ;\n"
+                             "Formula cz / { CLEAR( p , *Z=0 ) } L ;\n"
+                             "Formula cxy / { CLEAR(p,*X=0)+CLEAR( p ,*Y=0 ) } L ;\n"
+                             "Formula prod / { XPOS(p)*1+XPOS(p)*0 } L ;\n"
+                             "Formula bad / { *Z=0 } L ;\n"
+                             "EndModel;\n";
+    kxtest::ReportLog::install();
+    kx_MODEL m = kxtest::readText(text);
+    ASSERT_NE(m, nullptr);
+    const std::string written = kxtest::writeText(m, 0);
+    kx_MODEL back = kxtest::readText(written);
+    ASSERT_NE(back, nullptr);
+    for (kx_MODEL mm : {m, back}) {
+        auto value = [&](const char *name, double *v) {
+            kx_OBJ f = kx_GetObjectFromName(mm, name);
+            EXPECT_NE(f, nullptr) << name;
+            return kx_GetRealValue(f, v) ? 0 : kx_GetObjectError(f);
+        };
+        double v = 0;
+        ASSERT_EQ(value("cz", &v), 0) << written;
+        EXPECT_DOUBLE_EQ(std::fabs(v), 3);
+        ASSERT_EQ(value("cxy", &v), 0) << written;
+        EXPECT_DOUBLE_EQ(std::fabs(v), 3);
+        ASSERT_EQ(value("prod", &v), 0) << written;
+        EXPECT_DOUBLE_EQ(v, 1);
+        EXPECT_EQ(value("bad", &v), 56); // a plane is no real
+    }
+    EXPECT_NE(written.find("CLEAR( p, *Z=0 )"), std::string::npos) << written;
+    kx_SetCallback(KXCB_READ_REPORT, nullptr);
+    kx_DestroyModel(back);
+    kx_DestroyModel(m);
+}
+
 TEST_F(BuiltinTest, PickedObjectsServeTheGeometricFunctions) {
     kx_MODEL m = kxtest::readText("Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
                                   "AbsPoint P 1 1 / 1 2 3 ;\nAbsPoint Q 1 1 / 4 -1 0.5 ;\n"
