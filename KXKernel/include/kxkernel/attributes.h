@@ -44,7 +44,8 @@ KXAPI int kx_SetAttributeProperties(s_AttributeDef *def, int properties);
 /* (owner, definition, text or null): stores a copy of the text (size = length + 1); a null text empties the
  * value */
 KXAPI int kx_SetStringAttribute(kx_OBJ owner, s_AttributeDef *def, const char *text);
-/* (owner, definition, size, data or null): stores a copy of size bytes; null data empties the value */
+/* (owner, definition, size, data or null): stores a copy of size bytes; null data empties the value; 610 for
+ * more than 256 bytes on a definition written to the model file (the reader keeps no more) */
 KXAPI int kx_SetBytesAttribute(kx_OBJ owner, s_AttributeDef *def, int size, const void *data);
 /* (owner, definition, integer): stores the integer */
 KXAPI int kx_SetIntegerAttribute(kx_OBJ owner, s_AttributeDef *def, int32_t value);

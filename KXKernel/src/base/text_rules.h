@@ -11,6 +11,9 @@ namespace kxi {
 // reader's interface): the setters refuse longer texts.
 constexpr int kFileTextMax = 255;
 constexpr int kPostLineMax = 254;
+// What the reader keeps of a byte string (KX_BYTEVALUE_MAX): a BYTE
+// attribute written to the file holds no more.
+constexpr int kFileBytesMax = 256;
 
 // 1 when the text can be written between double quotes and read back: it
 // holds no double quote, carriage return or line feed. A null text is

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,12 +131,15 @@ void logValueChange(kx_OBJ owner, const s_AttributeDef *def, int objCode, int mo
 // A text the model file cannot carry between its double quotes.
 bool isUnwritableText(const char *s) { return std::strpbrk(s, "\"\r\n") != nullptr; }
 
-// Does any value of a STRING definition hold a text the file cannot carry?
+// Does any value of a STRING or BYTE definition hold a text or a block the
+// file cannot carry (a line break or a quote, more than the reader keeps)?
 bool anyUnwritableValue(const s_AttributeDef *def) {
-    if (def->kind != KX_ATTR_STRING || !def->model) return false;
+    if ((def->kind != KX_ATTR_STRING && def->kind != KX_ATTR_BYTE) || !def->model) return false;
     auto bad = [def](kx_OBJ owner) {
         const s_AttributeValue *v = findValue(owner, def);
-        return v && v->data.bytes && isUnwritableText(v->data.bytes);
+        if (!v || !v->data.bytes) return false;
+        if (def->kind == KX_ATTR_BYTE) return v->size > kxi::kFileBytesMax;
+        return isUnwritableText(v->data.bytes) || !kxi::textFitsFile(v->data.bytes);
     };
     if (bad(nullptr)) return true;
     for (kx_OBJ o = def->model->first; o; o = o->next)
@@ -155,6 +159,8 @@ int setValue(kx_OBJ owner, s_AttributeDef *def, int kind, const void *data, int 
         return KX_ATTR_BADTEXT;
     if (kind == KX_ATTR_STRING && data && !(def->props & KX_ATTR_TEMPORARY) &&
         !kxi::textFitsFile(static_cast<const char *>(data)))
+        return KX_ERR_TEXT_TOO_LONG;
+    if (kind == KX_ATTR_BYTE && data && size > kxi::kFileBytesMax && !(def->props & KX_ATTR_TEMPORARY))
         return KX_ERR_TEXT_TOO_LONG;
     KXObjSide *side = owner ? kxi::sideFor(owner) : nullptr;
     if (owner && !side) return kErrNoMemory;
@@ -292,7 +298,9 @@ void appendValueText(std::string &s, const s_AttributeDef *def, const s_Attribut
         }
         break;
     case KX_ATTR_DOUBLE:
-        if (hex) {
+        // An infinity or a NaN has no decimal text the reader takes back:
+        // its bytes carry it exactly, as the reader reads a double's value.
+        if (hex || !std::isfinite(v->data.d)) {
             uint64_t u;
             std::memcpy(&u, &v->data.d, 8);
             for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(u >> (8 * k));

@@ -67,7 +67,14 @@ int threePointAngle(kx_OBJ a, kx_OBJ b, kx_OBJ c, double *angle) {
     const double v[3] = {pc[0] - pb[0], pc[1] - pb[1], pc[2] - pb[2]};
     const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
     const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (uu <= 1e-12 || vv <= 1e-12) return 2;
+    // A direction is lost when its end lies within rounding of the vertex:
+    // judged against the size of the coordinates, so that a model in
+    // millimetres and its twin in metres agree.
+    double size = 0;
+    for (int k = 0; k < 3; ++k)
+        size = std::max({size, std::fabs(pa[k]), std::fabs(pb[k]), std::fabs(pc[k])});
+    const double lost = 1e-12 * size;
+    if (uu <= lost * lost || vv <= lost * lost) return 2;
     const double cr[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
     *angle = std::atan2(std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]), dot) * kRad2Deg;

@@ -377,7 +377,16 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
     int result = KX_COMP_OK;
     kx_OBJ list = nullptr;
     if (tracking) {
-        std::string rec = std::string("ObjectList ") + prefix + "List / { ";
+        // The list is named prefix + "List"; when that name is too long or
+        // taken, a free "CompList" name, so that every accepted prefix gets
+        // a list that holds the tracking attributes (a name of the prefix's
+        // own would meet the prefixed names when the list is expanded).
+        std::string listName = std::string(prefix) + "List";
+        if (int(listName.size()) > kx_OBJNAME_LEN || !kx_IsNameUnique(m, listName.c_str(), nullptr)) {
+            char unique[kx_OBJNAME_SIZE] = {0};
+            if (kx_MakeUniqueName(m, "CompList", unique)) listName = unique;
+        }
+        std::string rec = "ObjectList " + listName + " / { ";
         int members = 0;
         for (kx_OBJ o : created)
             if (kx_GetObjectType(o) != 0) {

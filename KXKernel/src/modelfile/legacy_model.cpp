@@ -235,6 +235,9 @@ void LegacyReader::readDisplay(LegacyRecord &r) {
         if (tok.size() < 4 || !parseInt(tok[2], r.colour))
             r.fail(KX_ERR_INCOMPLETE_DATA, 2, nullptr);
         else {
+            // A colour index the current format cannot hold would be written
+            // out and refused when the model is read again.
+            if (r.colour < 0 || r.colour >= 256) r.fail(KX_ERR_BAD_COLOR_INDEX, 2, nullptr);
             parseInt(tok[3], r.vis);
             if (r.vis == 0)
                 r.vis = -1;

@@ -522,6 +522,15 @@ size_t Lexer::longestMatch(int c, Raw &raw, int &rawTok) {
         offer(1, R_CHAR, c);
     if (c == '*') {
         if (mode == 2) {
+            // The coordinate planes are names in a formula too (CLEAR's
+            // object); no expression holds an "=", so no product reads
+            // otherwise. The other system names stay operators and names.
+            for (const char *s : {"*X=0", "*Y=0", "*Z=0"}) {
+                bool same = true;
+                for (size_t i = 0; i < 4 && same; ++i)
+                    same = peek(i) == s[i];
+                if (same) offer(4, R_SYSNAME, 0);
+            }
             offer(1, R_CHAR, '*');
         } else {
             for (const char *s : kSysNames) {
@@ -702,6 +711,8 @@ bool Lexer::nextFormula(Token &t) {
         raw = isReal ? R_REAL : R_INT;
     } else if (c == '(' || c == ')' || c == ',' || c == '^' || c == '+' || c == '-' || c == '*' || c == '/' ||
                c == '{' || c == '}') {
+        // A coordinate plane's name ("*Z=0") goes the general way.
+        if (c == '*' && i + 3 < size_ && b[i + 2] == '=') return false;
         end = i + 1;
     } else {
         return false;
@@ -1054,6 +1065,11 @@ void Lexer::convert(Token &t) {
         if (t.raw == R_INT && parseInt(s, t.v.integer)) {
             t.cls = T_INT;
             t.v.kind = K_INT;
+        } else if (mode == 2 && expected == T_NONE && t.raw == R_INT && parseReal(s, t.v.real)) {
+            // A number of a formula beyond 32 bits is a real literal, as
+            // the formula printer writes a whole-valued literal (4294967296).
+            t.cls = T_REAL;
+            t.v.kind = K_REAL;
         } else {
             refuse(t, KX_ERR_BAD_INTEGER);
         }
@@ -1112,7 +1128,8 @@ bool argumentValue(Raw raw, const std::string &s, Value &v, int &error) {
             if (!parseReal(s, v.real)) return error = KX_ERR_INVALID_INPUT, false;
             v.kind = K_REAL;
         } else {
-            v.real = v.integer;
+            // "-0" is how a negative zero is written: it reads back as one.
+            v.real = v.integer == 0 && !s.empty() && s[0] == '-' ? -0.0 : double(v.integer);
             v.kind = K_INT | K_REAL;
         }
         if (validNameText(s)) v.kind |= K_NAME | K_TEXT;

@@ -2,10 +2,13 @@
 // text, the "Attribute:" lines, copies and the list-size attributes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -256,6 +259,48 @@ TEST_F(Attributes, TextTheModelFileCannotCarryIsRefused) {
     EXPECT_EQ(kx_GetStringAttributePtr(p, s), most);
 }
 
+// A byte block the model file carries is read back whole: 256 bytes save and
+// open again, on an object and on the model; a longer block is refused where
+// it would be written (it read back as error 78 and lost the definition),
+// and a temporary definition holding one cannot become a written one.
+TEST_F(Attributes, ByteBlocksTheModelFileCannotCarryAreRefused) {
+    kx_OBJ p = kxtest::point(model, "P1", 1, 2, 3);
+    kx_SetObjectFormatted(p, 1);
+    s_AttributeDef *b = reg("Blob", KX_ATTR_BYTE, KX_ATTR_SYSTEM);
+    s_AttributeDef *t = reg("Scratch", KX_ATTR_BYTE, KX_ATTR_TEMPORARY);
+    std::vector<unsigned char> most(256), over(257);
+    for (size_t k = 0; k < over.size(); ++k) over[k] = static_cast<unsigned char>(k * 7);
+    std::copy(over.begin(), over.begin() + 256, most.begin());
+    EXPECT_EQ(kx_SetBytesAttribute(p, b, 257, over.data()), KX_ERR_TEXT_TOO_LONG);
+    EXPECT_EQ(kx_SetBytesAttribute(nullptr, b, 257, over.data()), KX_ERR_TEXT_TOO_LONG);
+    EXPECT_EQ(kx_HasAttrInstance(p, b), 605);
+    ASSERT_EQ(kx_SetBytesAttribute(p, b, 256, most.data()), 0);
+    ASSERT_EQ(kx_SetBytesAttribute(nullptr, b, 256, most.data()), 0);
+    EXPECT_EQ(kx_SetBytesAttribute(p, t, 257, over.data()), 0); // never written
+    EXPECT_EQ(kx_SetAttributeProperties(t, KX_ATTR_SYSTEM), KX_ATTR_BADTEXT);
+
+    const std::string text = kxtest::writeText(model);
+    kxtest::ReportLog::install();
+    kx_MODEL back = kxtest::readText(text);
+    kx_SetCallback(KXCB_READ_REPORT, nullptr);
+    ASSERT_NE(back, nullptr);
+    extraModels.push_back(back);
+    EXPECT_TRUE(kxtest::ReportLog::all().empty()) << kxtest::ReportLog::dump();
+    s_AttributeDef *bb = nullptr;
+    ASSERT_EQ(kx_FindAttribute(back, "Blob", &bb), 0);
+    kx_OBJ q = kx_GetObjectFromName(back, "P1");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(kx_GetObjectError(q), 0);
+    for (kx_OBJ owner : {q, static_cast<kx_OBJ>(nullptr)}) {
+        unsigned char got[256] = {};
+        int32_t size = -1;
+        ASSERT_EQ(kx_GetAttributeSize(owner, bb, &size), 0);
+        EXPECT_EQ(size, 256);
+        ASSERT_EQ(kx_GetBytesAttribute(owner, bb, got, sizeof got), 0);
+        EXPECT_EQ(std::memcmp(got, most.data(), 256), 0);
+    }
+}
+
 TEST_F(Attributes, ValueIndexDeleteAndBulkDelete) {
     kx_OBJ p = object("P1");
     s_AttributeDef *a = reg("A", KX_ATTR_INTEGER);
@@ -360,6 +405,55 @@ TEST_F(Attributes, DoublesMatchPrintfTwentySignificantDigits) {
         std::snprintf(want, sizeof want, "%.20g", v); // the test runs in the C locale
         EXPECT_EQ(format(nullptr, d), want) << want;
     }
+}
+
+// A double the decimal text cannot carry (an infinity, a NaN) travels as its
+// bytes, and a negative zero as "-0": the object and the model values read
+// back bit for bit, the objects valid and the header read on past the line.
+TEST_F(Attributes, EveryDoubleReadsBackBitForBit) {
+    s_AttributeDef *d = reg("D", KX_ATTR_DOUBLE);
+    const double values[] = {INFINITY, -INFINITY, std::nan(""), 1e-320, -0.0};
+    std::vector<kx_OBJ> points;
+    for (size_t k = 0; k < std::size(values); ++k) {
+        points.push_back(kxtest::point(model, ("P" + std::to_string(k)).c_str(), 1, 2, 3));
+        kx_SetObjectFormatted(points.back(), 1);
+        ASSERT_EQ(kx_SetDoubleAttribute(points.back(), d, values[k]), 0);
+    }
+    ASSERT_EQ(kx_SetDoubleAttribute(nullptr, d, -INFINITY), 0);
+    s_AttributeDef *e = reg("E", KX_ATTR_INTEGER); // its line follows D's
+    ASSERT_EQ(kx_SetIntegerAttribute(nullptr, e, 3), 0);
+    EXPECT_EQ(format(points[0], d), "(00 00 00 00 00 00 F0 7F)");
+    EXPECT_EQ(format(points[4], d), "-0"); // finite values keep their decimal text
+    const std::string text = kxtest::writeText(model);
+    kxtest::ReportLog::install();
+    kx_MODEL back = kxtest::readText(text);
+    kx_SetCallback(KXCB_READ_REPORT, nullptr);
+    ASSERT_NE(back, nullptr);
+    extraModels.push_back(back);
+    EXPECT_TRUE(kxtest::ReportLog::all().empty()) << kxtest::ReportLog::dump() << text;
+    s_AttributeDef *eb = nullptr;
+    ASSERT_EQ(kx_FindAttribute(back, "E", &eb), 0);
+    int32_t ev = 0;
+    EXPECT_EQ(kx_GetIntegerAttribute(nullptr, eb, &ev), 0);
+    EXPECT_EQ(ev, 3);
+    s_AttributeDef *db = nullptr;
+    ASSERT_EQ(kx_FindAttribute(back, "D", &db), 0);
+    auto bits = [](double x) {
+        uint64_t u;
+        std::memcpy(&u, &x, 8);
+        return u;
+    };
+    for (size_t k = 0; k < std::size(values); ++k) {
+        kx_OBJ q = kx_GetObjectFromName(back, ("P" + std::to_string(k)).c_str());
+        ASSERT_NE(q, nullptr) << text;
+        EXPECT_EQ(kx_GetObjectError(q), 0) << k;
+        double x = 0;
+        ASSERT_EQ(kx_GetDoubleAttribute(q, db, &x), 0) << k;
+        EXPECT_EQ(bits(x), bits(values[k])) << k;
+    }
+    double mv = 0;
+    ASSERT_EQ(kx_GetDoubleAttribute(nullptr, db, &mv), 0);
+    EXPECT_EQ(mv, -INFINITY);
 }
 
 TEST_F(Attributes, DoublesIgnoreTheProcessLocale) {

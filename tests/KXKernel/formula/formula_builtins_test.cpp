@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -513,6 +514,90 @@ TEST_F(BuiltinTest, FormulaObjectsCallBuiltins) {
 // picked point, and follow the pick when its number changes. A pick past
 // the list's end or of an object of the wrong class gives the selection's
 // own code.
+// ANGLE at a vertex whose neighbour lies very near it: the same geometry in
+// metres and in millimetres gets the same answer. An end that coincides with
+// the vertex, exactly or to rounding, has no direction (321); one 0.5
+// micrometre away on an oblique line has, and its angle is the closed form's.
+TEST_F(BuiltinTest, AngleAtANearVertexAgreesInMetresAndMillimetres) {
+    const double B[3] = {1.25, -2.5, 3.75}, d[3] = {2.0 / 3, -1.0 / 3, 2.0 / 3}, w[3] = {0, 1, 1};
+    const double closedForm = std::acos(1 / (3 * std::sqrt(2.0))) * 180 / kPi; // between d and w
+    struct Case {
+        const char *what;
+        double h;      // metres from the vertex along d; < 0: the vertex's one-ulp twin
+        int error;
+    } cases[] = {{"coincident", 0.0, 321}, {"one ulp off", -1.0, 321}, {"half a micrometre", 5e-7, 0},
+                 {"a millimetre", 1e-3, 0}};
+    auto num = [](double x) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.17g", x);
+        return std::string(b);
+    };
+    for (const Case &c : cases)
+        for (const double scale : {1.0, 1000.0}) {
+            SCOPED_TRACE(std::string(c.what) + (scale == 1 ? " in metres" : " in millimetres"));
+            double b[3], a[3], cc[3];
+            for (int k = 0; k < 3; ++k) {
+                b[k] = B[k] * scale;
+                a[k] = c.h >= 0 ? b[k] + c.h * scale * d[k] : b[k];
+                cc[k] = b[k] + w[k] * scale;
+            }
+            if (c.h < 0) a[0] = std::nextafter(b[0], 10.0 * scale);
+            auto point = [&](const char *name, const double *p) {
+                return std::string("AbsPoint ") + name + " 1 1 / " + num(p[0]) + " " + num(p[1]) + " " +
+                       num(p[2]) + " ;\n";
+            };
+            const std::string text = std::string("Vesmar 1.34 \nUnits: ") + (scale == 1 ? "m kg" : "mm g") +
+                                     "\nBeginModel;\n" + point("B", b) + point("A", a) + point("C", cc) +
+                                     "Formula an / { ANGLE( A, B, C ) } ;\nEndModel;\n";
+            kx_MODEL m = kxtest::readText(text);
+            ASSERT_NE(m, nullptr);
+            kx_OBJ f = kx_GetObjectFromName(m, "an");
+            double v = -1;
+            const int rc = kx_GetRealValue(f, &v) ? 0 : kx_GetObjectError(f);
+            EXPECT_EQ(rc, c.error);
+            if (rc == 0 && c.error == 0) EXPECT_NEAR(v, closedForm, 1e-6);
+            kx_DestroyModel(m);
+        }
+}
+
+// CLEAR to a coordinate plane, written in a formula as the record syntax
+// names it ("*Z=0"), reads from model text and back, while "*" stays the
+// operator before a number or a name ("*1", "*0").
+TEST_F(BuiltinTest, ClearanceFromACoordinatePlaneReadsFromModelText) {
+    const std::string text = "Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
+                             "AbsPoint p 1 1 / 1 2 -3 ;\n"
+                             "Formula cz / { CLEAR( p , *Z=0 ) } L ;\n"
+                             "Formula cxy / { CLEAR(p,*X=0)+CLEAR( p ,*Y=0 ) } L ;\n"
+                             "Formula prod / { XPOS(p)*1+XPOS(p)*0 } L ;\n"
+                             "Formula bad / { *Z=0 } L ;\n"
+                             "EndModel;\n";
+    kxtest::ReportLog::install();
+    kx_MODEL m = kxtest::readText(text);
+    ASSERT_NE(m, nullptr);
+    const std::string written = kxtest::writeText(m, 0);
+    kx_MODEL back = kxtest::readText(written);
+    ASSERT_NE(back, nullptr);
+    for (kx_MODEL mm : {m, back}) {
+        auto value = [&](const char *name, double *v) {
+            kx_OBJ f = kx_GetObjectFromName(mm, name);
+            EXPECT_NE(f, nullptr) << name;
+            return kx_GetRealValue(f, v) ? 0 : kx_GetObjectError(f);
+        };
+        double v = 0;
+        ASSERT_EQ(value("cz", &v), 0) << written;
+        EXPECT_DOUBLE_EQ(std::fabs(v), 3);
+        ASSERT_EQ(value("cxy", &v), 0) << written;
+        EXPECT_DOUBLE_EQ(std::fabs(v), 3);
+        ASSERT_EQ(value("prod", &v), 0) << written;
+        EXPECT_DOUBLE_EQ(v, 1);
+        EXPECT_EQ(value("bad", &v), 56); // a plane is no real
+    }
+    EXPECT_NE(written.find("CLEAR( p, *Z=0 )"), std::string::npos) << written;
+    kx_SetCallback(KXCB_READ_REPORT, nullptr);
+    kx_DestroyModel(back);
+    kx_DestroyModel(m);
+}
+
 TEST_F(BuiltinTest, PickedObjectsServeTheGeometricFunctions) {
     kx_MODEL m = kxtest::readText("Vesmar 1.34 \nUnits: mm g\nBeginModel;\n"
                                   "AbsPoint P 1 1 / 1 2 3 ;\nAbsPoint Q 1 1 / 4 -1 0.5 ;\n"

@@ -294,6 +294,57 @@ TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
     kx_RedimSDAI(&results, 0);
 }
 
+// With tracking on, every insertion the prefix rule accepts is tracked: a
+// prefix of 15 characters (the component's names have one) and a prefix
+// whose "List" name is taken still give an ObjectList with the component's
+// attributes, which contracts and expands the component again.
+TEST_F(Components, EveryAcceptedPrefixGetsItsTrackingList) {
+    saveComponent();
+    kx_MODEL m = kxtest::readText(std::string(kTarget).replace(std::string(kTarget).find("EndModel;"), 9,
+                                                               "AbsPoint qList 1 1 / 9 9 9 ;\nEndModel;"));
+    ASSERT_NE(m, nullptr);
+    kx_SetModelFilename(m, (dir + "/target.vz2").c_str());
+    kx_SetKernelSwitch(0, 1);
+    SDAH chosen{0, nullptr};
+    kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, "X"));
+    kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, "Y"));
+    kx_AppendToSDAH(&chosen, kx_DEFAULTOBJECT);
+    for (const char *prefix : {"abcdefghijklmno", "q"}) {
+        SCOPED_TRACE(prefix);
+        kx_OBJ list = nullptr;
+        ASSERT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, prefix, nullptr, &list), KX_COMP_OK);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(kx_GetObjectError(list), 0);
+        EXPECT_EQ(kx_GetObjectType(list), kx_GetTypeNo("ObjectList"));
+        s_AttributeDef *def = nullptr;
+        ASSERT_EQ(kx_FindAttribute(m, "KXK_COMPprefix", &def), 0);
+        char got[32] = {};
+        ASSERT_EQ(kx_GetStringAttribute(list, def, got, sizeof got), 0);
+        EXPECT_STREQ(got, prefix);
+        const std::string member = std::string(prefix) + "P";
+        ASSERT_NE(kx_GetObjectFromName(m, member.c_str()), nullptr);
+        EXPECT_EQ(kx_ContractComponent(list), 1);
+        EXPECT_EQ(kx_GetObjectFromName(m, member.c_str()), nullptr);
+    }
+    EXPECT_NE(kx_GetObjectFromName(m, "qList"), nullptr); // the point keeps its name
+    // Saved contracted and opened again, both expand.
+    const std::string saved = kxtest::writeText(m);
+    kx_MODEL back = kxtest::readText(saved);
+    ASSERT_NE(back, nullptr);
+    kx_SetModelFilename(back, (dir + "/target.vz2").c_str());
+    SDAH expanded{0, nullptr};
+    SDAI results{0, nullptr};
+    ASSERT_EQ(kx_ExpandModelComponents(back, &expanded, &results), 2) << saved;
+    EXPECT_EQ(results.data[0], 0);
+    EXPECT_EQ(results.data[1], 0);
+    EXPECT_NE(kx_GetObjectFromName(back, "abcdefghijklmnoP"), nullptr);
+    EXPECT_NE(kx_GetObjectFromName(back, "qP"), nullptr);
+    kx_SetKernelSwitch(0, 0);
+    kx_RedimSDAH(&chosen, 0);
+    kx_RedimSDAH(&expanded, 0);
+    kx_RedimSDAI(&results, 0);
+}
+
 // Placed by a turned frame with three different scales: a component point
 // p goes to o + S (F^T p), the frame's turn first, then the scales along the
 // world axes, then the frame's origin. Frame: origin (10, 20, 30), x along

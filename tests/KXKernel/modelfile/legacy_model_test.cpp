@@ -277,6 +277,10 @@ TEST_F(LegacyTest, RecordErrorCodes) {
         {"Line e 1 1 160001 * p1 p2 ;", 54},
         {"RevSurf e 1 1 4 -1 8 1 0 l l 0 360 ;", 48},
         {"RevSurf e 1 1 100 100 20 1 0 l l 0 360 ;", 54},
+        // Colour indices the current model text refuses on reading.
+        {"AbsPoint e 256 1 0 0 0 ;", 45},
+        {"AbsPoint e -1 1 0 0 0 ;", 45},
+        {"Line e 999 1 10 * p1 p2 ;", 45},
     };
     for (const Case &c : cases) {
         ReportLog::all().clear();
@@ -319,7 +323,8 @@ TEST_F(LegacyTest, RecordErrorCodes) {
         kx_DestroyModel(m);
     }
     // The largest counts that are kept save and open again without errors.
-    for (const char *record : {"Line e 1 1 300 * p1 p2 ;", "Line e 1 1 160000 * p1 p2 ;"}) {
+    for (const char *record :
+         {"Line e 1 1 300 * p1 p2 ;", "Line e 1 1 160000 * p1 p2 ;", "AbsPoint e 255 1 0 0 0 ;"}) {
         ReportLog::all().clear();
         int rc = -1;
         kx_MODEL m = read(head + record + "\nEndModel\n", &rc);

@@ -160,6 +160,39 @@ TEST_F(RoundTripTest, TinyWeightsReadBackAsWritten) {
     }
 }
 
+// A Formula literal whose value is whole and beyond 32 bits is printed
+// without a point ("4294967296"): it reads back as the number it is, as the
+// same digits do in a record's arguments and in a Variable.
+TEST_F(RoundTripTest, WholeFormulaLiteralsBeyond32BitsReadBack) {
+    const char *text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                       "Variable x / 3 L ;\n"
+                       "Formula f1 / { 4294967296.0 * x } L ;\n"
+                       "Formula f2 / { 2147483648.0 + 1e15 } ;\n"
+                       "Formula f3 / { 99999999999 * x - 2147483647 * x } L ;\n"
+                       "EndModel;\n";
+    const double want[] = {4294967296.0 * 3, 2147483648.0 + 1e15, 99999999999.0 * 3 - 2147483647.0 * 3};
+    ReportLog::install();
+    kx_MODEL m = readText(text);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump();
+    const std::string written = writeText(m, 0);
+    EXPECT_NE(written.find("{ 4294967296 * x }"), std::string::npos) << written;
+    kx_MODEL back = readText(written);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump() << written;
+    for (kx_MODEL mm : {m, back})
+        for (int k = 0; k < 3; ++k) {
+            const std::string name = "f" + std::to_string(k + 1);
+            s_UnitedReal r{};
+            ASSERT_EQ(kx_EvalReal(kx_GetObjectFromName(mm, name.c_str()), &r), 1) << name;
+            EXPECT_EQ(r.value, want[k]) << name;
+        }
+    EXPECT_EQ(writeText(back, 0), written);
+    kx_SetCallback(KXCB_READ_REPORT, nullptr);
+    kx_DestroyModel(back);
+    kx_DestroyModel(m);
+}
+
 // The text of a model does not depend on the process locale.
 TEST_F(RoundTripTest, CommaDecimalLocaleReadsTheSameModel) {
     buildModel();

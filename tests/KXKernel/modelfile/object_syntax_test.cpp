@@ -450,7 +450,9 @@ TEST_F(ObjectSyntax, PiecesLongerThanTheWritersBuffersAreWhole) {
     ASSERT_EQ(kx_SetObjectRemark(p, "aft"), 0);
     s_AttributeDef *def = nullptr;
     ASSERT_EQ(kx_RegisterAttribute(model, "raw", KX_ATTR_BYTE, 0, &def), 0);
-    for (size_t count : {100u, 4000u}) {
+    // 256 bytes, the most a written block holds, make a piece of 767
+    // characters: past the writer's short buffer.
+    for (size_t count : {100u, 256u}) {
         SCOPED_TRACE(count);
         std::vector<unsigned char> bytes(count);
         std::string hex = "(";
