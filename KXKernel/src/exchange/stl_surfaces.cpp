@@ -310,8 +310,16 @@ public:
                 n[2] = a[0] * b[1] - a[1] * b[0];
                 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
                 if (!(len > 0)) return;
-            } else if (!(len > tol) || len == 0) {
-                return;
+            } else {
+                // Dropped when its height over its longest side is within the
+                // degeneracy tolerance (a length, 1e-12 of the model's size):
+                // |n| alone is an area, which a millimetre model measures a
+                // million times larger than its metre twin.
+                const double c[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
+                const double side = std::sqrt(std::max({a[0] * a[0] + a[1] * a[1] + a[2] * a[2],
+                                                        b[0] * b[0] + b[1] * b[1] + b[2] * b[2],
+                                                        c[0] * c[0] + c[1] * c[1] + c[2] * c[2]}));
+                if (!(len > tol * side) || len == 0) return;
             }
             for (double &x : n)
                 x /= len;
