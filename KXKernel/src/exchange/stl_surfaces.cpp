@@ -189,14 +189,22 @@ public:
             }
     }
 
-    void tolerances() {
+    // Each edge's squared tolerance: a quarter of its shortest segment's
+    // square, or the floor for an edge whose points (nearly) coincide. The
+    // floor is 1e-24 or, in a model larger than a unit, the square of the
+    // writer's degeneracy tolerance (1e-12 of the model's size), so that a
+    // row closed to a point up to rounding merges alike in millimetres and
+    // in metres.
+    void tolerances(double modelSize) {
+        const double tiny = 1e-12 * modelSize;
+        const double floor2 = std::max(1e-24, tiny * tiny);
         for (EdgeEntry &e : entries_) {
             double m = -1;
             for (int i = e.first; i + 1 < e.first + e.count; ++i) {
                 const double d = dist2(points_[size_t(i)].xyz, points_[size_t(i) + 1].xyz);
                 if (m < 0 || d < m) m = d;
             }
-            e.tol2 = m > 1e-24 ? m / 4 : 1e-24;
+            e.tol2 = m > floor2 ? m / 4 : floor2;
         }
         order_.resize(entries_.size());
         for (size_t i = 0; i < order_.size(); ++i)
@@ -302,8 +310,16 @@ public:
                 n[2] = a[0] * b[1] - a[1] * b[0];
                 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
                 if (!(len > 0)) return;
-            } else if (!(len > tol) || len == 0) {
-                return;
+            } else {
+                // Dropped when its height over its longest side is within the
+                // degeneracy tolerance (a length, 1e-12 of the model's size):
+                // |n| alone is an area, which a millimetre model measures a
+                // million times larger than its metre twin.
+                const double c[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
+                const double side = std::sqrt(std::max({a[0] * a[0] + a[1] * a[1] + a[2] * a[2],
+                                                        b[0] * b[0] + b[1] * b[1] + b[2] * b[2],
+                                                        c[0] * c[0] + c[1] * c[1] + c[2] * c[2]}));
+                if (!(len > tol * side) || len == 0) return;
             }
             for (double &x : n)
                 x /= len;
@@ -449,7 +465,8 @@ int kx_WriteSTL(const SDAH *list, FILE *stl, FILE *report, int ascii, int symmet
         const std::vector<Image> ims = imagesOf(model, symmetric != 0);
         Writer w(report);
         w.collect(surfs, ims);
-        w.tolerances();
+        const double modelSize = model ? kx_GetModelSize(model) : 0;
+        w.tolerances(std::isfinite(modelSize) ? modelSize : 0);
         w.merge();
         int count = 0;
         std::string body;

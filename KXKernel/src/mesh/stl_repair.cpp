@@ -433,13 +433,17 @@ void repairFacets(StlFacets &s, RepairReport &r) {
                     cur = next;
                 }
             }
-            float sum[3] = {0, 0, 0};
+            // The mean is summed in double and stored in single precision:
+            // a float sum rounds at every corner, so a fan whose corners
+            // already coincide would move by a unit in the last place and
+            // count as repaired.
+            double sum[3] = {0, 0, 0};
             for (size_t c : fan)
                 for (int x = 0; x < 3; ++x)
-                    sum[x] += V[3 * c + x];
+                    sum[x] += (double)V[3 * c + x];
             float avg[3];
             for (int x = 0; x < 3; ++x)
-                avg[x] = sum[x] / (float)fan.size();
+                avg[x] = (float)(sum[x] / (double)fan.size());
             for (size_t c : fan) {
                 bool changed = false;
                 for (int x = 0; x < 3; ++x) {

@@ -42,17 +42,19 @@ void reverseFace(BRepFace *f) {
 } // namespace
 
 // The face's triangulation in its parameter plane, triangles turned by the
-// face's reversal; false when the triangulator fails.
+// face's reversal alone; false when the triangulator fails. A face's normal
+// is its (u,v) normal, negated when the face is reversed: the orientation
+// propagates across edges by their (u,v) senses, so a surface's own
+// orientation flag (a TrimSurf's as an untrimmed surface's) turns nothing
+// here.
 bool triangulateFace(const BRepFace *f, int nWanted, TrimSurfTriangulation *out) {
     kx_OBJ s = f->surface;
     const int rev = f->properties & 1;
     if (kx_GetObjectType(s) == KX_TYPE_TRIMSURF) {
         const TrimBoundary *b = kx_GetTrimSurfBoundary(s);
         if (!b) return false;
-        int32_t orient = 0;
-        kx_GetObjectInt(s, 4, &orient);
-        return kx_TriangulatePlanarRegion(s, &b->uv, &b->starts, nWanted, kx_TrimSurfEdgeLength(b, nWanted),
-                                          (orient != 0) != (rev != 0), out) != 0;
+        return kx_TriangulatePlanarRegion(s, &b->uv, &b->starts, nWanted, kx_TrimSurfEdgeLength(b, nWanted), rev,
+                                          out) != 0;
     }
     const int per = 8;
     kx::ScopedArray uv(kx_ARRAY_REAL);

@@ -660,10 +660,12 @@ bool Tessellator::face(const BRepFace *f, double area, double baseArea) {
     const double e = std::max(1.0, std::trunc(share * double(set_.wanted)));
     double ratio = baseArea > 0 && area > 0 ? area / baseArea : 1.0;
     const double L = std::sqrt(ratio / (0.433 * e));
-    int32_t objOrient = 0, trimOrient = 0;
+    // The object's orientation and the face's reversal turn the triangles;
+    // a TrimSurf's own orientation flag does not: the B-rep's orientation
+    // already holds every face by its (u,v) sense.
+    int32_t objOrient = 0;
     kx_GetObjectOrient(object_, &objOrient);
-    if (kx_GetObjectType(f->surface) == KX_TYPE_TRIMSURF) kx_GetObjectInt(f->surface, 4, &trimOrient);
-    const int flag = ((objOrient != 0) != reversed) != (trimOrient != 0);
+    const int flag = (objOrient != 0) != reversed;
     TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
     bool ok = t && kx_TriangulatePlanarRegion(baseOf(f->surface), &uv, &starts,
                                               int(std::min(e, 2147483647.0)), L, flag, t) != 0;

@@ -323,3 +323,59 @@ TEST_F(StlSurfaces, TurnedImagesMeetAtExactlyTheSameVertices) {
     EXPECT_EQ(field(out, "Edges fixed"), 0) << out;
     EXPECT_EQ(field(out, "Number of parts"), 1) << out;
 }
+
+// A surface whose last row closes to a point up to rounding of the data (its
+// ends 4e-13 m apart, as an imported nose or pole may be): the row's points
+// merge into one, no free vertex is reported on that edge and the facets at
+// the pole are dropped, in millimetres (4e-10 mm) as in metres.
+TEST_F(StlSurfaces, NearlyCollapsedRowMergesInMillimetresAsInMetres) {
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(s);
+        const std::string tag = s > 1 ? "mm" : "m";
+        const double corner[4][3] = {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5 + 4e-13, 1, 0}};
+        std::string names;
+        for (int k = 0; k < 4; ++k) {
+            const std::string n = tag + "p" + std::to_string(k);
+            char r[300];
+            std::snprintf(r, sizeof r, "AbsPoint %s 1 1 / %.17g %.17g %.17g ;", n.c_str(), s * corner[k][0],
+                          s * corner[k][1], s * corner[k][2]);
+            ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+            names += n + " ";
+        }
+        const std::string r = "BSurf " + tag + "nose 1 1 8x1 8x1 0 / 1 1 2 { " + names + "} ;";
+        kx_OBJ nose = kx_CreateObjectFromSyntax(model, r.c_str(), nullptr);
+        ASSERT_NE(nose, nullptr) << r;
+        std::string report;
+        EXPECT_EQ(write({nose}, dir + "/" + tag + ".stl", 0, 0, &report), 2 * 8 * 8 - 8);
+        EXPECT_EQ(report.find(" at edge 3;"), std::string::npos) << report;
+    }
+}
+
+// A surface pinched at its middle row to a point up to rounding (4e-13 m
+// wide): the facets at the pinch have no area worth a facet (their corners
+// meet in single precision) and are dropped in millimetres as in metres; the
+// file admesh reads has no degenerate facet.
+TEST_F(StlSurfaces, FacetsAtAPinchAreDroppedInMillimetresAsInMetres) {
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(s);
+        const std::string tag = s > 1 ? "mm" : "m";
+        const double net[6][3] = {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0.3}, {0.5 + 4e-13, 1, 0.3}, {0, 2, 0}, {1, 2, 0}};
+        std::string names;
+        for (int k = 0; k < 6; ++k) {
+            const std::string n = tag + "w" + std::to_string(k);
+            char r[300];
+            std::snprintf(r, sizeof r, "AbsPoint %s 1 1 / %.17g %.17g %.17g ;", n.c_str(), s * net[k][0],
+                          s * net[k][1], s * net[k][2]);
+            ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+            names += n + " ";
+        }
+        const std::string r = "BSurf " + tag + "waist 1 1 8x1 8x1 0 / 1 1 2 { " + names + "} ;";
+        kx_OBJ waist = kx_CreateObjectFromSyntax(model, r.c_str(), nullptr);
+        ASSERT_NE(waist, nullptr) << r;
+        std::string report;
+        const std::string path = dir + "/" + tag + "waist.stl";
+        EXPECT_EQ(write({waist}, path, 0, 0, &report), 2 * 8 * 8 - 2 * 8);
+        const std::string out = refnum::commandOutput("admesh '" + path + "' 2>&1");
+        EXPECT_EQ(field(out, "Degenerate facets"), 0) << out;
+    }
+}

@@ -312,13 +312,14 @@ std::vector<float> pairwiseRepair(std::vector<float> V) {
             if (met.count(next) || done[next]) break;
             met.insert(next), fan.push_back(next), cur = next;
         }
-        float sum[3] = {0, 0, 0};
+        // The mean of the fan, stored in single precision.
+        double sum[3] = {0, 0, 0};
         for (size_t c : fan)
             for (int x = 0; x < 3; ++x)
                 sum[x] += V[3 * c + x];
         for (size_t c : fan) {
             for (int x = 0; x < 3; ++x)
-                V[3 * c + x] = sum[x] / (float)fan.size();
+                V[3 * c + x] = (float)(sum[x] / (double)fan.size());
             done[c] = 1;
         }
     }
@@ -501,4 +502,25 @@ TEST(STLRepair, AJitteredMeshPairsInAFewStepsAnEdge) {
     EXPECT_GT(small, 0.0);
     EXPECT_LT(large, 1.15 * small);
     EXPECT_LT(large, 20.0);
+}
+
+// A closed mesh whose shared corners already coincide exactly needs no
+// repair: every fan averages to its own corner, nothing moves and nothing is
+// counted repaired, whatever the coordinates (here off the origin and not
+// multiples of a power of two, in metres and millimetres).
+TEST(STLRepair, AnExactlyClosedMeshIsLeftAsItWas) {
+    TempDir dir;
+    for (float scale : {1.37f, 1370.0f}) {
+        SCOPED_TRACE(scale);
+        std::vector<float> v = facetsOf(boxMesh(3, 2, 1, 5));
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = v[i] * scale + (i % 3 == 0 ? 60.3f : i % 3 == 1 ? 5.7f : 3.1f) * scale;
+        const uint32_t n = (uint32_t)(v.size() / 9);
+        spit(dir.file("in.stl"), binaryFile(v, n));
+        int total = 0, repaired = -1;
+        ASSERT_EQ(kx_RepairSTLFile(dir.file("in.stl").c_str(), dir.file("out.stl").c_str(), &total, &repaired), 0);
+        EXPECT_EQ(total, (int)(3 * n));
+        EXPECT_EQ(repaired, 0);
+        EXPECT_EQ(verticesOf(slurp(dir.file("out.stl"))), v);
+    }
 }

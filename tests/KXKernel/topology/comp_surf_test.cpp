@@ -1575,3 +1575,68 @@ TEST_F(CompSurfTest, ClearanceIsExactWhateverTheJoiningTolerance) {
         }
     }
 }
+
+// A TrimSurf face whose own orientation flag (integer 4) is set, as the
+// top or as the x = a side of the box [0, 2] x [0, 1.5] x [10, 10.5]: the
+// B-rep orients every face by its (u,v) sense, so the flag turns neither its
+// triangles in the shell's volume, nor in the composite surface's mesh. The
+// shell oriented outward has every untrimmed face's normal out of the box,
+// the volume abc and the centroid (a/2, b/2, 10 + c/2); the mesh is
+// watertight and encloses -abc, as with the flag clear.
+TEST_F(CompSurfTest, TrimmedFaceWithItsOrientationFlagSetKeepsTheShellsSense) {
+    const double a = 2, b = 1.5, c = 0.5, z0 = 10;
+    for (int k : {1, 5})
+        for (int flag : {0, 1}) {
+            SCOPED_TRACE("face " + std::to_string(k) + " flag " + std::to_string(flag));
+            std::vector<kx_OBJ> faces = box(a, b, c, {0, 0, z0});
+            kx_OBJ base = faces[size_t(k)];
+            auto line = [&](double u0, double v0, double u1, double v1) {
+                auto mag = [&](double u, double v) {
+                    return build(model, sb->name("M").c_str(), "AbsMagnet", {base, u, v});
+                };
+                return build(model, sb->name("L").c_str(), "LineSnake",
+                             {kx_DEFAULTOBJECT, mag(u0, v0), mag(u1, v1)}, {8, 1});
+            };
+            faces[size_t(k)] =
+                build(model, sb->name("TS").c_str(), "TrimSurf",
+                      {base, line(0, 0, 1, 0), line(1, 0, 1, 1), line(1, 1, 0, 1), line(0, 1, 0, 0)},
+                      {8, 1, 8, 1, flag, 1, 200}, {4});
+            ASSERT_TRUE(kx_ForceValidTable(faces[size_t(k)])) << kx_GetObjectError(faces[size_t(k)]);
+
+            BRep br{nullptr, 0, 0};
+            ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 6, 1e-6, &br), 0);
+            ASSERT_EQ(kx_OrientShell(&br, 0), 0);
+            for (BRepFace *f = br.firstFace; f; f = f->next) {
+                if (f->index == k) continue;
+                const double uv[2] = {0.5, 0.5};
+                double p[3], n[3];
+                ASSERT_EQ(kx_SurfaceNormal(f->surface, uv, p, n), 0);
+                const double s = (f->properties & 1) ? -1 : 1;
+                EXPECT_GT(s * (n[0] * (p[0] - a / 2) + n[1] * (p[1] - b / 2) + n[2] * (p[2] - z0 - c / 2)), 0)
+                    << f->index;
+            }
+            double props[13], area = 0, volume = 0;
+            ASSERT_EQ(kx_IntegralPropertiesOfShell(&br, props), 1);
+            EXPECT_NEAR(props[0], a * b * c, 1e-9);
+            EXPECT_NEAR(props[10], a / 2, 1e-9);
+            EXPECT_NEAR(props[11], b / 2, 1e-9);
+            EXPECT_NEAR(props[12], z0 + c / 2, 1e-9);
+            ASSERT_EQ(kx_BRepAreaAndVolume(&br, 20, &area, &volume), 0);
+            EXPECT_NEAR(volume, a * b * c, 1e-9);
+            kx_FreeBRep(&br);
+
+            std::vector<Arg> args = {-6.0};
+            for (kx_OBJ f : faces)
+                args.emplace_back(f);
+            kx_OBJ cs = build(model, sb->name("CS").c_str(), "CompSurf", args, {0, 0, 200}, {6});
+            const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+            ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+            const auto m = meshFacts(t);
+            EXPECT_EQ(m.unmatched, 0);
+            EXPECT_EQ(m.doubled, 0);
+            EXPECT_NEAR(m.volume, -a * b * c, 1e-9);
+            ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 1, props), 1);
+            EXPECT_NEAR(props[0], -a * b * c, 1e-9);
+            EXPECT_NEAR(props[12], z0 + c / 2, 1e-9);
+        }
+}
