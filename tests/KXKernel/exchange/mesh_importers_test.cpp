@@ -249,6 +249,12 @@ TEST_F(MeshImport, StlCasesAndRefusals) {
          KX_STL_BAD_FACET, 0},
         {"a vertex with two numbers", "solid x\nfacet\nvertex 0 0 0\nvertex 1 0 x\nvertex 0 1 0\n",
          KX_STL_BAD_VERTEX, 0},
+        // A number is its whole word: a comma decimal or a letter after the
+        // digits would otherwise give a vertex at another place.
+        {"a comma decimal", "solid x\nfacet\nvertex 0 0 0\nvertex 1,5 0 0\nvertex 0 1 0\n", KX_STL_BAD_VERTEX,
+         0},
+        {"a letter after a number", "solid x\nfacet\nvertex 0 0 0\nvertex 1 0 0x\nvertex 0 1 0\n",
+         KX_STL_BAD_VERTEX, 0},
         {"no facet", "solid x\nendsolid x\n", KX_STL_NO_FACET, 0},
         {"empty", "", KX_STL_EMPTY, 0},
         // 0.001 of the shortest edge (1) merges within 0.002 on every axis,
@@ -405,12 +411,19 @@ TEST_F(MeshImport, UtpBlocksAndRefusals) {
         {"a huge count and a short file", "t\n2000000000 1\n0 0 0\n", KX_UTP_SHORT_LINE},
         {"a negative count", "t\n-3 1\n", KX_UTP_BAD_COUNT},
         {"a coordinate too large", "t\n3 1\n0 0 0\n1 -1e999 0\n0 1 0\n1 2 3\n", KX_UTP_BAD_NUMBER},
+        {"a comma decimal", "t\n3 1\n0 0 0\n1,5 0 0\n0 1 0\n1 2 3\n", KX_UTP_BAD_NUMBER},
+        {"a letter after a number", "t\n3 1\n0 0 0\n1 0 0\n0 1m 0\n1 2 3\n", KX_UTP_BAD_NUMBER},
     };
     for (const Case &c : bad) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(kx_ImportUTP(model, tmp.write("b.utp", c.text).c_str(), nullptr, 0, 0), c.code);
         EXPECT_EQ(meshes().size(), 2u);
     }
+    // A value too small for a double reads as 0, and a plus sign is a sign.
+    EXPECT_EQ(kx_ImportUTP(model, tmp.write("c.utp", "t\n3 1\n0 0 1e-400\n+1 0 0\n0 1 0\n1 2 3\n").c_str(),
+                           nullptr, 0, 0),
+              0);
+    EXPECT_EQ(meshes().size(), 3u);
 }
 
 TEST_F(MeshImport, RawGroups) {
