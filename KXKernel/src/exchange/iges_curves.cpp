@@ -474,14 +474,20 @@ int Reader::offsetCurve(Entity &e) {
         }
     }
     // A right-hand quarter turn about V takes the tangent T to V x T, the
-    // side the file offsets to.
+    // side the file offsets to. A mirroring transformation turns that side
+    // over: the image of V x T is then the left-hand turn about the image
+    // of V.
+    const double det = mm.r[0][0] * (mm.r[1][1] * mm.r[2][2] - mm.r[1][2] * mm.r[2][1]) -
+                       mm.r[0][1] * (mm.r[1][0] * mm.r[2][2] - mm.r[1][2] * mm.r[2][0]) +
+                       mm.r[0][2] * (mm.r[1][0] * mm.r[2][1] - mm.r[1][1] * mm.r[2][0]);
+    const bool mirrored = det < 0;
     if (!r) {
         const std::string own = name("Mp");
         Direct d;
         d.type = KX_TYPE_ROTATPOINT, d.layer = layer;
         d.support('p', tp);
         d.support('l', ax);
-        d.value(90.0);
+        d.value(mirrored ? -90.0 : 90.0);
         if ((r = direct(d, own, &mp)) < 0) {
             std::string &t = head("RotatPoint", own, " 1 1");
             t += L;
@@ -489,7 +495,7 @@ int Reader::offsetCurve(Entity &e) {
             t += kx_GetObjectName(tp);
             t += ' ';
             t += kx_GetObjectName(ax);
-            t += " 90.0 ;";
+            t += mirrored ? " -90.0 ;" : " 90.0 ;";
             r = make(t, &mp);
         }
     }

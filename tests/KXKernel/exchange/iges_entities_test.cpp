@@ -272,6 +272,52 @@ TEST_F(IgesEntities, OffsetCurvesLieAtTheirDistanceOnTheFilesSide) {
     EXPECT_NEAR(a[1], 2.5, 1e-7);
 }
 
+// An offset curve placed by a mirroring matrix is the mirror image of the
+// one its file describes: a line along +x offset by 1 about +z lies at
+// y = +1 before the matrix; a mirror in y puts it at y = -1, a mirror in z
+// leaves it at y = +1 (a turn about the mirrored vector would take the
+// other side). A quarter turn about z, which mirrors nothing, for contrast.
+TEST_F(IgesEntities, OffsetCurveUnderAMirroringMatrixIsTheMirrorImage) {
+    struct Case {
+        const char *what, *matrix;
+        int form;
+        double x, y; // where the offset's start lands
+    } cases[] = {
+        {"mirror in y", "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,1.,0.;", 1, 0, -1},
+        {"mirror in z", "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,-1.,0.;", 1, 0, 1},
+        {"quarter turn", "124,0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.;", 0, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<IgesEnt> ents = {
+            {124, c.matrix, "00000000", c.form},
+            {110, "110,0.,0.,0.,4.,0.,0.;", "00010000"},
+            {130, "130,3,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;", "00000000", 0, 1},
+        };
+        // The same offset in a subfigure placed by an instance whose matrix
+        // is the case's: the copy lands where the entity would.
+        const std::vector<IgesEnt> placed = {
+            {110, "110,0.,0.,0.,4.,0.,0.;", "00010200"},
+            {130, "130,1,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;", "00000200"},
+            {308, "308,0,4HOFFS,1,3;", "00000200"},
+            {124, c.matrix, "00000000", c.form},
+            {408, "408,5,0.,0.,0.,1.;", "00000000", 0, 7},
+        };
+        for (const auto *file : {&ents, &placed}) {
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            ASSERT_EQ(read(*file, m), 0);
+            const auto oc = ofType(m, KX_TYPE_PROCCURVE);
+            ASSERT_EQ(oc.size(), 1u);
+            double d[3];
+            ASSERT_TRUE(kx_CurvePt(oc[0], 0, d));
+            EXPECT_NEAR(d[0], c.x, 1e-9);
+            EXPECT_NEAR(d[1], c.y, 1e-9);
+            EXPECT_NEAR(d[2], 0, 1e-9);
+            kx_DestroyModel(m);
+        }
+    }
+}
+
 // The offset distance and vector are written into the chain's records with
 // six decimals, as printf's "%f" writes them: halves of the last place
 // rounded to even, a tiny negative distance as "-0.000000" (a negative
