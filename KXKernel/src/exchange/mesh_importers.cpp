@@ -516,8 +516,10 @@ KXAPI int kx_ImportWRL(kx_MODEL model, const char *path, kx_OBJ frame, int numbe
         const size_t close = line.find(']');
         double v[3];
         std::vector<double> &pts = lists.back().pts;
-        if (pts.size() < 3 * 10000 && kxx::scanReals(std::string_view(line).substr(0, close), v, 3) == 3)
-            pts.insert(pts.end(), v, v + 3);
+        // Commas separate values as blanks do ("1.5, 2, 3," or "1.5,2,3").
+        std::string values = line.substr(0, close);
+        std::replace(values.begin(), values.end(), ',', ' ');
+        if (pts.size() < 3 * 10000 && kxx::scanReals(values, v, 3) == 3) pts.insert(pts.end(), v, v + 3);
         if (close != std::string::npos) inList = false;
     }
     // Which points are kept: point j when j is a multiple of its stride.

@@ -513,6 +513,20 @@ TEST_F(MeshImport, VrmlPointsAreThinnedByDirection) {
     EXPECT_EQ(level, 10);
     EXPECT_EQ(vertical, 100);
     EXPECT_EQ(kx_ImportWRL(model, tmp.path("none.wrl").c_str(), nullptr, 10, 0), 1);
+    // Commas separate a point's values as blanks do: every point is read.
+    restart(nullptr);
+    const std::string commas = "#VRML V2.0 utf8\nShape {\n geometry PointSet { coord Coordinate { point [\n"
+                               "1.5, 2, 3,\n4,5.5,6,\n7 8 9.5\n] } }\n}\n";
+    ASSERT_EQ(kx_ImportWRL(model, tmp.write("c.wrl", commas).c_str(), nullptr, 1, 0), 0);
+    pts = objectsOfType(model, KX_TYPE_FRAMEPOINT);
+    ASSERT_EQ(pts.size(), 3u);
+    const double want[3][3] = {{1.5, 2, 3}, {4, 5.5, 6}, {7, 8, 9.5}};
+    for (size_t k = 0; k < 3; ++k) {
+        double xyz[3];
+        ASSERT_TRUE(kx_EvalPoint(pts[k], xyz));
+        for (int d = 0; d < 3; ++d)
+            EXPECT_DOUBLE_EQ(xyz[d], want[k][d]);
+    }
 }
 
 } // namespace
