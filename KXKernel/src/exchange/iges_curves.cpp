@@ -477,10 +477,7 @@ int Reader::offsetCurve(Entity &e) {
     // side the file offsets to. A mirroring transformation turns that side
     // over: the image of V x T is then the left-hand turn about the image
     // of V.
-    const double det = mm.r[0][0] * (mm.r[1][1] * mm.r[2][2] - mm.r[1][2] * mm.r[2][1]) -
-                       mm.r[0][1] * (mm.r[1][0] * mm.r[2][2] - mm.r[1][2] * mm.r[2][0]) +
-                       mm.r[0][2] * (mm.r[1][0] * mm.r[2][1] - mm.r[1][1] * mm.r[2][0]);
-    const bool mirrored = det < 0;
+    const bool mirrored = mm.det() < 0;
     if (!r) {
         const std::string own = name("Mp");
         Direct d;

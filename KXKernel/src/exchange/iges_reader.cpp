@@ -1198,6 +1198,30 @@ int Reader::revolution(Entity &e) {
     if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
     if (const int r = curveOf(e, 1, &gen))
         return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX : r;
+    // A mirroring transformation turns the sense of rotation over: the
+    // image of the file's surface turns the other way about the image of
+    // the axis, that is the file's way about the axis reversed.
+    Matrix mm;
+    if (const int r = matrixOf(e, &mm, 0)) return r;
+    if (mm.det() < 0) {
+        double a0[3], a1[3];
+        if (kx_CurvePt(axis, 0.0, a0) != 1 || kx_CurvePt(axis, 1.0, a1) != 1) return KX_ERR_SUPPORT_IN_ERROR;
+        const std::string layer = std::to_string(opt_ ? opt_->layers[1] : 0);
+        kx_OBJ from = nullptr, to = nullptr, reversed = nullptr;
+        int r = create("AbsPoint " + name("Pt") + " 1 1 L:" + layer + " /" + formatReal(a1[0]) +
+                           formatReal(a1[1]) + formatReal(a1[2]) + " ;",
+                       &from);
+        if (!r)
+            r = create("AbsPoint " + name("Pt") + " 1 1 L:" + layer + " /" + formatReal(a0[0]) +
+                           formatReal(a0[1]) + formatReal(a0[2]) + " ;",
+                       &to);
+        if (!r)
+            r = create("Line " + name("Ax") + " 1 1 1x1 L:" + layer + " / * " + kx_GetObjectName(from) + " " +
+                           kx_GetObjectName(to) + " ;",
+                       &reversed);
+        if (r) return r;
+        axis = reversed;
+    }
     // Along the generatrix its own divisions; round the axis 8x4.
     kx_OBJ o = nullptr;
     const int r = create("RevSurf " + name("Rs") + " 1 3 " + divisionPair(gen) + " 8x4 0 / * " +

@@ -91,6 +91,13 @@ struct Matrix {
         for (int i = 0; i < 3; ++i)
             out[i] = r[i][0] * in[0] + r[i][1] * in[1] + r[i][2] * in[2] + t[i];
     }
+    // Below 0 for a transformation that mirrors (turns the sense of
+    // rotation over).
+    double det() const {
+        return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+               r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+               r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    }
     Matrix after(const Matrix &inner) const { // this ∘ inner
         Matrix m;
         for (int i = 0; i < 3; ++i) {

@@ -2180,6 +2180,35 @@ TEST_F(IgesEntities, SurfaceEntitiesInErrorAreReportedWithTheirCodes) {
 // surface of revolution alone in an inch file: the matrix carries the axis
 // and the generatrix, every point lies on the cone, and the turn runs from
 // the start angle to the terminate one.
+// The same cone piece under a mirror in y: the surface is the mirror image
+// of the file's piece, its angles measured in the file (y turned over).
+TEST_F(IgesEntities, RevolvedConePieceUnderAMirrorIsTheMirrorImage) {
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_EQ(read({{124, "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,1.,0.;", "00000000", 1},
+                    {110, "110,0.,0.,0.,0.,0.,1.;", "00010000"},
+                    {110, "110,2.,0.,0.,1.,0.,3.;", "00010000"},
+                    {120, "120,3,5,0.3,2.;", "00000000", 0, 1}},
+                   m),
+              0);
+    const auto revs = ofType(m, KX_TYPE_REVSURF);
+    ASSERT_EQ(revs.size(), 1u);
+    double lo = 1e9, hi = -1e9;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const double uv[2] = {i / 10.0, j / 10.0};
+            P3 q;
+            ASSERT_TRUE(kx_SurfacePt(revs[0], uv, q.data()));
+            EXPECT_NEAR(std::hypot(q[0], q[1]), 2 - q[2] / 3, 1e-6);
+            double ang = std::atan2(-q[1], q[0]);
+            while (ang < 0.3 - 1e-6)
+                ang += 2 * M_PI;
+            lo = std::min(lo, ang), hi = std::max(hi, ang);
+        }
+    EXPECT_NEAR(lo, 0.3, 1e-9);
+    EXPECT_NEAR(hi, 2.0, 1e-9);
+    kx_DestroyModel(m);
+}
+
 TEST_F(IgesEntities, RevolvedConePieceUnderItsOwnMatrixRunsBetweenItsAngles) {
     const Tilt t;
     for (const auto &a : {std::pair<double, double>{0.3, 2.0}, {-1.0, 4.0}}) {
