@@ -1295,13 +1295,20 @@ int Reader::offsetSurface(Entity &e) {
         return KX_ERR_IGES_OFFSET_SURFACE_140_BAD_BASE;
     kx_OBJ base = b->results[0];
     // The indicator says on which side the offset lies: the distance takes
-    // the sign of its agreement with the base's normal at the centre.
+    // the sign of its agreement with the base's normal at the centre. The
+    // indicator is a direction of the entity's own space, taken through its
+    // transformation as the base is.
+    Matrix mm;
+    if (const int r = matrixOf(e, &mm, 0)) return r;
+    double w[3];
+    for (int i = 0; i < 3; ++i)
+        w[i] = mm.r[i][0] * n[0] + mm.r[i][1] * n[1] + mm.r[i][2] * n[2];
     const double uv[2] = {0.5, 0.5};
     double p[3], nb[3];
     const int r = kx_SurfaceNormal(base, uv, p, nb);
     if (r == 1) return KX_ERR_SUPPORT_IN_ERROR;
     if (r == 2) return KX_ERR_OFFSET_AT_SINGULARITY;
-    if (nb[0] * n[0] + nb[1] * n[1] + nb[2] * n[2] < 0) d = -d;
+    if (nb[0] * w[0] + nb[1] * w[1] + nb[2] * w[2] < 0) d = -d;
     int32_t div[4] = {8, 4, 8, 4}, orient = 0;
     int count = 0;
     kx_GetObjectDivisions(base, div, &count);

@@ -2180,6 +2180,39 @@ TEST_F(IgesEntities, SurfaceEntitiesInErrorAreReportedWithTheirCodes) {
 // surface of revolution alone in an inch file: the matrix carries the axis
 // and the generatrix, every point lies on the cone, and the turn runs from
 // the start angle to the terminate one.
+// An offset surface's indicator is a direction of the file's space: the
+// base (the flat square z = 0) offset by 1 towards +z lies at z = 1 in the
+// file, and where the entity's matrix takes that side: z = -1 turned half
+// about x or mirrored in z, z = 1 mirrored in y.
+TEST_F(IgesEntities, OffsetSurfaceIndicatorFollowsTheMatrix) {
+    struct Case {
+        const char *what, *matrix;
+        int form;
+        double z;
+    } cases[] = {
+        {"no matrix", nullptr, 0, 1},
+        {"half turn about x", "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,-1.,0.;", 0, -1},
+        {"mirror in z", "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,-1.,0.;", 1, -1},
+        {"mirror in y", "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,1.,0.;", 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<IgesEnt> ents = {{124, c.matrix ? c.matrix : "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;",
+                                      "00000000", c.form},
+                                     {128, bilinear(true), "00010000"},
+                                     {140, "140,0.,0.,1.,1.,3;", "00000000", 0, c.matrix ? 1 : 0}};
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(read(ents, m), 0);
+        const auto os = ofType(m, KX_TYPE_OFFSETSURF);
+        ASSERT_EQ(os.size(), 1u);
+        const double uv[2] = {0.5, 0.5};
+        P3 q;
+        ASSERT_TRUE(kx_SurfacePt(os[0], uv, q.data()));
+        EXPECT_NEAR(q[2], c.z, 1e-9);
+        kx_DestroyModel(m);
+    }
+}
+
 // The same cone piece under a mirror in y: the surface is the mirror image
 // of the file's piece, its angles measured in the file (y turned over).
 TEST_F(IgesEntities, RevolvedConePieceUnderAMirrorIsTheMirrorImage) {
