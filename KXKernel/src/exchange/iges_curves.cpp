@@ -426,13 +426,13 @@ int Reader::offsetCurve(Entity &e) {
         Direct d;
         d.type = KX_TYPE_TANPOINT, d.layer = layer;
         d.support('e', bead);
-        d.value(fixed(d1 * g_.unitFactor));
+        d.value(fixed(d1 * g_.unitFactor * mm.lengthScale()));
         if ((r = direct(d, own, &tp)) < 0) {
             std::string &t = head("TanPoint", own, " 1 1");
             t += L;
             t += " / ";
             t += beadName;
-            appendFixed(t, d1 * g_.unitFactor);
+            appendFixed(t, d1 * g_.unitFactor * mm.lengthScale());
             t += " ;";
             r = make(t, &tp);
         }

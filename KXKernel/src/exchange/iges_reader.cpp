@@ -1317,7 +1317,8 @@ int Reader::offsetSurface(Entity &e) {
     const int c = create("OffsetSurf " + name("Os") + " 1 3 " + std::to_string(div[0]) + "x" +
                              std::to_string(div[1]) + " " + std::to_string(div[2]) + "x" +
                              std::to_string(div[3]) + " " + std::to_string(orient) + " / " +
-                             kx_GetObjectName(base) + " {" + formatReal(d * g_.unitFactor) + " } ;",
+                             kx_GetObjectName(base) + " {" + formatReal(d * g_.unitFactor * mm.lengthScale()) +
+                             " } ;",
                          &o);
     if (o) e.results.push_back(o);
     return c;

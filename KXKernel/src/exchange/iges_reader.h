@@ -5,6 +5,7 @@
 #define KXKERNEL_EXCHANGE_IGES_READER_H
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -97,6 +98,12 @@ struct Matrix {
         return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
                r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
                r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    }
+    // The factor lengths are scaled by (a placement scales alike in every
+    // direction); exactly 1 for a turn or mirror read to the last digit.
+    double lengthScale() const {
+        const double s = std::cbrt(std::fabs(det()));
+        return std::fabs(s - 1) <= 1e-12 ? 1.0 : s;
     }
     Matrix after(const Matrix &inner) const { // this ∘ inner
         Matrix m;

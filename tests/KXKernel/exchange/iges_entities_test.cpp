@@ -318,6 +318,38 @@ TEST_F(IgesEntities, OffsetCurveUnderAMirroringMatrixIsTheMirrorImage) {
     }
 }
 
+// A subfigure scaled by its instance scales its offsets with it: the line
+// along +x offset by 1 towards +y, placed at scale 2, lies 2 from the
+// scaled line; the offset surface of the flat square, 1 above it, lies 2
+// above.
+TEST_F(IgesEntities, OffsetsInAScaledSubfigureScaleWithIt) {
+    const std::vector<IgesEnt> ents = {
+        {110, "110,0.,0.,0.,4.,0.,0.;", "00010200"},
+        {130, "130,1,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;", "00000200"},
+        // The flat square 10 x 10 at z = 0.
+        {128,
+         "128,1,1,1,1,0,0,1,0,0,0.,0.,2.,2.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,10.,0.,0.,0.,10.,0.,10.,10.,0.,0.,2.,"
+         "0.,1.;",
+         "00010200"},
+        {140, "140,0.,0.,1.,1.,5;", "00000200"},
+        {308, "308,0,4HOFFS,2,3,7;", "00000200"},
+        {408, "408,9,0.,0.,0.,2.;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto oc = ofType(model, KX_TYPE_PROCCURVE);
+    ASSERT_EQ(oc.size(), 1u);
+    double d[3];
+    ASSERT_TRUE(kx_CurvePt(oc[0], 1, d));
+    EXPECT_NEAR(d[0], 8, 1e-9);
+    EXPECT_NEAR(d[1], 2, 1e-9);
+    const auto os = ofType(model, KX_TYPE_OFFSETSURF);
+    ASSERT_EQ(os.size(), 1u);
+    const double uv[2] = {0.5, 0.5};
+    P3 q;
+    ASSERT_TRUE(kx_SurfacePt(os[0], uv, q.data()));
+    EXPECT_NEAR(q[2], 2, 1e-9);
+}
+
 // The offset distance and vector are written into the chain's records with
 // six decimals, as printf's "%f" writes them: halves of the last place
 // rounded to even, a tiny negative distance as "-0.000000" (a negative
