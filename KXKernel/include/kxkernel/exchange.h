@@ -220,7 +220,8 @@ enum {
     KX_SMS_BAD_COUNT = 16,     /* a READ count of more rows than the file holds */
     KX_SMS_BAD_NUMBER = 17,    /* a field that must be a number (or a view 1 to 3, a type 0 to 2) is not */
     KX_SMS_WRITE_UNITS = 1,    /* the model's units are not 1 to 5 (nothing written) */
-    KX_SMS_WRITE_FAILED = 2    /* no stream, no memory, or the stream refused a write */
+    KX_SMS_WRITE_FAILED = 2,   /* no stream, no memory, or the stream refused a write */
+    KX_SMS_WRITE_NOTHING = 3   /* no object of the list is a curve that evaluates (nothing written) */
 };
 KXAPI int kx_ImportSMS(kx_MODEL model, const char *path, int useFrame, int writeLog);
 KXAPI int kx_WriteSMS(FILE *out, kx_MODEL model, const SDAH *objects, double tol, int test);

@@ -426,13 +426,13 @@ int Reader::offsetCurve(Entity &e) {
         Direct d;
         d.type = KX_TYPE_TANPOINT, d.layer = layer;
         d.support('e', bead);
-        d.value(fixed(d1 * g_.unitFactor));
+        d.value(fixed(d1 * g_.unitFactor * mm.lengthScale()));
         if ((r = direct(d, own, &tp)) < 0) {
             std::string &t = head("TanPoint", own, " 1 1");
             t += L;
             t += " / ";
             t += beadName;
-            appendFixed(t, d1 * g_.unitFactor);
+            appendFixed(t, d1 * g_.unitFactor * mm.lengthScale());
             t += " ;";
             r = make(t, &tp);
         }
@@ -474,14 +474,17 @@ int Reader::offsetCurve(Entity &e) {
         }
     }
     // A right-hand quarter turn about V takes the tangent T to V x T, the
-    // side the file offsets to.
+    // side the file offsets to. A mirroring transformation turns that side
+    // over: the image of V x T is then the left-hand turn about the image
+    // of V.
+    const bool mirrored = mm.det() < 0;
     if (!r) {
         const std::string own = name("Mp");
         Direct d;
         d.type = KX_TYPE_ROTATPOINT, d.layer = layer;
         d.support('p', tp);
         d.support('l', ax);
-        d.value(90.0);
+        d.value(mirrored ? -90.0 : 90.0);
         if ((r = direct(d, own, &mp)) < 0) {
             std::string &t = head("RotatPoint", own, " 1 1");
             t += L;
@@ -489,7 +492,7 @@ int Reader::offsetCurve(Entity &e) {
             t += kx_GetObjectName(tp);
             t += ' ';
             t += kx_GetObjectName(ax);
-            t += " 90.0 ;";
+            t += mirrored ? " -90.0 ;" : " 90.0 ;";
             r = make(t, &mp);
         }
     }

@@ -1198,6 +1198,30 @@ int Reader::revolution(Entity &e) {
     if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
     if (const int r = curveOf(e, 1, &gen))
         return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX : r;
+    // A mirroring transformation turns the sense of rotation over: the
+    // image of the file's surface turns the other way about the image of
+    // the axis, that is the file's way about the axis reversed.
+    Matrix mm;
+    if (const int r = matrixOf(e, &mm, 0)) return r;
+    if (mm.det() < 0) {
+        double a0[3], a1[3];
+        if (kx_CurvePt(axis, 0.0, a0) != 1 || kx_CurvePt(axis, 1.0, a1) != 1) return KX_ERR_SUPPORT_IN_ERROR;
+        const std::string layer = std::to_string(opt_ ? opt_->layers[1] : 0);
+        kx_OBJ from = nullptr, to = nullptr, reversed = nullptr;
+        int r = create("AbsPoint " + name("Pt") + " 1 1 L:" + layer + " /" + formatReal(a1[0]) +
+                           formatReal(a1[1]) + formatReal(a1[2]) + " ;",
+                       &from);
+        if (!r)
+            r = create("AbsPoint " + name("Pt") + " 1 1 L:" + layer + " /" + formatReal(a0[0]) +
+                           formatReal(a0[1]) + formatReal(a0[2]) + " ;",
+                       &to);
+        if (!r)
+            r = create("Line " + name("Ax") + " 1 1 1x1 L:" + layer + " / * " + kx_GetObjectName(from) + " " +
+                           kx_GetObjectName(to) + " ;",
+                       &reversed);
+        if (r) return r;
+        axis = reversed;
+    }
     // Along the generatrix its own divisions; round the axis 8x4.
     kx_OBJ o = nullptr;
     const int r = create("RevSurf " + name("Rs") + " 1 3 " + divisionPair(gen) + " 8x4 0 / * " +
@@ -1271,13 +1295,20 @@ int Reader::offsetSurface(Entity &e) {
         return KX_ERR_IGES_OFFSET_SURFACE_140_BAD_BASE;
     kx_OBJ base = b->results[0];
     // The indicator says on which side the offset lies: the distance takes
-    // the sign of its agreement with the base's normal at the centre.
+    // the sign of its agreement with the base's normal at the centre. The
+    // indicator is a direction of the entity's own space, taken through its
+    // transformation as the base is.
+    Matrix mm;
+    if (const int r = matrixOf(e, &mm, 0)) return r;
+    double w[3];
+    for (int i = 0; i < 3; ++i)
+        w[i] = mm.r[i][0] * n[0] + mm.r[i][1] * n[1] + mm.r[i][2] * n[2];
     const double uv[2] = {0.5, 0.5};
     double p[3], nb[3];
     const int r = kx_SurfaceNormal(base, uv, p, nb);
     if (r == 1) return KX_ERR_SUPPORT_IN_ERROR;
     if (r == 2) return KX_ERR_OFFSET_AT_SINGULARITY;
-    if (nb[0] * n[0] + nb[1] * n[1] + nb[2] * n[2] < 0) d = -d;
+    if (nb[0] * w[0] + nb[1] * w[1] + nb[2] * w[2] < 0) d = -d;
     int32_t div[4] = {8, 4, 8, 4}, orient = 0;
     int count = 0;
     kx_GetObjectDivisions(base, div, &count);
@@ -1286,7 +1317,8 @@ int Reader::offsetSurface(Entity &e) {
     const int c = create("OffsetSurf " + name("Os") + " 1 3 " + std::to_string(div[0]) + "x" +
                              std::to_string(div[1]) + " " + std::to_string(div[2]) + "x" +
                              std::to_string(div[3]) + " " + std::to_string(orient) + " / " +
-                             kx_GetObjectName(base) + " {" + formatReal(d * g_.unitFactor) + " } ;",
+                             kx_GetObjectName(base) + " {" + formatReal(d * g_.unitFactor * mm.lengthScale()) +
+                             " } ;",
                          &o);
     if (o) e.results.push_back(o);
     return c;

@@ -5,6 +5,7 @@
 #define KXKERNEL_EXCHANGE_IGES_READER_H
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -90,6 +91,19 @@ struct Matrix {
     void apply(const double *in, double *out) const {
         for (int i = 0; i < 3; ++i)
             out[i] = r[i][0] * in[0] + r[i][1] * in[1] + r[i][2] * in[2] + t[i];
+    }
+    // Below 0 for a transformation that mirrors (turns the sense of
+    // rotation over).
+    double det() const {
+        return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+               r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+               r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    }
+    // The factor lengths are scaled by (a placement scales alike in every
+    // direction); exactly 1 for a turn or mirror read to the last digit.
+    double lengthScale() const {
+        const double s = std::cbrt(std::fabs(det()));
+        return std::fabs(s - 1) <= 1e-12 ? 1.0 : s;
     }
     Matrix after(const Matrix &inner) const { // this ∘ inner
         Matrix m;

@@ -4,6 +4,7 @@
 // file holds before anything is allocated or made: each importer reads its
 // file once to check and count, and once more to build.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,17 @@ private:
 
 // ---- UTP ----
 
+// Whether the word is one number and nothing else (a value too small for a
+// double, which reads as 0, counts as a number).
+bool wholeNumber(std::string_view w) {
+    const size_t i = w.size() > 1 && w[0] == '+' && w[1] != '-' ? 1 : 0;
+    double v = 0;
+    const auto r = std::from_chars(w.data() + i, w.data() + w.size(), v, std::chars_format::general);
+    if (i == w.size() || r.ptr != w.data() + w.size()) return false;
+    return r.ec == std::errc() ? std::isfinite(v)
+                               : r.ec == std::errc::result_out_of_range && !kxx::realOverflows(w);
+}
+
 struct UtpBlock {
     int nodes = 0, tris = 0;
 };
@@ -93,8 +105,10 @@ int scanUtp(LineReader &in, std::vector<UtpBlock> &blocks, kxi::ProgressMeter &m
             if (!in.next(line)) return KX_UTP_SHORT_LINE;
             const auto v = splitWords(line);
             if (v.size() < 3) return KX_UTP_SHORT_LINE;
-            for (size_t k = 0; k < 3; ++k)
-                if (kxx::realOverflows(v[k])) return KX_UTP_BAD_NUMBER;
+            for (size_t k = 0; k < 3; ++k) {
+                // A coordinate is a number in whole: "1,5" would read as 1.
+                if (kxx::realOverflows(v[k]) || !wholeNumber(v[k])) return KX_UTP_BAD_NUMBER;
+            }
         }
         for (int i = 0; i < b.tris; ++i) {
             if (meter.add()) return KX_UTP_IMPORT_STOPPED;
@@ -192,10 +206,13 @@ int readAsciiStl(FILE *f, std::vector<double> &soup, kxi::ProgressMeter &meter) 
         } else if (w == "vertex") {
             double v[3];
             for (int k = 0; k < 3; ++k) {
+                // Each word a number in whole: "1,5" or "1.0x" is no
+                // coordinate (a reader of "%f %f %f" stops there too).
                 std::string n;
                 bool ok = false;
-                if (words.next(n)) v[k] = kxx::leadingReal(n, &ok);
-                if (!ok) return KX_STL_BAD_VERTEX;
+                size_t used = 0;
+                if (words.next(n)) v[k] = kxx::leadingReal(n, &ok, &used);
+                if (!ok || used != n.size()) return KX_STL_BAD_VERTEX;
             }
             // A vertex before any facet, or a fourth one, makes its facet bad.
             if (verts < 0 || verts >= 3) return KX_STL_BAD_FACET;
@@ -499,8 +516,10 @@ KXAPI int kx_ImportWRL(kx_MODEL model, const char *path, kx_OBJ frame, int numbe
         const size_t close = line.find(']');
         double v[3];
         std::vector<double> &pts = lists.back().pts;
-        if (pts.size() < 3 * 10000 && kxx::scanReals(std::string_view(line).substr(0, close), v, 3) == 3)
-            pts.insert(pts.end(), v, v + 3);
+        // Commas separate values as blanks do ("1.5, 2, 3," or "1.5,2,3").
+        std::string values = line.substr(0, close);
+        std::replace(values.begin(), values.end(), ',', ' ');
+        if (pts.size() < 3 * 10000 && kxx::scanReals(values, v, 3) == 3) pts.insert(pts.end(), v, v + 3);
         if (close != std::string::npos) inList = false;
     }
     // Which points are kept: point j when j is a multiple of its stride.

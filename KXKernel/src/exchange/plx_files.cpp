@@ -247,7 +247,28 @@ int gridSection(kx_OBJ sf, double E, double theta, double thick, int con, int st
     const s_Array *table = kx_GetSurfaceTable(sf, &tnu, &tnv);
     if (!table || nu * su > tnu || nv * sv > tnv) return KX_PLX_NO_NORMALS;
     auto tp = [&](int i, int j, int k) { return kx::A3(table, i * su, j * sv, k); };
+    // Collapsed edges: a grid position takes the identity of its neighbour.
+    const int W = nu + 1;
+    std::vector<int> ident(size_t(W) * size_t(nv + 1));
+    auto at = [&](int i, int j) -> int & { return ident[size_t(j) * size_t(W) + size_t(i)]; };
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i)
+            at(i, j) = j * W + i + 1;
+    auto near = [&](int i, int j, int i2, int j2) {
+        for (int k = 1; k <= 3; ++k)
+            if (std::fabs(tp(i, j, k) - tp(i2, j2, k)) > tol) return false;
+        return true;
+    };
+    for (int j : {0, nv})
+        for (int i = 1; i <= nu; ++i)
+            if (near(i, j, i - 1, j)) at(i, j) = at(i - 1, j);
+    for (int i : {0, nu})
+        for (int j = 1; j <= nv; ++j)
+            if (near(i, j, i, j - 1)) at(i, j) = at(i, j - 1);
+    // A position of the corner's own node (a collapsed edge, whose points
+    // may differ from the corner by rounding alone) is never the reference.
     auto differs = [&](int i, int j) {
+        if (at(i, j) == at(0, 0)) return false;
         for (int k = 1; k <= 3; ++k)
             if (std::fabs(tp(i, j, k) - tp(0, 0, k)) > 1e-12) return true;
         return false;
@@ -272,24 +293,6 @@ int gridSection(kx_OBJ sf, double E, double theta, double thick, int con, int st
                 }
         if (!found) code = KX_PLX_NO_SPREAD;
     }
-    // Collapsed edges: a grid position takes the identity of its neighbour.
-    const int W = nu + 1;
-    std::vector<int> ident(size_t(W) * size_t(nv + 1));
-    auto at = [&](int i, int j) -> int & { return ident[size_t(j) * size_t(W) + size_t(i)]; };
-    for (int j = 0; j <= nv; ++j)
-        for (int i = 0; i <= nu; ++i)
-            at(i, j) = j * W + i + 1;
-    auto near = [&](int i, int j, int i2, int j2) {
-        for (int k = 1; k <= 3; ++k)
-            if (std::fabs(tp(i, j, k) - tp(i2, j2, k)) > tol) return false;
-        return true;
-    };
-    for (int j : {0, nv})
-        for (int i = 1; i <= nu; ++i)
-            if (near(i, j, i - 1, j)) at(i, j) = at(i - 1, j);
-    for (int i : {0, nu})
-        for (int j = 1; j <= nv; ++j)
-            if (near(i, j, i, j - 1)) at(i, j) = at(i, j - 1);
     // Nodes.
     std::vector<int> nodeOfIdent(ident.size() + 1, 0);
     std::vector<int> node(ident.size(), 0);

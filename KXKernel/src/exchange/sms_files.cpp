@@ -638,6 +638,8 @@ KXAPI int kx_WriteSMS(FILE *out, kx_MODEL model, const SDAH *objects, double tol
             else
                 ++diagonals;
         }
+        // A list without a curve to write gives no file that looks written.
+        if (lines.empty() && frames.empty() && diagonals == 0) return KX_SMS_WRITE_NOTHING;
         std::string t = "UNIT " + std::to_string(units == 2 || units == 5 ? 2 : 1) + "\n";
         int nextLine = 101, nextFrame = 101;
         auto cardName = [](kx_OBJ o, char letter, int *next) {

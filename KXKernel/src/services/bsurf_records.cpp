@@ -3,6 +3,7 @@
 // BLoftSurf through them; and the bilinear net of four corner points made
 // into such records. The caller creates the objects from the records.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,10 +26,13 @@ struct RArray : kx::ScopedArray {
     RArray() : kx::ScopedArray(kx_ARRAY_REAL) {}
 };
 
+// "%.*f" as the C locale writes it, whatever the process's locale: the
+// records are read back as model text.
 std::string fixed(double v, int places) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", places, v);
-    return buf;
+    char buf[400];
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::clamp(places, 0, 30));
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
 }
 
 // The point record of net point (i, j): "AbsPoint name colour 1 / x y z ;".

@@ -3,6 +3,8 @@
 // SAT "exactsur" records written by hand from the format; refusals.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <array>
 #include <cmath>
 #include <iomanip>
@@ -109,6 +111,38 @@ TEST_F(SurfaceImport, GdfGridInTwoBlocksAndLoftKind) {
     double area = 0;
     kx_SurfaceArea(ofClass(KX_CLASS_SURFACE)[0], &area);
     EXPECT_NEAR(area, 6, 1e-9);
+}
+
+// The surfaces' records are made in the C locale whatever the process's:
+// under a comma-decimal locale a grid of half-unit panels keeps its area.
+TEST_F(SurfaceImport, GdfGridUnderACommaDecimalLocale) {
+    std::ostringstream a;
+    facePanels(a, {0.25, 0.5, 0.75}, {1.5, 0, 0}, {0, 2.5, 0}, 3, 2);
+    const std::string path = tmp.write("l.gdf", "t\n1 9.81\n0 0\n6\n" + a.str() + "\n");
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    const char *found = nullptr;
+    for (const char *n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
+        if (std::setlocale(LC_ALL, n) && std::localeconv()->decimal_point[0] == ',') {
+            found = n;
+            break;
+        }
+    if (!found) {
+        std::setlocale(LC_ALL, old.c_str());
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    }
+    const int rc = kx_ImportGDF(model, path.c_str(), nullptr, 0, 0);
+    std::setlocale(LC_ALL, old.c_str());
+    ASSERT_EQ(rc, 0);
+    const auto sf = ofClass(KX_CLASS_SURFACE);
+    ASSERT_EQ(sf.size(), 1u);
+    double area = 0;
+    kx_SurfaceArea(sf[0], &area);
+    EXPECT_NEAR(area, 1.5 * 2.5, 1e-9);
+    for (kx_OBJ p : ofClass(KX_CLASS_POINT)) {
+        double x[3];
+        ASSERT_TRUE(kx_EvalPoint(p, x));
+        EXPECT_NEAR(x[2], 0.75, 1e-12);
+    }
 }
 
 TEST_F(SurfaceImport, GdfRefusalsMakeNothing) {

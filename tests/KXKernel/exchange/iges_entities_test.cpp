@@ -272,6 +272,84 @@ TEST_F(IgesEntities, OffsetCurvesLieAtTheirDistanceOnTheFilesSide) {
     EXPECT_NEAR(a[1], 2.5, 1e-7);
 }
 
+// An offset curve placed by a mirroring matrix is the mirror image of the
+// one its file describes: a line along +x offset by 1 about +z lies at
+// y = +1 before the matrix; a mirror in y puts it at y = -1, a mirror in z
+// leaves it at y = +1 (a turn about the mirrored vector would take the
+// other side). A quarter turn about z, which mirrors nothing, for contrast.
+TEST_F(IgesEntities, OffsetCurveUnderAMirroringMatrixIsTheMirrorImage) {
+    struct Case {
+        const char *what, *matrix;
+        int form;
+        double x, y; // where the offset's start lands
+    } cases[] = {
+        {"mirror in y", "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,1.,0.;", 1, 0, -1},
+        {"mirror in z", "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,-1.,0.;", 1, 0, 1},
+        {"quarter turn", "124,0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.;", 0, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<IgesEnt> ents = {
+            {124, c.matrix, "00000000", c.form},
+            {110, "110,0.,0.,0.,4.,0.,0.;", "00010000"},
+            {130, "130,3,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;", "00000000", 0, 1},
+        };
+        // The same offset in a subfigure placed by an instance whose matrix
+        // is the case's: the copy lands where the entity would.
+        const std::vector<IgesEnt> placed = {
+            {110, "110,0.,0.,0.,4.,0.,0.;", "00010200"},
+            {130, "130,1,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;", "00000200"},
+            {308, "308,0,4HOFFS,1,3;", "00000200"},
+            {124, c.matrix, "00000000", c.form},
+            {408, "408,5,0.,0.,0.,1.;", "00000000", 0, 7},
+        };
+        for (const auto *file : {&ents, &placed}) {
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            ASSERT_EQ(read(*file, m), 0);
+            const auto oc = ofType(m, KX_TYPE_PROCCURVE);
+            ASSERT_EQ(oc.size(), 1u);
+            double d[3];
+            ASSERT_TRUE(kx_CurvePt(oc[0], 0, d));
+            EXPECT_NEAR(d[0], c.x, 1e-9);
+            EXPECT_NEAR(d[1], c.y, 1e-9);
+            EXPECT_NEAR(d[2], 0, 1e-9);
+            kx_DestroyModel(m);
+        }
+    }
+}
+
+// A subfigure scaled by its instance scales its offsets with it: the line
+// along +x offset by 1 towards +y, placed at scale 2, lies 2 from the
+// scaled line; the offset surface of the flat square, 1 above it, lies 2
+// above.
+TEST_F(IgesEntities, OffsetsInAScaledSubfigureScaleWithIt) {
+    const std::vector<IgesEnt> ents = {
+        {110, "110,0.,0.,0.,4.,0.,0.;", "00010200"},
+        {130, "130,1,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;", "00000200"},
+        // The flat square 10 x 10 at z = 0.
+        {128,
+         "128,1,1,1,1,0,0,1,0,0,0.,0.,2.,2.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,10.,0.,0.,0.,10.,0.,10.,10.,0.,0.,2.,"
+         "0.,1.;",
+         "00010200"},
+        {140, "140,0.,0.,1.,1.,5;", "00000200"},
+        {308, "308,0,4HOFFS,2,3,7;", "00000200"},
+        {408, "408,9,0.,0.,0.,2.;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto oc = ofType(model, KX_TYPE_PROCCURVE);
+    ASSERT_EQ(oc.size(), 1u);
+    double d[3];
+    ASSERT_TRUE(kx_CurvePt(oc[0], 1, d));
+    EXPECT_NEAR(d[0], 8, 1e-9);
+    EXPECT_NEAR(d[1], 2, 1e-9);
+    const auto os = ofType(model, KX_TYPE_OFFSETSURF);
+    ASSERT_EQ(os.size(), 1u);
+    const double uv[2] = {0.5, 0.5};
+    P3 q;
+    ASSERT_TRUE(kx_SurfacePt(os[0], uv, q.data()));
+    EXPECT_NEAR(q[2], 2, 1e-9);
+}
+
 // The offset distance and vector are written into the chain's records with
 // six decimals, as printf's "%f" writes them: halves of the last place
 // rounded to even, a tiny negative distance as "-0.000000" (a negative
@@ -2134,6 +2212,68 @@ TEST_F(IgesEntities, SurfaceEntitiesInErrorAreReportedWithTheirCodes) {
 // surface of revolution alone in an inch file: the matrix carries the axis
 // and the generatrix, every point lies on the cone, and the turn runs from
 // the start angle to the terminate one.
+// An offset surface's indicator is a direction of the file's space: the
+// base (the flat square z = 0) offset by 1 towards +z lies at z = 1 in the
+// file, and where the entity's matrix takes that side: z = -1 turned half
+// about x or mirrored in z, z = 1 mirrored in y.
+TEST_F(IgesEntities, OffsetSurfaceIndicatorFollowsTheMatrix) {
+    struct Case {
+        const char *what, *matrix;
+        int form;
+        double z;
+    } cases[] = {
+        {"no matrix", nullptr, 0, 1},
+        {"half turn about x", "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,-1.,0.;", 0, -1},
+        {"mirror in z", "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,-1.,0.;", 1, -1},
+        {"mirror in y", "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,1.,0.;", 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<IgesEnt> ents = {{124, c.matrix ? c.matrix : "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;",
+                                      "00000000", c.form},
+                                     {128, bilinear(true), "00010000"},
+                                     {140, "140,0.,0.,1.,1.,3;", "00000000", 0, c.matrix ? 1 : 0}};
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(read(ents, m), 0);
+        const auto os = ofType(m, KX_TYPE_OFFSETSURF);
+        ASSERT_EQ(os.size(), 1u);
+        const double uv[2] = {0.5, 0.5};
+        P3 q;
+        ASSERT_TRUE(kx_SurfacePt(os[0], uv, q.data()));
+        EXPECT_NEAR(q[2], c.z, 1e-9);
+        kx_DestroyModel(m);
+    }
+}
+
+// The same cone piece under a mirror in y: the surface is the mirror image
+// of the file's piece, its angles measured in the file (y turned over).
+TEST_F(IgesEntities, RevolvedConePieceUnderAMirrorIsTheMirrorImage) {
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_EQ(read({{124, "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,1.,0.;", "00000000", 1},
+                    {110, "110,0.,0.,0.,0.,0.,1.;", "00010000"},
+                    {110, "110,2.,0.,0.,1.,0.,3.;", "00010000"},
+                    {120, "120,3,5,0.3,2.;", "00000000", 0, 1}},
+                   m),
+              0);
+    const auto revs = ofType(m, KX_TYPE_REVSURF);
+    ASSERT_EQ(revs.size(), 1u);
+    double lo = 1e9, hi = -1e9;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const double uv[2] = {i / 10.0, j / 10.0};
+            P3 q;
+            ASSERT_TRUE(kx_SurfacePt(revs[0], uv, q.data()));
+            EXPECT_NEAR(std::hypot(q[0], q[1]), 2 - q[2] / 3, 1e-6);
+            double ang = std::atan2(-q[1], q[0]);
+            while (ang < 0.3 - 1e-6)
+                ang += 2 * M_PI;
+            lo = std::min(lo, ang), hi = std::max(hi, ang);
+        }
+    EXPECT_NEAR(lo, 0.3, 1e-9);
+    EXPECT_NEAR(hi, 2.0, 1e-9);
+    kx_DestroyModel(m);
+}
+
 TEST_F(IgesEntities, RevolvedConePieceUnderItsOwnMatrixRunsBetweenItsAngles) {
     const Tilt t;
     for (const auto &a : {std::pair<double, double>{0.3, 2.0}, {-1.0, 4.0}}) {

@@ -249,6 +249,12 @@ TEST_F(MeshImport, StlCasesAndRefusals) {
          KX_STL_BAD_FACET, 0},
         {"a vertex with two numbers", "solid x\nfacet\nvertex 0 0 0\nvertex 1 0 x\nvertex 0 1 0\n",
          KX_STL_BAD_VERTEX, 0},
+        // A number is its whole word: a comma decimal or a letter after the
+        // digits would otherwise give a vertex at another place.
+        {"a comma decimal", "solid x\nfacet\nvertex 0 0 0\nvertex 1,5 0 0\nvertex 0 1 0\n", KX_STL_BAD_VERTEX,
+         0},
+        {"a letter after a number", "solid x\nfacet\nvertex 0 0 0\nvertex 1 0 0x\nvertex 0 1 0\n",
+         KX_STL_BAD_VERTEX, 0},
         {"no facet", "solid x\nendsolid x\n", KX_STL_NO_FACET, 0},
         {"empty", "", KX_STL_EMPTY, 0},
         // 0.001 of the shortest edge (1) merges within 0.002 on every axis,
@@ -405,12 +411,19 @@ TEST_F(MeshImport, UtpBlocksAndRefusals) {
         {"a huge count and a short file", "t\n2000000000 1\n0 0 0\n", KX_UTP_SHORT_LINE},
         {"a negative count", "t\n-3 1\n", KX_UTP_BAD_COUNT},
         {"a coordinate too large", "t\n3 1\n0 0 0\n1 -1e999 0\n0 1 0\n1 2 3\n", KX_UTP_BAD_NUMBER},
+        {"a comma decimal", "t\n3 1\n0 0 0\n1,5 0 0\n0 1 0\n1 2 3\n", KX_UTP_BAD_NUMBER},
+        {"a letter after a number", "t\n3 1\n0 0 0\n1 0 0\n0 1m 0\n1 2 3\n", KX_UTP_BAD_NUMBER},
     };
     for (const Case &c : bad) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(kx_ImportUTP(model, tmp.write("b.utp", c.text).c_str(), nullptr, 0, 0), c.code);
         EXPECT_EQ(meshes().size(), 2u);
     }
+    // A value too small for a double reads as 0, and a plus sign is a sign.
+    EXPECT_EQ(kx_ImportUTP(model, tmp.write("c.utp", "t\n3 1\n0 0 1e-400\n+1 0 0\n0 1 0\n1 2 3\n").c_str(),
+                           nullptr, 0, 0),
+              0);
+    EXPECT_EQ(meshes().size(), 3u);
 }
 
 TEST_F(MeshImport, RawGroups) {
@@ -500,6 +513,20 @@ TEST_F(MeshImport, VrmlPointsAreThinnedByDirection) {
     EXPECT_EQ(level, 10);
     EXPECT_EQ(vertical, 100);
     EXPECT_EQ(kx_ImportWRL(model, tmp.path("none.wrl").c_str(), nullptr, 10, 0), 1);
+    // Commas separate a point's values as blanks do: every point is read.
+    restart(nullptr);
+    const std::string commas = "#VRML V2.0 utf8\nShape {\n geometry PointSet { coord Coordinate { point [\n"
+                               "1.5, 2, 3,\n4,5.5,6,\n7 8 9.5\n] } }\n}\n";
+    ASSERT_EQ(kx_ImportWRL(model, tmp.write("c.wrl", commas).c_str(), nullptr, 1, 0), 0);
+    pts = objectsOfType(model, KX_TYPE_FRAMEPOINT);
+    ASSERT_EQ(pts.size(), 3u);
+    const double want[3][3] = {{1.5, 2, 3}, {4, 5.5, 6}, {7, 8, 9.5}};
+    for (size_t k = 0; k < 3; ++k) {
+        double xyz[3];
+        ASSERT_TRUE(kx_EvalPoint(pts[k], xyz));
+        for (int d = 0; d < 3; ++d)
+            EXPECT_DOUBLE_EQ(xyz[d], want[k][d]);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -389,6 +390,38 @@ TEST_F(PlxFiles, BowEdgeCollapsesToOneNode) {
         int n, a, b, c;
         ASSERT_EQ(std::sscanf(L[at + size_t(k)].c_str(), "%d %d %d %d", &n, &a, &b, &c), 4);
         EXPECT_TRUE(a != b && b != c && a != c);
+    }
+}
+
+// The same bow far from the origin, its collapsed edge given by two points
+// one ulp apart (a point placed by another construction): in millimetres
+// the ulp of 20000 is 3.6e-12. Those points are one node, the corner's;
+// the reference node is still that of (0, nv), in metres as in millimetres.
+TEST_F(PlxFiles, BowEdgeOneUlpWideKeepsItsReferenceNode) {
+    for (const double scale : {1.0, 0.001}) {
+        SCOPED_TRACE(scale);
+        restart(nullptr);
+        kx_SetModelUnits(model, scale == 1.0 ? 7 : 5);
+        auto num = [](double v) {
+            char b[64];
+            return std::string(b, std::to_chars(b, b + sizeof b, v).ptr);
+        };
+        const double x = 20000.3 * scale;
+        const std::string y = " " + num(7000.7 * scale) + " " + num(3000.9 * scale) + " ;";
+        const std::string far = " " + num(9000.7 * scale) + " " + num(4000.9 * scale) + " ;";
+        for (const std::string &r :
+             {"AbsPoint b0 1 1 / " + num(x) + y, "AbsPoint b1 1 1 / " + num(std::nextafter(x, 1e9)) + y,
+              "AbsPoint b2 1 1 / " + num(x) + far, "AbsPoint b3 1 1 / " + num(24000.3 * scale) + far})
+            ASSERT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr) << r;
+        kx_OBJ s =
+            kx_CreateObjectFromSyntax(model, "BSurf B 3 1 4x1 2x1 0 / 1 1 2 { b0 b1 b2 b3 } ;", nullptr);
+        ASSERT_NE(s, nullptr);
+        const std::string path = tmp.path("far.plx");
+        ASSERT_EQ(kx_WritePLXHeader(path.c_str(), "bow", 1, model), 0);
+        kx_WritePLX(path.c_str(), s, 1, 0, 0, 0, 2, 3);
+        const auto L = linesOf(path);
+        ASSERT_GT(L.size(), 7u);
+        EXPECT_EQ(L[6], "11 nodes  1  3");
     }
 }
 

@@ -376,6 +376,9 @@ TEST_F(SmsFiles, WriterUnitsNamesAndFrameRoundTrip) {
     EXPECT_EQ(written({frame}, &rc), "");
     EXPECT_EQ(rc, KX_SMS_WRITE_UNITS);
     kx_SetModelUnits(model, 5);
+    // A list without a curve has nothing to write: no cards, and no success.
+    EXPECT_EQ(written({kx_GetObjectFromName(model, "a")}, &rc), "");
+    EXPECT_EQ(rc, KX_SMS_WRITE_NOTHING);
     const std::string text = written({frame, keel}, &rc);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(text.rfind("UNIT 2\n", 0), 0u);
