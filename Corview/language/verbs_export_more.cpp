@@ -335,6 +335,8 @@ void ExportSMS(CommandContext &ctx)
     }
     busy.restore();
     ctx.message += QString::asprintf("\nError code = %d", rc);
+    if (rc == KX_SMS_WRITE_NOTHING)
+        why = QStringLiteral("Nothing to write: no curve among the objects selected. No file was saved.");
     if (!why.isEmpty())
         ctx.message += QLatin1Char('\n') + why;
     if (rc != 0)

@@ -288,6 +288,14 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     EXPECT_EQ(Run(QStringLiteral("ExportSMS u")),
               QStringLiteral("Command: ExportSMS u\nError code = %1").arg(KX_SMS_WRITE_UNITS));
     EXPECT_FALSE(QFileInfo::exists(Out("u.SMS")));
+    // A selection with no curve in it: nothing to write, and the line says so.
+    kx_SetModelUnits(Model(), 2);
+    Run(QStringLiteral("Select s0p0"));
+    EXPECT_EQ(Run(QStringLiteral("ExportSMS p")),
+              QStringLiteral("Command: ExportSMS p\nError code = %1\nNothing to write: no curve among the objects "
+                             "selected. No file was saved.")
+                  .arg(KX_SMS_WRITE_NOTHING));
+    EXPECT_FALSE(QFileInfo::exists(Out("p.SMS")));
 
     // The shared importers: a missing file, a bad kind, a short file.
     Run(QStringLiteral("Select"));
