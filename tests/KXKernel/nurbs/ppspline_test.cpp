@@ -388,6 +388,31 @@ TEST(CubicToBSpline, CurveCases) {
     run(A2, B2, C2, D2, 9);
     const double A3[] = {0, 1}, B3[] = {0, -1}, C3[] = {0, 0}, D3[] = {1, 0};
     run(A3, B3, C3, D3, 11);
+    // Uneven breaks 1, 2.5, 3 joined C1 only (a double knot): s^3 on the first
+    // segment, then value 3.375 and slope 6.75 kept, the curvature changed.
+    {
+        const double bu[] = {1, 2.5, 3}, A[] = {0, 3.375}, B[] = {0, 6.75}, C[] = {0, 1}, D[] = {1, -2};
+        int deg = 0, K = 0;
+        double *kn = nullptr, *cp = nullptr;
+        ASSERT_EQ(kx_CubicSplineCvToBSpline(3, 1, 2, bu, A, B, C, D, 1e-9, &deg, &K, &kn, &cp), 0);
+        ASSERT_EQ(K, 10);
+        EXPECT_DOUBLE_EQ(kn[4], 1.25); // 2.5 / (3 - 1), twice
+        EXPECT_DOUBLE_EQ(kn[5], 1.25);
+        NURBCurve c;
+        std::vector<std::vector<double>> pts;
+        for (int i = 0; i < K - 4; ++i) pts.push_back({cp[i]});
+        nurbs_test::makeCurve(&c, 4, std::vector<double>(kn, kn + K), pts);
+        for (double t : {1.0, 1.3, 2.2, 2.5, 2.7, 3.0}) {
+            const int sg = t < 2.5 ? 0 : 1;
+            const double h = t - bu[sg];
+            double p[1];
+            nurbs_test::evalCurve(&c, t / 2.0, p);
+            EXPECT_NEAR(p[0], A[sg] + B[sg] * h + C[sg] * h * h + D[sg] * h * h * h, 1e-12) << t;
+        }
+        kx_DeallocateNURBCurve(&c);
+        std::free(kn);
+        std::free(cp);
+    }
 }
 
 TEST(CubicToBSpline, PlanarStrideAndErrors) {
