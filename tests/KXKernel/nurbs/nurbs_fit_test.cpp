@@ -1183,13 +1183,12 @@ TEST(NurbsFit, PatchwiseFitKeepsACrease) {
 // straight leg going off at a right angle to its end tangent.
 struct Corner {
     bool smooth = false; // a straight line through the same break
+    double scale = 1.0, off[2] = {0.0, 0.0}; // the same shape in other units and place
     void point(double t, double *p) const {
         if (smooth) {
             p[0] = 2 * t;
             p[1] = t;
-            return;
-        }
-        if (t <= 0.5) {
+        } else if (t <= 0.5) {
             const double a = t * M_PI; // 0 .. pi/2
             p[0] = std::cos(a);
             p[1] = std::sin(a);
@@ -1197,6 +1196,8 @@ struct Corner {
             p[0] = 2 * (t - 0.5);
             p[1] = 1.0;
         }
+        for (int c = 0; c < 2; ++c)
+            p[c] = off[c] + scale * p[c];
     }
 };
 
@@ -1248,6 +1249,50 @@ TEST(NurbsFit, PieceFitKeepsACornerAndDropsASmoothJoin) {
         EXPECT_LT(worst, 20 * tol) << smooth << " nv " << c.nv << " rms " << rms;
         EXPECT_EQ(kx::A2(&c.ctrlPts, 1, 1), 1.0 - smooth);
         kx_DeallocateNURBCurve(&c);
+    }
+}
+
+// The piece fit of a shape in millimetres, away from the origin, is the
+// fit in metres scaled: the same counts and knots, the control points, RMS
+// and deviation times 1000, the corner kept and the smooth join dropped alike.
+TEST(NurbsFit, PieceFitInMillimetresIsTheFitInMetresScaled) {
+    for (bool smooth : {false, true}) {
+        NURBCurve fit[2];
+        double rms[2], dev[2][2];
+        for (int u = 0; u < 2; ++u) {
+            Corner C;
+            C.smooth = smooth;
+            C.scale = u ? 1000.0 : 1.0;
+            C.off[0] = 60.0 * C.scale;
+            C.off[1] = 5.0 * C.scale;
+            Arr T;
+            sampleRow(&T, 40, 1, 2, [&](double t) {
+                double p[2];
+                C.point(t, p);
+                return std::vector<double>{p[0], p[1]};
+            });
+            const double bp[1] = {0.5};
+            const int bo[1] = {1};
+            double bv[2];
+            C.point(0.5, bv);
+            kx_InitializeNURBCurve(&fit[u]);
+            EXPECT_EQ(kx_SeekNUBCurveFitPieces(cornerPoints, &C, T.get(), 1, bp, bo, bv, 1e-4 * C.scale, 4, 4, 60, 0,
+                                               0, nullptr, &fit[u], &rms[u], dev[u]),
+                      0)
+                << smooth << " " << u;
+        }
+        ASSERT_EQ(fit[0].nv, fit[1].nv) << smooth;
+        for (int i = 1; i <= fit[0].order + fit[0].nv; ++i)
+            EXPECT_NEAR(kx::A1(&fit[1].knots, i), kx::A1(&fit[0].knots, i), 1e-9) << smooth << " knot " << i;
+        for (int i = 1; i <= fit[0].nv; ++i)
+            for (int c = 1; c <= 2; ++c)
+                EXPECT_NEAR(kx::A2(&fit[1].ctrlPts, i, c), 1000.0 * kx::A2(&fit[0].ctrlPts, i, c), 1e-6)
+                    << smooth << " point " << i;
+        EXPECT_NEAR(rms[1], 1000.0 * rms[0], 1e-9 + 1e-6 * rms[1]) << smooth;
+        EXPECT_NEAR(dev[1][0], 1000.0 * dev[0][0], 1e-9 + 1e-6 * dev[1][0]) << smooth;
+        if (!smooth) EXPECT_NEAR(dev[1][1], dev[0][1], 1e-9); // (a straight fit deviates by rounding only)
+        for (NURBCurve &f : fit)
+            kx_DeallocateNURBCurve(&f);
     }
 }
 
