@@ -636,6 +636,51 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
     kx_DeallocateNURBSurface(&s);
 }
 
+// The grid fit of the sphere patch in millimetres, away from the origin, is
+// the fit in metres scaled: the same orders, counts and knots (placed by
+// the knot density after the first count), the net and the deviations
+// times 1000 at the same (u, v).
+TEST(NurbsFit, SurfaceSearchInMillimetresIsTheSearchInMetresScaled) {
+    const int order[2] = {-4, 4}, count[2] = {2, 4}, limit[2] = {30, 30}, zero[2] = {0, 0};
+    NURBSurface s[2];
+    double rn[2], rt[2], dev[2][3];
+    int code[2];
+    for (int u = 0; u < 2; ++u) {
+        const double S = u ? 1000.0 : 1.0;
+        Arr G;
+        sampleGrid(&G, 24, 1, [&](double a, double b, double *p) {
+            sphere(a, b, p);
+            const double off[3] = {60.0, 5.0, -3.0};
+            for (int c = 0; c < 3; ++c)
+                p[c] = S * (off[c] + p[c]);
+        });
+        kx_InitializeNURBSurface(&s[u]);
+        code[u] = kx_SeekNUBSurfFit(G.get(), 2e-5 * S, order, count, limit, zero, zero, nullptr, &s[u], &rn[u],
+                                    &rt[u], dev[u]);
+    }
+    ASSERT_EQ(code[0], 0);
+    ASSERT_EQ(code[1], code[0]);
+    ASSERT_EQ(s[1].uOrder, s[0].uOrder);
+    ASSERT_EQ(s[1].nvu, s[0].nvu);
+    ASSERT_EQ(s[1].nvv, s[0].nvv);
+    EXPECT_GT(s[0].nvu, 4); // the density placed some knots
+    for (int i = 1; i <= s[0].uOrder + s[0].nvu; ++i)
+        EXPECT_NEAR(kx::A1(&s[1].uKnots, i), kx::A1(&s[0].uKnots, i), 1e-9) << "u knot " << i;
+    for (int i = 1; i <= s[0].vOrder + s[0].nvv; ++i)
+        EXPECT_NEAR(kx::A1(&s[1].vKnots, i), kx::A1(&s[0].vKnots, i), 1e-9) << "v knot " << i;
+    for (int i = 1; i <= s[0].nvu; ++i)
+        for (int j = 1; j <= s[0].nvv; ++j)
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_NEAR(kx::A3(&s[1].ctrlNet, i, j, c), 1000.0 * kx::A3(&s[0].ctrlNet, i, j, c), 1e-6);
+    EXPECT_NEAR(rn[1], 1000.0 * rn[0], 1e-6 * rn[1]);
+    EXPECT_NEAR(rt[1], 1000.0 * rt[0], 1e-6 * rt[1] + 1e-9);
+    EXPECT_NEAR(dev[1][0], 1000.0 * dev[0][0], 1e-6 * dev[1][0]);
+    EXPECT_EQ(dev[1][1], dev[0][1]);
+    EXPECT_EQ(dev[1][2], dev[0][2]);
+    for (NURBSurface &f : s)
+        kx_DeallocateNURBSurface(&f);
+}
+
 // The net itself, not only its distance from the samples: every u row of a
 // wavy grid is fitted along v with its end control points on the end
 // samples and the interior ones by least squares, then every column of
