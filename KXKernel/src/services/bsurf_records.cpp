@@ -3,6 +3,7 @@
 // BLoftSurf through them; and the bilinear net of four corner points made
 // into such records. The caller creates the objects from the records.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,10 +26,20 @@ struct RArray : kx::ScopedArray {
     RArray() : kx::ScopedArray(kx_ARRAY_REAL) {}
 };
 
+// A coordinate in the model's decimal places when they carry it exactly,
+// else with the digits it needs to read back: the record is the net point,
+// not a rounding of it (three places would move an imported or bilinear
+// control point by up to half a millimetre). Written without the process
+// locale, whose decimal comma the record reader would not take.
 std::string fixed(double v, int places) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", places, v);
-    return buf;
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+    std::string fix(buf, r.ptr);
+    double back = 0.0;
+    std::from_chars(fix.data(), fix.data() + fix.size(), back);
+    if (back == v) return fix;
+    r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 // The point record of net point (i, j): "AbsPoint name colour 1 / x y z ;".

@@ -408,6 +408,21 @@ TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
             ASSERT_NEAR(a[i], b[i], 1e-6) << i;
         kx_ObjectDestroy(s);
     }
+    {
+        // At the model's default 3 places (metres) the control points of a
+        // fitted net (1.123456789 ...) still read back exactly: the record
+        // carries the digits they need, so the LtNURBSurf is the form, not
+        // the form moved by up to half a millimetre.
+        kx_SetModelPlaces(model, 3);
+        kx_OBJ s = kx_NURBSurfAddToModel(model, &f.s, 1, "Places");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const std::vector<double> a = objectGrid(s, 20), b = formGrid(f.s, 20);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-9) << i;
+        kx_ObjectDestroy(s);
+        kx_SetModelPlaces(model, 12);
+    }
     // Every name follows the unique-name rule (base and the first free
     // letter suffix): the first call made HullA and its knot lists and
     // points, the second HullB alone.
@@ -602,8 +617,9 @@ TEST_F(NurbApproxSurfaces, BSurfaceOfFourCornerPoints) {
         std::vector<kx_OBJ> made = createAll(model, rec);
         kx_OBJ s = made.back();
         ASSERT_EQ(kx_ForceValidTable(s), 1);
-        // The bilinear patch of the corners, up to the rounding of the
-        // control points to the model's decimal places in the records.
+        // The bilinear patch of the corners: the records carry the control
+        // points (thirds, quarters) with the digits they need, not rounded
+        // to the model's decimal places.
         const std::vector<double> got = objectGrid(s, 5);
         for (int i = 0; i <= 5; ++i)
             for (int j = 0; j <= 5; ++j) {
@@ -611,8 +627,7 @@ TEST_F(NurbApproxSurfaces, BSurfaceOfFourCornerPoints) {
                 for (int k = 0; k < 3; ++k) {
                     const double want = (1 - a) * (1 - b) * P[0][k] + a * (1 - b) * P[1][k] +
                                         (1 - a) * b * P[2][k] + a * b * P[3][k];
-                    EXPECT_NEAR(got[size_t(3 * (6 * i + j) + k)], want,
-                                5 * std::pow(10.0, -kx_GetModelPlaces(model)));
+                    EXPECT_NEAR(got[size_t(3 * (6 * i + j) + k)], want, 1e-9);
                 }
             }
         kx_RedimSDAS(&rec, 0);
