@@ -324,6 +324,33 @@ TEST(NurbsFit, FailedArgumentChecksReachTheHost) {
     EXPECT_EQ(reports(), std::vector<std::string>{"3DBSFIT: k9 == 2 || k9 == 3"});
 }
 
+// The irregular fit of points in millimetres, away from the origin, is the
+// fit in metres scaled: its curvature-weighted parameters are free of units,
+// so the control points, the RMS and the largest distance are 1000 times
+// those in metres and the foot parameter is the same.
+TEST(NurbsFit, IrregularFitInMillimetresIsTheFitInMetresScaled) {
+    Arr P[2], C[2];
+    double rms[2], dev[2][2];
+    for (int u = 0; u < 2; ++u) {
+        const double S = u ? 1000.0 : 1.0;
+        kx_Redim(&P[u], 2, 0, 60, 1, 3);
+        for (int i = 0; i <= 60; ++i) {
+            const double t = std::pow(i / 60.0, 1.3);
+            kx::A2(&P[u], i, 1) = S * (60.0 + 3 * t);
+            kx::A2(&P[u], i, 2) = S * (5.0 + std::sin(4 * t));
+            kx::A2(&P[u], i, 3) = S * (-3.0 + 0.5 * t * t);
+        }
+        rms[u] = kx_IrregularBSFit(P[u].get(), 4, 7, &C[u], dev[u]);
+    }
+    ASSERT_GT(rms[0], 0.0);
+    EXPECT_NEAR(rms[1], 1000.0 * rms[0], 1e-9 * rms[1]);
+    EXPECT_NEAR(dev[1][0], 1000.0 * dev[0][0], 1e-9 * dev[1][0]);
+    EXPECT_NEAR(dev[1][1], dev[0][1], 1e-12);
+    for (int i = 1; i <= 7; ++i)
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_NEAR(kx::A2(C[1].get(), i, c), 1000.0 * kx::A2(C[0].get(), i, c), 1e-7) << i;
+}
+
 TEST(NurbsFit, IrregularFitOfAnArcAndItsFailures) {
     Arr P, C;
     // Unevenly spaced points on a half circle; the fit follows their polygon,
