@@ -708,6 +708,60 @@ TEST(NurbsFit, SurfaceSearchInMillimetresIsTheSearchInMetresScaled) {
         kx_DeallocateNURBSurface(&f);
 }
 
+// The deviations a count search reports are those of the surface it returns.
+// On a roof with a crease, out of reach of the tolerance, the knots placed by
+// the density make some later count worse than an earlier one: the search
+// keeps the better surface, and its normal and tangential RMS, its largest
+// normal distance and that sample's (u, v), measured here on the returned
+// net at every sample, are what the outputs hold (not the last trial's).
+TEST(NurbsFit, SurfaceSearchReportsTheDeviationOfTheSurfaceItReturns) {
+    auto roof = [](double u, double v, double *p) {
+        p[0] = 4 * u;
+        p[1] = 3 * v;
+        p[2] = (u < 0.4 ? u / 0.4 : (1 - u) / 0.6) + 0.2 * std::sin(2 * v) + (v > 0.7 ? 0.3 * (v - 0.7) : 0);
+        p[3] = 0;
+        p[4] = 0;
+        p[5] = 1;
+    };
+    Arr G;
+    sampleGrid(&G, 30, 0, roof);
+    int kept = 0;
+    for (int lim : {6, 7, 11, 14}) {
+        const int order[2] = {4, 4}, count[2] = {4, 4}, limit[2] = {lim, lim}, zero[2] = {0, 0};
+        NURBSurface s;
+        kx_InitializeNURBSurface(&s);
+        double rn, rt, dev[3];
+        ASSERT_EQ(kx_SeekNUBSurfFit(G.get(), 1e-9, order, count, limit, zero, zero, nullptr, &s, &rn, &rt, dev),
+                  KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
+        kept += s.nvu < lim;
+        double sn = 0, st = 0, big = -1, bu = 0, bv = 0;
+        for (int i = 0; i <= 30; ++i)
+            for (int j = 0; j <= 30; ++j) {
+                double p[3], en = 0, e2 = 0;
+                nurbs_test::evalSurf(&s, i / 30.0, j / 30.0, p);
+                for (int c = 0; c < 3; ++c) {
+                    const double e = p[c] - kx::A3(G.get(), i, j, c + 1);
+                    en += e * kx::A3(G.get(), i, j, c + 4);
+                    e2 += e * e;
+                }
+                sn += en * en;
+                st += e2 - en * en;
+                if (std::fabs(en) > big + 1e-12) {
+                    big = std::fabs(en);
+                    bu = i / 30.0;
+                    bv = j / 30.0;
+                }
+            }
+        EXPECT_NEAR(rn, std::sqrt(sn / 961), 1e-9) << lim;
+        EXPECT_NEAR(rt, std::sqrt(std::max(st, 0.0) / 961), 1e-9) << lim;
+        EXPECT_NEAR(dev[0], big, 1e-9) << lim;
+        EXPECT_NEAR(dev[1], bu, 1e-12) << lim;
+        EXPECT_NEAR(dev[2], bv, 1e-12) << lim;
+        kx_DeallocateNURBSurface(&s);
+    }
+    EXPECT_GT(kept, 0); // the fixture does keep an earlier count
+}
+
 // The net itself, not only its distance from the samples: every u row of a
 // wavy grid is fitted along v with its end control points on the end
 // samples and the interior ones by least squares, then every column of
