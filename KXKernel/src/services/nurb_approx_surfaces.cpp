@@ -255,7 +255,8 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
                 for (int i = 0; i < 3; ++i)
                     largest[i] = rep->maxDev[i];
             if (dev) *dev = combined(rep->rmsNormal, rep->rmsTangential);
-            return 0;
+            // A cached fit that missed its tolerance answers as it did then.
+            return combined(rep->rmsNormal, rep->rmsTangential) > tol ? KX_ERR_SPECIFIED_TOLERANCE_NOT_MET : 0;
         }
         // A mirror image is the mirror image of its base's approximation,
         // fitted to the base's own table.

@@ -145,6 +145,18 @@ TEST_F(NurbApproxSurfaces, CachedFitAnswersASimilarTolerance) {
             EXPECT_EQ(kx::A3(&f.s.ctrlNet, 2, 2, 1), kx::A3(&first.s.ctrlNet, 2, 2, 1));
         }
     }
+    // A cached fit that missed its tolerance still misses it when it answers
+    // again from the cache: 246 both times, never a success the second time.
+    kx_OBJ surf2 = build(model, "TB", "TranSurf", {arc, line}, {8, 1, 8, 1, 0});
+    for (int pass = 0; pass < 2; ++pass) {
+        notes().clear();
+        Form f;
+        EXPECT_EQ(kx_MakeSurfNURBApprox(surf2, 1, 1e-9, -4, -4, 5, 5, 0, &f.s, &dev, &dn, &dt, big),
+                  KX_ERR_SPECIFIED_TOLERANCE_NOT_MET)
+            << pass;
+        EXPECT_EQ(notes().empty(), pass == 1) << pass; // the second answer comes from the cache
+        EXPECT_GT(dev, 1e-9) << pass;
+    }
 }
 
 // A direction of one division and one subdivision is straight: the fit
@@ -184,9 +196,10 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
     double dev, dn, dt, big[3];
     Form m, b;
     ASSERT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &m.s, &dev, &dn, &dt, big), 246);
-    // The base's fit was made and kept on the way: asked again, its cache answers.
+    // The base's fit was made and kept on the way: asked again, its cache
+    // answers, as the fit did (the tolerance missed).
     notes().clear();
-    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 0);
+    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 246);
     EXPECT_TRUE(notes().empty());
     ASSERT_EQ(m.s.nvu, b.s.nvu);
     ASSERT_EQ(m.s.nvv, b.s.nvv);
@@ -197,7 +210,7 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
         }
     notes().clear();
     Form again;
-    EXPECT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &again.s, &dev, &dn, &dt, big), 0);
+    EXPECT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &again.s, &dev, &dn, &dt, big), 246);
     EXPECT_TRUE(notes().empty());
     EXPECT_EQ(again.s.nvu, m.s.nvu);
     // A mirror image with far fewer divisions than its base (its own table
@@ -206,7 +219,7 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
     kx_OBJ coarse = build(model, "MS1", "MirrSurf", {base, zplane}, {1, 1, 1, 1, 0});
     ASSERT_EQ(kx_ForceValidTable(coarse), 1) << kx_GetObjectError(coarse);
     Form c1;
-    EXPECT_EQ(kx_MakeSurfNURBApprox(coarse, 1, 1e-14, 4, 4, 6, 6, 0, &c1.s, &dev, &dn, &dt, big), 0);
+    EXPECT_EQ(kx_MakeSurfNURBApprox(coarse, 1, 1e-14, 4, 4, 6, 6, 0, &c1.s, &dev, &dn, &dt, big), 246);
     ASSERT_EQ(c1.s.nvu, m.s.nvu);
     ASSERT_EQ(c1.s.nvv, m.s.nvv);
     for (int i = 1; i <= m.s.nvu; ++i)
