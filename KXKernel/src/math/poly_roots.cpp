@@ -6,6 +6,10 @@
 
 namespace {
 
+// Relative rounding allowed on a discriminant that is 0 at a double root
+// (about a hundred times the rounding of its terms).
+constexpr double kDiscRounding = 1e-14;
+
 // Newton refinement of a root of the cubic c0 + c1 x + c2 x^2 + c3 x^3.
 double refineCubicRoot(const double *c, double x) {
     for (int it = 0; it < 20; ++it) {
@@ -45,8 +49,14 @@ extern "C" {
 int kx_SolveQuadratic(const double *c, double *roots) {
     const double c0 = c[0], c1 = c[1], c2 = c[2];
     if (std::fabs(c2) >= kx_TINY) {
-        const double D = c1 * c1 - 4.0 * c0 * c2;
-        if (D < 0.0) return 0;
+        double D = c1 * c1 - 4.0 * c0 * c2;
+        // A double root (a tangent) gives D = 0 only up to the rounding of
+        // its terms, as often a hair below 0 as above: within that rounding
+        // it is the double root, never "no root".
+        if (D < 0.0) {
+            if (D < -kDiscRounding * (c1 * c1 + 4.0 * std::fabs(c0 * c2))) return 0;
+            D = 0.0;
+        }
         const double s = c1 >= 0.0 ? 1.0 : -1.0;
         const double q = -(c1 + s * std::sqrt(D)) / 2.0;
         double r1, r2;
@@ -87,7 +97,11 @@ int kx_SolveCubic(const double *c, double *roots) {
         const double Q = (a * a - 3.0 * b) / 9.0;
         const double R = (2.0 * a * a * a - 9.0 * a * b + 27.0 * cc) / 54.0;
         const double Q3 = Q * Q * Q;
-        if (Q3 - R * R >= 0.0) {
+        // Q^3 - R^2 vanishes at a double root up to the rounding of the
+        // terms of Q and R; a hair below 0 it would drop the double root.
+        const double Qs = (a * a + 3.0 * std::fabs(b)) / 9.0;
+        const double Rs = (2.0 * std::fabs(a * a * a) + 9.0 * std::fabs(a * b) + 27.0 * std::fabs(cc)) / 54.0;
+        if (Q3 - R * R >= -kDiscRounding * (Qs * Qs * Qs + Rs * Rs)) {
             const double s = Q > 0.0 ? 2.0 * std::sqrt(Q) : 0.0;
             double theta = 0.0;
             if (s <= kx_TINY) {

@@ -319,8 +319,10 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
     PPSpline dens;
     kx_InitializePPSpline(&dens);
     std::vector<double> Q, bestQ, net, bestNet;
-    Deviation lastDev;
-    double lastComb = 0.0;
+    // The deviation of the u trial kept (the surface returned), not merely
+    // of the last one tried: a later count may fit worse and be dropped.
+    Deviation lastDev, keptDev;
+    double lastComb = 0.0, keptComb = 0.0;
     int code = 0;
 
     // Each trial fits every sample of the grid to n control points of its
@@ -424,6 +426,8 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
                     if (n == c0 || devTrial < bestDev || takeLast[dir]) {
                         bestNet = net;
                         bestDev = devTrial;
+                        keptDev = lastDev;
+                        keptComb = lastComb;
                         orderHasBest = true;
                         best[0].k = k;
                         best[0].n = n;
@@ -458,14 +462,14 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
         result->unif_wts = 1;
         result->unif_knots = kx_AreKnotsUniform(result->uOrder, nu, 1, kx_NONDIM_TOL, &result->uKnots) &&
                              kx_AreKnotsUniform(result->vOrder, nv, 1, kx_NONDIM_TOL, &result->vKnots);
-        if (rmsN) *rmsN = rootOrZero(lastDev.meanN);
-        if (rmsT) *rmsT = rootOrZero(lastDev.meanT);
+        if (rmsN) *rmsN = rootOrZero(keptDev.meanN);
+        if (rmsT) *rmsT = rootOrZero(keptDev.meanT);
         if (dev) {
-            dev[0] = lastDev.big;
-            dev[1] = lastDev.bu;
-            dev[2] = lastDev.bv;
+            dev[0] = keptDev.big;
+            dev[1] = keptDev.bu;
+            dev[2] = keptDev.bv;
         }
-        if (lastComb > tol) code = KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
+        if (keptComb > tol) code = KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
     }
     kx_DeallocatePPSpline(&dens);
     kx_Redim(&kn, 0);

@@ -26,12 +26,21 @@ struct RArray : kx::ScopedArray {
     RArray() : kx::ScopedArray(kx_ARRAY_REAL) {}
 };
 
-// "%.*f" as the C locale writes it, whatever the process's locale: the
-// records are read back as model text.
+// A coordinate in the model's decimal places when they carry it exactly,
+// else with the digits it needs to read back: the record is the net point,
+// not a rounding of it (three places would move an imported or bilinear
+// control point by up to half a millimetre). Written without the process
+// locale, whose decimal comma the record reader would not take.
 std::string fixed(double v, int places) {
     char buf[400];
-    const auto r =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::clamp(places, 0, 30));
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::clamp(places, 0, 30));
+    if (r.ec == std::errc()) {
+        std::string fix(buf, r.ptr);
+        double back = 0.0;
+        std::from_chars(fix.data(), fix.data() + fix.size(), back);
+        if (back == v) return fix;
+    }
+    r = std::to_chars(buf, buf + sizeof buf, v);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
 }
 

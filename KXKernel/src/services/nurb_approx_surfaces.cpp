@@ -105,18 +105,22 @@ std::string full(double v) {
     return std::string(buf, r.ptr);
 }
 
-// A weight in the record's six decimals when they carry it exactly, else
-// with the digits it needs to read back (six decimals would turn a weight
-// below 5e-7 into 0).
-std::string weightText(double w) {
-    const std::string six = fixed(w, 6);
+// A number of a record in its given decimals when they carry it exactly,
+// else with the digits it needs to read back: a record's number is the
+// object's value, not a rounding of it (six decimals would turn a weight
+// below 5e-7 into 0, the model's three places move a fitted control point
+// by up to half a millimetre).
+std::string exactText(double v, int places) {
+    const std::string fix = fixed(v, places);
     double back = 0.0;
-    std::from_chars(six.data(), six.data() + six.size(), back);
-    if (back == w) return six;
+    std::from_chars(fix.data(), fix.data() + fix.size(), back);
+    if (back == v) return fix;
     char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, w);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
+
+std::string weightText(double w) { return exactText(w, 6); }
 
 // name, or name followed by the first free number, within 16 characters.
 // The model's unique-name rule: the base followed by the first letter
@@ -251,7 +255,8 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
                 for (int i = 0; i < 3; ++i)
                     largest[i] = rep->maxDev[i];
             if (dev) *dev = combined(rep->rmsNormal, rep->rmsTangential);
-            return 0;
+            // A cached fit that missed its tolerance answers as it did then.
+            return combined(rep->rmsNormal, rep->rmsTangential) > tol ? KX_ERR_SPECIFIED_TOLERANCE_NOT_MET : 0;
         }
         // A mirror image is the mirror image of its base's approximation,
         // fitted to the base's own table.
@@ -571,7 +576,7 @@ kx_OBJ kx_NURBSurfAddToModel(kx_MODEL m, const NURBSurface *s, int lt, const cha
                 const double a = kx::A1(K, k), span = kx::A1(K, n + 1) - a;
                 t.append("    {");
                 for (int i = 1; i <= k + n; ++i) {
-                    t.append(" ").append(fixed(span > 0 ? (kx::A1(K, i) - a) / span : 0.0, 8));
+                    t.append(" ").append(exactText(span > 0 ? (kx::A1(K, i) - a) / span : 0.0, 8));
                     if (i % 4 == 0 && i != k + n) t.append("\n      ");
                 }
                 t.append(" }\n");
@@ -580,7 +585,7 @@ kx_OBJ kx_NURBSurfAddToModel(kx_MODEL m, const NURBSurface *s, int lt, const cha
                 for (int i = 1; i <= nu; ++i) {
                     t.append(i == 1 && j == 1 ? "    {  " : "       ");
                     for (int c = 1; c <= 3; ++c)
-                        t.append(fixed(kx::A3(&s->ctrlNet, i, j, c), places)).append(" ");
+                        t.append(exactText(kx::A3(&s->ctrlNet, i, j, c), places)).append(" ");
                     t.append(weightText(s->unif_wts ? 1.0 : kx::A3(&s->ctrlNet, i, j, 0)));
                     t.append(i == nu && j == nv ? " } ;\n" : " \n");
                 }

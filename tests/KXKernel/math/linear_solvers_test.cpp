@@ -344,6 +344,53 @@ TEST(PolynomialRoots, CubicCases) {
     EXPECT_DOUBLE_EQ(kx_SignedCubeRoot(-27.0), -3.0);
 }
 
+TEST(PolynomialRoots, DoubleRootsWhoseDiscriminantRoundsBelowZero) {
+    // A tangent: the discriminant is 0 only up to rounding, and for these
+    // coefficients it comes out a few ulps below 0. The double root is
+    // still a root (beside its exact twins 1 - 2x + x^2 and x^2).
+    struct Quad {
+        double c[3], root;
+    };
+    const Quad quads[] = {{{0.49, -1.4, 1.0}, 0.7}, {{0.07, -1.4, 7.0}, 0.1}, {{3.63, -6.6, 3.0}, 1.1},
+                          {{0.363, -0.6599999999999999, 0.3}, 1.1}, {{1.0, -2.0, 1.0}, 1.0}};
+    for (const Quad &q : quads) {
+        double r[2] = {0, 0};
+        EXPECT_EQ(kx_SolveQuadratic(q.c, r), 1) << q.root;
+        EXPECT_NEAR(r[0], q.root, 1e-12) << q.root;
+    }
+    // Complex roots a little off the real axis stay complex.
+    const double apart[3] = {0.49 + 1e-6, -1.4, 1.0};
+    double r2[2];
+    EXPECT_EQ(kx_SolveQuadratic(apart, r2), 0);
+
+    // (x - a)^2 (x - b) with Q^3 - R^2 a few ulps below 0: the double root
+    // and the single one (numpy.roots: a twice and b).
+    struct Cub {
+        double c[4], a, b;
+    };
+    const Cub cubs[] = {{{-0.03, 0.61, -3.2, 1.0}, 0.1, 3.0},
+                        {{-0.12, 1.24, -3.4, 1.0}, 0.2, 3.0},
+                        {{-0.98, 3.29, -3.4, 1.0}, 0.7, 2.0},
+                        {{1.21, -0.99, -1.2, 1.0}, 1.1, -1.0},
+                        {{-0.98e9, 3.29e6, -3.4e3, 1.0}, 700.0, 2000.0}};
+    for (const Cub &q : cubs) {
+        double r[3] = {0, 0, 0};
+        const int n = kx_SolveCubic(q.c, r);
+        EXPECT_GE(n, 2) << q.a;
+        bool hasA = false, hasB = false;
+        for (int i = 0; i < n; ++i) {
+            hasA = hasA || std::fabs(r[i] - q.a) < 1e-6 * std::max(1.0, std::fabs(q.a));
+            hasB = hasB || std::fabs(r[i] - q.b) < 1e-9 * std::max(1.0, std::fabs(q.b));
+        }
+        EXPECT_TRUE(hasA && hasB) << q.a << " " << q.b;
+    }
+    // A complex pair 1e-3 off the double root stays complex: one real root.
+    const double pair[4] = {-2.0 * (1.0 + 1e-6), 1.0 + 1e-6 + 4.0, -4.0, 1.0};
+    double r3[3];
+    ASSERT_EQ(kx_SolveCubic(pair, r3), 1);
+    EXPECT_NEAR(r3[0], 2.0, 1e-12);
+}
+
 TEST(PolynomialRoots, CubicWithRootsInMillimetresKeepsItsCubicTerm) {
     // Roots in the thousands make c0 about 1e9 times c3: the cubic term is
     // still the leading one there and must not be dropped.

@@ -324,6 +324,33 @@ TEST(NurbsFit, FailedArgumentChecksReachTheHost) {
     EXPECT_EQ(reports(), std::vector<std::string>{"3DBSFIT: k9 == 2 || k9 == 3"});
 }
 
+// The irregular fit of points in millimetres, away from the origin, is the
+// fit in metres scaled: its curvature-weighted parameters are free of units,
+// so the control points, the RMS and the largest distance are 1000 times
+// those in metres and the foot parameter is the same.
+TEST(NurbsFit, IrregularFitInMillimetresIsTheFitInMetresScaled) {
+    Arr P[2], C[2];
+    double rms[2], dev[2][2];
+    for (int u = 0; u < 2; ++u) {
+        const double S = u ? 1000.0 : 1.0;
+        kx_Redim(&P[u], 2, 0, 60, 1, 3);
+        for (int i = 0; i <= 60; ++i) {
+            const double t = std::pow(i / 60.0, 1.3);
+            kx::A2(&P[u], i, 1) = S * (60.0 + 3 * t);
+            kx::A2(&P[u], i, 2) = S * (5.0 + std::sin(4 * t));
+            kx::A2(&P[u], i, 3) = S * (-3.0 + 0.5 * t * t);
+        }
+        rms[u] = kx_IrregularBSFit(P[u].get(), 4, 7, &C[u], dev[u]);
+    }
+    ASSERT_GT(rms[0], 0.0);
+    EXPECT_NEAR(rms[1], 1000.0 * rms[0], 1e-9 * rms[1]);
+    EXPECT_NEAR(dev[1][0], 1000.0 * dev[0][0], 1e-9 * dev[1][0]);
+    EXPECT_NEAR(dev[1][1], dev[0][1], 1e-12);
+    for (int i = 1; i <= 7; ++i)
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_NEAR(kx::A2(C[1].get(), i, c), 1000.0 * kx::A2(C[0].get(), i, c), 1e-7) << i;
+}
+
 TEST(NurbsFit, IrregularFitOfAnArcAndItsFailures) {
     Arr P, C;
     // Unevenly spaced points on a half circle; the fit follows their polygon,
@@ -634,6 +661,105 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
               0);
     EXPECT_EQ(s.uOrder, 2);
     kx_DeallocateNURBSurface(&s);
+}
+
+// The grid fit of the sphere patch in millimetres, away from the origin, is
+// the fit in metres scaled: the same orders, counts and knots (placed by
+// the knot density after the first count), the net and the deviations
+// times 1000 at the same (u, v).
+TEST(NurbsFit, SurfaceSearchInMillimetresIsTheSearchInMetresScaled) {
+    const int order[2] = {-4, 4}, count[2] = {2, 4}, limit[2] = {30, 30}, zero[2] = {0, 0};
+    NURBSurface s[2];
+    double rn[2], rt[2], dev[2][3];
+    int code[2];
+    for (int u = 0; u < 2; ++u) {
+        const double S = u ? 1000.0 : 1.0;
+        Arr G;
+        sampleGrid(&G, 24, 1, [&](double a, double b, double *p) {
+            sphere(a, b, p);
+            const double off[3] = {60.0, 5.0, -3.0};
+            for (int c = 0; c < 3; ++c)
+                p[c] = S * (off[c] + p[c]);
+        });
+        kx_InitializeNURBSurface(&s[u]);
+        code[u] = kx_SeekNUBSurfFit(G.get(), 2e-5 * S, order, count, limit, zero, zero, nullptr, &s[u], &rn[u],
+                                    &rt[u], dev[u]);
+    }
+    ASSERT_EQ(code[0], 0);
+    ASSERT_EQ(code[1], code[0]);
+    ASSERT_EQ(s[1].uOrder, s[0].uOrder);
+    ASSERT_EQ(s[1].nvu, s[0].nvu);
+    ASSERT_EQ(s[1].nvv, s[0].nvv);
+    EXPECT_GT(s[0].nvu, 4); // the density placed some knots
+    for (int i = 1; i <= s[0].uOrder + s[0].nvu; ++i)
+        EXPECT_NEAR(kx::A1(&s[1].uKnots, i), kx::A1(&s[0].uKnots, i), 1e-9) << "u knot " << i;
+    for (int i = 1; i <= s[0].vOrder + s[0].nvv; ++i)
+        EXPECT_NEAR(kx::A1(&s[1].vKnots, i), kx::A1(&s[0].vKnots, i), 1e-9) << "v knot " << i;
+    for (int i = 1; i <= s[0].nvu; ++i)
+        for (int j = 1; j <= s[0].nvv; ++j)
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_NEAR(kx::A3(&s[1].ctrlNet, i, j, c), 1000.0 * kx::A3(&s[0].ctrlNet, i, j, c), 1e-6);
+    EXPECT_NEAR(rn[1], 1000.0 * rn[0], 1e-6 * rn[1]);
+    EXPECT_NEAR(rt[1], 1000.0 * rt[0], 1e-6 * rt[1] + 1e-9);
+    EXPECT_NEAR(dev[1][0], 1000.0 * dev[0][0], 1e-6 * dev[1][0]);
+    EXPECT_EQ(dev[1][1], dev[0][1]);
+    EXPECT_EQ(dev[1][2], dev[0][2]);
+    for (NURBSurface &f : s)
+        kx_DeallocateNURBSurface(&f);
+}
+
+// The deviations a count search reports are those of the surface it returns.
+// On a roof with a crease, out of reach of the tolerance, the knots placed by
+// the density make some later count worse than an earlier one: the search
+// keeps the better surface, and its normal and tangential RMS, its largest
+// normal distance and that sample's (u, v), measured here on the returned
+// net at every sample, are what the outputs hold (not the last trial's).
+TEST(NurbsFit, SurfaceSearchReportsTheDeviationOfTheSurfaceItReturns) {
+    auto roof = [](double u, double v, double *p) {
+        p[0] = 4 * u;
+        p[1] = 3 * v;
+        p[2] = (u < 0.4 ? u / 0.4 : (1 - u) / 0.6) + 0.2 * std::sin(2 * v) + (v > 0.7 ? 0.3 * (v - 0.7) : 0);
+        p[3] = 0;
+        p[4] = 0;
+        p[5] = 1;
+    };
+    Arr G;
+    sampleGrid(&G, 30, 0, roof);
+    int kept = 0;
+    for (int lim : {6, 7, 11, 14}) {
+        const int order[2] = {4, 4}, count[2] = {4, 4}, limit[2] = {lim, lim}, zero[2] = {0, 0};
+        NURBSurface s;
+        kx_InitializeNURBSurface(&s);
+        double rn, rt, dev[3];
+        ASSERT_EQ(kx_SeekNUBSurfFit(G.get(), 1e-9, order, count, limit, zero, zero, nullptr, &s, &rn, &rt, dev),
+                  KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
+        kept += s.nvu < lim;
+        double sn = 0, st = 0, big = -1, bu = 0, bv = 0;
+        for (int i = 0; i <= 30; ++i)
+            for (int j = 0; j <= 30; ++j) {
+                double p[3], en = 0, e2 = 0;
+                nurbs_test::evalSurf(&s, i / 30.0, j / 30.0, p);
+                for (int c = 0; c < 3; ++c) {
+                    const double e = p[c] - kx::A3(G.get(), i, j, c + 1);
+                    en += e * kx::A3(G.get(), i, j, c + 4);
+                    e2 += e * e;
+                }
+                sn += en * en;
+                st += e2 - en * en;
+                if (std::fabs(en) > big + 1e-12) {
+                    big = std::fabs(en);
+                    bu = i / 30.0;
+                    bv = j / 30.0;
+                }
+            }
+        EXPECT_NEAR(rn, std::sqrt(sn / 961), 1e-9) << lim;
+        EXPECT_NEAR(rt, std::sqrt(std::max(st, 0.0) / 961), 1e-9) << lim;
+        EXPECT_NEAR(dev[0], big, 1e-9) << lim;
+        EXPECT_NEAR(dev[1], bu, 1e-12) << lim;
+        EXPECT_NEAR(dev[2], bv, 1e-12) << lim;
+        kx_DeallocateNURBSurface(&s);
+    }
+    EXPECT_GT(kept, 0); // the fixture does keep an earlier count
 }
 
 // The net itself, not only its distance from the samples: every u row of a
@@ -1183,13 +1309,12 @@ TEST(NurbsFit, PatchwiseFitKeepsACrease) {
 // straight leg going off at a right angle to its end tangent.
 struct Corner {
     bool smooth = false; // a straight line through the same break
+    double scale = 1.0, off[2] = {0.0, 0.0}; // the same shape in other units and place
     void point(double t, double *p) const {
         if (smooth) {
             p[0] = 2 * t;
             p[1] = t;
-            return;
-        }
-        if (t <= 0.5) {
+        } else if (t <= 0.5) {
             const double a = t * M_PI; // 0 .. pi/2
             p[0] = std::cos(a);
             p[1] = std::sin(a);
@@ -1197,6 +1322,8 @@ struct Corner {
             p[0] = 2 * (t - 0.5);
             p[1] = 1.0;
         }
+        for (int c = 0; c < 2; ++c)
+            p[c] = off[c] + scale * p[c];
     }
 };
 
@@ -1248,6 +1375,50 @@ TEST(NurbsFit, PieceFitKeepsACornerAndDropsASmoothJoin) {
         EXPECT_LT(worst, 20 * tol) << smooth << " nv " << c.nv << " rms " << rms;
         EXPECT_EQ(kx::A2(&c.ctrlPts, 1, 1), 1.0 - smooth);
         kx_DeallocateNURBCurve(&c);
+    }
+}
+
+// The piece fit of a shape in millimetres, away from the origin, is the
+// fit in metres scaled: the same counts and knots, the control points, RMS
+// and deviation times 1000, the corner kept and the smooth join dropped alike.
+TEST(NurbsFit, PieceFitInMillimetresIsTheFitInMetresScaled) {
+    for (bool smooth : {false, true}) {
+        NURBCurve fit[2];
+        double rms[2], dev[2][2];
+        for (int u = 0; u < 2; ++u) {
+            Corner C;
+            C.smooth = smooth;
+            C.scale = u ? 1000.0 : 1.0;
+            C.off[0] = 60.0 * C.scale;
+            C.off[1] = 5.0 * C.scale;
+            Arr T;
+            sampleRow(&T, 40, 1, 2, [&](double t) {
+                double p[2];
+                C.point(t, p);
+                return std::vector<double>{p[0], p[1]};
+            });
+            const double bp[1] = {0.5};
+            const int bo[1] = {1};
+            double bv[2];
+            C.point(0.5, bv);
+            kx_InitializeNURBCurve(&fit[u]);
+            EXPECT_EQ(kx_SeekNUBCurveFitPieces(cornerPoints, &C, T.get(), 1, bp, bo, bv, 1e-4 * C.scale, 4, 4, 60, 0,
+                                               0, nullptr, &fit[u], &rms[u], dev[u]),
+                      0)
+                << smooth << " " << u;
+        }
+        ASSERT_EQ(fit[0].nv, fit[1].nv) << smooth;
+        for (int i = 1; i <= fit[0].order + fit[0].nv; ++i)
+            EXPECT_NEAR(kx::A1(&fit[1].knots, i), kx::A1(&fit[0].knots, i), 1e-9) << smooth << " knot " << i;
+        for (int i = 1; i <= fit[0].nv; ++i)
+            for (int c = 1; c <= 2; ++c)
+                EXPECT_NEAR(kx::A2(&fit[1].ctrlPts, i, c), 1000.0 * kx::A2(&fit[0].ctrlPts, i, c), 1e-6)
+                    << smooth << " point " << i;
+        EXPECT_NEAR(rms[1], 1000.0 * rms[0], 1e-9 + 1e-6 * rms[1]) << smooth;
+        EXPECT_NEAR(dev[1][0], 1000.0 * dev[0][0], 1e-9 + 1e-6 * dev[1][0]) << smooth;
+        if (!smooth) EXPECT_NEAR(dev[1][1], dev[0][1], 1e-9); // (a straight fit deviates by rounding only)
+        for (NURBCurve &f : fit)
+            kx_DeallocateNURBCurve(&f);
     }
 }
 

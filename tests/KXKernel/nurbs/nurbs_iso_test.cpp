@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kxkernel/nurbs.h"
 #include "support/nurbs_ref.h"
@@ -53,6 +54,36 @@ TEST(NurbsIso, IsoCurvesLieOnTheSurface) {
         for (int e = 1; e <= 3; ++e) EXPECT_EQ(kx::A2(&c.ctrlPts, j, e), kx::A3(&s.ctrlNet, 1, j, e));
     }
     kx_DeallocateNURBCurve(&c);
+    kx_DeallocateNURBSurface(&s);
+}
+
+// Knots off 0..1 and uneven in both directions, rational: the iso-curve at
+// an interior knot, at the last knot and between knots runs on the surface
+// over the other direction's whole range.
+TEST(NurbsIso, IsoCurvesOnKnotsOffTheUnitRange) {
+    NURBSurface s;
+    makeSurface(&s, true);
+    const double tu[] = {-3, -3, -3, -2.2, -0.5, 4, 4, 4};         // order 3, 5 rows
+    const double tv[] = {10, 10, 10, 10, 10.25, 11.5, 12, 12, 12, 12}; // order 4, 6 columns
+    for (int i = 1; i <= 8; ++i) kx::A1(&s.uKnots, i) = tu[i - 1];
+    for (int i = 1; i <= 10; ++i) kx::A1(&s.vKnots, i) = tv[i - 1];
+    s.unif_knots = 0;
+    for (int dir : {0, 1})
+        for (double x : dir == 0 ? std::vector<double>{-2.2, 1.7, 4.0} : std::vector<double>{10.25, 11.0, 12.0}) {
+            NURBCurve c;
+            kx_InitializeNURBCurve(&c);
+            ASSERT_EQ(dir == 0 ? kx_NURBSurfUConst(&s, x, &c) : kx_NURBSurfVConst(&s, x, &c), 0);
+            EXPECT_EQ(c.unif_knots, 0);
+            const double a = dir == 0 ? 10.0 : -3.0, b = dir == 0 ? 12.0 : 4.0;
+            for (int i = 0; i <= 16; ++i) {
+                const double t = a + (b - a) * i / 16.0;
+                double p[3], q[3];
+                ASSERT_TRUE(nurbs_test::evalCurve(&c, t, p));
+                ASSERT_TRUE(nurbs_test::evalSurf(&s, dir == 0 ? x : t, dir == 0 ? t : x, q));
+                for (int e = 0; e < 3; ++e) EXPECT_NEAR(p[e], q[e], 1e-12) << dir << " " << x << " " << t;
+            }
+            kx_DeallocateNURBCurve(&c);
+        }
     kx_DeallocateNURBSurface(&s);
 }
 

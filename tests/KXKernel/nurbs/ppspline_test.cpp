@@ -28,6 +28,8 @@ TEST(PPSpline, AgreesWithTheBSplineForm) {
         {2, {0, 0, 0.3, 0.3, 0.6, 1, 1}},                     // straight pieces, one of them empty
         {3, {0, 0, 0, 1, 1, 1}},                               // one piece
         {5, {0, 0, 0, 0, 0, 0.4, 0.7, 1, 1, 1, 1, 1}},         // an order past the fixed ones
+        {4, {-2, -2, -2, -2, -1.3, 0.4, 0.4, 3.5, 7, 7, 7, 7}}, // off 0..1, uneven, a double knot
+        {3, {12.5, 12.5, 12.5, 13, 13, 14.75, 20, 20, 20}},
     };
     for (const auto &cs : cases) {
         const int n = int(cs.knots.size()) - cs.k;
@@ -45,7 +47,8 @@ TEST(PPSpline, AgreesWithTheBSplineForm) {
         Arr par, res, ref;
         const int M = 37;
         kx_Redim(&par, 1, 0, M);
-        for (int i = 0; i <= M; ++i) kx::A1(&par, i) = -0.1 + 1.2 * i / M; // extrapolates too
+        const double a = cs.knots[size_t(cs.k - 1)], b = cs.knots[size_t(n)], w = b - a;
+        for (int i = 0; i <= M; ++i) kx::A1(&par, i) = a - 0.1 * w + 1.2 * w * i / M; // extrapolates too
         kx_Redim(&res, 3, 0, M, 0, 1, 1, 3);
         kx_Redim(&ref, 3, 0, M, 0, 1, 1, 3);
         ASSERT_EQ(kx_PPSplineEval(&s, par.get(), 1, &res), 1);
@@ -53,7 +56,8 @@ TEST(PPSpline, AgreesWithTheBSplineForm) {
         for (int i = 0; i <= M; ++i)
             for (int r = 0; r <= (cs.k > 1 ? 1 : 0); ++r)
                 for (int e = 1; e <= 3; ++e)
-                    EXPECT_NEAR(kx::A3(&res, i, r, e), kx::A3(&ref, i, r, e), 1e-12)
+                    EXPECT_NEAR(kx::A3(&res, i, r, e), kx::A3(&ref, i, r, e),
+                                1e-12 * (1 + std::fabs(kx::A3(&ref, i, r, e))))
                         << "k " << cs.k << " t " << kx::A1(par.get(), i) << " order " << r;
         // A derivative order at or above the order is 0.
         Arr out;
@@ -214,6 +218,33 @@ TEST(PPSplineKnots, DensityAndPlacement) {
 // derivative: the new knots stay uniform (1/3, 2/3 on [0, 1]) whether the
 // pieces' control points are exact (dyadic knots) or carry rounding
 // (knots 0.3, 0.7), in metres and in millimetres.
+// The knots a curve's shape asks for do not depend on where its parameter
+// range lies: the same curve on 3..8 (t -> 3 + 5 t) gets the knots of 0..1
+// mapped alike. (The crowding cap is a gap in the parameter itself, 1/a,
+// so it is left out here.)
+TEST(PPSplineKnots, NewKnotsFollowAnAffineParameterRange) {
+    std::vector<double> knots = {0, 0, 0, 0};
+    for (double x : {0.1, 0.25, 0.3, 0.55, 0.6, 0.8}) knots.push_back(x);
+    knots.insert(knots.end(), {1, 1, 1, 1});
+    std::vector<std::vector<double>> pts;
+    for (int i = 0; i < 10; ++i) pts.push_back({std::sin(1.7 * i) * (i % 3), 0.3 * i * i, std::cos(0.9 * i)});
+    std::vector<double> moved;
+    for (double x : knots) moved.push_back(3.0 + 5.0 * x);
+    NURBCurve c, d;
+    nurbs_test::makeCurve(&c, 4, knots, pts);
+    nurbs_test::makeCurve(&d, 4, moved, pts);
+    for (int N : {5, 9}) {
+        Arr k0, k1;
+        kx_NewKnots(&c, N, 0, &k0);
+        kx_NewKnots(&d, N, 0, &k1);
+        ASSERT_EQ(kx_UBound(k0.get(), 1), kx_UBound(k1.get(), 1));
+        for (int i = 1; i <= kx_UBound(k0.get(), 1); ++i)
+            EXPECT_NEAR(kx::A1(k1.get(), i), 3.0 + 5.0 * kx::A1(k0.get(), i), 1e-9) << N << " " << i;
+    }
+    kx_DeallocateNURBCurve(&c);
+    kx_DeallocateNURBCurve(&d);
+}
+
 TEST(PPSplineKnots, ASingleCubicOnSeveralPiecesKeepsUniformKnots) {
     // Coordinates a0 + a1 t + a2 t^2 + a3 t^3, control points from the
     // blossom at the knots.
@@ -357,6 +388,31 @@ TEST(CubicToBSpline, CurveCases) {
     run(A2, B2, C2, D2, 9);
     const double A3[] = {0, 1}, B3[] = {0, -1}, C3[] = {0, 0}, D3[] = {1, 0};
     run(A3, B3, C3, D3, 11);
+    // Uneven breaks 1, 2.5, 3 joined C1 only (a double knot): s^3 on the first
+    // segment, then value 3.375 and slope 6.75 kept, the curvature changed.
+    {
+        const double bu[] = {1, 2.5, 3}, A[] = {0, 3.375}, B[] = {0, 6.75}, C[] = {0, 1}, D[] = {1, -2};
+        int deg = 0, K = 0;
+        double *kn = nullptr, *cp = nullptr;
+        ASSERT_EQ(kx_CubicSplineCvToBSpline(3, 1, 2, bu, A, B, C, D, 1e-9, &deg, &K, &kn, &cp), 0);
+        ASSERT_EQ(K, 10);
+        EXPECT_DOUBLE_EQ(kn[4], 1.25); // 2.5 / (3 - 1), twice
+        EXPECT_DOUBLE_EQ(kn[5], 1.25);
+        NURBCurve c;
+        std::vector<std::vector<double>> pts;
+        for (int i = 0; i < K - 4; ++i) pts.push_back({cp[i]});
+        nurbs_test::makeCurve(&c, 4, std::vector<double>(kn, kn + K), pts);
+        for (double t : {1.0, 1.3, 2.2, 2.5, 2.7, 3.0}) {
+            const int sg = t < 2.5 ? 0 : 1;
+            const double h = t - bu[sg];
+            double p[1];
+            nurbs_test::evalCurve(&c, t / 2.0, p);
+            EXPECT_NEAR(p[0], A[sg] + B[sg] * h + C[sg] * h * h + D[sg] * h * h * h, 1e-12) << t;
+        }
+        kx_DeallocateNURBCurve(&c);
+        std::free(kn);
+        std::free(cp);
+    }
 }
 
 TEST(CubicToBSpline, PlanarStrideAndErrors) {

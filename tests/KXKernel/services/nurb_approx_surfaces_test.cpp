@@ -145,6 +145,18 @@ TEST_F(NurbApproxSurfaces, CachedFitAnswersASimilarTolerance) {
             EXPECT_EQ(kx::A3(&f.s.ctrlNet, 2, 2, 1), kx::A3(&first.s.ctrlNet, 2, 2, 1));
         }
     }
+    // A cached fit that missed its tolerance still misses it when it answers
+    // again from the cache: 246 both times, never a success the second time.
+    kx_OBJ surf2 = build(model, "TB", "TranSurf", {arc, line}, {8, 1, 8, 1, 0});
+    for (int pass = 0; pass < 2; ++pass) {
+        notes().clear();
+        Form f;
+        EXPECT_EQ(kx_MakeSurfNURBApprox(surf2, 1, 1e-9, -4, -4, 5, 5, 0, &f.s, &dev, &dn, &dt, big),
+                  KX_ERR_SPECIFIED_TOLERANCE_NOT_MET)
+            << pass;
+        EXPECT_EQ(notes().empty(), pass == 1) << pass; // the second answer comes from the cache
+        EXPECT_GT(dev, 1e-9) << pass;
+    }
 }
 
 // A direction of one division and one subdivision is straight: the fit
@@ -184,9 +196,10 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
     double dev, dn, dt, big[3];
     Form m, b;
     ASSERT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &m.s, &dev, &dn, &dt, big), 246);
-    // The base's fit was made and kept on the way: asked again, its cache answers.
+    // The base's fit was made and kept on the way: asked again, its cache
+    // answers, as the fit did (the tolerance missed).
     notes().clear();
-    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 0);
+    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 246);
     EXPECT_TRUE(notes().empty());
     ASSERT_EQ(m.s.nvu, b.s.nvu);
     ASSERT_EQ(m.s.nvv, b.s.nvv);
@@ -197,7 +210,7 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
         }
     notes().clear();
     Form again;
-    EXPECT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &again.s, &dev, &dn, &dt, big), 0);
+    EXPECT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &again.s, &dev, &dn, &dt, big), 246);
     EXPECT_TRUE(notes().empty());
     EXPECT_EQ(again.s.nvu, m.s.nvu);
     // A mirror image with far fewer divisions than its base (its own table
@@ -206,7 +219,7 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
     kx_OBJ coarse = build(model, "MS1", "MirrSurf", {base, zplane}, {1, 1, 1, 1, 0});
     ASSERT_EQ(kx_ForceValidTable(coarse), 1) << kx_GetObjectError(coarse);
     Form c1;
-    EXPECT_EQ(kx_MakeSurfNURBApprox(coarse, 1, 1e-14, 4, 4, 6, 6, 0, &c1.s, &dev, &dn, &dt, big), 0);
+    EXPECT_EQ(kx_MakeSurfNURBApprox(coarse, 1, 1e-14, 4, 4, 6, 6, 0, &c1.s, &dev, &dn, &dt, big), 246);
     ASSERT_EQ(c1.s.nvu, m.s.nvu);
     ASSERT_EQ(c1.s.nvv, m.s.nvv);
     for (int i = 1; i <= m.s.nvu; ++i)
@@ -408,6 +421,21 @@ TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
             ASSERT_NEAR(a[i], b[i], 1e-6) << i;
         kx_ObjectDestroy(s);
     }
+    {
+        // At the model's default 3 places (metres) the control points of a
+        // fitted net (1.123456789 ...) still read back exactly: the record
+        // carries the digits they need, so the LtNURBSurf is the form, not
+        // the form moved by up to half a millimetre.
+        kx_SetModelPlaces(model, 3);
+        kx_OBJ s = kx_NURBSurfAddToModel(model, &f.s, 1, "Places");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const std::vector<double> a = objectGrid(s, 20), b = formGrid(f.s, 20);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-9) << i;
+        kx_ObjectDestroy(s);
+        kx_SetModelPlaces(model, 12);
+    }
     // Every name follows the unique-name rule (base and the first free
     // letter suffix): the first call made HullA and its knot lists and
     // points, the second HullB alone.
@@ -602,8 +630,9 @@ TEST_F(NurbApproxSurfaces, BSurfaceOfFourCornerPoints) {
         std::vector<kx_OBJ> made = createAll(model, rec);
         kx_OBJ s = made.back();
         ASSERT_EQ(kx_ForceValidTable(s), 1);
-        // The bilinear patch of the corners, up to the rounding of the
-        // control points to the model's decimal places in the records.
+        // The bilinear patch of the corners: the records carry the control
+        // points (thirds, quarters) with the digits they need, not rounded
+        // to the model's decimal places.
         const std::vector<double> got = objectGrid(s, 5);
         for (int i = 0; i <= 5; ++i)
             for (int j = 0; j <= 5; ++j) {
@@ -611,8 +640,7 @@ TEST_F(NurbApproxSurfaces, BSurfaceOfFourCornerPoints) {
                 for (int k = 0; k < 3; ++k) {
                     const double want = (1 - a) * (1 - b) * P[0][k] + a * (1 - b) * P[1][k] +
                                         (1 - a) * b * P[2][k] + a * b * P[3][k];
-                    EXPECT_NEAR(got[size_t(3 * (6 * i + j) + k)], want,
-                                5 * std::pow(10.0, -kx_GetModelPlaces(model)));
+                    EXPECT_NEAR(got[size_t(3 * (6 * i + j) + k)], want, 1e-9);
                 }
             }
         kx_RedimSDAS(&rec, 0);
