@@ -86,9 +86,9 @@ void BM_CommandFileRun(benchmark::State &state) {
 }
 BENCHMARK(BM_CommandFileRun)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// Deleting N objects by a command file ("Select p*" then "Delete") on a
-// model of N points and N/2 lines over them (the lines go with their
-// points, so the deletion walks dependents too). The growth is fitted:
+// Deleting a model of N points and N/2 lines over them by a command file
+// ("Select *" then "Delete"): 1.5 N objects, the lines' supports among
+// them. The growth is fitted:
 // linear is the aim (each deleted object once set off a catch-up over the
 // whole model, which made it grow with the square of the count).
 void BM_CommandFileDelete(benchmark::State &state) {
@@ -97,7 +97,7 @@ void BM_CommandFileDelete(benchmark::State &state) {
     {
         QFile f(script);
         f.open(QIODevice::WriteOnly);
-        f.write("Select p*\nDelete\n");
+        f.write("Select *\nDelete\n");
     }
     QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
     for (int i = 0; i < n; ++i)
@@ -133,7 +133,7 @@ void BM_CommandFileDelete(benchmark::State &state) {
         }
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    state.SetItemsProcessed(state.iterations() * (n + n / 2));
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_CommandFileDelete)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();

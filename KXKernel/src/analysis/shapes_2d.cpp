@@ -108,7 +108,14 @@ KX_EXTERN_C KXAPI int kx_DistanceBetween2DShapes(const SDAP *A, const SDAP *B, c
                                                  double *result, s_Array *points) {
     if (!A || !B || A->count != B->count) return 1;
     const int n = A->count;
-    const double tol = 1e-6 * kx_GetSizeOf2DShape(B);
+    // The qualifier compares its tolerance with a squared distance: the
+    // gap allowed between one piece's end and the next one's start is a
+    // thousandth of the shape's size, so that a shape closes alike in
+    // every unit (1e-6 x size, a length taken for a squared length, let a
+    // 3 m shape close with a 1.7 mm gap in metres and 0.055 mm in
+    // millimetres; at 1 m the two rules agree).
+    const double gap = 1e-3 * kx_GetSizeOf2DShape(B);
+    const double tol = gap * gap;
     if (!kx_Qualify2DShape(B, tol)) return 2;
     if (!kx_Qualify2DShape(A, tol)) return 3;
     if (n == 0) {

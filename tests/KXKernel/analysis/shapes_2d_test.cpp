@@ -200,6 +200,27 @@ TEST(Shapes2D, MismatchRefusals) {
     EXPECT_EQ(kx_DistanceBetween2DShapes(&b.s, &a.s, nullptr, align, 20, 0, &r, nullptr), 3);
 }
 
+// A 3 x 2 outline (size about 2.5) whose second piece ends short of the
+// third's start: the same shape in metres and in millimetres closes or not
+// alike, the gap judged against a thousandth of its size (about 2.5 mm).
+TEST(Shapes2D, AGapClosesAlikeInEveryUnit) {
+    const struct {
+        double gap; // in metres
+        int want;
+    } cases[] = {{0, 0}, {1e-16, 0}, {0.0005, 0}, {0.0024, 0}, {0.0028, 2}, {0.1, 2}};
+    for (const double unit : {1.0, 1000.0})
+        for (const auto &c : cases) {
+            Shape a, b;
+            outline(a, 3 * unit, 2 * unit);
+            outline(b, 3 * unit, 2 * unit);
+            kx::A2(static_cast<s_Array *>(b.s.data[1]), 1, 1) -= c.gap * unit;
+            const int align[2] = {0, 1};
+            double r = 0;
+            EXPECT_EQ(kx_DistanceBetween2DShapes(&a.s, &b.s, nullptr, align, 20, 0, &r, nullptr), c.want)
+                << "gap " << c.gap << " m, unit " << unit;
+        }
+}
+
 TEST(Shapes2D, SplineKeepsThePiecesShape) {
     Shape sh;
     Pts par;
