@@ -1629,6 +1629,16 @@ void AddNamesOfKeptRecord(kx_OBJ record, std::unordered_set<std::string> &names)
 
 } // namespace
 
+bool ObjectEditor::NamedByKeptRecord(kx_OBJ object) const {
+    kx_MODEL model = m_doc.Model();
+    const char *name = object ? kx_GetObjectName(object) : nullptr;
+    if (!model || !name || !name[0]) return false;
+    std::unordered_set<std::string> names;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        if (o != object && !kx_IsSystemObject(o) && kx_HasSyntaxError(o)) AddNamesOfKeptRecord(o, names);
+    return names.count(name) != 0;
+}
+
 int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const {
     const HandleList &set = *m_doc.GetCurrentSelectionSet();
     objects.assign(set.begin(), set.end());
