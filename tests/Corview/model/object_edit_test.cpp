@@ -670,11 +670,11 @@ TEST_F(ObjectEditTest, PendingRequestForgetsDestroyedObjects) {
     EXPECT_EQ(Count(), before - 1);
 }
 
-// A record kept in error as its model text (here after the model text was
-// edited) names its supports only in that text: the kernel links it to
-// none of them, yet deleting one leaves the record naming an object that
-// is gone. Such a support is refused as one with a dependent; with the
-// record selected too, both go.
+// A record kept in error as its model text (a model text edited in
+// Edit/Model File, a file read, a Create line) names its supports only in
+// that text: the kernel links it to none of them here, yet deleting one
+// leaves the record naming an object that is gone. Such a support is
+// refused as one with a dependent; with the record selected too, all go.
 TEST_F(ObjectEditTest, ASupportNamedByARecordKeptInErrorIsNotDeleted) {
     for (const char *s : {"Variable a1 / 2 L ( 0, 5 ) ;", "Variable mm / 3 L ( 0, 10 ) ;",
                           "Variable len / 4 L ( 0, 10 ) ;", "AbsPoint p2 1 1 / 0 a1 ( mm ;"})
