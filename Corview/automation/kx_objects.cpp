@@ -5,6 +5,7 @@
 
 #include "automation/auto_objects.h"
 #include "commands/command_table.h"
+#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
@@ -372,7 +373,9 @@ void CKXObjectsAuto::Remove(const QVariant &v) {
     if (!w) RaiseObject(11500);
     kx_OBJ object = w->Object();
     if (kx_IsSystemObject(object)) RaiseObject(11505);
-    if (kx_NDependents(object) > 0) RaiseObject(11505);
+    // A record kept in error as its text names its supports without
+    // holding them as a dependent does: it keeps the object all the same.
+    if (kx_NDependents(object) > 0 || (doc && doc->Editor().NamedByKeptRecord(object))) RaiseObject(11505);
     RunCommand(QStringLiteral("KXObjects.Remove"), doc, {QVariant::fromValue<void *>(object)},
                m_model.m_registerChanges);
     if (DocHost *host = DocHost::Program()) host->ParameterGroupsChanged();

@@ -18,6 +18,7 @@
 #include <kxkernel/evaluation.h>
 #include <kxkernel/minimise.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
 #include <kxkernel/naming.h>
 #include <kxkernel/object.h>
 #include <kxkernel/object_naming.h>
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1602,6 +1604,41 @@ bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
 
 // ------------------------------------------------------------ deletion
 
+namespace {
+
+// The names a record kept in error as its model text uses after its '/'
+// (its supports and reals; the type, its own name and its head stand
+// before), split where no name goes on. The kernel links such a record to
+// none or only some of the objects it names.
+void AddNamesOfKeptRecord(kx_OBJ record, std::unordered_set<std::string> &names) {
+    const int size = kx_GetObjectSyntax(record, -1, nullptr);
+    if (size <= 0) return;
+    std::string text(size_t(size), '\0');
+    if (kx_GetObjectSyntax(record, -1, text.data()) != 0) return;
+    text.resize(std::strlen(text.c_str()));
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) return;
+    static const char *const kApart = ".,;:/*?(){}+-^\" \t\r\n";
+    size_t at = slash + 1;
+    while ((at = text.find_first_not_of(kApart, at)) != std::string::npos) {
+        const size_t end = std::min(text.find_first_of(kApart, at), text.size());
+        names.insert(text.substr(at, end - at));
+        at = end;
+    }
+}
+
+} // namespace
+
+bool ObjectEditor::NamedByKeptRecord(kx_OBJ object) const {
+    kx_MODEL model = m_doc.Model();
+    const char *name = object ? kx_GetObjectName(object) : nullptr;
+    if (!model || !name || !name[0]) return false;
+    std::unordered_set<std::string> names;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        if (o != object && !kx_IsSystemObject(o) && kx_HasSyntaxError(o)) AddNamesOfKeptRecord(o, names);
+    return names.count(name) != 0;
+}
+
 int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const {
     const HandleList &set = *m_doc.GetCurrentSelectionSet();
     objects.assign(set.begin(), set.end());
@@ -1609,6 +1646,14 @@ int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vec
     std::unordered_set<kx_OBJ> seen;
     for (kx_OBJ &o : objects)
         if (!o || kx_IsSystemObject(o) || !seen.insert(o).second) o = nullptr;
+    // A record kept in error as its text (a model text edited, a file read,
+    // a Create line) still names its supports: one of them deleted would
+    // leave the record naming an object that is gone. Such a support counts
+    // as one with a dependent, unless the record goes with it.
+    std::unordered_set<std::string> namedByKept;
+    if (kx_MODEL model = m_doc.Model(); model && !seen.empty())
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            if (!kx_IsSystemObject(o) && kx_HasSyntaxError(o) && !seen.count(o)) AddNamesOfKeptRecord(o, namedByKept);
     bool editing = false, blocked = false;
     for (size_t i = 0; i < objects.size(); ++i) {
         kx_OBJ o = objects[i];
@@ -1621,6 +1666,9 @@ int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vec
                 break;
             }
         }
+        if (const char *name = kx_GetObjectName(o);
+            !(codes[i] & 2) && name && !namedByKept.empty() && namedByKept.count(name))
+            codes[i] += 2;
         // Used by an edit under way; the supports set of a pick is its
         // request's own list, so this covers that set while another is current.
         if (IsUsedByPendingEdit(o)) codes[i] += 4;

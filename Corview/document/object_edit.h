@@ -172,6 +172,9 @@ public:
     bool ShowHideEnabled(int id) const;
     // Deletion.
     int CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const;
+    // Whether a record of the model kept in error as its text (other than
+    // the object itself) names the object: it is held as by a dependent.
+    bool NamedByKeptRecord(kx_OBJ object) const;
     void OnEditDelete();
     // Deletes the non-null entries (nulls them as they go); the number deleted.
     // More than 2000 entries first ask whether to go on, unless askTime is

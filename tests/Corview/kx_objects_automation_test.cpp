@@ -387,6 +387,30 @@ TEST_F(ObjectsTest, CommentObjectsGetNoWrapper) {
     EXPECT_EQ(Get(Obj(opened, "KXObjects"), "Count").toInt(), 8 + others);
 }
 
+// A record kept in error as its text names its supports without the
+// kernel's link of a dependent: Remove keeps such a support as it keeps one
+// with a dependent, and takes the record itself and then the support.
+TEST_F(ObjectsTest, RemoveKeepsASupportARecordKeptInErrorNames) {
+    const QString kept = dir.filePath(QStringLiteral("kept.vz2"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Vesmar 1.34 \nUnits: mm g\nBeginModel;\nVariable a1 / 2 L ( 0, 5 ) ;\n"
+                "Variable mm / 3 L ( 0, 10 ) ;\nAbsPoint p2 1 1 / 0 a1 ( mm ;\nEndModel;\n");
+    }
+    const pa::Object opened = Obj(Obj(app, "Models"), "OpenX", {kept});
+    ASSERT_FALSE(opened.IsNull());
+    const pa::Object others = Obj(opened, "KXObjects");
+    const int count = Get(others, "Count").toInt();
+    const pa::Error e = Try(others, pa::CallKind::Method, "Remove", {QStringLiteral("mm")});
+    EXPECT_EQ(e.Number, 11505);
+    EXPECT_EQ(e.Description.toStdString(), "Cannot remove object which has dependents.");
+    EXPECT_EQ(Get(others, "Count").toInt(), count);
+    Call(others, "Remove", {QStringLiteral("p2")});
+    Call(others, "Remove", {QStringLiteral("mm")});
+    EXPECT_EQ(Get(others, "Count").toInt(), count - 2);
+}
+
 // An object made in one model gets its wrapper in that model's collection
 // only: the other open model's collection keeps its count.
 TEST_F(ObjectsTest, ObjectsMadeInAnotherModelStayInItsCollection) {

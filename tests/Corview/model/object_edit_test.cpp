@@ -670,6 +670,36 @@ TEST_F(ObjectEditTest, PendingRequestForgetsDestroyedObjects) {
     EXPECT_EQ(Count(), before - 1);
 }
 
+// A record kept in error as its model text (a model text edited in
+// Edit/Model File, a file read, a Create line) names its supports only in
+// that text: the kernel links it to none of them here, yet deleting one
+// leaves the record naming an object that is gone. Such a support is
+// refused as one with a dependent; with the record selected too, all go.
+TEST_F(ObjectEditTest, ASupportNamedByARecordKeptInErrorIsNotDeleted) {
+    for (const char *s : {"Variable a1 / 2 L ( 0, 5 ) ;", "Variable mm / 3 L ( 0, 10 ) ;",
+                          "Variable len / 4 L ( 0, 10 ) ;", "AbsPoint p2 1 1 / 0 a1 ( mm ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), s, nullptr), nullptr) << s;
+    ASSERT_NE(kx_HasSyntaxError(Obj("p2")), 0);
+    ASSERT_EQ(kx_NDependents(Obj("mm")), 0);
+    std::vector<kx_OBJ> objs;
+    std::vector<int> codes;
+    const struct {
+        std::initializer_list<const char *> selected;
+        int result;
+        std::vector<int> codes;
+    } cases[] = {
+        {{"mm"}, 2, {2}},
+        {{"a1", "len"}, 2, {2, 0}},
+        {{"len"}, 0, {0}},
+        {{"p2", "mm", "a1"}, 0, {0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        Select(c.selected);
+        EXPECT_EQ(doc->Editor().CheckSelectionForDelete(objs, codes), c.result) << *c.selected.begin();
+        EXPECT_EQ(codes, c.codes) << *c.selected.begin();
+    }
+}
+
 TEST_F(ObjectEditTest, NotInteractiveTakesTheEditAsItStands) {
     ui.interactive = false;
     kx_OBJ p = doc->Editor().CreateObject(KX_TYPE_ABSPOINT);
