@@ -157,8 +157,10 @@ int validate(const SDAH *list, std::vector<kx_OBJ> &frees, std::vector<Pair> &pa
 // Evaluates every pair and writes its residual into f (0-based). Every slave
 // is made valid first, then the residuals are formed. 0, or the code of the
 // first failure: an object that cannot be evaluated, or a clearance that
-// cannot be found. A pair never keeps an older residual.
-int residuals(const std::vector<Pair> &pairs, std::vector<double> &f) {
+// cannot be found. A pair never keeps an older residual. met, when given,
+// gets the residual each pair is met within: 1e-6, or the values' rounding
+// (1e-12 of the larger) where that is more (a volume in cubic millimetres).
+int residuals(const std::vector<Pair> &pairs, std::vector<double> &f, std::vector<double> *met = nullptr) {
     const size_t k = pairs.size();
     std::vector<double> oddValue(k, 0.0), evenValue(k, 0.0);
     std::vector<std::array<double, 3>> points(k, {0.0, 0.0, 0.0});
@@ -178,6 +180,9 @@ int residuals(const std::vector<Pair> &pairs, std::vector<double> &f) {
             if (!kx_GetRealValue(p.even, &evenValue[j])) return kx_SOLVE_EVAL_FAILED;
             r = oddValue[j] - evenValue[j];
             if (!std::isfinite(r)) return kx_SOLVE_EVAL_FAILED;
+            if (met)
+                (*met)[j] = std::fmax(kx_NONDIM_TOL,
+                                      1e-12 * std::fmax(std::fabs(oddValue[j]), std::fabs(evenValue[j])));
         } else {
             const bool ok = kx_GetObjectClass(p.even) == KX_CLASS_SURFACE
                                 ? kxi::clearancePointSurface(p.odd, points[j].data(), p.even, &r) == 0
@@ -214,14 +219,14 @@ int iterate(std::vector<Dof> &dofs, const std::vector<Pair> &pairs, const SDAH *
     kx::ScopedArray lu, perm(kx_ARRAY_INT), rhs;
     if (kx_Redim(&lu, 2, 1, k, 1, k) != 0 || kx_Redim(&perm, 1, 1, k) != 0 || kx_Redim(&rhs, 1, 1, k) != 0)
         return kx_SOLVE_SINGULAR;
-    std::vector<double> f(size_t(k), 0.0), fp(size_t(k), 0.0), now(size_t(k), 0.0);
+    std::vector<double> f(size_t(k), 0.0), fp(size_t(k), 0.0), now(size_t(k), 0.0), met(size_t(k), kx_NONDIM_TOL);
     for (int i = 1;; ++i) {
         if (meter.add(size_t(k))) return KX_ERR_EVALUATION_STOPPED;
-        if (const int rc = residuals(pairs, f)) return rc;
-        double largest = 0.0;
-        for (double r : f)
-            largest = std::fmax(largest, std::fabs(r));
-        if (largest < kx_NONDIM_TOL) return 0;
+        if (const int rc = residuals(pairs, f, &met)) return rc;
+        bool converged = true;
+        for (int m = 0; m < k; ++m)
+            converged = converged && std::fabs(f[size_t(m)]) < met[size_t(m)];
+        if (converged) return 0;
         if (i > kMaxIterations) return kx_SOLVE_NO_CONVERGENCE;
         for (int m = 0; m < k; ++m)
             now[size_t(m)] = currentValue(dofs[size_t(m)]);

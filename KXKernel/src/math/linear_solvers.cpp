@@ -149,13 +149,15 @@ void kx_BandLUSolve(int p, int q, const s_Array *A, s_Array *B) {
     const int k = kx_UBound(B, 2);
     for (int c = 1; c <= k; ++c) {
         for (int i = 1; i <= n; ++i) {
+            // Only an exact zero is skipped (the same sums): a right-hand
+            // value of 1e-12 is a coordinate in metres like any other.
             const double bi = A2(B, i, c);
-            if (!(std::fabs(bi) > kx_TINY)) continue;
+            if (bi == 0.0) continue;
             const int re = std::min(i + p, n);
             for (int r = i + 1; r <= re; ++r) A2(B, r, c) -= A2(A, r, i) * bi;
         }
         for (int i = n; i >= 1; --i) {
-            if (!(std::fabs(A2(B, i, c)) > kx_TINY)) continue;
+            if (A2(B, i, c) == 0.0) continue;
             const double bi = A2(B, i, c) / A2(A, i, i);
             A2(B, i, c) = bi;
             for (int r = std::max(i - q, 1); r <= i - 1; ++r) A2(B, r, c) -= A2(A, r, i) * bi;

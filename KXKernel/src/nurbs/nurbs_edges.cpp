@@ -100,8 +100,10 @@ bool poleTest(const Edge &E, double dtol, EdgeClass &out) {
         double d[3];
         E.get(i, d, true);
         for (int c = 0; c < 3; ++c) d[c] -= pole[c];
+        // An inner point within the fix's tolerance of the pole has no
+        // direction to judge (1e-6 of the size, not of the unit).
         const double l2 = dot(d, d);
-        if (l2 < 1e-12) return false;
+        if (!(l2 > dtol * dtol)) return false;
         if (!(std::fabs(dot(d, n)) / std::sqrt(l2) <= kAngleTol)) return false;
     }
     out.kind = 1;
@@ -130,7 +132,7 @@ bool planeTest(const Edge &E, double dtol, EdgeClass &out) {
         E.get(i, b, true);
         for (int c = 0; c < 3; ++c) d[c] = b[c] - a[c];
         const double l2 = dot(d, d);
-        if (l2 <= 1e-12) continue;
+        if (l2 <= dtol * dtol) continue; // a chord within the tolerance has no direction
         cross(d, n, x);
         if (!(std::sqrt(dot(x, x)) / std::sqrt(l2) <= kAngleTol)) return false;
     }

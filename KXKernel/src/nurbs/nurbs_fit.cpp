@@ -529,7 +529,12 @@ int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, do
         chord[size_t(i)] = std::sqrt(s);
         L += chord[size_t(i)];
     }
-    if (!(L > 0.0)) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA; // coincident points
+    // Coincident points, also up to their rounding: chords within 1e-12 of
+    // the points' size (their extent and distance from the origin).
+    double size = 0.0;
+    for (int i = 0; i <= N; ++i)
+        for (int c = 1; c <= d; ++c) size = std::max(size, std::fabs(P(i, c)));
+    if (!(L > 1e-12 * size)) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     const double h = 0.25 * L / (n - k + 1);
     std::vector<double> Q; // working points, 3 coordinates each (0 for planar data)
     std::vector<double> arc;

@@ -79,13 +79,15 @@ int kx_HermiteParamAtArcLength(const s_Array *knots, const s_Array *table, const
         const double l = kx_HermiteSegmentLength(lam * h, 3, p0, m0, point, tangent, 4) - sigma;
         const double tl =
             std::sqrt(tangent[0] * tangent[0] + tangent[1] * tangent[1] + tangent[2] * tangent[2]);
-        if (tl == 0.0) {
-            *t = tt;
-            return 0;
-        }
+        // The length met comes first: at a node where the spline stops (a
+        // tangent of 0, or of rounding) the first guess may be the answer.
         if (std::fabs(l) <= tol || evals >= 30) {
             *t = tt;
             return evals < 30 ? 1 : 0;
+        }
+        if (tl == 0.0) {
+            *t = tt;
+            return 0;
         }
         tt -= l / tl;
     }

@@ -207,7 +207,10 @@ int normalCurvatureInDirection(const s_Array *grid, const double uv[3], const do
     if (kx_GAUSS1(2, 1, &A) != 0) return 0;
     const double du = kx::A2(&A, 1, 3), dv = kx::A2(&A, 2, 3);
     const double den = I[1] * du * du + 2 * I[2] * du * dv + I[3] * dv * dv;
-    if (std::fabs(den) < kx_TINY) return 0;
+    // den is the squared length of the direction's part in the tangent
+    // plane: judged against the direction's own length, which may be a
+    // chord in metres or millimetres.
+    if (!(std::fabs(den) > kx_TINY * dot3(d + 1, d + 1))) return 0;
     double k = (II[1] * du * du + 2 * II[2] * du * dv + II[3] * dv * dv) / den;
     if (dot3(n + 1, ref + 1) < 0) k = -k;
     *curvature = k;

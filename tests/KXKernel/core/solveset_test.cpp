@@ -180,6 +180,22 @@ TEST_F(SolveSetTest, LinearPairsSolveToTheClosedForm) {
     EXPECT_NEAR(value(v2), 1.0, 1e-6);
 }
 
+// A cube of a length matched to a volume: 123.4567 m^3 is 1.234567e11 mm^3,
+// whose rounding (1.5e-5 mm^3 an ulp) is above an absolute 1e-6. In metres
+// and in millimetres, at the target and its one-ulp twins, the set converges
+// to the cube root.
+TEST_F(SolveSetTest, VolumeTargetConvergesInMetresAndMillimetres) {
+    for (const double scale : {1.0, 1000.0})
+        for (const int ulps : {0, 1, -1}) {
+            double target = 123.4567 * scale * scale * scale;
+            if (ulps) target = std::nextafter(target, ulps * 1e300);
+            kx_OBJ v = variable(4.98 * scale, 1), t = variable(target, 3); // within the steps allowed
+            kx_OBJ cube = formula({v}, {0, 0, KXFC_MUL, 0, KXFC_MUL}, 3);
+            EXPECT_EQ(solve({v, cube, t}), 0) << "scale " << scale << " ulps " << ulps;
+            EXPECT_NEAR(value(v), std::cbrt(target), 2e-8 * scale) << "scale " << scale << " ulps " << ulps;
+        }
+}
+
 TEST_F(SolveSetTest, LengthVariableInAModelWithoutSizeStillSteps) {
     // Nothing in the model has a box, so the model size is 0; the step of a
     // length must not vanish. 3 v = 3.03 gives v = 1.01.

@@ -257,6 +257,36 @@ TEST(HermiteArcLength, SegmentSearchAndZeroWidthKnots) {
     EXPECT_EQ(p[1], 5.0);
 }
 
+// A spline that stops at a node (a zero tangent there, a cusp of the
+// curve) asked for the length at that node: the node's own parameter and
+// point, found at once, whether the tangent is exactly 0 or the rounding of
+// a computed 0; oblique, off the origin, in metres and millimetres.
+TEST(HermiteArcLength, LengthAtANodeThatStopsAndItsTwins) {
+    const double d[3] = {2.0 / 7, 3.0 / 7, 6.0 / 7}, o[3] = {60, 5, 3};
+    const double ulp = std::nextafter(1.0, 2.0) - 1.0;
+    for (const double scale : {1.0, 1000.0})
+        for (const double rounding : {0.0, ulp, -ulp}) {
+            Arr k, t, lengths;
+            fillList(&k, {0, 1, 2});
+            kx_Redim(&t, 3, 0, 2, 0, 1, 1, 3);
+            for (int c = 1; c <= 3; ++c) {
+                const double dc = scale * d[c - 1];
+                kx::A3(&t, 0, 0, c) = scale * o[c - 1];
+                kx::A3(&t, 1, 0, c) = scale * o[c - 1] + dc;
+                kx::A3(&t, 2, 0, c) = scale * o[c - 1] + 3 * dc;
+                kx::A3(&t, 0, 1, c) = dc;
+                kx::A3(&t, 1, 1, c) = c == 1 ? scale * rounding : 0.0;
+                kx::A3(&t, 2, 1, c) = 2 * dc;
+            }
+            kx_HermiteArcLengths(&k, &t, &lengths);
+            double u = -1, p[3], m[3];
+            EXPECT_EQ(kx_HermiteParamAtArcLength(&k, &t, &lengths, kx::A2(&lengths, 1, 1), &u, p, m), 1)
+                << "scale " << scale << " rounding " << rounding;
+            EXPECT_EQ(u, 1.0);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], scale * (o[c] + d[c]), 1e-12 * scale);
+        }
+}
+
 // Three segments of uneven width (knots t = x^2 + x at x = 0, 0.3, 1, 1.4)
 // whose tangents are not of unit length (the parabola (x, x^2) with
 // derivatives taken in t): the length and the points at fractions of it

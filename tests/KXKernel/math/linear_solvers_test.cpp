@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "kxkernel/solvers.h"
 #include "support/kxarrays.h"
@@ -149,6 +151,35 @@ TEST(BandLU, BandwidthsAndSolveMatchScipy) {
     kxt::fill(A, {{1, 1}, {1, 1}});
     EXPECT_EQ(kx_BandLUDecomp(1, 1, A.p()), 1);
     EXPECT_EQ(A(2, 2), 0.0);
+}
+
+// Right-hand sides of rounding size (a coordinate of 1e-12 m is 1e-9 mm):
+// the exact value, its one-ulp twins and the same in millimetres all give
+// Cramer's solution of the oblique 2 x 2 band system to rounding.
+TEST(BandLU, SmallRightHandSidesAndTheirTwinsSolveLikeCramer) {
+    const double a11 = 2.0, a12 = 1.0, a21 = 0.5, a22 = 4.0, det = a11 * a22 - a12 * a21;
+    const double e = 1e-12, up = std::nextafter(e, 1.0), down = std::nextafter(e, 0.0);
+    std::vector<std::pair<double, double>> rows = {{0, e}, {0, up}, {0, down}, {e, e}, {up, e}, {down, -e}};
+    for (size_t r = 0, n = rows.size(); r < n; ++r)
+        rows.push_back({1e3 * rows[r].first, 1e3 * rows[r].second}); // millimetres
+    const int k = int(rows.size());
+    Mat b(2, std::vector<double>(size_t(k)));
+    for (int c = 0; c < k; ++c) {
+        b[0][size_t(c)] = rows[size_t(c)].first;
+        b[1][size_t(c)] = rows[size_t(c)].second;
+    }
+    Arr A, B;
+    kxt::fill(A, {{a11, a12}, {a21, a22}});
+    kxt::fill(B, b);
+    ASSERT_EQ(kx_BandLUDecomp(1, 1, A.p()), 1);
+    kx_BandLUSolve(1, 1, A.p(), B.p());
+    for (int c = 1; c <= k; ++c) {
+        const auto [b1, b2] = rows[size_t(c - 1)];
+        const double x1 = (a22 * b1 - a12 * b2) / det, x2 = (a11 * b2 - a21 * b1) / det;
+        const double tol = 1e-14 * std::max(std::fabs(x1), std::fabs(x2));
+        EXPECT_NEAR(B(1, c), x1, tol) << "row " << c;
+        EXPECT_NEAR(B(2, c), x2, tol) << "row " << c;
+    }
 }
 
 TEST(LU, SolveDeterminantAndLogDeterminantMatchNumpy) {

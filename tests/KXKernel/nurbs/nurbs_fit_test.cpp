@@ -408,6 +408,28 @@ TEST(NurbsFit, IrregularFitOfAnArcAndItsFailures) {
     EXPECT_EQ(dev[0], 0.0);
 }
 
+// Points that coincide up to their rounding have no parameters to fit at,
+// like points that coincide exactly: off the origin, in metres and in
+// millimetres, with one coordinate or all of them one ulp off.
+TEST(NurbsFit, IrregularFitOfCoincidentPointsAndTheirTwins) {
+    const double at[3] = {60.0, 5.0, 3.0};
+    // moved: -1 none, 0 or 1 one coordinate of the middle point, 3 all of them
+    for (const double scale : {1.0, 1000.0})
+        for (const int moved : {-1, 0, 1, 3}) {
+            Arr pts, C;
+            kx_Redim(&pts, 2, 0, 4, 1, 3);
+            for (int i = 0; i <= 4; ++i)
+                for (int c = 1; c <= 3; ++c) {
+                    double v = scale * at[c - 1];
+                    if (i == 2 && (moved == c - 1 || moved == 3)) v = std::nextafter(v, 1e9);
+                    kx::A2(&pts, i, c) = v;
+                }
+            double dev[2] = {-1, -1};
+            EXPECT_EQ(kx_IrregularBSFit(pts.get(), 4, 4, &C, dev), -1.0) << "scale " << scale << " moved " << moved;
+            EXPECT_EQ(C.get()->nDim, 0);
+        }
+}
+
 // A grid [lo..N][lo..N][1..6] of points and unit normals of a shape.
 template <class F> void sampleGrid(s_Array *G, int N, int e, F f) {
     kx_Redim(G, 3, -e, N + e, -e, N + e, 1, 6);

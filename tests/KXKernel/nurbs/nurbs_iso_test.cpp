@@ -205,6 +205,65 @@ TEST(NurbsFixup, PoleEdgeOfANetTwoColumnsWide) {
     kx_DeallocateNURBSurface(&s);
 }
 
+// An inner control point on the pole (exactly, or 5e-7 of a size of 10
+// off it in the tangent plane), and a plane edge's cross chord of 5e-7
+// along the plane: in metres and in millimetres (the net and its size
+// times 1000) the fix takes the same decision, a point within the fix's
+// own tolerance (1e-6 of the size) of the pole or of its edge point being
+// no direction.
+TEST(NurbsFixup, PointsWithinTheToleranceInMetresAndMillimetres) {
+    for (const double off : {0.0, 5e-7}) {
+        bool changed[2] = {false, false};
+        for (int sc = 0; sc < 2; ++sc) {
+            const double scale = sc == 0 ? 1.0 : 1000.0;
+            NURBSurface s, before;
+            nurbs_test::makeSurface(
+                &s, 3, 3, 4, 4,
+                [&](int i, int j) {
+                    if (i == 1) return std::vector<double>{0.0, 0.0, 5.0 * scale};
+                    if (i == 2 && j == 2) return std::vector<double>{off * scale, 0.0, 5.0 * scale};
+                    const double r = i - 1.0, ang = 0.3 * (j - 1);
+                    return std::vector<double>{scale * r * std::cos(ang), scale * r * std::sin(ang),
+                                               scale * (5.0 + 0.001 * (i - 1) * j)};
+                },
+                [](int, int) { return 1.0; });
+            kx_InitializeNURBSurface(&before);
+            kx_CopyNURBSurface(&before, &s);
+            kx_NURBSurfFixupEdges(&s, 10.0 * scale, 1);
+            for (int i = 1; i <= 4; ++i)
+                for (int j = 1; j <= 4; ++j)
+                    for (int e = 1; e <= 3; ++e)
+                        changed[sc] = changed[sc] || kx::A3(&s.ctrlNet, i, j, e) != kx::A3(&before.ctrlNet, i, j, e);
+            kx_DeallocateNURBSurface(&s);
+            kx_DeallocateNURBSurface(&before);
+        }
+        EXPECT_EQ(changed[0], changed[1]) << "pole, inner point off by " << off;
+    }
+    const double g[] = {0, 0, 0.5, 2};
+    for (const double scale : {1.0, 1000.0}) {
+        NURBSurface s;
+        nurbs_test::makeSurface(
+            &s, 3, 3, 4, 4,
+            [&](int i, int j) {
+                double x = i + g[j - 1], y = j - 1.0;
+                if (j == 1) y = 1e-8 * i;
+                if (j == 2) x += 0.001;
+                if (j == 2 && i == 2) {
+                    x = i + 5e-7; // a cross chord of 5e-7 along the plane
+                    y = 1e-8 * i;
+                }
+                return std::vector<double>{scale * x, scale * y, scale * double(i * i)};
+            },
+            [](int, int) { return 1.0; });
+        kx_NURBSurfFixupEdges(&s, 10.0 * scale, 2);
+        for (int i = 1; i <= 4; ++i) {
+            const double dx = kx::A3(&s.ctrlNet, i, 2, 1) - kx::A3(&s.ctrlNet, i, 1, 1);
+            EXPECT_NEAR(dx, 0.0, 1e-7 * scale) << "plane, scale " << scale << " row " << i;
+        }
+        kx_DeallocateNURBSurface(&s);
+    }
+}
+
 TEST(NurbsFixup, PlaneEdge) {
     // Edge 1 (v index 1) lies near the plane y = 0 and its cross directions
     // are within a degree of y; the other edges do not qualify.

@@ -1038,6 +1038,22 @@ TEST_F(SurfaceGeometry, PointGridHelpers) {
     const double nowhere[4] = {0, 0, 0, 0};
     double k = 0;
     EXPECT_EQ(kx_NormalCurvatureInDirection(cg, at, nowhere, inward, &k), 0); // no direction in the plane
+    // A direction along the normal, exactly and up to rounding, and one
+    // nearly along it, each given as a vector of 1 and of 1000 (a chord in
+    // metres and in millimetres): the verdict does not follow the vector's
+    // length, and where there is one the curvature is the closed form's.
+    for (const double e : {0.0, 1e-16, 1e-7, 1e-2}) {
+        int verdict[2] = {-1, -1};
+        for (int s = 0; s < 2; ++s) {
+            const double len = s == 0 ? 1.0 : 1000.0, c = 1 / std::sqrt(1 + e * e);
+            const double d[4] = {0, len * c * (radial[0] + e * around[0]), len * c * (radial[1] + e * around[1]), 0};
+            double ke = -1;
+            verdict[s] = kx_NormalCurvatureInDirection(cg, at, d, inward, &ke);
+            if (verdict[s] == 1) EXPECT_NEAR(ke, 1 / R, 3e-3 / R) << e; // along the circle, whatever the rest
+        }
+        EXPECT_EQ(verdict[0], verdict[1]) << e;
+        EXPECT_EQ(verdict[0], e < 1e-6 ? 0 : 1) << e;
+    }
 
     // Outside its square the plane (0, 0, 0.5) + (2u, 3v, 0) is evaluated
     // exactly: straight on, no second derivatives.
