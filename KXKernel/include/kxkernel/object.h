@@ -240,7 +240,7 @@ KXAPI int kx_GetObjectVLListSize(kx_OBJ obj, int list, int32_t *size);
  * table. The name is stored (44 when longer than 16 characters); with a model it enters the model's name
  * table, whose result is returned (0, or 2 when out of memory); else 0 */
 KXAPI int kx_SetObjectName(kx_OBJ obj, const char *name);
-/* (object, colour): stored only for a visible type; 0 */
+/* (object, colour): 45 for a colour outside 0 to 255 (nothing stored); stored only for a visible type; 0 */
 KXAPI int kx_SetObjectColor(kx_OBJ obj, int colour);
 /* (object, value): 22 when kx_IsValidVisibility(type, value) refuses; stored only for a visible type; 0 */
 KXAPI int kx_SetObjectVis(kx_OBJ obj, int vis);
@@ -322,7 +322,7 @@ KXAPI int kx_SetObjectVLListSize(kx_OBJ obj, int list, int size);
  * string pointer, or a copy of the SDARS item). 0 */
 KXAPI int kx_GetObjectVLListItem(kx_OBJ obj, int list, int item, SDAVLListItemMembers *members);
 /* (object, list, item, members): stores the members at the item's letters; 0, 3 for a list or item out of
- * range, 4 when a member's count or kind does not fit its letter */
+ * range, 4 when a member's count or kind does not fit its letter, 74 for a literal that is not finite */
 KXAPI int kx_SetObjectVLListItem(kx_OBJ obj, int list, int item, const SDAVLListItemMembers *members);
 /* (object, list, item): 3 for a list or item out of range; removes the item's members from the three
  * stores and decreases the list size by one; 0 */

@@ -273,6 +273,9 @@ int kxi::renameObject(kx_OBJ o, const char *name, bool given) {
 extern "C" {
 
 int kx_SetObjectColor(kx_OBJ o, int colour) {
+    // Model text holds a colour index of 0 to 255; any other would not read
+    // back (the reader refuses it with the same code).
+    if (colour < 0 || colour > 255) return KX_ERR_BAD_COLOR_INDEX;
     if (const int kept = keptTextRefusal(o, !kx_IsVisibleType(o->type) || o->colour == colour)) return kept;
     kxi::undoLogObjectChange(o, kxi::kUndoColour);
     if (kx_IsVisibleType(o->type)) o->colour = colour;
@@ -642,8 +645,18 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
         if (!mem) return KX_ERR_LIST_SHAPE;
         if (kxi::isIntegerLetter(c) && mem->kind != 0) return KX_ERR_LIST_SHAPE;
         if (kxi::isStringLetter(c) && mem->kind != 1) return KX_ERR_LIST_SHAPE;
-        if (kxi::isValueLetter(c) && !(mem->kind == 2 && (mem->value.item.kind & 2)))
-            return KX_ERR_LIST_SHAPE;
+        if (kxi::isValueLetter(c)) {
+            // A finite literal or a Real object: what model text can hold
+            // at a number's place.
+            const s_RealSupItem &it = mem->value.item;
+            if (mem->kind != 2) return KX_ERR_LIST_SHAPE;
+            if (it.kind == KXRS_LITERAL) {
+                if (!std::isfinite(it.value.real)) return KX_ERR_BAD_REAL_NUMBER;
+            } else if (it.kind != KXRS_REAL_SUPPORT || !it.value.obj || kx_IsSystemObject(it.value.obj) ||
+                       kx_GetObjectClass(it.value.obj) != KX_CLASS_REAL) {
+                return KX_ERR_LIST_SHAPE;
+            }
+        }
         if (kxi::isObjectLetter(c) &&
             !(mem->kind == 2 && (mem->value.item.kind & 1) && !(mem->value.item.kind & 2) &&
               kx_CanServeAs(mem->value.item.value.obj, c, 0)))

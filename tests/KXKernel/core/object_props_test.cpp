@@ -2,6 +2,7 @@
 // strings, divisions, orientation, relabel, and variable-length list items.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 
 using kxtest::KernelTest;
 using ObjectProps = KernelTest;
@@ -396,6 +398,76 @@ TEST_F(ObjectProps, ItemOfAnEmptyListGoesBeforeTheLaterLists) {
     EXPECT_EQ(kx_GetObjectReal(s, 3, &x), 0);
     EXPECT_EQ(x, 11.0);
     EXPECT_EQ(kx_VLListSanityCheck(s), 1);
+}
+
+// What the setters accept is written so that it reads back: a model saved
+// after the change opens with the same values and no record in error. A
+// colour outside 0 to 255 and, in a list item, a number that is not finite
+// or a point at a number's place are refused; a Variable there is taken.
+TEST_F(ObjectProps, SetValuesReadBackFromModelText) {
+    kx_OBJ p = kxtest::point(model, "p", 1, 2, 3);
+    kx_OBJ bc = kxtest::point(model, "bc", 4, 5, 6);
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {0.5, 0.0, 1.0});
+    kx_OBJ k = kxtest::build(model, "k", "KnotList", {0.0, 1.0}, {}, {2});
+    ASSERT_TRUE(p && bc && v && k);
+    EXPECT_EQ(kx_SetObjectVis(p, -1), 0);
+    EXPECT_EQ(kx_SetObjectColor(bc, 7), 0);
+    for (int bad : {256, 300, -1}) {
+        EXPECT_EQ(kx_SetObjectColor(bc, bad), KX_ERR_BAD_COLOR_INDEX) << bad;
+        EXPECT_EQ(kx_GetObjectColor(bc), 7) << bad;
+    }
+    EXPECT_EQ(kx_SetObjectColor(bc, 255), 0);
+
+    VLListItemMember one{};
+    VLListItemMember *ptr = &one;
+    SDAVLListItemMembers members{1, &ptr};
+    one.kind = 2;
+    struct {
+        s_RealSupItem item;
+        int code;
+    } cases[] = {{{{std::nan("")}, KXRS_LITERAL}, KX_ERR_BAD_REAL_NUMBER},
+                 {{{HUGE_VAL}, KXRS_LITERAL}, KX_ERR_BAD_REAL_NUMBER},
+                 {{{0.0}, KXRS_REAL_SUPPORT}, 4},
+                 {{{0.0}, KXRS_SUPPORT}, 4}};
+    cases[2].item.value.obj = p; // a point standing for a number
+    cases[3].item.value.obj = v; // a Real object without the real bit
+    for (auto &c : cases) {
+        one.value.item = c.item;
+        EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 2, &members), c.code) << int(c.item.kind);
+        int32_t size = 0;
+        kx_GetObjectVLListSize(k, 0, &size);
+        EXPECT_EQ(size, 2);
+    }
+    EXPECT_EQ(kx_NDependents(p), 0);
+    one.value.item.kind = KXRS_REAL_SUPPORT;
+    one.value.item.value.obj = v;
+    EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 2, &members), 0);
+    one.value.item.kind = KXRS_LITERAL;
+    one.value.item.value.real = 2.0;
+    EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 3, &members), 0);
+
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) kx_SetObjectFormatted(o, 1);
+    const std::string text = kxtest::writeText(model);
+    kxtest::ReportLog::install();
+    int rc = 0;
+    kx_MODEL back = kxtest::readText(text, &rc);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(kxtest::ReportLog::all().empty()) << kxtest::ReportLog::dump() << text;
+    kx_OBJ p2 = kx_GetObjectFromName(back, "p");
+    kx_OBJ bc2 = kx_GetObjectFromName(back, "bc");
+    kx_OBJ k2 = kx_GetObjectFromName(back, "k");
+    ASSERT_TRUE(p2 && bc2 && k2);
+    for (kx_OBJ o : {p2, bc2, k2}) EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
+    EXPECT_EQ(kx_GetObjectVis(p2), kx_GetObjectVis(p));
+    EXPECT_EQ(kx_GetObjectColor(bc2), 255);
+    int32_t size = 0;
+    EXPECT_EQ(kx_GetObjectVLListSize(k2, 0, &size), 0);
+    EXPECT_EQ(size, 4);
+    kx_OBJ sup = nullptr;
+    EXPECT_EQ(kx_GetObjectSup(k2, 0, &sup), 0);
+    EXPECT_EQ(sup, kx_GetObjectFromName(back, "v"));
+    kx_DestroyModel(back);
 }
 
 // A setter that refuses records nothing in the undo journal; colour and
