@@ -73,7 +73,12 @@ int growForStore(kx_OBJ o, int store, int index) {
     for (int j = int(p.groups.size()) - 1; j >= 0; --j) {
         if (!kxi::hasStore(p.groups[size_t(j)], store)) continue;
         if (p.groups[size_t(j)].size() > 1) return KX_ERR_LIST_SHAPE;
-        return kx_SetObjectVLListSize(o, j, kxi::listSize(o, j) + index - count + 1);
+        // A refused size attribute leaves the list at its old size: the
+        // store is not grown either.
+        const int before = kxi::listSize(o, j);
+        const int rc = kx_SetObjectVLListSize(o, j, before + index - count + 1);
+        if (rc) kx_SetObjectVLListSize(o, j, before);
+        return rc;
     }
     return 0;
 }
@@ -665,9 +670,15 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
     const int size = kxi::listSize(o, list);
     if (item >= size) {
         // Open new items with default members at the end of the list's
-        // members in each store.
+        // members in each store (where they go does not depend on this
+        // list's own size). The size first: when its attribute is refused,
+        // the list keeps its old size and nothing is opened.
         const int add = item - size + 1;
         StoreCounts at = firstMemberIndex(o, p, list, size);
+        if (const int rc = kx_SetObjectVLListSize(o, list, item + 1)) {
+            kx_SetObjectVLListSize(o, list, size);
+            return rc;
+        }
         for (int a = 0; a < add; ++a) {
             for (char c : g) {
                 const int st = kxi::storeOf(c);
@@ -695,8 +706,6 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
                 }
             }
         }
-        const int rc = kx_SetObjectVLListSize(o, list, item + 1);
-        if (rc) return rc;
     }
     StoreCounts at = firstMemberIndex(o, p, list, item);
     for (int k = 0; k < int(g.size()); ++k) {

@@ -470,6 +470,54 @@ TEST_F(ObjectProps, SetValuesReadBackFromModelText) {
     kx_DestroyModel(back);
 }
 
+// A model may hold a definition of a list-size attribute's name of another
+// kind (a file's "Attribute:" line, a host's own attribute); setting the size
+// is then refused with the attribute's error. Every road that grows a list
+// answers that failure and leaves the list counting the items it holds (a
+// size ahead of the items made later list items land past the array).
+TEST_F(ObjectProps, ARefusedSizeAttributeLeavesTheListCountingItsItems) {
+    s_AttributeDef *def = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "KXKListSize0", KX_ATTR_STRING, 0, &def), 0);
+    ASSERT_EQ(kx_RegisterAttribute(model, "KXKListSize2", KX_ATTR_STRING, 0, &def), 0);
+    kx_OBJ k = kxtest::build(model, "k", "KnotList", {0.0, 0.5, 1.0}, {}, {3});
+    kx_OBJ tm = kxtest::build(model, "tm", "TriMesh", {}, {1, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(k && tm);
+    auto sizeOf = [](kx_OBJ o, int list) {
+        int32_t n = -1;
+        kx_GetObjectVLListSize(o, list, &n);
+        return n;
+    };
+    auto unchanged = [&](const char *road) {
+        EXPECT_EQ(sizeOf(k, 0), 3) << road;
+        EXPECT_EQ(kx_NRealSups(k), 3) << road;
+        EXPECT_EQ(kx_VLListSanityCheck(k), 1) << road;
+    };
+    EXPECT_EQ(kx_SetObjectReal(k, 3, 2.0), KX_ERR_ATTR_BAD_KIND);
+    unchanged("SetObjectReal");
+    kx_AddReal(k, 2.0);
+    unchanged("AddReal");
+    EXPECT_EQ(kx_SetObjectRealConstant(k, 5, 2.0), KX_ERR_ATTR_BAD_KIND);
+    unchanged("SetObjectRealConstant");
+    VLListItemMember one{};
+    VLListItemMember *ptr = &one;
+    SDAVLListItemMembers members{1, &ptr};
+    one.kind = 2;
+    one.value.item.kind = KXRS_LITERAL;
+    one.value.item.value.real = 2.0;
+    EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 6, &members), KX_ERR_ATTR_BAD_KIND);
+    unchanged("SetObjectVLListItem");
+    // Within the list nothing grows and the item is set.
+    EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 2, &members), 0);
+    double x = 0;
+    EXPECT_EQ(kx_GetObjectReal(k, 2, &x), 0);
+    EXPECT_EQ(x, 2.0);
+    // An integer past the end grows the mesh's last integer list.
+    EXPECT_EQ(kx_SetObjectInt(tm, 4, 7), KX_ERR_ATTR_BAD_KIND);
+    EXPECT_EQ(kx_NIntegers(tm), 3);
+    EXPECT_EQ(sizeOf(tm, 2), 0);
+    EXPECT_EQ(kx_VLListSanityCheck(tm), 1);
+}
+
 // A setter that refuses records nothing in the undo journal; colour and
 // unit weight record their kind even where the type keeps no such value,
 // and the list-item setters record theirs before they check.
