@@ -419,7 +419,39 @@ namespace {
 // not read back: a kind ('T') must be one the type allows, a byte ('b') after
 // the head's integers must lie in 0 to 255. The integers come in the order of
 // their letters (b, T, i), ahead of any list.
+// The display divisions at the head of a visible curve, surface or solid
+// are written as pairs "AxB": the reader takes each number from 1 up, a
+// negative division 48, a negative subdivision 49, a 0 43, and a product of
+// all of them above 160000 54.
+constexpr double kMostDivisionProduct = 160000.0;
+
+int divisionCount(const kx_OBJ o) {
+    if (!kx_IsVisibleType(o->type)) return 0;
+    int count = 0;
+    kx_GetObjectDivisions(o, nullptr, &count);
+    return count;
+}
+
+int divisionValueRule(int index, int32_t value) {
+    if (value < 0) return index % 2 == 0 ? KX_ERR_DIVISIONS_OUT_OF_RANGE : KX_ERR_SUBDIVISIONS_OUT_OF_RANGE;
+    if (value == 0) return KX_ERR_ZERO_DIVISIONS;
+    return 0;
+}
+
+// The product rule over the divisions as they would stand: the object's
+// own, with the first n replaced by values.
+int divisionProductRule(const kx_OBJ o, int count, const int32_t *values, int n) {
+    double product = 1.0;
+    for (int i = 0; i < count; ++i)
+        product *= double(i < n ? values[i] : kx_GetAtSDAI(&o->ints, i));
+    return product > kMostDivisionProduct ? KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT : 0;
+}
+
 int integerRule(const kx_OBJ o, int index, int32_t value) {
+    // One division at a time is held to its own range only: a caller that
+    // sets a surface's four in turn may pass through a larger product on
+    // its way (kx_SetObjectDivisions judges the product of the new set).
+    if (index < divisionCount(o)) return divisionValueRule(index, value);
     char pattern[32] = {0};
     kx_GetTypePattern(o->type, pattern);
     int at = 0;
@@ -435,9 +467,10 @@ int integerRule(const kx_OBJ o, int index, int32_t value) {
 }
 } // namespace
 
-int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
+namespace {
+int setObjectInt(kx_OBJ o, int index, int32_t value, bool checked) {
     if (index < 0) return KX_ERR_OUT_OF_RANGE;
-    if (o && !kx_IsSystemObject(o))
+    if (checked && o && !kx_IsSystemObject(o))
         if (const int rule = integerRule(o, index, value)) return rule;
     kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int rc = growForStore(o, 0, index);
@@ -450,6 +483,9 @@ int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
         o->ints.data[i] = 0;
     return 0;
 }
+} // namespace
+
+int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) { return setObjectInt(o, index, value, true); }
 
 int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
     if (index < 0) return KX_ERR_OUT_OF_RANGE;
@@ -526,8 +562,18 @@ int kx_SetObjectDivisions(kx_OBJ o, const int32_t *values, int n) {
     int count = 0;
     kx_GetObjectDivisions(o, nullptr, &count);
     const int k = count < n ? count : n;
-    for (int i = 0; i < k; ++i) kx_SetObjectInt(o, i, values[i]);
-    return k > 0 ? k : 0;
+    if (k <= 0) return 0;
+    // The new set as a whole must read back from model text; then each
+    // value is set (one at a time it may pass through a larger product).
+    if (!kx_IsSystemObject(o) && divisionCount(o) > 0) {
+        for (int i = 0; i < k; ++i)
+            if (divisionValueRule(i, values[i])) return 0;
+        if (divisionProductRule(o, count, values, k)) return 0;
+    }
+    int set = 0;
+    for (int i = 0; i < k; ++i)
+        if (setObjectInt(o, i, values[i], false) == 0) ++set;
+    return set;
 }
 
 static int orientIndex(kx_OBJ o) {

@@ -470,6 +470,73 @@ TEST_F(ObjectProps, SetValuesReadBackFromModelText) {
     kx_DestroyModel(back);
 }
 
+// Display divisions are written as "AxB" pairs, which the reader takes from
+// 1 up with a product of at most 160000: the setters refuse what it would
+// not read with the reader's codes, one value its range (0, negatives), a
+// new set of divisions also its product, judged as a whole (so that it may
+// pass through a larger product on its way).
+TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
+    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), b = kxtest::point(model, "b", 10, 0, 0);
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, a, b}, {10, 1});
+    kx_OBJ bs = kxtest::build(model, "bs", "BSurf", {}, {1, 1, 1, 1, 0, 2, 2, 2});
+    ASSERT_TRUE(l && bs);
+    struct {
+        kx_OBJ o;
+        int index, value, code;
+    } cases[] = {{l, 0, 0, KX_ERR_ZERO_DIVISIONS},
+                 {l, 1, 0, KX_ERR_ZERO_DIVISIONS},
+                 {l, 0, -2, KX_ERR_DIVISIONS_OUT_OF_RANGE},
+                 {l, 1, -1, KX_ERR_SUBDIVISIONS_OUT_OF_RANGE},
+                 {l, 1, 3, 0},
+                 {bs, 0, 400, 0},
+                 {bs, 3, 0, KX_ERR_ZERO_DIVISIONS},
+                 {bs, 2, -4, KX_ERR_DIVISIONS_OUT_OF_RANGE},
+                 {bs, 4, 1, 0}}; // the orientation is no division
+    for (const auto &c : cases) {
+        int32_t before[6] = {}, after[6] = {};
+        int n = 0;
+        kx_GetObjectDivisions(c.o, before, &n);
+        EXPECT_EQ(kx_SetObjectInt(c.o, c.index, c.value), c.code) << c.index << " " << c.value;
+        kx_GetObjectDivisions(c.o, after, &n);
+        if (c.code) {
+            for (int i = 0; i < n; ++i) EXPECT_EQ(after[i], before[i]) << c.index << " " << c.value;
+        }
+    }
+    const int32_t tooMany[2] = {500, 321}, most[2] = {400, 400};
+    EXPECT_EQ(kx_SetObjectDivisions(l, tooMany, 2), 0);
+    const int32_t tooManyOnBs[4] = {1, 1, 401, 400};
+    EXPECT_EQ(kx_SetObjectDivisions(bs, tooManyOnBs, 4), 0);
+    const int32_t zero[2] = {5, 0};
+    EXPECT_EQ(kx_SetObjectDivisions(l, zero, 2), 0);
+    int32_t d[6] = {};
+    int n = 0;
+    kx_GetObjectDivisions(l, d, &n);
+    EXPECT_EQ(d[0], 10);
+    EXPECT_EQ(d[1], 3);
+    EXPECT_EQ(kx_SetObjectDivisions(l, most, 2), 2);
+    // From 400x1 1x1 to 1x1 400x400: the product passes 160400 on the way.
+    const int32_t turned[4] = {1, 1, 400, 400};
+    EXPECT_EQ(kx_SetObjectDivisions(bs, turned, 4), 4);
+    kx_GetObjectDivisions(bs, d, &n);
+    EXPECT_EQ(d[2] * d[3], 160000);
+
+    kx_SetObjectFormatted(l, 1);
+    kx_SetObjectFormatted(bs, 1);
+    kxtest::ReportLog::install();
+    int rc = 0;
+    kx_MODEL back = kxtest::readText(kxtest::writeText(model), &rc);
+    ASSERT_NE(back, nullptr);
+    for (const auto &r : kxtest::ReportLog::all())
+        for (int code : {43, 47, 48, 49, 54}) EXPECT_NE(r.error, code) << kxtest::ReportLog::dump();
+    kx_OBJ l2 = kx_GetObjectFromName(back, "l");
+    ASSERT_NE(l2, nullptr);
+    EXPECT_EQ(kx_GetObjectError(l2), 0);
+    kx_GetObjectDivisions(l2, d, &n);
+    EXPECT_EQ(d[0], 400);
+    EXPECT_EQ(d[1], 400);
+    kx_DestroyModel(back);
+}
+
 // A model may hold a definition of a list-size attribute's name of another
 // kind (a file's "Attribute:" line, a host's own attribute); setting the size
 // is then refused with the attribute's error. Every road that grows a list
