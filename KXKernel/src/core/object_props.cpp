@@ -643,6 +643,9 @@ int kx_SetObjectRelabel(kx_OBJ o, kx_OBJ relabel) {
     if (!std::strchr(buf, 'v') ||
         !(cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE || cls == KX_CLASS_SOLID))
         return 0;
+    // Only what the relabel letter takes (a relabel, the default object) is
+    // written there so that the model reads back.
+    if (!kx_CanServeAs(relabel, 'v', 0)) return 0;
     kx_OBJ old = nullptr;
     if (kx_GetObjectUnrealSup(o, 0, &old) != 0) return 0;
     if (old && !kx_IsSystemObject(old)) kx_RemoveDependent(old, o);

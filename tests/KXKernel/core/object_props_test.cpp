@@ -277,6 +277,18 @@ TEST_F(ObjectProps, DivisionsOrientationRelabel) {
     EXPECT_EQ(r, rel);
     EXPECT_EQ(kx_NDependents(rel), 1);
     kxtest::expectLinksConsistent(model);
+    // A point or a curve in the relabel place would not read back (17).
+    kx_OBJ line = kxtest::build(model, "ln", "Line", {kx_DEFAULTOBJECT, p, kxtest::point(model, "p2", 1)}, {4, 1});
+    for (kx_OBJ bad : {p, line, static_cast<kx_OBJ>(nullptr)}) {
+        EXPECT_EQ(kx_SetObjectRelabel(c, bad), 0);
+        EXPECT_EQ(kx_GetObjectRelabel(c, &r), 1);
+        EXPECT_EQ(r, rel);
+    }
+    EXPECT_EQ(kx_NDependents(rel), 1);
+    EXPECT_EQ(kx_IsDependent(line, c), 0);
+    EXPECT_EQ(kx_SetObjectRelabel(line, c), 0);
+    EXPECT_EQ(kx_SetObjectRelabel(line, kx_DEFAULTOBJECT), 1);
+    kxtest::expectLinksConsistent(model);
     // A plain curve in the relabel place is delivered but not a relabel.
     kx_OBJ other = kxtest::build(model, "o", "BCurve", {c}, {1, 1, 1});
     EXPECT_EQ(kx_GetObjectRelabel(other, &r), 0);
