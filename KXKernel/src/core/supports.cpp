@@ -630,8 +630,18 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
 
 int kx_SetObjectRealSupUsingPattern(kx_OBJ o, int n, const s_RealSupItem *item) {
     int index = 0;
-    if (!item || !mapArgument(o, !(item->kind & 2), n, &index, nullptr)) return KX_ERR_OUT_OF_RANGE;
+    char letter = 0;
+    if (!item || !mapArgument(o, !(item->kind & 2), n, &index, &letter)) return KX_ERR_OUT_OF_RANGE;
     if (badLiteral(*item)) return KX_ERR_BAD_REAL_NUMBER;
+    // What model text can hold at the place: a number's place takes a
+    // literal or a Real object, an object's place what its letter serves.
+    if (item->kind != KXRS_LITERAL) {
+        kx_OBJ h = item->value.obj;
+        const bool fits = item->kind == KXRS_REAL_SUPPORT
+                              ? h && !kx_IsSystemObject(h) && kx_GetObjectClass(h) == KX_CLASS_REAL
+                              : item->kind == KXRS_SUPPORT && kx_CanServeAs(h, letter, 0);
+        if (!fits) return KX_ERR_CANNOT_SERVE;
+    }
     return kx_SetObjectItem(o, index, item);
 }
 
