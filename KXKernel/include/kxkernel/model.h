@@ -36,7 +36,7 @@ KXAPI const char *kx_GetModelApplication(kx_MODEL model);
 KXAPI int kx_SetModelApplication(kx_MODEL model, const char *text);
 /* (model, tolerance kind): the tolerance for kind 0; 0.0 for any other kind */
 KXAPI double kx_GetModelTolerance(kx_MODEL model, int kind);
-/* (model, tolerance kind, value): stores the value only when kind is 0 and the value is 0 or more; no result */
+/* (model, tolerance kind, value): stores the value only when kind is 0 and the value is finite, 0 or more */
 KXAPI void kx_SetModelTolerance(kx_MODEL model, int kind, double value);
 /* (model): units code */
 KXAPI int kx_GetModelUnits(kx_MODEL model);
@@ -189,7 +189,7 @@ KXAPI int kx_GetModelSignificantFigures(kx_MODEL model, double *largest);
 /* (object): the object's own "DistTol" double attribute when it has one, else the model's tolerance */
 KXAPI double kx_GetObjectTolerance(kx_OBJ obj);
 /* (object, value): registers "DistTol" on the model when it is missing (kind DOUBLE, properties 4), then
- * sets the object's value; 0, 3 for an object outside a model, or the attribute error */
+ * sets the object's value; 0, 3 for an object outside a model, 74 for a value not finite, or the attribute error */
 KXAPI int kx_SetObjectTolerance(kx_OBJ obj, double value);
 
 KX_END_DECLS

@@ -119,7 +119,7 @@ KXAPI int kx_PatternArgToItemIndex(kx_OBJ obj, int objectLetters, int n, int *in
 
 /* (object, n, item): maps n among the value letters when the item's kind has the real-valued bit, else among
  * the object letters, and stores the item there with kx_SetObjectItem; 3 when there is no such position,
- * else the result of kx_SetObjectItem */
+ * 5 when the place cannot hold the item (not a Real object or literal, or not served), else kx_SetObjectItem's */
 KXAPI int kx_SetObjectRealSupUsingPattern(kx_OBJ obj, int n, const s_RealSupItem *item);
 /* (object, n, value): stores a literal (kind 6) at the n-th value letter with kx_SetObjectItem; 3 when there
  * is no such position; 74 for a value that is not finite (NaN or infinity), nothing changed */
@@ -240,7 +240,7 @@ KXAPI int kx_GetObjectVLListSize(kx_OBJ obj, int list, int32_t *size);
  * table. The name is stored (44 when longer than 16 characters); with a model it enters the model's name
  * table, whose result is returned (0, or 2 when out of memory); else 0 */
 KXAPI int kx_SetObjectName(kx_OBJ obj, const char *name);
-/* (object, colour): stored only for a visible type; 0 */
+/* (object, colour): 45 for a colour outside 0 to 255 (nothing stored); stored only for a visible type; 0 */
 KXAPI int kx_SetObjectColor(kx_OBJ obj, int colour);
 /* (object, value): 22 when kx_IsValidVisibility(type, value) refuses; stored only for a visible type; 0 */
 KXAPI int kx_SetObjectVis(kx_OBJ obj, int vis);
@@ -276,7 +276,7 @@ KXAPI int kx_ReportSupportError(kx_OBJ obj, kx_OBJ support);
 /* (object, index, value): Below the integer count the value is stored. At or past it: the last
  * variable-length list whose items hold an integer letter must have one-member items, else 4; that list's
  * size grows by index - count + 1 and the value is stored at index, the store growing to index + 1. Without
- * such a list the store just grows. 0 */
+ * such a list the store just grows. 0; a display division below 1 gives the reader's 43, 48 or 49 */
 KXAPI int kx_SetObjectInt(kx_OBJ obj, int index, int32_t value);
 /* (object, index, text): the same rule over the string letter; the store keeps its own copy; 0 or 4; 608 or
  * 610 for a text refused as by kx_SetObjectRemark */
@@ -298,7 +298,7 @@ KXAPI int kx_GetErrorNumber(int code);
  * zeroed and, when the object has at least that many integers, filled with integers 0 .. count - 1; 1 when
  * the count is nonzero */
 KXAPI int kx_GetObjectDivisions(kx_OBJ obj, int32_t *values, int *count);
-/* sets integers 0 .. min(count, n) - 1 with kx_SetObjectInt; the number set */
+/* sets integers 0 .. min(count, n) - 1 with kx_SetObjectInt; the number set (0 for a set model text refuses) */
 KXAPI int kx_SetObjectDivisions(kx_OBJ obj, const int32_t *values, int n);
 /* the orientation integer: integer 4 for surfaces, 6 for solids, 0 for composites (class 8) and triangle
  * meshes (14); 1 for those classes, 0 for others */
@@ -310,7 +310,7 @@ KXAPI int kx_SetObjectOrient(kx_OBJ obj, int value);
 KXAPI int kx_GetObjectRelabel(kx_OBJ obj, kx_OBJ *support);
 /* for a pattern with "v" and a curve, surface or solid: the old first support loses the dependent link
  * unless it is a system object, the new one takes its place(kx_SetObjectUnrealSup) and gains the link; 1,
- * else 0 */
+ * else 0 (also for a relabel the letter "v" does not serve) */
 KXAPI int kx_SetObjectRelabel(kx_OBJ obj, kx_OBJ relabel);
 
 /* (object, list, size): 3 for a list out of range; stores the size and sets the object's integer attributes
@@ -322,7 +322,7 @@ KXAPI int kx_SetObjectVLListSize(kx_OBJ obj, int list, int size);
  * string pointer, or a copy of the SDARS item). 0 */
 KXAPI int kx_GetObjectVLListItem(kx_OBJ obj, int list, int item, SDAVLListItemMembers *members);
 /* (object, list, item, members): stores the members at the item's letters; 0, 3 for a list or item out of
- * range, 4 when a member's count or kind does not fit its letter */
+ * range, 4 when a member's count or kind does not fit its letter, 74 for a literal that is not finite */
 KXAPI int kx_SetObjectVLListItem(kx_OBJ obj, int list, int item, const SDAVLListItemMembers *members);
 /* (object, list, item): 3 for a list or item out of range; removes the item's members from the three
  * stores and decreases the list size by one; 0 */

@@ -187,7 +187,8 @@ int kx_SetModelApplication(kx_MODEL m, const char *text) {
 double kx_GetModelTolerance(kx_MODEL m, int kind) { return kind == 0 ? m->tolerance : 0.0; }
 
 void kx_SetModelTolerance(kx_MODEL m, int kind, double value) {
-    if (kind == 0 && value >= 0) m->tolerance = value;
+    // Written with the model as the distance tolerance's value: a number.
+    if (kind == 0 && value >= 0 && std::isfinite(value)) m->tolerance = value;
 }
 
 int kx_GetModelUnits(kx_MODEL m) { return m->units; }
@@ -618,6 +619,8 @@ double kx_GetObjectTolerance(kx_OBJ obj) {
 int kx_SetObjectTolerance(kx_OBJ obj, double value) {
     kx_MODEL m = obj ? obj->model : nullptr;
     if (!m) return KX_ERR_OUT_OF_RANGE;
+    // The value is written in the object's record and must read back.
+    if (!std::isfinite(value)) return KX_ERR_BAD_REAL_NUMBER;
     kxi::HiddenTransaction tx(m);
     s_AttributeDef *def = nullptr;
     if (kx_FindAttribute(m, "DistTol", &def) != 0) {

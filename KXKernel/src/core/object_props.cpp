@@ -73,7 +73,12 @@ int growForStore(kx_OBJ o, int store, int index) {
     for (int j = int(p.groups.size()) - 1; j >= 0; --j) {
         if (!kxi::hasStore(p.groups[size_t(j)], store)) continue;
         if (p.groups[size_t(j)].size() > 1) return KX_ERR_LIST_SHAPE;
-        return kx_SetObjectVLListSize(o, j, kxi::listSize(o, j) + index - count + 1);
+        // A refused size attribute leaves the list at its old size: the
+        // store is not grown either.
+        const int before = kxi::listSize(o, j);
+        const int rc = kx_SetObjectVLListSize(o, j, before + index - count + 1);
+        if (rc) kx_SetObjectVLListSize(o, j, before);
+        return rc;
     }
     return 0;
 }
@@ -273,6 +278,9 @@ int kxi::renameObject(kx_OBJ o, const char *name, bool given) {
 extern "C" {
 
 int kx_SetObjectColor(kx_OBJ o, int colour) {
+    // Model text holds a colour index of 0 to 255; any other would not read
+    // back (the reader refuses it with the same code).
+    if (colour < 0 || colour > 255) return KX_ERR_BAD_COLOR_INDEX;
     if (const int kept = keptTextRefusal(o, !kx_IsVisibleType(o->type) || o->colour == colour)) return kept;
     kxi::undoLogObjectChange(o, kxi::kUndoColour);
     if (kx_IsVisibleType(o->type)) o->colour = colour;
@@ -411,7 +419,39 @@ namespace {
 // not read back: a kind ('T') must be one the type allows, a byte ('b') after
 // the head's integers must lie in 0 to 255. The integers come in the order of
 // their letters (b, T, i), ahead of any list.
+// The display divisions at the head of a visible curve, surface or solid
+// are written as pairs "AxB": the reader takes each number from 1 up, a
+// negative division 48, a negative subdivision 49, a 0 43, and a product of
+// all of them above 160000 54.
+constexpr double kMostDivisionProduct = 160000.0;
+
+int divisionCount(const kx_OBJ o) {
+    if (!kx_IsVisibleType(o->type)) return 0;
+    int count = 0;
+    kx_GetObjectDivisions(o, nullptr, &count);
+    return count;
+}
+
+int divisionValueRule(int index, int32_t value) {
+    if (value < 0) return index % 2 == 0 ? KX_ERR_DIVISIONS_OUT_OF_RANGE : KX_ERR_SUBDIVISIONS_OUT_OF_RANGE;
+    if (value == 0) return KX_ERR_ZERO_DIVISIONS;
+    return 0;
+}
+
+// The product rule over the divisions as they would stand: the object's
+// own, with the first n replaced by values.
+int divisionProductRule(const kx_OBJ o, int count, const int32_t *values, int n) {
+    double product = 1.0;
+    for (int i = 0; i < count; ++i)
+        product *= double(i < n ? values[i] : kx_GetAtSDAI(&o->ints, i));
+    return product > kMostDivisionProduct ? KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT : 0;
+}
+
 int integerRule(const kx_OBJ o, int index, int32_t value) {
+    // One division at a time is held to its own range only: a caller that
+    // sets a surface's four in turn may pass through a larger product on
+    // its way (kx_SetObjectDivisions judges the product of the new set).
+    if (index < divisionCount(o)) return divisionValueRule(index, value);
     char pattern[32] = {0};
     kx_GetTypePattern(o->type, pattern);
     int at = 0;
@@ -427,9 +467,10 @@ int integerRule(const kx_OBJ o, int index, int32_t value) {
 }
 } // namespace
 
-int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
+namespace {
+int setObjectInt(kx_OBJ o, int index, int32_t value, bool checked) {
     if (index < 0) return KX_ERR_OUT_OF_RANGE;
-    if (o && !kx_IsSystemObject(o))
+    if (checked && o && !kx_IsSystemObject(o))
         if (const int rule = integerRule(o, index, value)) return rule;
     kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int rc = growForStore(o, 0, index);
@@ -442,6 +483,9 @@ int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
         o->ints.data[i] = 0;
     return 0;
 }
+} // namespace
+
+int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) { return setObjectInt(o, index, value, true); }
 
 int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
     if (index < 0) return KX_ERR_OUT_OF_RANGE;
@@ -518,8 +562,18 @@ int kx_SetObjectDivisions(kx_OBJ o, const int32_t *values, int n) {
     int count = 0;
     kx_GetObjectDivisions(o, nullptr, &count);
     const int k = count < n ? count : n;
-    for (int i = 0; i < k; ++i) kx_SetObjectInt(o, i, values[i]);
-    return k > 0 ? k : 0;
+    if (k <= 0) return 0;
+    // The new set as a whole must read back from model text; then each
+    // value is set (one at a time it may pass through a larger product).
+    if (!kx_IsSystemObject(o) && divisionCount(o) > 0) {
+        for (int i = 0; i < k; ++i)
+            if (divisionValueRule(i, values[i])) return 0;
+        if (divisionProductRule(o, count, values, k)) return 0;
+    }
+    int set = 0;
+    for (int i = 0; i < k; ++i)
+        if (setObjectInt(o, i, values[i], false) == 0) ++set;
+    return set;
 }
 
 static int orientIndex(kx_OBJ o) {
@@ -589,6 +643,9 @@ int kx_SetObjectRelabel(kx_OBJ o, kx_OBJ relabel) {
     if (!std::strchr(buf, 'v') ||
         !(cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE || cls == KX_CLASS_SOLID))
         return 0;
+    // Only what the relabel letter takes (a relabel, the default object) is
+    // written there so that the model reads back.
+    if (!kx_CanServeAs(relabel, 'v', 0)) return 0;
     kx_OBJ old = nullptr;
     if (kx_GetObjectUnrealSup(o, 0, &old) != 0) return 0;
     if (old && !kx_IsSystemObject(old)) kx_RemoveDependent(old, o);
@@ -642,8 +699,18 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
         if (!mem) return KX_ERR_LIST_SHAPE;
         if (kxi::isIntegerLetter(c) && mem->kind != 0) return KX_ERR_LIST_SHAPE;
         if (kxi::isStringLetter(c) && mem->kind != 1) return KX_ERR_LIST_SHAPE;
-        if (kxi::isValueLetter(c) && !(mem->kind == 2 && (mem->value.item.kind & 2)))
-            return KX_ERR_LIST_SHAPE;
+        if (kxi::isValueLetter(c)) {
+            // A finite literal or a Real object: what model text can hold
+            // at a number's place.
+            const s_RealSupItem &it = mem->value.item;
+            if (mem->kind != 2) return KX_ERR_LIST_SHAPE;
+            if (it.kind == KXRS_LITERAL) {
+                if (!std::isfinite(it.value.real)) return KX_ERR_BAD_REAL_NUMBER;
+            } else if (it.kind != KXRS_REAL_SUPPORT || !it.value.obj || kx_IsSystemObject(it.value.obj) ||
+                       kx_GetObjectClass(it.value.obj) != KX_CLASS_REAL) {
+                return KX_ERR_LIST_SHAPE;
+            }
+        }
         if (kxi::isObjectLetter(c) &&
             !(mem->kind == 2 && (mem->value.item.kind & 1) && !(mem->value.item.kind & 2) &&
               kx_CanServeAs(mem->value.item.value.obj, c, 0)))
@@ -652,9 +719,15 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
     const int size = kxi::listSize(o, list);
     if (item >= size) {
         // Open new items with default members at the end of the list's
-        // members in each store.
+        // members in each store (where they go does not depend on this
+        // list's own size). The size first: when its attribute is refused,
+        // the list keeps its old size and nothing is opened.
         const int add = item - size + 1;
         StoreCounts at = firstMemberIndex(o, p, list, size);
+        if (const int rc = kx_SetObjectVLListSize(o, list, item + 1)) {
+            kx_SetObjectVLListSize(o, list, size);
+            return rc;
+        }
         for (int a = 0; a < add; ++a) {
             for (char c : g) {
                 const int st = kxi::storeOf(c);
@@ -682,8 +755,6 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
                 }
             }
         }
-        const int rc = kx_SetObjectVLListSize(o, list, item + 1);
-        if (rc) return rc;
     }
     StoreCounts at = firstMemberIndex(o, p, list, item);
     for (int k = 0; k < int(g.size()); ++k) {

@@ -268,12 +268,20 @@ s_RealSupItem supportItem(kx_OBJ o) {
 int growAppend(kx_OBJ o, const s_RealSupItem &it) {
     const Pattern &p = kxi::parsePattern(o->type);
     const int j = lastSdarsList(p, -1);
+    const int before = j >= 0 ? kxi::listSize(o, j) : 0;
     if (j >= 0) {
         if (p.groups[size_t(j)].size() > 1) return KX_ERR_LIST_SHAPE;
-        const int rc = kx_SetObjectVLListSize(o, j, kxi::listSize(o, j) + 1);
-        if (rc) return rc;
+        // The size is stored even when its attribute is refused: the list
+        // goes back to its old size, so that it still counts its items.
+        const int rc = kx_SetObjectVLListSize(o, j, before + 1);
+        if (rc) {
+            kx_SetObjectVLListSize(o, j, before);
+            return rc;
+        }
     }
-    return appendItem(&o->sups, it) ? 0 : KX_ERR_OUT_OF_MEMORY;
+    if (appendItem(&o->sups, it)) return 0;
+    if (j >= 0) kx_SetObjectVLListSize(o, j, before);
+    return KX_ERR_OUT_OF_MEMORY;
 }
 
 // A literal real must be a finite number: model text has no form for NaN or
@@ -598,8 +606,11 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
         for (; pos <= i; ++pos)
             items[pos] = literal(0.0);
         if (j >= 0) {
+            const int before = kxi::listSize(o, j);
             const int rc = kx_SetObjectVLListSize(o, j, walkedInJ);
             if (rc) {
+                // The list keeps the size of the items it keeps.
+                kx_SetObjectVLListSize(o, j, before);
                 kxb::blockFree(items);
                 return rc;
             }
@@ -619,8 +630,18 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
 
 int kx_SetObjectRealSupUsingPattern(kx_OBJ o, int n, const s_RealSupItem *item) {
     int index = 0;
-    if (!item || !mapArgument(o, !(item->kind & 2), n, &index, nullptr)) return KX_ERR_OUT_OF_RANGE;
+    char letter = 0;
+    if (!item || !mapArgument(o, !(item->kind & 2), n, &index, &letter)) return KX_ERR_OUT_OF_RANGE;
     if (badLiteral(*item)) return KX_ERR_BAD_REAL_NUMBER;
+    // What model text can hold at the place: a number's place takes a
+    // literal or a Real object, an object's place what its letter serves.
+    if (item->kind != KXRS_LITERAL) {
+        kx_OBJ h = item->value.obj;
+        const bool fits = item->kind == KXRS_REAL_SUPPORT
+                              ? h && !kx_IsSystemObject(h) && kx_GetObjectClass(h) == KX_CLASS_REAL
+                              : item->kind == KXRS_SUPPORT && kx_CanServeAs(h, letter, 0);
+        if (!fits) return KX_ERR_CANNOT_SERVE;
+    }
     return kx_SetObjectItem(o, index, item);
 }
 

@@ -173,8 +173,11 @@ int kx_GetCurveSnakeHermiteTable(kx_OBJ o, double t0, double t1, int snake, int 
     int u = int(std::floor(n * t0)), e = int(std::ceil(n * t1));
     if (u == e) e = u + 1;
     // Evaluation parameters: t0, the grid values strictly between, t1.
+    // n * t lands a hair off a grid node (100 * 0.57 is 56.99999999999999):
+    // a node equal to t0 or t1 is not repeated as a grid row.
     std::vector<double> ps{t0};
-    for (int k = u + 1; k <= e - 1; ++k) ps.push_back(double(k) / n);
+    for (int k = u + 1; k <= e - 1; ++k)
+        if (const double g = double(k) / n; g > t0 && g < t1) ps.push_back(g);
     ps.push_back(t1);
     kx::ScopedArray P(kx_ARRAY_REAL), T(kx_ARRAY_REAL);
     kx_Redim(&P, 1, 0, int(ps.size()) - 1);

@@ -381,6 +381,25 @@ TEST_F(Evaluation, CurveHermiteTableRows) {
     ASSERT_EQ(kx_GetCurveSnakeHermiteTable(l, 0.35, 0.35, 0, 1, &p, &v), 1);
     EXPECT_DOUBLE_EQ(kx::A3(&v, 0, 0, 1), 3.5);
     EXPECT_DOUBLE_EQ(kx::A3(&v, 0, 1, 1), 10.0);
+    // With 100 intervals n * t lands a hair off the grid node it names (100
+    // * 0.57 is 56.99999999999999, 100 * 0.07 is 7.000000000000001): the
+    // node is the end row itself, never a second row of the same parameter.
+    // Ends on nodes k0 and k1 give k1 - k0 + 1 rows.
+    kx_OBJ fine = kxtest::build(model, "fine", "Line", {kx_DEFAULTOBJECT, a, b}, {100, 1});
+    ASSERT_EQ(kx_ForceValidTable(fine), 1);
+    struct {
+        double t0, t1;
+        int rows;
+    } ends[] = {{0.57, 0.9, 34}, {0.02, 0.07, 6}, {0.29, 0.58, 30}, {0.07, 0.14, 8}, {0.14, 0.07, 8}};
+    for (const auto &c : ends) {
+        SCOPED_TRACE(std::to_string(c.t0) + " to " + std::to_string(c.t1));
+        ASSERT_EQ(kx_GetCurveSnakeHermiteTable(fine, c.t0, c.t1, 0, 1, &p, &v), 1);
+        EXPECT_EQ(kx_UBound(&p, 1) + 1, c.rows);
+        const double dir = c.t1 > c.t0 ? 1.0 : -1.0;
+        for (int r = 1; r <= kx_UBound(&p, 1); ++r) EXPECT_GT(dir * (kx::A1(&p, r) - kx::A1(&p, r - 1)), 0.0) << r;
+        EXPECT_EQ(kx::A1(&p, 0), c.t0);
+        EXPECT_EQ(kx::A1(&p, kx_UBound(&p, 1)), c.t1);
+    }
     kx_Redim(&p, 0);
     kx_Redim(&v, 0);
 }

@@ -427,6 +427,8 @@ TEST_F(Models, NonFiniteValuesAreRefusedBeforeTheyReachTheFile) {
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(kx_SetObjectUnitWt(c, 2.5), 0);
     ASSERT_EQ(kx_SetModelHomeView(model, 30, 45, 0), 0);
+    kx_SetModelTolerance(model, 0, 0.002);
+    ASSERT_EQ(kx_SetObjectTolerance(q, 0.004), 0);
     for (double v : bad) {
         SCOPED_TRACE(v);
         EXPECT_EQ(kx_SetObjectUnitWt(c, v), KX_ERR_BAD_REAL_NUMBER);
@@ -435,7 +437,13 @@ TEST_F(Models, NonFiniteValuesAreRefusedBeforeTheyReachTheFile) {
         EXPECT_EQ(kx_SetModelHomeView(model, v, 0, 1), KX_ERR_BAD_REAL_NUMBER);
         const BBox box{{0, 0, v}, {1, 1, 1}, 1};
         EXPECT_EQ(kx_SetModelBBox(model, &box), KX_ERR_BAD_REAL_NUMBER);
+        // The distance tolerances are written too: the model's in the
+        // header, an object's in its record.
+        kx_SetModelTolerance(model, 0, v);
+        EXPECT_EQ(kx_SetObjectTolerance(q, v), KX_ERR_BAD_REAL_NUMBER);
     }
+    EXPECT_EQ(kx_GetModelTolerance(model, 0), 0.002);
+    EXPECT_EQ(kx_GetObjectTolerance(q), 0.004);
     BBox extents{};
     kx_GetModelBBox(model, 0, &extents);
     for (int k = 0; k < 3; ++k) {
@@ -459,6 +467,11 @@ TEST_F(Models, NonFiniteValuesAreRefusedBeforeTheyReachTheFile) {
     EXPECT_EQ(kx_GetObjectUnitWt(c2), 2.5);
     EXPECT_EQ(kx_GetModelLat(back), 30.0);
     EXPECT_EQ(kx_GetModelLon(back), 45.0);
+    kx_OBJ q2 = kx_GetObjectFromName(back, "q");
+    ASSERT_NE(q2, nullptr);
+    EXPECT_EQ(kx_GetObjectError(q2), 0);
+    EXPECT_EQ(kx_GetObjectTolerance(q2), 0.004);
+    EXPECT_EQ(kx_GetModelTolerance(back, 0), 0.002);
 }
 
 } // namespace

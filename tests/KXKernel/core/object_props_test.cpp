@@ -2,6 +2,7 @@
 // strings, divisions, orientation, relabel, and variable-length list items.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 
 using kxtest::KernelTest;
 using ObjectProps = KernelTest;
@@ -275,6 +277,18 @@ TEST_F(ObjectProps, DivisionsOrientationRelabel) {
     EXPECT_EQ(r, rel);
     EXPECT_EQ(kx_NDependents(rel), 1);
     kxtest::expectLinksConsistent(model);
+    // A point or a curve in the relabel place would not read back (17).
+    kx_OBJ line = kxtest::build(model, "ln", "Line", {kx_DEFAULTOBJECT, p, kxtest::point(model, "p2", 1)}, {4, 1});
+    for (kx_OBJ bad : {p, line, static_cast<kx_OBJ>(nullptr)}) {
+        EXPECT_EQ(kx_SetObjectRelabel(c, bad), 0);
+        EXPECT_EQ(kx_GetObjectRelabel(c, &r), 1);
+        EXPECT_EQ(r, rel);
+    }
+    EXPECT_EQ(kx_NDependents(rel), 1);
+    EXPECT_EQ(kx_IsDependent(line, c), 0);
+    EXPECT_EQ(kx_SetObjectRelabel(line, c), 0);
+    EXPECT_EQ(kx_SetObjectRelabel(line, kx_DEFAULTOBJECT), 1);
+    kxtest::expectLinksConsistent(model);
     // A plain curve in the relabel place is delivered but not a relabel.
     kx_OBJ other = kxtest::build(model, "o", "BCurve", {c}, {1, 1, 1});
     EXPECT_EQ(kx_GetObjectRelabel(other, &r), 0);
@@ -396,6 +410,191 @@ TEST_F(ObjectProps, ItemOfAnEmptyListGoesBeforeTheLaterLists) {
     EXPECT_EQ(kx_GetObjectReal(s, 3, &x), 0);
     EXPECT_EQ(x, 11.0);
     EXPECT_EQ(kx_VLListSanityCheck(s), 1);
+}
+
+// What the setters accept is written so that it reads back: a model saved
+// after the change opens with the same values and no record in error. A
+// colour outside 0 to 255 and, in a list item, a number that is not finite
+// or a point at a number's place are refused; a Variable there is taken.
+TEST_F(ObjectProps, SetValuesReadBackFromModelText) {
+    kx_OBJ p = kxtest::point(model, "p", 1, 2, 3);
+    kx_OBJ bc = kxtest::point(model, "bc", 4, 5, 6);
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {0.5, 0.0, 1.0});
+    kx_OBJ k = kxtest::build(model, "k", "KnotList", {0.0, 1.0}, {}, {2});
+    ASSERT_TRUE(p && bc && v && k);
+    EXPECT_EQ(kx_SetObjectVis(p, -1), 0);
+    EXPECT_EQ(kx_SetObjectColor(bc, 7), 0);
+    for (int bad : {256, 300, -1}) {
+        EXPECT_EQ(kx_SetObjectColor(bc, bad), KX_ERR_BAD_COLOR_INDEX) << bad;
+        EXPECT_EQ(kx_GetObjectColor(bc), 7) << bad;
+    }
+    EXPECT_EQ(kx_SetObjectColor(bc, 255), 0);
+
+    VLListItemMember one{};
+    VLListItemMember *ptr = &one;
+    SDAVLListItemMembers members{1, &ptr};
+    one.kind = 2;
+    struct {
+        s_RealSupItem item;
+        int code;
+    } cases[] = {{{{std::nan("")}, KXRS_LITERAL}, KX_ERR_BAD_REAL_NUMBER},
+                 {{{HUGE_VAL}, KXRS_LITERAL}, KX_ERR_BAD_REAL_NUMBER},
+                 {{{0.0}, KXRS_REAL_SUPPORT}, 4},
+                 {{{0.0}, KXRS_SUPPORT}, 4}};
+    cases[2].item.value.obj = p; // a point standing for a number
+    cases[3].item.value.obj = v; // a Real object without the real bit
+    for (auto &c : cases) {
+        one.value.item = c.item;
+        EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 2, &members), c.code) << int(c.item.kind);
+        int32_t size = 0;
+        kx_GetObjectVLListSize(k, 0, &size);
+        EXPECT_EQ(size, 2);
+    }
+    EXPECT_EQ(kx_NDependents(p), 0);
+    one.value.item.kind = KXRS_REAL_SUPPORT;
+    one.value.item.value.obj = v;
+    EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 2, &members), 0);
+    one.value.item.kind = KXRS_LITERAL;
+    one.value.item.value.real = 2.0;
+    EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 3, &members), 0);
+
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) kx_SetObjectFormatted(o, 1);
+    const std::string text = kxtest::writeText(model);
+    kxtest::ReportLog::install();
+    int rc = 0;
+    kx_MODEL back = kxtest::readText(text, &rc);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(kxtest::ReportLog::all().empty()) << kxtest::ReportLog::dump() << text;
+    kx_OBJ p2 = kx_GetObjectFromName(back, "p");
+    kx_OBJ bc2 = kx_GetObjectFromName(back, "bc");
+    kx_OBJ k2 = kx_GetObjectFromName(back, "k");
+    ASSERT_TRUE(p2 && bc2 && k2);
+    for (kx_OBJ o : {p2, bc2, k2}) EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
+    EXPECT_EQ(kx_GetObjectVis(p2), kx_GetObjectVis(p));
+    EXPECT_EQ(kx_GetObjectColor(bc2), 255);
+    int32_t size = 0;
+    EXPECT_EQ(kx_GetObjectVLListSize(k2, 0, &size), 0);
+    EXPECT_EQ(size, 4);
+    kx_OBJ sup = nullptr;
+    EXPECT_EQ(kx_GetObjectSup(k2, 0, &sup), 0);
+    EXPECT_EQ(sup, kx_GetObjectFromName(back, "v"));
+    kx_DestroyModel(back);
+}
+
+// Display divisions are written as "AxB" pairs, which the reader takes from
+// 1 up with a product of at most 160000: the setters refuse what it would
+// not read with the reader's codes, one value its range (0, negatives), a
+// new set of divisions also its product, judged as a whole (so that it may
+// pass through a larger product on its way).
+TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
+    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), b = kxtest::point(model, "b", 10, 0, 0);
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, a, b}, {10, 1});
+    kx_OBJ bs = kxtest::build(model, "bs", "BSurf", {}, {1, 1, 1, 1, 0, 2, 2, 2});
+    ASSERT_TRUE(l && bs);
+    struct {
+        kx_OBJ o;
+        int index, value, code;
+    } cases[] = {{l, 0, 0, KX_ERR_ZERO_DIVISIONS},
+                 {l, 1, 0, KX_ERR_ZERO_DIVISIONS},
+                 {l, 0, -2, KX_ERR_DIVISIONS_OUT_OF_RANGE},
+                 {l, 1, -1, KX_ERR_SUBDIVISIONS_OUT_OF_RANGE},
+                 {l, 1, 3, 0},
+                 {bs, 0, 400, 0},
+                 {bs, 3, 0, KX_ERR_ZERO_DIVISIONS},
+                 {bs, 2, -4, KX_ERR_DIVISIONS_OUT_OF_RANGE},
+                 {bs, 4, 1, 0}}; // the orientation is no division
+    for (const auto &c : cases) {
+        int32_t before[6] = {}, after[6] = {};
+        int n = 0;
+        kx_GetObjectDivisions(c.o, before, &n);
+        EXPECT_EQ(kx_SetObjectInt(c.o, c.index, c.value), c.code) << c.index << " " << c.value;
+        kx_GetObjectDivisions(c.o, after, &n);
+        if (c.code) {
+            for (int i = 0; i < n; ++i) EXPECT_EQ(after[i], before[i]) << c.index << " " << c.value;
+        }
+    }
+    const int32_t tooMany[2] = {500, 321}, most[2] = {400, 400};
+    EXPECT_EQ(kx_SetObjectDivisions(l, tooMany, 2), 0);
+    const int32_t tooManyOnBs[4] = {1, 1, 401, 400};
+    EXPECT_EQ(kx_SetObjectDivisions(bs, tooManyOnBs, 4), 0);
+    const int32_t zero[2] = {5, 0};
+    EXPECT_EQ(kx_SetObjectDivisions(l, zero, 2), 0);
+    int32_t d[6] = {};
+    int n = 0;
+    kx_GetObjectDivisions(l, d, &n);
+    EXPECT_EQ(d[0], 10);
+    EXPECT_EQ(d[1], 3);
+    EXPECT_EQ(kx_SetObjectDivisions(l, most, 2), 2);
+    // From 400x1 1x1 to 1x1 400x400: the product passes 160400 on the way.
+    const int32_t turned[4] = {1, 1, 400, 400};
+    EXPECT_EQ(kx_SetObjectDivisions(bs, turned, 4), 4);
+    kx_GetObjectDivisions(bs, d, &n);
+    EXPECT_EQ(d[2] * d[3], 160000);
+
+    kx_SetObjectFormatted(l, 1);
+    kx_SetObjectFormatted(bs, 1);
+    kxtest::ReportLog::install();
+    int rc = 0;
+    kx_MODEL back = kxtest::readText(kxtest::writeText(model), &rc);
+    ASSERT_NE(back, nullptr);
+    for (const auto &r : kxtest::ReportLog::all())
+        for (int code : {43, 47, 48, 49, 54}) EXPECT_NE(r.error, code) << kxtest::ReportLog::dump();
+    kx_OBJ l2 = kx_GetObjectFromName(back, "l");
+    ASSERT_NE(l2, nullptr);
+    EXPECT_EQ(kx_GetObjectError(l2), 0);
+    kx_GetObjectDivisions(l2, d, &n);
+    EXPECT_EQ(d[0], 400);
+    EXPECT_EQ(d[1], 400);
+    kx_DestroyModel(back);
+}
+
+// A model may hold a definition of a list-size attribute's name of another
+// kind (a file's "Attribute:" line, a host's own attribute); setting the size
+// is then refused with the attribute's error. Every road that grows a list
+// answers that failure and leaves the list counting the items it holds (a
+// size ahead of the items made later list items land past the array).
+TEST_F(ObjectProps, ARefusedSizeAttributeLeavesTheListCountingItsItems) {
+    s_AttributeDef *def = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "KXKListSize0", KX_ATTR_STRING, 0, &def), 0);
+    ASSERT_EQ(kx_RegisterAttribute(model, "KXKListSize2", KX_ATTR_STRING, 0, &def), 0);
+    kx_OBJ k = kxtest::build(model, "k", "KnotList", {0.0, 0.5, 1.0}, {}, {3});
+    kx_OBJ tm = kxtest::build(model, "tm", "TriMesh", {}, {1, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(k && tm);
+    auto sizeOf = [](kx_OBJ o, int list) {
+        int32_t n = -1;
+        kx_GetObjectVLListSize(o, list, &n);
+        return n;
+    };
+    auto unchanged = [&](const char *road) {
+        EXPECT_EQ(sizeOf(k, 0), 3) << road;
+        EXPECT_EQ(kx_NRealSups(k), 3) << road;
+        EXPECT_EQ(kx_VLListSanityCheck(k), 1) << road;
+    };
+    EXPECT_EQ(kx_SetObjectReal(k, 3, 2.0), KX_ERR_ATTR_BAD_KIND);
+    unchanged("SetObjectReal");
+    kx_AddReal(k, 2.0);
+    unchanged("AddReal");
+    EXPECT_EQ(kx_SetObjectRealConstant(k, 5, 2.0), KX_ERR_ATTR_BAD_KIND);
+    unchanged("SetObjectRealConstant");
+    VLListItemMember one{};
+    VLListItemMember *ptr = &one;
+    SDAVLListItemMembers members{1, &ptr};
+    one.kind = 2;
+    one.value.item.kind = KXRS_LITERAL;
+    one.value.item.value.real = 2.0;
+    EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 6, &members), KX_ERR_ATTR_BAD_KIND);
+    unchanged("SetObjectVLListItem");
+    // Within the list nothing grows and the item is set.
+    EXPECT_EQ(kx_SetObjectVLListItem(k, 0, 2, &members), 0);
+    double x = 0;
+    EXPECT_EQ(kx_GetObjectReal(k, 2, &x), 0);
+    EXPECT_EQ(x, 2.0);
+    // An integer past the end grows the mesh's last integer list.
+    EXPECT_EQ(kx_SetObjectInt(tm, 4, 7), KX_ERR_ATTR_BAD_KIND);
+    EXPECT_EQ(kx_NIntegers(tm), 3);
+    EXPECT_EQ(sizeOf(tm, 2), 0);
+    EXPECT_EQ(kx_VLListSanityCheck(tm), 1);
 }
 
 // A setter that refuses records nothing in the undo journal; colour and

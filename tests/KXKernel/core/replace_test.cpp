@@ -13,6 +13,7 @@
 #include "../../../KXKernel/src/core/work_counts.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 
 using kxtest::KernelTest;
 
@@ -147,6 +148,45 @@ TEST_F(Graph, CopyKeepsValuesAndRetypeChangesCounts) {
     EXPECT_EQ(kx_GetObjectType(a), KX_TYPE_RELPOINT);
     EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_ABSPOINT), before - 1);
     EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_RELPOINT), 1);
+}
+
+// A record that could not be read is kept as its text, which names the
+// original: a copy under another final name would be saved as a second
+// record of that name and open in error (10) in place of the copy. Such a
+// copy is refused; a working copy under a temporary name is still made.
+TEST(CopyKeptRecord, CopyUnderAFinalNameIsRefused) {
+    kx_AccessInit(nullptr);
+    const std::string text = "Vesmar 1.34\nUnits: none\nBeginModel;\nAbsPoint a 1 1 / 1 2 3 ;\n"
+                             "AbsPoint s 1 1 / 1 2 x y ;\nEndModel;\n";
+    int rc = 0;
+    kx_MODEL m = kxtest::readText(text, &rc);
+    ASSERT_NE(m, nullptr);
+    kx_OBJ s = kx_GetObjectFromName(m, "s");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(kx_HasSyntaxError(s), 1);
+    const int count = kx_NObjects(m);
+    EXPECT_EQ(kx_CopyObject(s, "c"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(m, "c"), nullptr);
+    EXPECT_EQ(kx_NObjects(m), count);
+    // A sound record copies under any free name.
+    kx_OBJ a2 = kx_CopyObject(kx_GetObjectFromName(m, "a"), "a2");
+    ASSERT_NE(a2, nullptr);
+    kx_OBJ work = kx_CopyObject(s, kx_MakeTempName(m));
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(kx_GetObjectError(work), kx_GetObjectError(s));
+    kx_ObjectDestroy(work);
+
+    kxtest::ReportLog::install();
+    kx_MODEL back = kxtest::readText(kxtest::writeText(m), &rc);
+    ASSERT_NE(back, nullptr);
+    int inUse = 0;
+    for (const auto &r : kxtest::ReportLog::all()) inUse += r.error == KX_ERR_NAME_IN_USE;
+    EXPECT_EQ(inUse, 0) << kxtest::ReportLog::dump();
+    EXPECT_EQ(kx_NObjects(back), kx_NObjects(m));
+    EXPECT_NE(kx_GetObjectFromName(back, "a2"), nullptr);
+    kx_DestroyModel(back);
+    kx_DestroyModel(m);
+    kx_AccessDone();
 }
 
 // A copy of a Formula computes what the Formula does, in its units; a copy

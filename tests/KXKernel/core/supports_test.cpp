@@ -447,4 +447,58 @@ TEST_F(Supports, NonFiniteLiteralsAreRefusedAndTheModelStillOpens) {
     }
 }
 
+// By pattern, a number's place takes a literal or a Real object and an
+// object's place what its letter serves: a point standing for a number, a
+// missing Real object or a curve in a point's place would be written where
+// the reader refuses it (17), and are refused with 5, changing nothing.
+TEST_F(Supports, ItemsByPatternReadBackFromModelText) {
+    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), q = kxtest::point(model, "q", 5, 5, 0);
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {2.0, 0.0, 10.0});
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, a, q}, {4, 1});
+    kx_OBJ r = kxtest::build(model, "r", "RelPoint", {a, 1.0, 2.0, 3.0});
+    ASSERT_TRUE(v && l && r);
+    struct {
+        int n;
+        uint8_t kind;
+        kx_OBJ h;
+    } refused[] = {{0, KXRS_REAL_SUPPORT, q}, {1, KXRS_REAL_SUPPORT, nullptr}, {0, KXRS_SUPPORT, l},
+                   {0, KXRS_SUPPORT, nullptr}};
+    for (const auto &c : refused) {
+        s_RealSupItem it{};
+        it.kind = c.kind;
+        it.value.obj = c.h;
+        EXPECT_EQ(kx_SetObjectRealSupUsingPattern(r, c.n, &it), KX_ERR_CANNOT_SERVE) << c.n << " " << int(c.kind);
+    }
+    EXPECT_EQ(kx_NDependents(q), 1); // the line
+    EXPECT_EQ(kx_NDependents(l), 0);
+    EXPECT_EQ(kx_NDependents(v), 0);
+    double x = 0;
+    EXPECT_EQ(kx_GetObjectReal(r, 0, &x), 0);
+    EXPECT_EQ(x, 1.0);
+    s_RealSupItem it{};
+    it.kind = KXRS_REAL_SUPPORT;
+    it.value.obj = v;
+    EXPECT_EQ(kx_SetObjectRealSupUsingPattern(r, 1, &it), 0);
+    EXPECT_EQ(kx_NDependents(v), 1);
+    // A length's place: the unitless Variable would not read there (101).
+    EXPECT_EQ(kx_SetObjectRealConstant(r, 1, 2.0), 0);
+    it.kind = KXRS_SUPPORT;
+    it.value.obj = q;
+    EXPECT_EQ(kx_SetObjectRealSupUsingPattern(r, 0, &it), 0);
+
+    for (kx_OBJ o : {a, q, v, l, r}) kx_SetObjectFormatted(o, 1);
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "bypattern.vzf", &back);
+    ASSERT_NE(back, nullptr);
+    kx_OBJ r2 = kx_GetObjectFromName(back, "r");
+    ASSERT_NE(r2, nullptr);
+    EXPECT_EQ(kx_GetObjectError(r2), 0);
+    kx_OBJ s = nullptr;
+    EXPECT_EQ(kx_GetObjectUnrealSup(r2, 0, &s), 0);
+    EXPECT_EQ(s, kx_GetObjectFromName(back, "q"));
+    EXPECT_EQ(kx_GetObjectReal(r2, 1, &x), 0);
+    EXPECT_EQ(x, 2.0);
+    kx_DestroyModel(back);
+}
+
 } // namespace

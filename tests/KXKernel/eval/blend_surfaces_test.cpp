@@ -394,8 +394,12 @@ TEST_F(BlendSurfaces, EveryErrorIsReachedByASmallModel) {
     kx_OBJ o = point(model, "O", 0, 0, 0);
     kx_OBJ oa = line("OA", {0, 0, 0}, {1, 0, 0}), ab = line("AB", {1, 0, 0}, {2, 0, 0}),
            ob = line("OB", {0, 0, 0}, {2, 0, 0});
-    kx_OBJ broken = bezier("Br", {0, 0, 0}, {0.5, 0, 0}, {1, 0, 0});
-    kx_SetObjectInt(broken, 0, 0); // no divisions
+    // Built with no divisions (a record the reader would refuse, which the
+    // setters no longer make).
+    kx_OBJ broken = build(model, "Br", "BCurve",
+                          {kx_DEFAULTOBJECT, point(model, "Bra", 0, 0, 0), point(model, "Brb", 0.5, 0, 0),
+                           point(model, "Brc", 1, 0, 0)},
+                          {0, 1, 2}, {3});
     struct Case {
         const char *what;
         kx_OBJ surface;

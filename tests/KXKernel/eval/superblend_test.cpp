@@ -555,8 +555,12 @@ TEST_F(SuperBlendTest, EveryErrorIsReachedByASmallModel) {
     kx_OBJ oa = build(model, "OA", "Line", {kx_DEFAULTOBJECT, o, b}, {4, 1});
     kx_OBJ ab = build(model, "AB", "Line", {kx_DEFAULTOBJECT, b, point(model, "C", 2, 0, 0)}, {4, 1});
     kx_OBJ ob = build(model, "OB", "Line", {kx_DEFAULTOBJECT, o, point(model, "D", 2, 0, 0)}, {4, 1});
-    kx_OBJ broken = bezier("Br", {0, 0, 0}, {0.5, 0, 0}, {1, 0, 0});
-    kx_SetObjectInt(broken, 0, 0);
+    // Built with no divisions (a record the reader would refuse, which the
+    // setters no longer make).
+    kx_OBJ broken = build(model, "Br", "BCurve",
+                          {kx_DEFAULTOBJECT, point(model, "Bra", 0, 0, 0), point(model, "Brb", 0.5, 0, 0),
+                           point(model, "Brc", 1, 0, 0)},
+                          {0, 1, 2}, {3});
     // A graph whose ordinate is an area.
     kx_OBJ graph = build(model, "G", "BGraph", {0.0, area, 1.0}, {2}, {3});
     ASSERT_NE(graph, nullptr);
