@@ -84,7 +84,8 @@ int agreement(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, bool across, double *sam
         for (int c = 0; c < 3; ++c) {
             axis[c] = B[size_t(n / 2)].x[c] - A[size_t(n / 2)].x[c];
             l += axis[c] * axis[c];
-            size = std::fmax(size, std::fmax(std::fabs(A[size_t(n / 2)].x[c]), std::fabs(B[size_t(n / 2)].x[c])));
+            size = std::fmax(size,
+                             std::fmax(std::fabs(A[size_t(n / 2)].x[c]), std::fabs(B[size_t(n / 2)].x[c])));
         }
         l = std::sqrt(l);
         // Middles apart by the rounding of their coordinates meet: a

@@ -193,14 +193,22 @@ TEST_F(Relabels, RoundingTwinsOfTheEndsAndOfNoExponent) {
         std::vector<double> values;
         double exponent; // an ExpRelabel of kind 1 where values is empty
     } rows[] = {
-        {{0, 0.6, 0.7, 1}, 0},          {{-ulp0, 0.6, 0.7, 1}, 0},        {{ulp0, 0.6, 0.7, 1 - ulp1 / 2}, 0},
-        {{0, 0.6, 0.7, 1 + ulp1}, 0},   {{-ulp0, 0.6, 1 + ulp1, 1}, 0},   {{}, 0.0},
-        {{}, 1e-17},                    {{}, -1e-17},
+        {{0, 0.6, 0.7, 1}, 0},
+        {{-ulp0, 0.6, 0.7, 1}, 0},
+        {{ulp0, 0.6, 0.7, 1 - ulp1 / 2}, 0},
+        {{0, 0.6, 0.7, 1 + ulp1}, 0},
+        {{-ulp0, 0.6, 1 + ulp1, 1}, 0},
+        {{}, 0.0},
+        {{}, 1e-17},
+        {{}, -1e-17},
     };
     for (double unit : {1.0, 1000.0}) {
-        kx_OBJ a = point(model, ("A" + std::to_string(counter++)).c_str(), 60.1 * unit, 5.2 * unit, 3.3 * unit);
-        kx_OBJ b = point(model, ("B" + std::to_string(counter++)).c_str(), 61.3 * unit, 6.1 * unit, 4.0 * unit);
-        kx_OBJ c = point(model, ("C" + std::to_string(counter++)).c_str(), 62.0 * unit, 5.0 * unit, 5.1 * unit);
+        kx_OBJ a =
+            point(model, ("A" + std::to_string(counter++)).c_str(), 60.1 * unit, 5.2 * unit, 3.3 * unit);
+        kx_OBJ b =
+            point(model, ("B" + std::to_string(counter++)).c_str(), 61.3 * unit, 6.1 * unit, 4.0 * unit);
+        kx_OBJ c =
+            point(model, ("C" + std::to_string(counter++)).c_str(), 62.0 * unit, 5.0 * unit, 5.1 * unit);
         auto arc = [&](kx_OBJ r) {
             return build(model, ("ARC" + std::to_string(counter++)).c_str(), "Arc", {r, a, b, c}, {8, 1, 1});
         };
