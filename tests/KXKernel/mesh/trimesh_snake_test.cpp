@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,62 @@ TEST_F(MeshPoints, ProjectedMagnetTargets) {
     TMLocn l{};
     ASSERT_EQ(kx_EvalTMMagnet(start, 0, &host, &l), 1);
     EXPECT_EQ(host, other);
+}
+
+// A projected magnet whose point sits on its target, exactly and one ulp
+// off, in metres and millimetres: on an oblique axis line, on a target
+// point, and a line of no length as the axis. Each twin fails as the exact
+// case does, where it used to go along a direction of rounding.
+TEST_F(MeshPoints, ProjectionsFromTheirOwnTargetAndTheirTwins) {
+    int id = 0;
+    for (double u : {1.0, 1000.0}) {
+        kx_OBJ mesh =
+            ltMesh(model, ("TW" + std::to_string(id++)).c_str(), kxtest::cylinderMesh(u, 2 * u, 24, 3));
+        auto pt = [&](double x, double y, double z) {
+            return kxtest::point(model, ("TP" + std::to_string(id++)).c_str(), x, y, z);
+        };
+        auto ulp = [](double x) { return std::nextafter(x, 1e300) - x; };
+        auto line = [&](kx_OBJ a, kx_OBJ b) {
+            return build(model, ("TL" + std::to_string(id++)).c_str(), "Line", {kx_DEFAULTOBJECT, a, b},
+                         {8, 1});
+        };
+        // P = A + 0.75 (B - A) exactly.
+        const double P[3] = {0.125 * u, -0.0625 * u, 1.25 * u};
+        kx_OBJ A = pt(-0.25 * u, 0.125 * u, 0.5 * u), B = pt(0.25 * u, -0.125 * u, 1.5 * u);
+        const double Q[3] = {0.5 * u, 0.25 * u, u};
+        struct Row {
+            const char *what;
+            double p[3];
+            std::function<kx_OBJ()> target;
+        } rows[] = {
+            {"on the axis", {P[0], P[1], P[2]}, [&] { return line(A, B); }},
+            {"on the axis, one ulp off", {P[0], P[1], P[2] + ulp(P[2])}, [&] { return line(A, B); }},
+            {"at the target", {P[0], P[1], P[2]}, [&] { return pt(P[0], P[1], P[2]); }},
+            {"at the target, one ulp off",
+             {P[0], P[1], P[2]},
+             [&] { return pt(P[0] + ulp(P[0]), P[1], P[2]); }},
+            {"axis of no length",
+             {Q[0], Q[1], Q[2]},
+             [&] { return line(pt(P[0], P[1], P[2]), pt(P[0], P[1], P[2])); }},
+            {"axis one ulp long",
+             {Q[0], Q[1], Q[2]},
+             [&] { return line(pt(P[0], P[1], P[2]), pt(P[0] + ulp(P[0]), P[1], P[2])); }},
+        };
+        int exact = -1;
+        for (size_t r = 0; r < sizeof rows / sizeof rows[0]; ++r) {
+            SCOPED_TRACE(::testing::Message() << u << " " << rows[r].what);
+            kx_OBJ pm = build(model, ("TM" + std::to_string(id++)).c_str(), "TMProjMagnet",
+                              {pt(rows[r].p[0], rows[r].p[1], rows[r].p[2]), mesh, rows[r].target()});
+            kx_ForceValidTable(pm);
+            const int err = kx_GetObjectError(pm);
+            if (r % 2 == 0) {
+                exact = err;
+                EXPECT_NE(err, 0);
+            } else {
+                EXPECT_EQ(err, exact);
+            }
+        }
+    }
 }
 
 // A point projected onto a curved mesh (a 24-sided prism in millimetres)
