@@ -132,8 +132,9 @@ TEST_F(MeshPoints, ProjectedMagnetTargets) {
 
 // A projected magnet whose point sits on its target, exactly and one ulp
 // off, in metres and millimetres: on an oblique axis line, on a target
-// point, and a line of no length as the axis. Each twin fails as the exact
-// case does, where it used to go along a direction of rounding.
+// point, and a line of no length as the axis; and a projected snake that
+// starts there. Each twin fails as the exact case does, where it used to go
+// along a direction of rounding.
 TEST_F(MeshPoints, ProjectionsFromTheirOwnTargetAndTheirTwins) {
     int id = 0;
     for (double u : {1.0, 1000.0}) {
@@ -169,18 +170,27 @@ TEST_F(MeshPoints, ProjectionsFromTheirOwnTargetAndTheirTwins) {
              {Q[0], Q[1], Q[2]},
              [&] { return line(pt(P[0], P[1], P[2]), pt(P[0] + ulp(P[0]), P[1], P[2])); }},
         };
-        int exact = -1;
+        int exact = -1, exactSnake = -1;
         for (size_t r = 0; r < sizeof rows / sizeof rows[0]; ++r) {
             SCOPED_TRACE(::testing::Message() << u << " " << rows[r].what);
             kx_OBJ pm = build(model, ("TM" + std::to_string(id++)).c_str(), "TMProjMagnet",
                               {pt(rows[r].p[0], rows[r].p[1], rows[r].p[2]), mesh, rows[r].target()});
             kx_ForceValidTable(pm);
-            const int err = kx_GetObjectError(pm);
+            // A projected snake whose first point is that point, oblique.
+            const double *q = rows[r].p;
+            kx_OBJ src = line(pt(q[0], q[1], q[2]), pt(q[0] + 0.3 * u, q[1] + 0.2 * u, q[2] + 0.1 * u));
+            kx_OBJ ps = build(model, ("TS" + std::to_string(id++)).c_str(), "TMProjSnake",
+                              {kx_DEFAULTOBJECT, src, mesh, rows[r].target(), 0.0}, {8, 1});
+            kx_ForceValidTable(ps);
+            const int err = kx_GetObjectError(pm), serr = kx_GetObjectError(ps);
             if (r % 2 == 0) {
                 exact = err;
+                exactSnake = serr;
                 EXPECT_NE(err, 0);
+                EXPECT_NE(serr, 0);
             } else {
                 EXPECT_EQ(err, exact);
+                EXPECT_EQ(serr, exactSnake);
             }
         }
     }
