@@ -446,15 +446,15 @@ int evalProjSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
                 for (int k = 0; k < 3; ++k)
                     dir[k] -= s * axis[k];
             }
+            // A point on its target (or its axis) within the rounding of
+            // the coordinates has no direction, as one exactly on it.
+            double size = 0;
+            for (int k = 0; k < 3; ++k)
+                size = std::fmax(size, std::fmax(std::fabs(p[k]), std::fabs(base[k])));
+            if (!(std::sqrt(kxm::dot3(dir, dir)) > 1e-12 * size)) return KX_ERR_PROJECTION_FAILED;
         }
-        // A point on its target (or its axis) within the rounding of the
-        // coordinates has no direction, as one exactly on it.
-        double size = 0;
-        for (int k = 0; k < 3; ++k)
-            size = std::fmax(size, std::fmax(std::fabs(p[k]), std::fabs(base[k])));
         const double len = std::sqrt(kxm::dot3(dir, dir));
-        if (!(len > 0) || (normal[0] == 0 && normal[1] == 0 && normal[2] == 0 && !(len > 1e-12 * size)))
-            return KX_ERR_PROJECTION_FAILED;
+        if (!(len > 0)) return KX_ERR_PROJECTION_FAILED;
         const double line[6] = {p[0], p[1], p[2], dir[0] / len, dir[1] / len, dir[2] / len};
         SDAofTMLocn hits{0, nullptr};
         kx_LineXTriMesh(line, d, facet, &hits);
