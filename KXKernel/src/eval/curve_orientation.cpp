@@ -89,7 +89,7 @@ int agreement(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, bool across, double *sam
         }
         l = std::sqrt(l);
         // Middles apart by the rounding of their coordinates meet: a
-        // direction of rounding would strip the chords of a random part.
+        // direction of rounding would strip the chords of a random component.
         if (l > 1e-12 * size)
             for (double &c : axis)
                 c /= l;
