@@ -23,14 +23,19 @@ int kx_EvalConic(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     double a[3], b[3];
     double aa = 0, bb = 0, ab = 0;
     if (!code) {
+        double size = 0;
         for (int c = 0; c < 3; ++c) {
             a[c] = P2[c] - C[c];
             b[c] = P3[c] - C[c];
             aa += a[c] * a[c];
             bb += b[c] * b[c];
             ab += a[c] * b[c];
+            size = std::fmax(size, std::fmax(std::fabs(C[c]), std::fmax(std::fabs(P2[c]), std::fabs(P3[c]))));
         }
-        if (aa < 1e-12 && bb > 1e-12) code = KX_ERR_CONIC_AXIS_ZERO;
+        // An axis within the rounding of the points (1e-12 of their
+        // coordinates) has no length, the same in every unit.
+        const double tol2 = (1e-12 * size) * (1e-12 * size);
+        if (!(aa > tol2) && bb > tol2) code = KX_ERR_CONIC_AXIS_ZERO;
     }
     const int type = intOf(o, 2);
     double s0 = 0, s1 = 0;

@@ -80,13 +80,17 @@ int agreement(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, bool across, double *sam
     if (!sampleUniform(a, snakeFlag, n, A) || !sampleUniform(b, snakeFlag, n, B)) return 0;
     double axis[3] = {0, 0, 0};
     if (across) {
-        double l = 0;
+        double l = 0, size = 0;
         for (int c = 0; c < 3; ++c) {
             axis[c] = B[size_t(n / 2)].x[c] - A[size_t(n / 2)].x[c];
             l += axis[c] * axis[c];
+            size = std::fmax(size,
+                             std::fmax(std::fabs(A[size_t(n / 2)].x[c]), std::fabs(B[size_t(n / 2)].x[c])));
         }
         l = std::sqrt(l);
-        if (l > 0)
+        // Middles apart by the rounding of their coordinates meet: a
+        // direction of rounding would strip the chords of a random component.
+        if (l > 1e-12 * size)
             for (double &c : axis)
                 c /= l;
         else
@@ -243,7 +247,9 @@ double kx_MatchEdgeCorners(const double corners[4][2][3], int uvFlag, int choice
             best = sum;
             for (int k = 0; k < 4; ++k)
                 choice[k] = rev[k] ? -(k + 1) : k + 1;
-            if (sum < 1e-12) break;
+            // No early way out on a small sum: every loop smaller than its
+            // threshold would take the first order tried. Sixteen orders
+            // are few; exact ties keep the first.
         }
     }
     return best;

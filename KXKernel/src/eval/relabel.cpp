@@ -26,9 +26,17 @@ int relabelValues(kx_OBJ r, std::vector<double> &v, int *order) {
         const int rc = readReal(r, i, Unit::None, &v[size_t(i)]);
         if (rc) return rc;
     }
-    if (v.front() != 0.0 || v.back() != 1.0) return KX_ERR_RELABEL_VALUES;
-    for (double x : v)
-        if (x < 0.0 || x > 1.0) return KX_ERR_RELABEL_VALUES;
+    // Values are fractions of the parameter: one within the rounding of a
+    // computed value (1e-12) of 0 or 1 is that end, as the spline form
+    // below takes its ends, so a Formula's 0 of -6e-17 maps as 0 does.
+    constexpr double near = 1e-12;
+    if (std::fabs(v.front()) > near || std::fabs(v.back() - 1.0) > near) return KX_ERR_RELABEL_VALUES;
+    for (double &x : v) {
+        if (x < -near || x > 1.0 + near) return KX_ERR_RELABEL_VALUES;
+        x = std::fmin(std::fmax(x, 0.0), 1.0);
+    }
+    v.front() = 0.0;
+    v.back() = 1.0;
     int k = orderOf(r, 0);
     if (k > m) k = m;
     if (k < 1) k = 1;
@@ -187,7 +195,9 @@ int kx_IsRelabelIdentity(kx_OBJ r, double tol) {
     const int type = kx_GetObjectType(r);
     if (type == KX_TYPE_EXPRELABEL) {
         double a = 0;
-        return kx_GetObjectReal(r, 0, &a) == 0 && a == 0.0 ? 1 : 0;
+        // The map moves a parameter by at most |a| / 8 (less for the
+        // symmetric kind): within tol of the identity where |a| is.
+        return kx_GetObjectReal(r, 0, &a) == 0 && std::fabs(a) <= tol ? 1 : 0;
     }
     if (type != KX_TYPE_RELABEL) return 1;
     const int m = kx_NRealsAndRealSups(r);

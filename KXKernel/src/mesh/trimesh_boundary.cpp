@@ -158,8 +158,14 @@ KXAPI int kx_GetTMBoundaryLinks(const TriMeshData *m, int loop, SDAI *out) {
 KXAPI int kx_ExtractTriMeshBoundaryShape(const TriMeshData *m, SDAP *pieces) {
     if (!m || !pieces) return 1;
     if (kx_TriMeshDataGenusX2(m) != -1 || m->nbdry < 3) return 1;
+    // Flat: every z within the rounding of the coordinates (1e-12 of their
+    // largest), as a mesh turned into its plane leaves them.
+    double size = 0;
     for (int n = 1; n <= m->nnodes; ++n)
-        if (node(m, n)[2] != 0.0) return 2;
+        for (int c = 0; c < 3; ++c)
+            size = std::fmax(size, std::fabs(node(m, n)[c]));
+    for (int n = 1; n <= m->nnodes; ++n)
+        if (!(std::fabs(node(m, n)[2]) <= 1e-12 * size)) return 2;
     const int nb = m->nbdry;
     int s = 1;
     for (int i = 2; i <= nb; ++i)

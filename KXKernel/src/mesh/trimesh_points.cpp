@@ -81,6 +81,14 @@ int projectAlong(const TriMeshData *m, const double p[3], const double dir[3], i
     return code;
 }
 
+// The largest magnitude of two points' coordinates.
+double sizeOf(const double a[3], const double b[3]) {
+    double s = 0;
+    for (int k = 0; k < 3; ++k)
+        s = std::fmax(s, std::fmax(std::fabs(a[k]), std::fabs(b[k])));
+    return s;
+}
+
 // The direction from a projection target toward p: a plane's normal, the
 // perpendicular from a line, or from a point. 0 or an error code.
 int directionFrom(kx_OBJ o, kx_OBJ target, const double p[3], double dir[3]) {
@@ -102,17 +110,24 @@ int directionFrom(kx_OBJ o, kx_OBJ target, const double p[3], double dir[3]) {
             d[k] = b[k] - a[k];
             ap[k] = p[k] - a[k];
         }
+        // An axis, and p's distance from it, within the rounding of the
+        // coordinates (1e-12 of their largest) are none: a direction of
+        // rounding would send p anywhere.
+        const double tol = 1e-12 * std::fmax(sizeOf(a, b), sizeOf(p, p));
         const double dd = kxm::dot3(d, d);
-        if (!(dd > 0)) return KX_ERR_PROJECTION_AXIS_ZERO;
+        if (!(dd > tol * tol)) return KX_ERR_PROJECTION_AXIS_ZERO;
         const double s = kxm::dot3(ap, d) / dd;
         for (int k = 0; k < 3; ++k)
             dir[k] = ap[k] - s * d[k];
+        if (!(kxm::dot3(dir, dir) > tol * tol)) return KX_ERR_PROJECTION_FAILED;
         return 0;
     }
     double b[3];
     if (!kx_EvalPoint(target, b)) return kx_ReportSupportError(o, target);
     for (int k = 0; k < 3; ++k)
         dir[k] = p[k] - b[k];
+    const double tol = 1e-12 * sizeOf(p, b);
+    if (!(kxm::dot3(dir, dir) > tol * tol)) return KX_ERR_PROJECTION_FAILED;
     return 0;
 }
 

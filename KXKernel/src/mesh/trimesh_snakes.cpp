@@ -419,7 +419,12 @@ int evalProjSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
             base[k] = kx::A3(t, 0, 0, k + 1);
             axis[k] = kx::A3(t, nl, 0, k + 1) - base[k];
         }
-        if (!(kxm::dot3(axis, axis) > 0)) return KX_ERR_PROJECTION_AXIS_ZERO;
+        // An axis within the rounding of its ends (1e-12 of their
+        // coordinates) is none.
+        double size = 0;
+        for (int k = 0; k < 3; ++k)
+            size = std::fmax(size, std::fmax(std::fabs(base[k]), std::fabs(base[k] + axis[k])));
+        if (!(std::sqrt(kxm::dot3(axis, axis)) > 1e-12 * size)) return KX_ERR_PROJECTION_AXIS_ZERO;
     } else if (dsc == 'G' || dsc == 'W') {
         // A mesh magnet or ring as projection target has no projection rule.
         return KX_ERR_PROGRAM_MATH;
@@ -441,6 +446,12 @@ int evalProjSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
                 for (int k = 0; k < 3; ++k)
                     dir[k] -= s * axis[k];
             }
+            // A point on its target (or its axis) within the rounding of
+            // the coordinates has no direction, as one exactly on it.
+            double size = 0;
+            for (int k = 0; k < 3; ++k)
+                size = std::fmax(size, std::fmax(std::fabs(p[k]), std::fabs(base[k])));
+            if (!(std::sqrt(kxm::dot3(dir, dir)) > 1e-12 * size)) return KX_ERR_PROJECTION_FAILED;
         }
         const double len = std::sqrt(kxm::dot3(dir, dir));
         if (!(len > 0)) return KX_ERR_PROJECTION_FAILED;

@@ -77,6 +77,32 @@ TEST(MatchEdgeCorners, GapsAreSummedAndUvIgnoresTheThirdCoordinate) {
     EXPECT_EQ(choice[1], 2);
 }
 
+// A loop under a micron across, far from the origin, in metres and in
+// millimetres, its corners exact and one ulp apart: the same directions.
+TEST(MatchEdgeCorners, SmallLoopsChainInEveryUnit) {
+    const double side = 1e-7;
+    for (double unit : {1.0, 1000.0})
+        for (double nudge : {0.0, 1.0}) {
+            SCOPED_TRACE(::testing::Message() << unit << " " << nudge);
+            const double x0 = 60.1 * unit, y0 = 5.2 * unit, z0 = 3.3 * unit, s = side * unit;
+            const double ulp = std::nextafter(x0, 1e300) - x0;
+            const std::vector<double> A{x0, y0, z0}, B{x0 + s, y0 + 0.5 * s, z0 + 0.3 * s},
+                C{x0 + s, y0 + 1.5 * s, z0 + 0.8 * s}, D{x0, y0 + s, z0 + 0.5 * s};
+            std::vector<double> A2 = A;
+            A2[0] += nudge * ulp;
+            Corners k;
+            k.edge(0, A, B);
+            k.edge(1, C, B); // drawn backwards
+            k.edge(2, C, D);
+            k.edge(3, A2, D); // drawn backwards
+            int choice[4] = {0, 0, 0, 0};
+            EXPECT_LT(kx_MatchEdgeCorners(k.c, 0, choice), 1e-20 * unit * unit);
+            const int want[4] = {1, -2, 3, -4};
+            for (int e = 0; e < 4; ++e)
+                EXPECT_EQ(choice[e], want[e]) << e;
+        }
+}
+
 class CurveOrientation : public kxtest::KernelTest {
 protected:
     kx_OBJ line(const char *name, kx_OBJ a, kx_OBJ b, int div = 8) {
@@ -97,6 +123,40 @@ protected:
         return out;
     }
 };
+
+// A pair crossing at its middles, oblique, in metres and millimetres,
+// exactly and with the second curve one ulp along x: no direction between
+// the middles, the same agreement and the same orientation.
+TEST_F(CurveOrientation, PairCrossingAtTheMiddleAndItsTwin) {
+    int id = 0;
+    for (double unit : {1.0, 1000.0}) {
+        double want[2] = {0, 0};
+        for (double nudge : {0.0, 1.0}) {
+            SCOPED_TRACE(::testing::Message() << unit << " " << nudge);
+            auto pt = [&](double x, double y, double z) {
+                return point(model, ("P" + std::to_string(id++)).c_str(), x, y, z);
+            };
+            auto ulp = [](double x) { return std::nextafter(x, 1e300) - x; };
+            const double b0 = 60.5 * unit, b1 = 61.5 * unit;
+            kx_OBJ a = line(("La" + std::to_string(id++)).c_str(), pt(60 * unit, 5 * unit, 3 * unit),
+                            pt(62 * unit, 5.125 * unit, 3 * unit));
+            kx_OBJ b = line(("Lb" + std::to_string(id++)).c_str(),
+                            pt(b0 + nudge * ulp(b0), 5.1875 * unit, 2.75 * unit),
+                            pt(b1 + nudge * ulp(b1), 4.9375 * unit, 3.25 * unit));
+            double same = 0, rev = 0;
+            ASSERT_EQ(kx_ChordAgreementAcross(a, b, 0, 4, &same, &rev), 1);
+            EXPECT_GT(same, 0.4);
+            if (nudge == 0) {
+                want[0] = same;
+                want[1] = rev;
+            } else {
+                EXPECT_NEAR(same, want[0], 1e-9);
+                EXPECT_NEAR(rev, want[1], 1e-9);
+            }
+            EXPECT_EQ(orient({a, b}), (std::vector<int>{0, 0}));
+        }
+    }
+}
 
 TEST_F(CurveOrientation, PolylineLengths) {
     kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 3, 4, 0);

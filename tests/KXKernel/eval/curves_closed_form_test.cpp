@@ -600,6 +600,42 @@ TEST_F(CurveObjects, ConicsOnTheirImplicitEquations) {
     EXPECT_EQ(kx_GetObjectError(z), 135);
 }
 
+// A conic's primary axis, oblique and far from the origin, in metres and
+// millimetres: none (135) exactly and one ulp long; under a micrometre long
+// an axis all the same, through its point at the middle of the ellipse.
+TEST_F(CurveObjects, ConicAxisOfRoundingAndOfAMicrometre) {
+    int id = 0;
+    for (double unit : {1.0, 1000.0}) {
+        const double c[3] = {60.1 * unit, 5.2 * unit, 3.3 * unit};
+        const double ulp = std::nextafter(c[0], 1e300) - c[0];
+        struct Row {
+            double a[3];
+            int error;
+        } rows[] = {{{0, 0, 0}, 135},
+                    {{ulp, 0, 0}, 135},
+                    {{0, -ulp, ulp}, 135},
+                    {{2e-7 * unit, 1e-7 * unit, 3e-7 * unit}, 0}};
+        for (const Row &row : rows) {
+            SCOPED_TRACE(::testing::Message() << unit << " " << row.a[0]);
+            auto pt = [&](double x, double y, double z) {
+                return point(model, ("K" + std::to_string(id++)).c_str(), x, y, z);
+            };
+            kx_OBJ C = pt(c[0], c[1], c[2]), P2 = pt(c[0] + row.a[0], c[1] + row.a[1], c[2] + row.a[2]),
+                   P3 = pt(c[0] + 0.4 * unit, c[1] + 1.1 * unit, c[2] - 0.6 * unit);
+            kx_OBJ e = build(model, ("KE" + std::to_string(id++)).c_str(), "Conic",
+                             {kx_DEFAULTOBJECT, C, P2, P3, -180.0, 180.0}, {8, 2, 1});
+            if (row.error) {
+                EXPECT_EQ(kx_ForceValidTable(e), 0);
+                EXPECT_EQ(kx_GetObjectError(e), row.error);
+                continue;
+            }
+            ASSERT_EQ(kx_ForceValidTable(e), 1);
+            const auto r = eval(e, {0.5}, 0);
+            expectNear(r[0][0], {c[0] + row.a[0], c[1] + row.a[1], c[2] + row.a[2]}, 1e-12 * 62 * unit);
+        }
+    }
+}
+
 TEST_F(CurveObjects, CopyCurvesCarryTheBaseBetweenFrames) {
     kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 2, 0), c = point(model, "C", 3, 1, 1),
            d = point(model, "D", 4, 3, 0);

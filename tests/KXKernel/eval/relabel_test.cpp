@@ -183,6 +183,71 @@ TEST_F(Relabels, IdentityTestAndPiecewisePolynomialForm) {
     EXPECT_EQ(mx, 5);
 }
 
+// Values computed by a Formula end a rounding off 0 and 1, and an exponent
+// of no size comes as 1e-17: each twin maps, and carries an oblique arc in
+// metres and in millimetres, as the exact value does.
+TEST_F(Relabels, RoundingTwinsOfTheEndsAndOfNoExponent) {
+    kx_SetUseEvalTable(model, 0);
+    const double ulp0 = 6e-17, ulp1 = 2.220446049250313e-16;
+    struct Row {
+        std::vector<double> values;
+        double exponent; // an ExpRelabel of kind 1 where values is empty
+    } rows[] = {
+        {{0, 0.6, 0.7, 1}, 0},
+        {{-ulp0, 0.6, 0.7, 1}, 0},
+        {{ulp0, 0.6, 0.7, 1 - ulp1 / 2}, 0},
+        {{0, 0.6, 0.7, 1 + ulp1}, 0},
+        {{-ulp0, 0.6, 1 + ulp1, 1}, 0},
+        {{}, 0.0},
+        {{}, 1e-17},
+        {{}, -1e-17},
+    };
+    for (double unit : {1.0, 1000.0}) {
+        kx_OBJ a =
+            point(model, ("A" + std::to_string(counter++)).c_str(), 60.1 * unit, 5.2 * unit, 3.3 * unit);
+        kx_OBJ b =
+            point(model, ("B" + std::to_string(counter++)).c_str(), 61.3 * unit, 6.1 * unit, 4.0 * unit);
+        kx_OBJ c =
+            point(model, ("C" + std::to_string(counter++)).c_str(), 62.0 * unit, 5.0 * unit, 5.1 * unit);
+        auto arc = [&](kx_OBJ r) {
+            return build(model, ("ARC" + std::to_string(counter++)).c_str(), "Arc", {r, a, b, c}, {8, 1, 1});
+        };
+        for (const Row &row : rows) {
+            SCOPED_TRACE(::testing::Message() << unit << " " << row.values.size() << " " << row.exponent);
+            const bool exp = row.values.empty();
+            kx_OBJ r = exp ? expRelabel(1, row.exponent) : relabel(row.values, 2);
+            kx_OBJ exact = exp ? expRelabel(1, 0.0) : relabel({0, 0.6, std::fmin(row.values[2], 1.0), 1}, 2);
+            const Map m = map(r, {0.0, 0.3, 1.0}), e = map(exact, {0.0, 0.3, 1.0});
+            ASSERT_EQ(m.ok, 1);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_NEAR(m.t[i], e.t[i], 1e-15) << i;
+                EXPECT_NEAR(m.d1[i], e.d1[i], 1e-14) << i;
+            }
+            EXPECT_EQ(m.t[0], 0.0);
+            EXPECT_EQ(m.t[2], 1.0);
+            if (exp) {
+                // No exponent is the identity within any tolerance, with the
+                // identity's spline form.
+                EXPECT_EQ(kx_IsRelabelIdentity(r, 1e-12), 1);
+                PPSpline pp;
+                kx_InitializePPSpline(&pp);
+                EXPECT_EQ(kx_RelabelToPPSpline(r, &pp), 1);
+                kx_DeallocatePPSpline(&pp);
+            }
+            kx_OBJ twin = arc(r), base = arc(exact);
+            const double us[3] = {0.1, 0.45, 0.8};
+            double got[9], want[9];
+            ASSERT_EQ(kx_EvalCurve(twin, us, 3, 0, 0, got), 1);
+            ASSERT_EQ(kx_EvalCurve(base, us, 3, 0, 0, want), 1);
+            for (int k = 0; k < 9; ++k)
+                EXPECT_NEAR(got[k], want[k], 1e-9 * 62 * unit) << k;
+        }
+    }
+    // An exponent that moves the parameter is no identity.
+    EXPECT_EQ(kx_IsRelabelIdentity(expRelabel(1, 1e-9), 1e-12), 0);
+    EXPECT_EQ(kx_IsRelabelIdentity(expRelabel(2, -1e-9), 1e-12), 0);
+}
+
 TEST_F(Relabels, InversionOfEveryKind) {
     double t = 0, d = 0;
     ASSERT_EQ(kx_InverseRelabel(expRelabel(1, 1.0), nullptr, 0.5, &t, &d), 1);

@@ -337,6 +337,40 @@ TEST(TriMeshQueries, NeighbourNodesBreakLinesAndLoopEnds) {
     kx_RedimSDAI(&ends, 0);
 }
 
+// A flat grid away from the origin in metres and millimetres, its z exactly
+// 0 and a rounding off it (one ulp of its x): flat, with the same outline;
+// lifted by a micrometre: refused.
+TEST(TriMeshQueries, FlatBoundaryOfRoundingTwins) {
+    for (double unit : {1.0, 1000.0}) {
+        const double x0 = 60.1 * unit, ulp = std::nextafter(x0, 1e300) - x0;
+        struct Row {
+            double z;
+            int code;
+        } rows[] = {{0.0, 0}, {ulp, 0}, {-ulp, 0}, {1e-6 * unit, 2}};
+        for (const Row &row : rows) {
+            SCOPED_TRACE(::testing::Message() << unit << " " << row.z);
+            MeshLists l = flatGrid();
+            for (auto &n : l.nodes) {
+                n[0] = x0 + 0.7 * unit * n[0];
+                n[1] = 5.2 * unit + 0.3 * unit * n[1];
+            }
+            l.nodes[4][2] = row.z;
+            TestMesh t(l);
+            ASSERT_EQ(t.fill(), 0);
+            SDAP pieces{0, nullptr};
+            ASSERT_EQ(kx_ExtractTriMeshBoundaryShape(&t.m, &pieces), row.code);
+            if (row.code == 0) {
+                ASSERT_EQ(pieces.count, 1);
+                const s_Array *a = static_cast<const s_Array *>(pieces.data[0]);
+                EXPECT_EQ(a->upper[0], 8);
+                EXPECT_EQ(kx::A2(a, 0, 0), x0);
+                EXPECT_EQ(kx::A2(a, 0, 1), 5.2 * unit);
+            }
+            kx_Free2DShape(&pieces);
+        }
+    }
+}
+
 // The flat boundary shape of a disc: refused for a closed mesh and for a
 // lifted one; on the flat grid one piece from the smallest-numbered
 // boundary node round to it again, split at a boundary break point.

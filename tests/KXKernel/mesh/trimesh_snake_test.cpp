@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,72 @@ TEST_F(MeshPoints, ProjectedMagnetTargets) {
     TMLocn l{};
     ASSERT_EQ(kx_EvalTMMagnet(start, 0, &host, &l), 1);
     EXPECT_EQ(host, other);
+}
+
+// A projected magnet whose point sits on its target, exactly and one ulp
+// off, in metres and millimetres: on an oblique axis line, on a target
+// point, and a line of no length as the axis; and a projected snake that
+// starts there. Each twin fails as the exact case does, where it used to go
+// along a direction of rounding.
+TEST_F(MeshPoints, ProjectionsFromTheirOwnTargetAndTheirTwins) {
+    int id = 0;
+    for (double u : {1.0, 1000.0}) {
+        kx_OBJ mesh =
+            ltMesh(model, ("TW" + std::to_string(id++)).c_str(), kxtest::cylinderMesh(u, 2 * u, 24, 3));
+        auto pt = [&](double x, double y, double z) {
+            return kxtest::point(model, ("TP" + std::to_string(id++)).c_str(), x, y, z);
+        };
+        auto ulp = [](double x) { return std::nextafter(x, 1e300) - x; };
+        auto line = [&](kx_OBJ a, kx_OBJ b) {
+            return build(model, ("TL" + std::to_string(id++)).c_str(), "Line", {kx_DEFAULTOBJECT, a, b},
+                         {8, 1});
+        };
+        // P = A + 0.75 (B - A) exactly.
+        const double P[3] = {0.125 * u, -0.0625 * u, 1.25 * u};
+        kx_OBJ A = pt(-0.25 * u, 0.125 * u, 0.5 * u), B = pt(0.25 * u, -0.125 * u, 1.5 * u);
+        const double Q[3] = {0.5 * u, 0.25 * u, u};
+        struct Row {
+            const char *what;
+            double p[3];
+            std::function<kx_OBJ()> target;
+        } rows[] = {
+            {"on the axis", {P[0], P[1], P[2]}, [&] { return line(A, B); }},
+            {"on the axis, one ulp off", {P[0], P[1], P[2] + ulp(P[2])}, [&] { return line(A, B); }},
+            {"at the target", {P[0], P[1], P[2]}, [&] { return pt(P[0], P[1], P[2]); }},
+            {"at the target, one ulp off",
+             {P[0], P[1], P[2]},
+             [&] { return pt(P[0] + ulp(P[0]), P[1], P[2]); }},
+            {"axis of no length",
+             {Q[0], Q[1], Q[2]},
+             [&] { return line(pt(P[0], P[1], P[2]), pt(P[0], P[1], P[2])); }},
+            {"axis one ulp long",
+             {Q[0], Q[1], Q[2]},
+             [&] { return line(pt(P[0], P[1], P[2]), pt(P[0] + ulp(P[0]), P[1], P[2])); }},
+        };
+        int exact = -1, exactSnake = -1;
+        for (size_t r = 0; r < sizeof rows / sizeof rows[0]; ++r) {
+            SCOPED_TRACE(::testing::Message() << u << " " << rows[r].what);
+            kx_OBJ pm = build(model, ("TM" + std::to_string(id++)).c_str(), "TMProjMagnet",
+                              {pt(rows[r].p[0], rows[r].p[1], rows[r].p[2]), mesh, rows[r].target()});
+            kx_ForceValidTable(pm);
+            // A projected snake whose first point is that point, oblique.
+            const double *q = rows[r].p;
+            kx_OBJ src = line(pt(q[0], q[1], q[2]), pt(q[0] + 0.3 * u, q[1] + 0.2 * u, q[2] + 0.1 * u));
+            kx_OBJ ps = build(model, ("TS" + std::to_string(id++)).c_str(), "TMProjSnake",
+                              {kx_DEFAULTOBJECT, src, mesh, rows[r].target(), 0.0}, {8, 1});
+            kx_ForceValidTable(ps);
+            const int err = kx_GetObjectError(pm), serr = kx_GetObjectError(ps);
+            if (r % 2 == 0) {
+                exact = err;
+                exactSnake = serr;
+                EXPECT_NE(err, 0);
+                EXPECT_NE(serr, 0);
+            } else {
+                EXPECT_EQ(err, exact);
+                EXPECT_EQ(serr, exactSnake);
+            }
+        }
+    }
 }
 
 // A point projected onto a curved mesh (a 24-sided prism in millimetres)
