@@ -400,13 +400,13 @@ TEST_F(ViewErrorsSweepTest, EveryViewHoldingAnObjectOutlivesEveryRoadToItsErrorO
              });
              return r == ModelEditResult::Accepted;
          }},
-        // The undo image gone back to has the surface's divisions at 0 (the
+        // The undo image gone back to has the axis's top on its foot (the
         // model was put right after it, and read back from its image by an
         // undo and a redo).
         {"Edit/Undo", Leaves::InError, false,
          [&] {
-             if (!command(QStringLiteral("SetInteger hull 1 0")) || !inError(O("hull"))) return false;
-             if (!command(QStringLiteral("SetInteger hull 1 8"))) return false;
+             if (!command(QStringLiteral("SetFloat z1 3 -1")) || !inError(O("hull"))) return false;
+             if (!command(QStringLiteral("SetFloat z1 3 1"))) return false;
              frame->RunMenuCommand(57643); // Edit/Undo
              frame->RunMenuCommand(57644); // Edit/Redo
              Settle();
@@ -432,12 +432,13 @@ TEST_F(ViewErrorsSweepTest, EveryViewHoldingAnObjectOutlivesEveryRoadToItsErrorO
              frame->RunMenuCommand(32934);
              return true;
          }},
-        // SetInteger over the bus: the surface's divisions to 0.
-        {"SetInteger over the bus",
+        // SetFloat over the bus: the axis's top onto its foot (divisions of
+        // 0, which the model file cannot hold, are refused by the setter).
+        {"SetFloat over the bus",
          Leaves::InError,
          true,
          {},
-         [&] { return command(QStringLiteral("SetInteger hull 1 0")); }},
+         [&] { return command(QStringLiteral("SetFloat z1 3 -1")); }},
         // Delete over the bus: no box comes up on this road, the views are
         // told of the objects gone inside the call.
         {"Delete over the bus",
