@@ -74,7 +74,17 @@ void SetValue(CommandContext &ctx, bool real)
         return;
     }
     if (!real) {
-        kx_SetObjectInt(o, index - 1, std::atoi(ctx.Word(3).c_str()));
+        // A value the object cannot hold (one its model file could not
+        // read back) is refused by the kernel: the line fails and says why.
+        const int value = std::atoi(ctx.Word(3).c_str());
+        if (const int rc = kx_SetObjectInt(o, index - 1, value); rc != 0) {
+            FailQuietly(ctx, QStringLiteral("SetInteger failed; '%1' cannot take %2 as integer %3: %4")
+                                 .arg(QString::fromLatin1(kx_GetObjectName(o)))
+                                 .arg(value)
+                                 .arg(index)
+                                 .arg(GetKernelErrorText(rc)));
+            return;
+        }
     } else {
         double v = 0.0;
         int rc = 0;

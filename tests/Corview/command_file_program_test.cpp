@@ -894,7 +894,7 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
         ";\nEndModel;\n");
     const QString report = RunJob(
         dir,
-        "File.Open boat.vz2\nSetInteger zz 1 5\nSetInteger k 99 1\nSetFloat zz 1 4\nSetFloat a 9 4\n"
+        "File.Open boat.vz2\nSetInteger zz 1 5\nSetInteger k 99 1\nSetInteger k 1 0\nSetFloat zz 1 4\nSetFloat a 9 4\n"
         "SetFloat a 1 nan\nSetFloat a 1 k\nSetFloat a 1 0.5\nShow bogus\nSelect k\nReplace\nMoveLayer 3 256\n"
         "MoveLayer 300 4\nMoveLayer 1 4\nLoadComponent fitting\nCreateCopies 0 9\nSelect\nTempCopy\n"
         "RenameObjects P\nSelect a\nTempCopy\nSetPrefix hull.\nSetPrefix ABCDEFGHIJKLMNO\nSetPrefix hp\n"
@@ -905,6 +905,8 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     const std::pair<const char *, const char *> cases[] = {
         {"SetInteger zz 1 5", "SetInteger failed; no such object."},
         {"SetInteger k 99 1", "SetInteger failed; index 99 is out of range: 'k' has "},
+        // Divisions of 0, which the model file cannot hold: refused by the kernel.
+        {"SetInteger k 1 0", "SetInteger failed; 'k' cannot take 0 as integer 1: "},
         {"SetFloat zz 1 4", "SetFloat failed; no such object."},
         {"SetFloat a 9 4", "SetFloat failed; index 9 is out of range: 'a' has 3 reals."},
         {"SetFloat a 1 nan", "SetFloat failed; not a finite number."},
