@@ -277,6 +277,22 @@ TEST_F(Evaluation, HostChainsClearFromTheChangedLinkOnly) {
     for (const char *n : {"p3", "p4", "l2"})
         EXPECT_EQ(evaluations().count(o(n)), 0u) << n;
 
+    // The first line's place taken by a line 2 higher: the bead, the
+    // surface and the magnet follow it at once.
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint q1 1 1 / 0 0 2 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint q2 1 1 / 2 0 2 ;", nullptr), nullptr);
+    kx_OBJ l3 = kx_CreateObjectFromSyntax(model, "Line l3 1 1 10x1 / * q1 q2 ;", nullptr);
+    ASSERT_NE(l3, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(o("mg")), 1);
+    ASSERT_EQ(kx_ForceValidTable(o("bd")), 1);
+    int canDelete = 0;
+    ASSERT_EQ(kx_ReplaceObject2(o("l1"), l3, &canDelete), 1);
+    EXPECT_EQ(at("bd"), (std::array<double, 3>{0.5, 0, 2}));
+    EXPECT_EQ(at("mg"), (std::array<double, 3>{1, 0.5, 1.5}));
+    kx_OBJ host = nullptr;
+    ASSERT_EQ(kx_GetObjectUnrealSup(o("bd"), 0, &host), 0);
+    EXPECT_EQ(host, l3);
+
     // The second line destroyed: the surface and the magnet on it fail, the
     // bead on the first line does not.
     kx_ObjectDestroy(o("l2"));
