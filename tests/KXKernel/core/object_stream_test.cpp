@@ -353,6 +353,55 @@ TEST_F(Streams, OddRealsTravelExactlyAndBadItemKindsAreRefused) {
     }
 }
 
+// A read that names supports the model does not hold: those places are
+// null and the object is made all the same, registered with the supports
+// that are there; it then fails to evaluate instead of using a stale
+// support.
+TEST_F(Streams, SupportsMissingFromTheModelReadAsNull) {
+    kx_MODEL a = kxtest::readText(kModel);
+    ASSERT_NE(a, nullptr);
+    kx_MODEL b = kxtest::readText("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                                  "AbsPoint p1 1 1 / 0 0 0 ;\nAbsPoint p3 1 1 / 4 5 6 ;\nEndModel;\n");
+    ASSERT_NE(b, nullptr);
+    kx_RegisterAttribute(b, "KXKListCount", KX_ATTR_INTEGER, KX_ATTR_SYSTEM, nullptr);
+    kx_RegisterAttribute(b, "KXKListSize0", KX_ATTR_INTEGER, KX_ATTR_SYSTEM, nullptr);
+    auto copyInto = [&](const char *name) {
+        kx_OBJ src = kx_GetObjectFromName(a, name);
+        Buffer buf;
+        KXStreamContext out{0, &buf, Buffer::transfer};
+        EXPECT_EQ(kx_StreamObject(&out, a, &src), 1) << name;
+        buf.writing = false;
+        buf.at = 0;
+        KXStreamContext in{1, &buf, Buffer::transfer};
+        kx_OBJ copy = nullptr;
+        EXPECT_EQ(kx_StreamObject(&in, b, &copy), 1) << name;
+        EXPECT_EQ(buf.at, buf.bytes.size()) << name;
+        return copy;
+    };
+    kx_OBJ list = copyInto("ol");
+    ASSERT_NE(list, nullptr);
+    kx_OBJ p1 = kx_GetObjectFromName(b, "p1"), p3 = kx_GetObjectFromName(b, "p3");
+    std::vector<kx_OBJ> sups;
+    for (int i = 0; i < 3; ++i) {
+        kx_OBJ s = reinterpret_cast<kx_OBJ>(1);
+        kx_GetObjectUnrealSup(list, i, &s);
+        sups.push_back(s);
+    }
+    EXPECT_EQ(sups, (std::vector<kx_OBJ>{p1, nullptr, p3}));
+    EXPECT_EQ(kx_NDependents(p1), 1);
+    EXPECT_EQ(kx_NDependents(p3), 1);
+    // A bead on a line the model lacks.
+    kx_OBJ bead = copyInto("bd");
+    ASSERT_NE(bead, nullptr);
+    kx_OBJ host = reinterpret_cast<kx_OBJ>(1);
+    kx_GetObjectUnrealSup(bead, 0, &host);
+    EXPECT_EQ(host, nullptr);
+    kx_InvalidateObject(bead);
+    EXPECT_EQ(kx_ForceValidTable(bead), 0);
+    EXPECT_EQ(kx_GetObjectValid(bead), 0);
+    kx_DestroyModel(b);
+}
+
 } // namespace
 
 namespace {
