@@ -379,6 +379,39 @@ TEST_F(Evaluation, ProceduralAndPolyCurvesFollowTheirSupportsAfterClearing) {
     EXPECT_NEAR(moved[3 * 16 + 1], 3, 1e-9);
 }
 
+// Breaks of B-spline curves of degree 1: a corner at the middle of a
+// polygon through (0,0,0), (1,0,0), (1,2,0) is a break of order 1 with the
+// two chord slopes 2 (1,0,0) and 2 (0,2,0) on its sides; the same polygon
+// straightened keeps its break at order 2 (the slopes agree).
+TEST_F(Evaluation, BSplineCornersAreOrder1BreaksWithTheirChordSlopes) {
+    kx_DestroyModel(model);
+    model = kxtest::readText("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                             "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\n"
+                             "AbsPoint c 1 1 / 1 2 0 ;\nAbsPoint d 1 1 / 2 0 0 ;\n"
+                             "BCurve bent 1 1 8x1 / * 1 { a b c } ;\n"
+                             "BCurve flat 1 1 8x1 / * 1 { a b d } ;\nEndModel;\n");
+    ASSERT_NE(model, nullptr);
+    kx_OBJ bent = kx_GetObjectFromName(model, "bent"), flat = kx_GetObjectFromName(model, "flat");
+    ASSERT_EQ(kx_ForceValidTable(bent), 1) << kx_GetObjectError(bent);
+    ASSERT_EQ(kx_NumCurveBreaks(bent, -1), 1);
+    const s_Break *b = kx_GetCurveBreak(bent, -1, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->t, 0.5, 1e-15);
+    EXPECT_EQ(b->order, 1);
+    const double left[3] = {2, 0, 0}, right[3] = {0, 4, 0}, at[3] = {1, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(b->left[c], left[c], 1e-9) << c;
+        EXPECT_NEAR(b->right[c], right[c], 1e-9) << c;
+        EXPECT_NEAR(b->value[c], at[c], 1e-12) << c;
+    }
+    EXPECT_EQ(kx_NumCurveBreaks(bent, 0), 0);
+    EXPECT_EQ(kx_NumCurveBreaks(bent, 1), 1);
+    ASSERT_EQ(kx_NumCurveBreaks(flat, -1), 1);
+    EXPECT_EQ(kx_GetCurveBreak(flat, -1, 1)->order, 2);
+    EXPECT_EQ(kx_NumCurveBreaks(flat, 1), 0);
+    EXPECT_EQ(kx_GetCurveBreak(flat, 1, 1), nullptr);
+}
+
 TEST_F(Evaluation, DivisionCountsAndTheirErrors) {
     kx_OBJ p = kxtest::point(model, "p");
     int n = -1;
