@@ -313,7 +313,11 @@ bool streamBase(StreamIO &io, kx_OBJ o) {
         kx_FreeSDARS(&o->sups);
         for (int i = 0; i < n; ++i) {
             uint8_t kind = 0;
-            if (!io.u8(kind)) return false;
+            // Only a support, a Real standing for a number and a literal
+            // exist; any other kind is a damaged stream.
+            if (!io.u8(kind) ||
+                (kind != KXRS_SUPPORT && kind != KXRS_REAL_SUPPORT && kind != KXRS_LITERAL))
+                return false;
             s_RealSupItem *items = nullptr;
             if (kind & 1) {
                 kx_OBJ s = nullptr;

@@ -427,4 +427,47 @@ TEST_F(Dependency, APickHasTheHostOfWhatItPicks) {
     }
 }
 
+// Picks of beads, rings and magnets from a list: the k-th item of the list,
+// k the pick's real rounded to the nearest integer, and its host at the
+// level asked, from the supports and from the evaluated state alike.
+TEST_F(Dependency, ListPicksOfBeadsAndRingsHaveTheHostOfWhatTheyPick) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ surf = sb.plane(0, 0, 2, 1, 0.5);
+    kx_OBJ p = kxtest::point(model, "P", 0, 0, 0), q = kxtest::point(model, "Q", 1, 2, 0);
+    kx_OBJ line = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {4, 1});
+    kx_OBJ line2 = kxtest::build(model, "L2", "Line", {kx_DEFAULTOBJECT, q, p}, {4, 1});
+    kx_OBJ m1 = kxtest::build(model, "M1", "AbsMagnet", {surf, 0.1, 0.2});
+    kx_OBJ m2 = kxtest::build(model, "M2", "AbsMagnet", {surf, 0.7, 0.9});
+    kx_OBJ sn = kxtest::build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    kx_OBJ bead = kxtest::build(model, "B", "AbsBead", {line, 0.25});
+    kx_OBJ bead2 = kxtest::build(model, "B2", "AbsBead", {line2, 0.25});
+    kx_OBJ ring = kxtest::build(model, "RG", "AbsRing", {sn, 0.5});
+    ASSERT_TRUE(surf && line && line2 && sn && bead && bead2 && ring);
+    kx_OBJ beads = kxtest::build(model, "OB", "ObjectList", {bead, bead2}, {}, {2});
+    kx_OBJ rings = kxtest::build(model, "OR", "ObjectList", {ring}, {}, {1});
+    kx_OBJ mags = kxtest::build(model, "OM", "ObjectList", {m1, m2}, {}, {2});
+    ASSERT_TRUE(beads && rings && mags);
+    kx_OBJ lb1 = kxtest::build(model, "LB1", "LSBead", {beads, 1.4});
+    kx_OBJ lb2 = kxtest::build(model, "LB2", "LSBead", {beads, 1.6});
+    kx_OBJ lr = kxtest::build(model, "LR", "LSRing", {rings, 1.4});
+    kx_OBJ lrPast = kxtest::build(model, "LRX", "LSRing", {rings, 1.6});
+    kx_OBJ lm = kxtest::build(model, "LM", "LSMagnet", {mags, 2.0});
+    ASSERT_TRUE(lb1 && lb2 && lr && lrPast && lm);
+    struct {
+        const char *what;
+        kx_OBJ o;
+        int level;
+        kx_OBJ host;
+    } cases[] = {{"LSBead 1.4, level 1", lb1, 1, line},   {"LSBead 1.4, level 2", lb1, 2, nullptr},
+                 {"LSBead 1.6, level 1", lb2, 1, line2},  {"LSRing 1.4, level 1", lr, 1, sn},
+                 {"LSRing 1.4, level 2", lr, 2, surf},     {"LSRing 1.6, level 1", lrPast, 1, nullptr},
+                 {"LSRing 1.6, level 2", lrPast, 2, nullptr}, {"LSMagnet 2, level 2", lm, 2, surf},
+                 {"LSMagnet 2, level 1", lm, 1, nullptr}};
+    for (auto &c : cases) {
+        EXPECT_EQ(kx_GetObjectHost1(c.o, c.level), c.host) << c.what << " (from the supports)";
+        EXPECT_EQ(kx_GetObjectHost(c.o, c.level), c.host) << c.what;
+    }
+    EXPECT_EQ(kx_ForceValidTable(lrPast), 0);
+}
+
 } // namespace

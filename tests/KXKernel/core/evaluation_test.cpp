@@ -2,6 +2,7 @@
 // cleared with everything downstream; division counts; breaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "mesh/mesh_support.h"
+#include "kxkernel/undo.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 #include "support/surface_builders.h"
 #include "support/table_states.h"
 
@@ -197,6 +200,216 @@ TEST_F(Evaluation, PointsThatRestOnEachOtherNeverBecomeValid) {
     EXPECT_EQ(kx_ForceValidTable(p), 0);
     EXPECT_EQ(kx_GetObjectValid(p), 0);
     EXPECT_EQ(kx_GetObjectValid(q), 0);
+}
+
+// A chain of hosts: two lines on their points, a bead on the first line, a
+// ruled surface between the lines and a magnet on it. Clearing at one link
+// clears what lies downstream of it and nothing else; an object asked
+// before its supports evaluates them first; a destroyed support fails its
+// dependents; an undone change brings back the values it replaced.
+TEST_F(Evaluation, HostChainsClearFromTheChangedLinkOnly) {
+    kx_UndoEnable(1);
+    kx_DestroyModel(model);
+    model = kxtest::readText("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                             "AbsPoint p1 1 1 / 0 0 0 ;\nAbsPoint p2 1 1 / 2 0 0 ;\n"
+                             "AbsPoint p3 1 1 / 0 1 1 ;\nAbsPoint p4 1 1 / 2 1 1 ;\n"
+                             "Line l1 1 1 10x1 / * p1 p2 ;\nLine l2 1 1 10x1 / * p3 p4 ;\n"
+                             "AbsBead bd 1 1 / l1 0.25 ;\n"
+                             "RuledSurf rs 2 1 10x1 10x1 0 / * l1 l2 ;\n"
+                             "AbsMagnet mg 1 1 / rs 0.5 0.5 ;\nEndModel;\n");
+    ASSERT_NE(model, nullptr);
+    auto o = [&](const char *n) { return kx_GetObjectFromName(model, n); };
+    auto at = [&](const char *n) {
+        std::array<double, 3> x{NAN, NAN, NAN};
+        EXPECT_EQ(kx_EvalPoint(o(n), x.data()), 1) << n;
+        return x;
+    };
+    auto valid = [&]() {
+        std::string v;
+        for (const char *n : {"p1", "p2", "p3", "p4", "l1", "l2", "bd", "rs", "mg"})
+            if (kx_GetObjectValid(o(n))) v += std::string(v.empty() ? "" : " ") + n;
+        return v;
+    };
+    kx_InvalidateAllObjects(model);
+    evaluationOrder().clear();
+    // The magnet asked first: every support is done before its user.
+    ASSERT_EQ(kx_ForceValidTable(o("mg")), 1);
+    const std::vector<kx_OBJ> &ord = evaluationOrder();
+    auto pos = [&](const char *n) { return std::find(ord.begin(), ord.end(), o(n)) - ord.begin(); };
+    for (auto [sup, user] : std::vector<std::pair<const char *, const char *>>{
+             {"p1", "l1"}, {"p2", "l1"}, {"p3", "l2"}, {"l1", "rs"}, {"l2", "rs"}, {"rs", "mg"}})
+        EXPECT_LT(pos(sup), pos(user)) << sup << " before " << user;
+    EXPECT_EQ(pos("bd"), std::ptrdiff_t(ord.size())); // not asked, not evaluated
+    ASSERT_EQ(kx_ForceValidTable(o("bd")), 1);
+    EXPECT_EQ(at("bd"), (std::array<double, 3>{0.5, 0, 0}));
+    EXPECT_EQ(at("mg"), (std::array<double, 3>{1, 0.5, 0.5}));
+
+    // Cleared at the second line: its surface and magnet go, the first
+    // line's branch stays.
+    kx_InvalidateObjectAndDependencies(o("l2"));
+    EXPECT_EQ(valid(), "p1 p2 p3 p4 l1 bd");
+    ASSERT_EQ(kx_ForceValidTable(o("mg")), 1);
+    // Cleared at a point of the first line: the bead goes as well.
+    kx_InvalidateObjectAndDependencies(o("p2"));
+    EXPECT_EQ(valid(), "p1 p3 p4 l2");
+    // Cleared at the magnet: only the magnet.
+    ASSERT_EQ(kx_ForceValidTable(o("mg")), 1);
+    ASSERT_EQ(kx_ForceValidTable(o("bd")), 1);
+    kx_InvalidateObjectAndDependencies(o("mg"));
+    EXPECT_EQ(valid(), "p1 p2 p3 p4 l1 l2 bd rs");
+
+    // A change undone: the end of the first line moves to x = 4, the bead
+    // and magnet follow; undone, they are back and the other branch was
+    // never evaluated again.
+    ASSERT_EQ(kx_ForceValidTable(o("mg")), 1);
+    evaluations().clear();
+    int id = 0;
+    ASSERT_TRUE(kx_UndoStartTransaction(model, "move", 4, 0, &id));
+    ASSERT_EQ(kx_SetObjectReal(o("p2"), 0, 4.0), 0);
+    kx_InvalidateObjectAndDependencies(o("p2"));
+    ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+    EXPECT_EQ(at("bd"), (std::array<double, 3>{1, 0, 0}));
+    EXPECT_EQ(at("mg"), (std::array<double, 3>{1.5, 0.5, 0.5}));
+    ASSERT_EQ(kx_Undo(model), 1);
+    EXPECT_EQ(at("bd"), (std::array<double, 3>{0.5, 0, 0}));
+    EXPECT_EQ(at("mg"), (std::array<double, 3>{1, 0.5, 0.5}));
+    EXPECT_EQ(at("p2"), (std::array<double, 3>{2, 0, 0}));
+    for (const char *n : {"p3", "p4", "l2"})
+        EXPECT_EQ(evaluations().count(o(n)), 0u) << n;
+
+    // The first line's place taken by a line 2 higher: the bead, the
+    // surface and the magnet follow it at once.
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint q1 1 1 / 0 0 2 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint q2 1 1 / 2 0 2 ;", nullptr), nullptr);
+    kx_OBJ l3 = kx_CreateObjectFromSyntax(model, "Line l3 1 1 10x1 / * q1 q2 ;", nullptr);
+    ASSERT_NE(l3, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(o("mg")), 1);
+    ASSERT_EQ(kx_ForceValidTable(o("bd")), 1);
+    int canDelete = 0;
+    ASSERT_EQ(kx_ReplaceObject2(o("l1"), l3, &canDelete), 1);
+    EXPECT_EQ(at("bd"), (std::array<double, 3>{0.5, 0, 2}));
+    EXPECT_EQ(at("mg"), (std::array<double, 3>{1, 0.5, 1.5}));
+    kx_OBJ host = nullptr;
+    ASSERT_EQ(kx_GetObjectUnrealSup(o("bd"), 0, &host), 0);
+    EXPECT_EQ(host, l3);
+
+    // The second line destroyed: the surface and the magnet on it fail, the
+    // bead on the first line does not.
+    kx_ObjectDestroy(o("l2"));
+    kx_InvalidateAllObjects(model);
+    EXPECT_EQ(kx_ForceValidTable(o("mg")), 0);
+    EXPECT_EQ(kx_GetObjectValid(o("rs")), 0);
+    EXPECT_NE(kx_GetObjectError(o("rs")), 0);
+    EXPECT_EQ(kx_ForceValidTable(o("bd")), 1);
+    kx_UndoEnable(0);
+}
+
+// A procedural curve traces a point set off from a bead that slides along a
+// line, the graph driving the offset's first real: at t the bead is at
+// L(t) and the point at L(t) + (t, 0.5, 0.5). Each evaluation takes its
+// drivers afresh, so a moved line end moves the curve; the bead and the
+// point it drives are left as they stood. A poly curve cleared and evaluated again
+// gives the same table bits.
+TEST_F(Evaluation, ProceduralAndPolyCurvesFollowTheirSupportsAfterClearing) {
+    kx_DestroyModel(model);
+    model = kxtest::readText("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                             "AbsPoint L0 1 1 / 0 0 0 ;\nAbsPoint L1 1 1 / 4 1 0 ;\n"
+                             "AbsPoint L2 1 1 / 4 3 0 ;\n"
+                             "Line L 1 1 8x1 / * L0 L1 ;\nLine M 1 1 8x1 / * L1 L2 ;\n"
+                             "AbsBead Bd 1 1 / L 0.2 ;\nRelPoint Rp 1 1 / Bd 0 0.5 0.5 ;\n"
+                             "BGraph G\n    A:KXKListCount(1)\n    A:KXKListSize0(2) / 1\n    { 0 1 } ;\n"
+                             "ProcCurve PC 1 1 8x1 / * Rp { Bd G } ;\n"
+                             "PolyCurve PL 1 1 8x2 / * { L 0.3 M 1 } ;\nEndModel;\n");
+    ASSERT_NE(model, nullptr);
+    auto o = [&](const char *n) { return kx_GetObjectFromName(model, n); };
+    auto table = [&](const char *n) {
+        s_Array a;
+        kx_InitializeArray(&a, kx_ARRAY_DOUBLE);
+        int nu = 0, nv = 0;
+        std::vector<double> v;
+        if (kx_GetFromTable(o(n), &nu, &nv, 0, 3, &a) == 1)
+            for (int i = 0; i <= nu; ++i)
+                for (int c = 1; c <= 3; ++c)
+                    v.push_back(kx::A3(&a, i, 0, c));
+        kx_Redim(&a, 0);
+        return v;
+    };
+    auto expectShiftedLine = [&](double x1, double y1) {
+        const std::vector<double> v = table("PC");
+        ASSERT_EQ(v.size(), 27u);
+        for (int i = 0; i <= 8; ++i) {
+            const double t = i / 8.0;
+            EXPECT_NEAR(v[3 * i], (x1 + 1) * t, 1e-9) << i;
+            EXPECT_NEAR(v[3 * i + 1], y1 * t + 0.5, 1e-9) << i;
+            EXPECT_NEAR(v[3 * i + 2], 0.5, 1e-9) << i;
+        }
+    };
+    expectShiftedLine(4, 1);
+    double bd[3] = {0, 0, 0};
+    ASSERT_EQ(kx_EvalPoint(o("Bd"), bd), 1);
+    EXPECT_NEAR(bd[0], 0.8, 1e-12);
+    EXPECT_NEAR(bd[1], 0.2, 1e-12);
+    double rp[3] = {0, 0, 0};
+    ASSERT_EQ(kx_EvalPoint(o("Rp"), rp), 1);
+    EXPECT_NEAR(rp[0], 0.8, 1e-12);
+    EXPECT_NEAR(rp[1], 0.7, 1e-12);
+    EXPECT_NEAR(rp[2], 0.5, 1e-12);
+
+    const std::vector<double> poly = table("PL");
+    ASSERT_EQ(poly.size(), 51u);
+    ASSERT_EQ(kx_NumCurveBreaks(o("PL"), -1), 1);
+    kx_InvalidateObject(o("PL"));
+    kx_InvalidateObject(o("PC"));
+    EXPECT_EQ(table("PL"), poly);
+    EXPECT_EQ(kx_NumCurveBreaks(o("PL"), -1), 1);
+
+    ASSERT_EQ(kx_SetObjectReal(o("L1"), 0, 2.0), 0);
+    kx_InvalidateObjectAndDependencies(o("L1"));
+    expectShiftedLine(2, 1);
+    ASSERT_EQ(kx_EvalPoint(o("Bd"), bd), 1);
+    EXPECT_NEAR(bd[0], 0.4, 1e-12);
+    // The poly curve's first piece now ends at (2, 1, 0), reached at 0.3.
+    const std::vector<double> moved = table("PL");
+    ASSERT_EQ(moved.size(), 51u);
+    // Row 0.3 x 16 = 4.8 is not a node; node 4 (t = 0.25) lies on the first
+    // piece at 0.25 / 0.3 of it.
+    EXPECT_NEAR(moved[3 * 4], 2 * 0.25 / 0.3, 1e-9);
+    EXPECT_NEAR(moved[3 * 4 + 1], 1 * 0.25 / 0.3, 1e-9);
+    EXPECT_NEAR(moved[3 * 16], 4, 1e-9);
+    EXPECT_NEAR(moved[3 * 16 + 1], 3, 1e-9);
+}
+
+// Breaks of B-spline curves of degree 1: a corner at the middle of a
+// polygon through (0,0,0), (1,0,0), (1,2,0) is a break of order 1 with the
+// two chord slopes 2 (1,0,0) and 2 (0,2,0) on its sides; the same polygon
+// straightened keeps its break at order 2 (the slopes agree).
+TEST_F(Evaluation, BSplineCornersAreOrder1BreaksWithTheirChordSlopes) {
+    kx_DestroyModel(model);
+    model = kxtest::readText("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                             "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\n"
+                             "AbsPoint c 1 1 / 1 2 0 ;\nAbsPoint d 1 1 / 2 0 0 ;\n"
+                             "BCurve bent 1 1 8x1 / * 1 { a b c } ;\n"
+                             "BCurve flat 1 1 8x1 / * 1 { a b d } ;\nEndModel;\n");
+    ASSERT_NE(model, nullptr);
+    kx_OBJ bent = kx_GetObjectFromName(model, "bent"), flat = kx_GetObjectFromName(model, "flat");
+    ASSERT_EQ(kx_ForceValidTable(bent), 1) << kx_GetObjectError(bent);
+    ASSERT_EQ(kx_NumCurveBreaks(bent, -1), 1);
+    const s_Break *b = kx_GetCurveBreak(bent, -1, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->t, 0.5, 1e-15);
+    EXPECT_EQ(b->order, 1);
+    const double left[3] = {2, 0, 0}, right[3] = {0, 4, 0}, at[3] = {1, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(b->left[c], left[c], 1e-9) << c;
+        EXPECT_NEAR(b->right[c], right[c], 1e-9) << c;
+        EXPECT_NEAR(b->value[c], at[c], 1e-12) << c;
+    }
+    EXPECT_EQ(kx_NumCurveBreaks(bent, 0), 0);
+    EXPECT_EQ(kx_NumCurveBreaks(bent, 1), 1);
+    ASSERT_EQ(kx_NumCurveBreaks(flat, -1), 1);
+    EXPECT_EQ(kx_GetCurveBreak(flat, -1, 1)->order, 2);
+    EXPECT_EQ(kx_NumCurveBreaks(flat, 1), 0);
+    EXPECT_EQ(kx_GetCurveBreak(flat, 1, 1), nullptr);
 }
 
 TEST_F(Evaluation, DivisionCountsAndTheirErrors) {

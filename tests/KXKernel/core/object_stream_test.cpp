@@ -299,6 +299,109 @@ TEST_F(Streams, PointStreamHasTheLayoutsBytes) {
     EXPECT_EQ(out.bytes, g.b);
 }
 
+// Doubles travel bit for bit (a NaN's payload, -0, infinities) and a name
+// of the full 16 characters survives; a damaged item kind in the reals and
+// supports (neither a literal nor a support) is refused, not taken for one
+// or the other.
+TEST_F(Streams, OddRealsTravelExactlyAndBadItemKindsAreRefused) {
+    kx_MODEL a = kxtest::readText(kModel);
+    ASSERT_NE(a, nullptr);
+    kx_OBJ p = kx_CreateObjectFromSyntax(a, "AbsPoint abcdefghijklmnop 1 1 / 1 2 3 ;", nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(p), 1);
+    Buffer out;
+    KXStreamContext cw{0, &out, Buffer::transfer};
+    ASSERT_EQ(kx_StreamObject(&cw, a, &p), 1);
+    // The position is the last three doubles before the error code and the
+    // attribute count.
+    const size_t at = out.bytes.size() - 8 - 24;
+    const uint64_t odd[3] = {0x7FF8000000012345ull, 0x8000000000000000ull, 0xFFF0000000000000ull};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 8; ++k)
+            out.bytes[at + 8 * size_t(i) + size_t(k)] = char(odd[i] >> (8 * k) & 0xFF);
+    Buffer in = out;
+    in.writing = false;
+    in.at = 0;
+    KXStreamContext cr{1, &in, Buffer::transfer};
+    kx_MODEL b = kx_CreateModel("Vesmar", nullptr);
+    kx_OBJ copy = nullptr;
+    ASSERT_EQ(kx_StreamObject(&cr, b, &copy), 1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(kx_GetObjectName(copy), "abcdefghijklmnop");
+    Buffer again;
+    KXStreamContext cw2{0, &again, Buffer::transfer};
+    ASSERT_EQ(kx_StreamObject(&cw2, b, &copy), 1);
+    EXPECT_EQ(again.bytes, out.bytes);
+    kx_DestroyModel(b);
+
+    // The first item's kind byte: type, flags, name, layer, no remark, the
+    // integers, the item count.
+    const size_t kindAt = 4 + 4 + 17 + 1 + 4 + 4 + 4 * size_t(kx_NIntegers(p)) + 4;
+    ASSERT_EQ(out.bytes[kindAt], char(KXRS_LITERAL));
+    for (int bad : {0, 2, 5, 7}) {
+        Buffer dam = out;
+        dam.writing = false;
+        dam.at = 0;
+        dam.bytes[kindAt] = char(bad);
+        KXStreamContext cd{1, &dam, Buffer::transfer};
+        kx_MODEL c = kx_CreateModel("Vesmar", nullptr);
+        kx_OBJ got = nullptr;
+        EXPECT_EQ(kx_StreamObject(&cd, c, &got), 0) << bad;
+        EXPECT_EQ(got, nullptr) << bad;
+        EXPECT_EQ(kx_NObjects(c), 0) << bad;
+        kx_DestroyModel(c);
+    }
+}
+
+// A read that names supports the model does not hold: those places are
+// null and the object is made all the same, registered with the supports
+// that are there; it then fails to evaluate instead of using a stale
+// support.
+TEST_F(Streams, SupportsMissingFromTheModelReadAsNull) {
+    kx_MODEL a = kxtest::readText(kModel);
+    ASSERT_NE(a, nullptr);
+    kx_MODEL b = kxtest::readText("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                                  "AbsPoint p1 1 1 / 0 0 0 ;\nAbsPoint p3 1 1 / 4 5 6 ;\nEndModel;\n");
+    ASSERT_NE(b, nullptr);
+    kx_RegisterAttribute(b, "KXKListCount", KX_ATTR_INTEGER, KX_ATTR_SYSTEM, nullptr);
+    kx_RegisterAttribute(b, "KXKListSize0", KX_ATTR_INTEGER, KX_ATTR_SYSTEM, nullptr);
+    auto copyInto = [&](const char *name) {
+        kx_OBJ src = kx_GetObjectFromName(a, name);
+        Buffer buf;
+        KXStreamContext out{0, &buf, Buffer::transfer};
+        EXPECT_EQ(kx_StreamObject(&out, a, &src), 1) << name;
+        buf.writing = false;
+        buf.at = 0;
+        KXStreamContext in{1, &buf, Buffer::transfer};
+        kx_OBJ copy = nullptr;
+        EXPECT_EQ(kx_StreamObject(&in, b, &copy), 1) << name;
+        EXPECT_EQ(buf.at, buf.bytes.size()) << name;
+        return copy;
+    };
+    kx_OBJ list = copyInto("ol");
+    ASSERT_NE(list, nullptr);
+    kx_OBJ p1 = kx_GetObjectFromName(b, "p1"), p3 = kx_GetObjectFromName(b, "p3");
+    std::vector<kx_OBJ> sups;
+    for (int i = 0; i < 3; ++i) {
+        kx_OBJ s = reinterpret_cast<kx_OBJ>(1);
+        kx_GetObjectUnrealSup(list, i, &s);
+        sups.push_back(s);
+    }
+    EXPECT_EQ(sups, (std::vector<kx_OBJ>{p1, nullptr, p3}));
+    EXPECT_EQ(kx_NDependents(p1), 1);
+    EXPECT_EQ(kx_NDependents(p3), 1);
+    // A bead on a line the model lacks.
+    kx_OBJ bead = copyInto("bd");
+    ASSERT_NE(bead, nullptr);
+    kx_OBJ host = reinterpret_cast<kx_OBJ>(1);
+    kx_GetObjectUnrealSup(bead, 0, &host);
+    EXPECT_EQ(host, nullptr);
+    kx_InvalidateObject(bead);
+    EXPECT_EQ(kx_ForceValidTable(bead), 0);
+    EXPECT_EQ(kx_GetObjectValid(bead), 0);
+    kx_DestroyModel(b);
+}
+
 } // namespace
 
 namespace {
