@@ -50,6 +50,28 @@ QByteArray ScriptLines(int n) {
     return t;
 }
 
+// Opens the model, runs the command file on it (the timed part) and
+// gives back the document, still open.
+CVzfDoc *RunOnModel(benchmark::State &state, const QString &model, const QString &script) {
+    CVzfDoc *doc = g_app->OpenDocumentFile(model);
+    CommandInterpreter &interp = ProgramInterpreter();
+    interp.SetCommandPath(g_dir->path());
+    state.ResumeTiming();
+    const int lines = RunCommandFile(interp, {QStringLiteral("/m"), script}, g_dir->path());
+    state.PauseTiming();
+    benchmark::DoNotOptimize(lines);
+    return doc;
+}
+
+// Closes a document without saving it.
+void CloseUnsaved(CVzfDoc *doc) {
+    if (!doc) return;
+    doc->SetModifiedFlag(false);
+    doc->OnCloseDocument();
+    g_app->ModelTemplate()->RemoveDocument(doc);
+    delete doc;
+}
+
 void BM_CommandFileRun(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
     const QString script = g_dir->filePath(QStringLiteral("script.txt"));
@@ -66,19 +88,7 @@ void BM_CommandFileRun(benchmark::State &state) {
             f.open(QIODevice::WriteOnly);
             f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n");
         }
-        CVzfDoc *doc = g_app->OpenDocumentFile(model);
-        CommandInterpreter &interp = ProgramInterpreter();
-        interp.SetCommandPath(g_dir->path());
-        state.ResumeTiming();
-        const int lines = RunCommandFile(interp, {QStringLiteral("/m"), script}, g_dir->path());
-        state.PauseTiming();
-        benchmark::DoNotOptimize(lines);
-        if (doc) {
-            doc->SetModifiedFlag(false);
-            doc->OnCloseDocument();
-            g_app->ModelTemplate()->RemoveDocument(doc);
-            delete doc;
-        }
+        CloseUnsaved(RunOnModel(state, model, script));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -115,22 +125,13 @@ void BM_CommandFileDelete(benchmark::State &state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        CVzfDoc *doc = g_app->OpenDocumentFile(model);
-        CommandInterpreter &interp = ProgramInterpreter();
-        interp.SetCommandPath(g_dir->path());
-        state.ResumeTiming();
-        const int lines = RunCommandFile(interp, {QStringLiteral("/m"), script}, g_dir->path());
-        state.PauseTiming();
-        benchmark::DoNotOptimize(lines);
+        CVzfDoc *doc = RunOnModel(state, model, script);
         if (doc) {
             int left = 0;
             for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) ++left;
             state.counters["left"] = left;
-            doc->SetModifiedFlag(false);
-            doc->OnCloseDocument();
-            g_app->ModelTemplate()->RemoveDocument(doc);
-            delete doc;
         }
+        CloseUnsaved(doc);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * (n + n / 2));

@@ -128,6 +128,9 @@ extern "C" KXAPI int kx_FormatUnitLabel(kx_MODEL model, int lengthFirst, int wpo
 
 namespace kxi {
 
+// A name kx_MakeTempName gives: "@" and decimal digits.
+bool isTemporaryName(const char *name);
+
 // Process-wide state.
 struct KernelState {
     SDAP models{0, nullptr};

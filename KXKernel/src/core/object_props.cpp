@@ -94,18 +94,22 @@ int keptTextRefusal(kx_OBJ o, bool same) {
     return o->error;
 }
 
+} // namespace
+
+namespace kxi {
+
 // A temporary name (kx_MakeTempName): one the reader gives a record whose
 // own name was bad or that claims a forward reference, or one an object
 // takes while it steps aside for its edited replacement. The text never
 // holds it, so renaming from or to one loses nothing.
-bool temporaryName(const char *name) {
+bool isTemporaryName(const char *name) {
     if (!name || name[0] != '@' || !name[1]) return false;
     for (const char *p = name + 1; *p; ++p)
         if (*p < '0' || *p > '9') return false;
     return true;
 }
 
-} // namespace
+} // namespace kxi
 
 namespace kxi {
 
@@ -260,7 +264,7 @@ int kxi::renameObject(kx_OBJ o, const char *name, bool given) {
     if (!rc && m && kx_FindInHashTable(m->names, name)) rc = KX_ERR_NAME_IN_USE;
     if (rc) return rc;
     const bool raw = std::strcmp(o->name, kx_RAWOBJECT_NAME) == 0;
-    if (const int kept = keptTextRefusal(o, temporaryName(o->name) || temporaryName(name) ||
+    if (const int kept = keptTextRefusal(o, kxi::isTemporaryName(o->name) || kxi::isTemporaryName(name) ||
                                                 std::strcmp(o->name, name) == 0))
         return kept;
     if (!raw) {

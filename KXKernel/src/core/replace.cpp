@@ -184,16 +184,6 @@ int replaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags, std::vector<kx_OBJ> *
 
 } // namespace kxi
 
-namespace {
-// A name kx_MakeTempName gives: "@" and decimal digits.
-bool temporaryName(const char *name) {
-    if (!name || name[0] != '@' || !name[1]) return false;
-    for (const char *p = name + 1; *p; ++p)
-        if (*p < '0' || *p > '9') return false;
-    return true;
-}
-} // namespace
-
 extern "C" {
 
 kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
@@ -203,7 +193,7 @@ kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
     // name would be saved as a second record of the original's name (and
     // open as a name in use). Only a temporary name (kx_MakeTempName), which
     // the copy gives up before it is saved, is taken, as a rename would be.
-    if (kx_HasSyntaxError(obj) && kxi::objRemark(obj) && kxi::objRemark(obj)[0] && !temporaryName(name))
+    if (kx_HasSyntaxError(obj) && kxi::objRemark(obj) && kxi::objRemark(obj)[0] && !kxi::isTemporaryName(name))
         return nullptr;
     SDAI ints{0, nullptr};
     kx_CopySDAI(&ints, &obj->ints);
