@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/kernel_fixture.h"
+#include "support/comma_locale.h"
 
 namespace {
 
@@ -90,12 +91,7 @@ TEST_F(TestDrivers, LinearProgramReadsPointDecimalsUnderAnyLocale) {
     std::fputs("fractions\n\n2 2 2 0 0\n0 1 1\n4.5 -1 -2\n6.5 -3 -1\n", in);
     std::fclose(in);
     const std::string old = std::setlocale(LC_ALL, nullptr);
-    const char *found = nullptr;
-    for (const char *n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-        if (std::setlocale(LC_ALL, n) && std::localeconv()->decimal_point[0] == ',') {
-            found = n;
-            break;
-        }
+    const char *found = kxtest::useCommaDecimalLocale();
     if (!found) {
         std::setlocale(LC_ALL, old.c_str());
         GTEST_SKIP() << "no comma-decimal locale installed";

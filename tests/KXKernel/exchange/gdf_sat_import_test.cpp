@@ -17,6 +17,7 @@
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/temp_folder.h"
+#include "support/comma_locale.h"
 
 namespace {
 
@@ -120,12 +121,7 @@ TEST_F(SurfaceImport, GdfGridUnderACommaDecimalLocale) {
     facePanels(a, {0.25, 0.5, 0.75}, {1.5, 0, 0}, {0, 2.5, 0}, 3, 2);
     const std::string path = tmp.write("l.gdf", "t\n1 9.81\n0 0\n6\n" + a.str() + "\n");
     const std::string old = std::setlocale(LC_ALL, nullptr);
-    const char *found = nullptr;
-    for (const char *n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-        if (std::setlocale(LC_ALL, n) && std::localeconv()->decimal_point[0] == ',') {
-            found = n;
-            break;
-        }
+    const char *found = kxtest::useCommaDecimalLocale();
     if (!found) {
         std::setlocale(LC_ALL, old.c_str());
         GTEST_SKIP() << "no comma-decimal locale installed";

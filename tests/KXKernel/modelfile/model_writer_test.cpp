@@ -26,6 +26,7 @@
 #include "support/child_process.h"
 #include "support/kernel_fixture.h"
 #include "support/sweep_models.h"
+#include "support/comma_locale.h"
 
 namespace {
 
@@ -405,12 +406,7 @@ TEST_F(ModelWriter, CommaDecimalLocaleWritesTheSameBytes) {
     const std::string c3 = written(model, 1), cFull = written(model, 0);
 
     const std::string old = std::setlocale(LC_ALL, nullptr);
-    const char *found = nullptr;
-    for (const char *n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-        if (std::setlocale(LC_ALL, n) && std::localeconv()->decimal_point[0] == ',') {
-            found = n;
-            break;
-        }
+    const char *found = kxtest::useCommaDecimalLocale();
     if (!found) {
         std::setlocale(LC_ALL, old.c_str());
         GTEST_SKIP() << "no comma-decimal locale installed";
