@@ -21,7 +21,6 @@
 #include "core/kx_internal.h"
 #include "core/transform_services.h"
 #include "formula/formula_literals.h"
-#include "kxkernel/attributes.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
