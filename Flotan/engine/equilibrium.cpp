@@ -104,7 +104,11 @@ int16_t EquilibriumStep(Hull &h) {
                 const double degToRad = kDegToRad, radToDeg = kRadToDeg;
                 const double det =
                     (static_cast<double>(I[13]) * I[4] - static_cast<double>(I[12]) * I[12]) * degToRad;
-                if (std::fabs(det) < 1e-8) return 1;
+                // I4 I13 >= I12^2, equal when all the waterplane stands at
+                // one x: judged against its own size, so that a model hull of
+                // a few decimetres steps as its ship does.
+                const double scale = std::fabs(static_cast<double>(I[13]) * I[4]) * degToRad;
+                if (!(std::fabs(det) > 1e-6 * scale)) return 1;
                 ds = (static_cast<double>(dV) * I[13] - static_cast<double>(h.TrimMoment) * I[12]) / det /
                      radToDeg;
                 dt = -(static_cast<double>(dV) * I[12] - static_cast<double>(h.TrimMoment) * I[4]) / det;

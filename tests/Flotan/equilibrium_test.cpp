@@ -488,3 +488,30 @@ TEST(Equilibrium, TrimmedBoxOfFewStationsBalancesByItsClosedForm) {
                 EXPECT_GT((xg - 5) * -h.Trim, 0.0f);
             }
 }
+
+// The trim step divides by the waterplane's determinant I4 I13 - I12^2, an
+// area times a fourth moment: the same trimmed box at a hundredth of its size
+// (a model and its ship) solves as well, to the same draft and trim.
+TEST(Equilibrium, TrimSolvesAtModelScaleAsAtShipScale) {
+    std::vector<double> trims;
+    for (const double scale : {1.0, 0.01}) {
+        SCOPED_TRACE(scale);
+        ScratchDir dir;
+        const double L = 20 * scale, B = 4 * scale;
+        Hull h = FloatingBox(dir, L, B, 6 * scale, 41);
+        h.Sink = static_cast<float>(0.1 * scale);
+        h.Displ = static_cast<float>(L * B * 2 * scale); // mean draft 2 (scaled)
+        h.CG[0][0] = static_cast<float>(11.5 * scale);
+        h.CG[2][0] = static_cast<float>(2.5 * scale);
+        RecordingHost host;
+        Solve(h, host);
+        ASSERT_TRUE(host.messages.empty()) << host.messages.front().text;
+        EXPECT_NEAR(h.Volume, h.Displ, h.Displ * 1e-4);
+        // The waterline's height amidships (hull axes) is the mean draft.
+        const double t = h.Trim * M_PI / 180, c0 = h.Sink / std::cos(t), c1 = -std::tan(t);
+        EXPECT_NEAR((c0 + c1 * L / 2) / scale, 2.0, 1e-3);
+        trims.push_back(h.Trim);
+    }
+    EXPECT_LT(trims[0], -0.1);
+    EXPECT_NEAR(trims[1], trims[0], 1e-3);
+}
