@@ -30,7 +30,7 @@ target_include_directories(iges_occt_test SYSTEM PRIVATE ${VESMAR_OCCT_INCLUDE})
 target_link_libraries(iges_occt_test PRIVATE kxkernel GTest::gtest GTest::gtest_main ${VESMAR_OCCT_LIBS})
 target_compile_options(iges_occt_test PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 target_compile_definitions(iges_occt_test PRIVATE VESMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-gtest_discover_tests(iges_occt_test
+vesmar_suite_tests(iges_occt_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   PROPERTIES LABELS kernel
   DISCOVERY_TIMEOUT 60)
