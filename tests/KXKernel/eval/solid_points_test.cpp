@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
@@ -371,6 +372,54 @@ TEST_F(SolidPoints, ShortestTableEdge) {
     // All cells of zero size: none qualifies.
     EXPECT_EQ(kx_GetSolidMinCellSize(box("Z", 0, 0, 0), &i, &j, &k, &d), -1.0);
     EXPECT_EQ(kx_GetSolidMinCellSize(box("N", 1, 1, 1, 0), nullptr, nullptr, nullptr, nullptr), -1.0);
+}
+
+// A wedge: a BSolid of eight corners in millimetres, turned and far from
+// the origin, whose face u = 0 collapses to a line along its edge v = 1
+// (the corners there coincide, so T_w is nothing). Its table points along
+// that edge are sums of the two equal corners, equal only to rounding: the
+// cross product there has no length, and the node keeps no normal, in
+// millimetres as in metres. The face's other nodes point out of the wedge.
+TEST_F(SolidPoints, CollapsedFaceEdgeHasNoNormal) {
+    for (double L : {1.0, 1000.0}) {
+        SCOPED_TRACE(L);
+        const std::string k = L == 1.0 ? "m" : "mm";
+        // Corners c[a + 2b + 4c] of the unit cube, the two with (u, v) = (0, 1)
+        // both at w = 0; then turned about z by 30 degrees and moved.
+        const double cube[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                   {0, 0, 1}, {1, 0, 1}, {0, 1, 0}, {1, 1, 1}};
+        const double ca = std::cos(0.5236), sa = std::sin(0.5236);
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+        for (int n = 0; n < 8; ++n) {
+            const double x = 2 * cube[n][0], y = 3 * cube[n][1], z = 1.5 * cube[n][2];
+            args.emplace_back(point(model, ("W" + k + std::to_string(n)).c_str(), L * (30.3 + ca * x - sa * y),
+                                    L * (12.7 + sa * x + ca * y), L * (4.1 + z)));
+        }
+        kx_OBJ wedge = build(model, ("Wedge" + k).c_str(), "BSolid", args,
+                             {6, 1, 6, 1, 6, 1, 0, 1, 1, 1, 2, 2}, {8});
+        ASSERT_NE(wedge, nullptr);
+        int nu = 0, nv = 0, nw = 0;
+        const s_Array *t = kx_GetSolidTable(wedge, &nu, &nv, &nw);
+        ASSERT_NE(t, nullptr) << kx_GetObjectError(wedge);
+        s_Array f;
+        kx_InitializeArray(&f, 1);
+        int a = -1, b = -1;
+        kx_TabulateSolidFace(t, 0, &a, &b, &f);
+        ASSERT_EQ(a, nv);
+        ASSERT_EQ(b, nw);
+        const double outward[3] = {-ca, -sa, 0}; // -x of the turned frame
+        for (int j = 0; j <= a; ++j)
+            for (int c = 0; c <= b; ++c) {
+                const double n[3] = {kx::A3(&f, j, c, 4), kx::A3(&f, j, c, 5), kx::A3(&f, j, c, 6)};
+                if (j == a)
+                    for (int x = 0; x < 3; ++x)
+                        EXPECT_EQ(n[x], 0.0) << "edge node " << c;
+                else
+                    for (int x = 0; x < 3; ++x)
+                        EXPECT_NEAR(n[x], outward[x], 1e-9) << j << " " << c;
+            }
+        kx_Redim(&f, 0);
+    }
 }
 
 } // namespace
