@@ -817,4 +817,45 @@ TEST_F(Procedural, TracedSurfaceOfTwoMagnetsMovingRigidly) {
     }
 }
 
+// Graphs alone drive a traced curve: a point carried from a fixed point by
+// its offsets, the first of them given by a graph (1 + 2t) and the second
+// kept (a default slot). The curve is the line of that point, and the
+// record of its drivers, which has no bead, traces the same through the
+// interface.
+TEST_F(Procedural, GraphsWithoutBeadsDriveTheTraceThroughTheInterface) {
+    kx_OBJ origin = point(model, "O", 1, 2, 3);
+    kx_OBJ moving = build(model, "P", "RelPoint", {origin, 0.5, -1.0, 0.25});
+    kx_OBJ g = build(model, "G", "BGraph", {1.0, 3.0}, {1}, {2});
+    kx_OBJ pc = proc("PG", moving, {g, kx_DEFAULTOBJECT});
+    const std::vector<double> ts = {0.0, 0.35, 1.0};
+    const dtest::Rows r = dtest::curveAt(pc, ts, 0);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(pc);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(r.p[i], V3{2 + 2 * ts[i], 1, 3.25}, 1e-9);
+    KXProcDrivers d{};
+    ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
+    EXPECT_EQ(d.beads.count, 0);
+    EXPECT_EQ(d.graphSlots.count, 2);
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, 2);
+    for (int i = 0; i <= 2; ++i)
+        kx::A1(&t, i) = ts[size_t(i)];
+    kx_Redim(&out, 3, 0, 2, 0, 1, 1, 3);
+    double current = -1;
+    EXPECT_EQ(kx_TraceProcDrivers(pc, &d, &t, 1, &out, &current), 0);
+    for (int i = 0; i <= 2; ++i) {
+        EXPECT_NEAR(kx::A3(&out, i, 0, 1), 2 + 2 * ts[size_t(i)], 1e-12) << i;
+        EXPECT_NEAR(kx::A3(&out, i, 1, 1), 2.0, 1e-6) << i;
+        EXPECT_NEAR(kx::A3(&out, i, 0, 2), 1.0, 1e-12) << i;
+    }
+    double kept = 0;
+    ASSERT_EQ(kx_GetObjectReal(moving, 0, &kept), 0);
+    EXPECT_EQ(kept, 0.5);
+    freeDrivers(d);
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 } // namespace
