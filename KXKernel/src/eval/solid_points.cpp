@@ -164,12 +164,14 @@ void kx_TabulateSolidFace(const s_Array *t, int face, int *first, int *second, s
     kx_Redim(out, 3, 0, A, 0, B, 1, 6);
     std::memset(out->data, 0, sizeof(double) * size_t(A + 1) * size_t(B + 1) * 6);
     const int f0 = end ? n[fixed] : 0;
-    // A cross product "of no length": below what rounding of the table's
-    // coordinates leaves in it. Where a face collapses to a line or a point
-    // (a wedge, a cone's apex) its table points along the edge are equal
-    // only to rounding, which the differences scale by the division counts:
-    // their cross product points anywhere. 1e-12 of the tangents a
-    // difference of coordinates of the table's size would give.
+    // A cross product "of no length": within what rounding of the table's
+    // coordinates can leave in it. Where a face collapses to a line or a
+    // point (a wedge, a cone's apex) its table points along the edge are
+    // equal only to rounding, which the differences scale by the division
+    // counts: their cross product points anywhere. A tangent is taken to
+    // carry up to 1e-12 of the table's largest coordinate times its
+    // division count (some 1e4 roundings), and the cross product must
+    // exceed what that does to it.
     double reach = 0.0;
     {
         const long count = long(t->upper[0] - t->lower[0] + 1) * long(t->upper[1] - t->lower[1] + 1) *
@@ -178,7 +180,7 @@ void kx_TabulateSolidFace(const s_Array *t, int face, int *first, int *second, s
         for (long i = 0; i < count; ++i)
             if (std::isfinite(v[i])) reach = std::fmax(reach, std::fabs(v[i]));
     }
-    const double floor = 1e-12 * (A * reach) * (B * reach);
+    const double noiseA = 1e-12 * A * reach, noiseB = 1e-12 * B * reach;
     for (int a = 0; a <= A; ++a)
         for (int b = 0; b <= B; ++b) {
             int idx[3];
@@ -204,7 +206,8 @@ void kx_TabulateSolidFace(const s_Array *t, int face, int *first, int *second, s
             }
             double nrm[3];
             cross(ta, tb, nrm);
-            if (std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]) > floor && unit(nrm))
+            auto len = [](const double *x) { return std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]); };
+            if (len(nrm) > len(ta) * noiseB + len(tb) * noiseA && unit(nrm))
                 for (int c = 0; c < 3; ++c)
                     kx::A3(out, a, b, c + 4) = sigma * nrm[c];
         }
