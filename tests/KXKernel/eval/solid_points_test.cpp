@@ -380,6 +380,7 @@ TEST_F(SolidPoints, ShortestTableEdge) {
 // that edge are sums of the two equal corners, equal only to rounding: the
 // cross product there has no length, and the node keeps no normal, in
 // millimetres as in metres. The face's other nodes point out of the wedge.
+// A small solid far from the origin is not taken for a collapse.
 TEST_F(SolidPoints, CollapsedFaceEdgeHasNoNormal) {
     for (double L : {1.0, 1000.0}) {
         SCOPED_TRACE(L);
@@ -420,6 +421,29 @@ TEST_F(SolidPoints, CollapsedFaceEdgeHasNoNormal) {
             }
         kx_Redim(&f, 0);
     }
+    // A cube of half a millimetre 30 m from the origin (32 divisions) is
+    // no collapse: every node of its faces keeps its unit normal.
+    const double at[3] = {30300, 12700, 4100};
+    kx_OBJ tiny = build(model, "Tiny", "BlockSolid",
+                        {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                         point(model, "Ti0", at[0], at[1], at[2]),
+                         point(model, "Ti1", at[0] + 0.5, at[1] + 0.5, at[2] + 0.5)},
+                        {32, 1, 32, 1, 32, 1, 0});
+    int nu = 0, nv = 0, nw = 0;
+    const s_Array *t = kx_GetSolidTable(tiny, &nu, &nv, &nw);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(tiny);
+    s_Array f;
+    kx_InitializeArray(&f, 1);
+    const double normal[6][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+    for (int face = 0; face < 6; ++face) {
+        int a = -1, b = -1;
+        kx_TabulateSolidFace(t, face, &a, &b, &f);
+        for (int i = 0; i <= a; ++i)
+            for (int j = 0; j <= b; ++j)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(kx::A3(&f, i, j, k + 4), normal[face][k], 1e-6) << face << " " << i << " " << j;
+    }
+    kx_Redim(&f, 0);
 }
 
 } // namespace
