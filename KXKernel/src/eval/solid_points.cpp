@@ -217,7 +217,16 @@ double kx_GetSolidMinCellSize(kx_OBJ solid, int *oi, int *oj, int *ok, int *odir
     int nu = 0, nv = 0, nw = 0;
     const s_Array *t = kx_GetSolidTable(solid, &nu, &nv, &nw);
     if (!t) return -1.0;
-    const double floor = kx_TINY * kx_GetObjectSize(solid); // after the table: the size needs it
+    // An edge of no length: below kx_TINY of the solid's size, or of the
+    // largest coordinate of its nodes. A degenerate solid far from the
+    // origin has its nodes equal only to rounding, and a size of rounding.
+    double reach = kx_GetObjectSize(solid); // after the table: the size needs it
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j)
+            for (int k = 0; k <= nw; ++k)
+                for (int c = 1; c <= 3; ++c)
+                    reach = std::fmax(reach, std::fabs(at4(t, i, j, k, c)));
+    const double floor = kx_TINY * reach;
     double best = -1.0;
     int bi = 0, bj = 0, bk = 0, bd = 0;
     for (int d = 0; d < 3; ++d)

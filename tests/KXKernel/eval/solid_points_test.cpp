@@ -446,4 +446,33 @@ TEST_F(SolidPoints, CollapsedFaceEdgeHasNoNormal) {
     kx_Redim(&f, 0);
 }
 
+// A degenerate solid: a BSolid whose 27 control points are one point 30 m
+// from the origin. Its table points are that point up to rounding, so its
+// cells have no size, in metres as in millimetres: -1, the outputs left
+// alone. A cube of half a millimetre beside it keeps its shortest edge.
+TEST_F(SolidPoints, DegenerateSolidFarFromTheOriginHasNoCell) {
+    for (double L : {1.0, 1000.0}) {
+        SCOPED_TRACE(L);
+        const std::string k = L == 1.0 ? "m" : "mm";
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+        for (int n = 0; n < 27; ++n)
+            args.emplace_back(
+                point(model, ("Z" + k + std::to_string(n)).c_str(), 30.3 * L, 12.7 * L, 4.1 * L));
+        kx_OBJ dg = build(model, ("Dg" + k).c_str(), "BSolid", args, {5, 1, 7, 1, 3, 1, 0, 2, 2, 2, 3, 3}, {27});
+        ASSERT_NE(kx_GetSolidTable(dg, nullptr, nullptr, nullptr), nullptr) << kx_GetObjectError(dg);
+        int i = -7, j = -7, c = -7, d = -7;
+        EXPECT_EQ(kx_GetSolidMinCellSize(dg, &i, &j, &c, &d), -1.0);
+        EXPECT_EQ(i, -7);
+        EXPECT_EQ(d, -7);
+        const double at[3] = {30.3 * L, 12.7 * L, 4.1 * L}, e = 0.0005 * L;
+        kx_OBJ cube = build(model, ("Cu" + k).c_str(), "BlockSolid",
+                            {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                             point(model, ("Cu0" + k).c_str(), at[0], at[1], at[2]),
+                             point(model, ("Cu1" + k).c_str(), at[0] + e, at[1] + 2 * e, at[2] + 3 * e)},
+                            {4, 1, 4, 1, 4, 1, 0});
+        EXPECT_NEAR(kx_GetSolidMinCellSize(cube, &i, &j, &c, &d), e / 4, 1e-9 * e);
+        EXPECT_EQ(d, 1);
+    }
+}
+
 } // namespace
