@@ -66,11 +66,21 @@ int embed(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     const double diff[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
     double D[3];
     kx_WorldToFrame(diff, axes, nullptr, D);
+    // The size of the numbers the box is made of: a box without depth in a
+    // frame turned obliquely has a depth of rounding, about 1e-16 of its
+    // points' coordinates, and its surface points heights over the face of
+    // the same kind (1e-12 at 30 m in millimetres).
+    double boxSize = 0.0;
+    for (int k = 0; k < 3; ++k)
+        boxSize = std::fmax(boxSize, std::fmax(std::fabs(p1[k]), std::fabs(p2[k])));
     for (int i = U->lower[0]; i <= U->upper[0]; ++i)
         for (int j = V->lower[0]; j <= V->upper[0]; ++j) {
             const double p[3] = {kx::A3(out, i, j, 1), kx::A3(out, i, j, 2), kx::A3(out, i, j, 3)};
             double c[3], w[3];
             kx_WorldToFrame(p, axes, p1, c);
+            double size = boxSize;
+            for (int k = 0; k < 3; ++k)
+                size = std::fmax(size, std::fabs(p[k]));
             for (int k = 0; k < 3; ++k) {
                 // A point on the box's low face takes 0, where the box has
                 // no depth as well. Against a box of depth the face is
@@ -78,8 +88,11 @@ int embed(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
                 // the points of a small model's surface near the face to
                 // it, a kink that its difference table turns into a wrong
                 // twist (and a model's answers would change with its scale).
-                const bool flat = std::fabs(D[k]) < 1e-12;
-                if (std::fabs(c[k]) <= 1e-12 * (flat ? 1.0 : std::fabs(D[k]))) {
+                // A box without depth, and a point on its face, are judged
+                // against the size of their coordinates (1e-12 of it), so
+                // that the same box in millimetres is as flat as in metres.
+                const bool flat = !(std::fabs(D[k]) > 1e-12 * boxSize);
+                if (std::fabs(c[k]) <= 1e-12 * (flat ? size : std::fabs(D[k]))) {
                     w[k] = 0.0;
                 } else {
                     if (flat) return KX_ERR_EMBEDSURF_ZERO_DIMENSION;

@@ -434,8 +434,8 @@ int kx_TraceProcDrivers(kx_OBJ o, const KXProcDrivers *record, const s_Array *pa
     if (current) *current = 0.0;
     const int type = o ? kx_GetObjectType(o) : 0;
     if (!record || !params || !out || (type != KX_TYPE_PROCCURVE && type != KX_TYPE_PROCSNAKE) ||
-        !record->valid || !record->moving || record->beads.count < 1 ||
-        record->savedT.count != record->beads.count || record->graphSlots.count > record->savedReals.count)
+        !record->valid || !record->moving || record->savedT.count != record->beads.count ||
+        record->graphSlots.count > record->savedReals.count)
         return KX_ERR_PROGRAM_MATH;
     const int c = type == KX_TYPE_PROCSNAKE ? 2 : 3;
     if (params->nDim != 1 || out->nDim != 3 || out->lower[0] > params->lower[0] ||

@@ -164,6 +164,23 @@ void kx_TabulateSolidFace(const s_Array *t, int face, int *first, int *second, s
     kx_Redim(out, 3, 0, A, 0, B, 1, 6);
     std::memset(out->data, 0, sizeof(double) * size_t(A + 1) * size_t(B + 1) * 6);
     const int f0 = end ? n[fixed] : 0;
+    // A cross product "of no length": within what rounding of the table's
+    // coordinates can leave in it. Where a face collapses to a line or a
+    // point (a wedge, a cone's apex) its table points along the edge are
+    // equal only to rounding, which the differences scale by the division
+    // counts: their cross product points anywhere. A tangent is taken to
+    // carry up to 1e-12 of the table's largest coordinate times its
+    // division count (some 1e4 roundings), and the cross product must
+    // exceed what that does to it.
+    double reach = 0.0;
+    {
+        const long count = long(t->upper[0] - t->lower[0] + 1) * long(t->upper[1] - t->lower[1] + 1) *
+                           long(t->upper[2] - t->lower[2] + 1) * long(t->upper[3] - t->lower[3] + 1);
+        const double *v = static_cast<const double *>(t->data);
+        for (long i = 0; i < count; ++i)
+            if (std::isfinite(v[i])) reach = std::fmax(reach, std::fabs(v[i]));
+    }
+    const double noiseA = 1e-12 * A * reach, noiseB = 1e-12 * B * reach;
     for (int a = 0; a <= A; ++a)
         for (int b = 0; b <= B; ++b) {
             int idx[3];
@@ -189,7 +206,8 @@ void kx_TabulateSolidFace(const s_Array *t, int face, int *first, int *second, s
             }
             double nrm[3];
             cross(ta, tb, nrm);
-            if (unit(nrm))
+            auto len = [](const double *x) { return std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]); };
+            if (len(nrm) > len(ta) * noiseB + len(tb) * noiseA && unit(nrm))
                 for (int c = 0; c < 3; ++c)
                     kx::A3(out, a, b, c + 4) = sigma * nrm[c];
         }
@@ -199,7 +217,16 @@ double kx_GetSolidMinCellSize(kx_OBJ solid, int *oi, int *oj, int *ok, int *odir
     int nu = 0, nv = 0, nw = 0;
     const s_Array *t = kx_GetSolidTable(solid, &nu, &nv, &nw);
     if (!t) return -1.0;
-    const double floor = kx_TINY * kx_GetObjectSize(solid); // after the table: the size needs it
+    // An edge of no length: below kx_TINY of the solid's size, or of the
+    // largest coordinate of its nodes. A degenerate solid far from the
+    // origin has its nodes equal only to rounding, and a size of rounding.
+    double reach = kx_GetObjectSize(solid); // after the table: the size needs it
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j)
+            for (int k = 0; k <= nw; ++k)
+                for (int c = 1; c <= 3; ++c)
+                    reach = std::fmax(reach, std::fabs(at4(t, i, j, k, c)));
+    const double floor = kx_TINY * reach;
     double best = -1.0;
     int bi = 0, bj = 0, bk = 0, bd = 0;
     for (int d = 0; d < 3; ++d)

@@ -3,6 +3,7 @@
 // again exactly the derived objects that depend on it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "derived/derived_support.h"
 #include "kxkernel/model_file.h"
+#include "support/roundtrip.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -152,6 +154,128 @@ TEST_F(DerivedRoundTrip, InvalidatingASupportEvaluatesItsDependentsOnly) {
     for (const char *other :
          {"H", "FC3", "FC4", "FC5", "NC", "OC0", "S", "L", "PC", "PC2", "EC", "BR", "PS", "PS2"})
         EXPECT_EQ(evaluations()[byName[other]], 0) << other;
+}
+
+// Every object of the model, the solids, the embedded surface, the traced
+// curves and surfaces, the relative curve and a point picked through a
+// list selection among them, as the values it evaluates to: table points
+// (snakes' (u, v) rows included), a point, or the outcome alone.
+kxtest::Evaluated derivedRoundTripValue(kx_OBJ o) {
+    kxtest::Evaluated r;
+    r.ok = kx_ForceValidTable(o);
+    if (!r.ok) {
+        r.error = kx_GetObjectError(o);
+        return r;
+    }
+    const int cls = kx_GetObjectClass(o);
+    int a = 0, b = 0, c = 0;
+    if (cls == KX_CLASS_CURVE) {
+        if (const s_Array *t = kx_GetCurveTable(o, &a)) {
+            const long n = long(t->upper[0] - t->lower[0] + 1) * (t->upper[1] - t->lower[1] + 1) *
+                           (t->upper[2] - t->lower[2] + 1);
+            r.v.assign(static_cast<const double *>(t->data), static_cast<const double *>(t->data) + n);
+        }
+    } else if (cls == KX_CLASS_SURFACE) {
+        if (const s_Array *t = kx_GetSurfaceTable(o, &a, &b))
+            r.v.assign(static_cast<const double *>(t->data),
+                       static_cast<const double *>(t->data) + (a + 3) * (b + 3) * 3);
+    } else if (cls == KX_CLASS_SOLID) {
+        if (const s_Array *t = kx_GetSolidTable(o, &a, &b, &c))
+            r.v.assign(static_cast<const double *>(t->data),
+                       static_cast<const double *>(t->data) + (a + 3) * (b + 3) * (c + 3) * 3);
+    } else if (cls == KX_CLASS_POINT && kx_GetObjectSubClass(o) == 'p') {
+        double p[3];
+        if (kx_EvalPoint(o, p)) r.v.assign(p, p + 3);
+    }
+    return r;
+}
+
+// Solids of every kind with their relabels and types, an EmbedSurf, traced
+// curves, snakes and surfaces (graph slots, a default slot, two magnets),
+// the relative curve and an IntPoint whose surface is picked by an index
+// of 2.5 (the third item), in millimetres: written as a model file and read
+// back, every object evaluates to the same values.
+TEST_F(DerivedRoundTrip, SolidsTracedObjectsAndPicksReadBackTheSame) {
+    ASSERT_EQ(kx_SetModelUnits(model, KXU_MM_G), 0);
+    const std::vector<int32_t> div = {3, 1, 3, 1, 3, 1, 0};
+    int made = 0;
+    // A BSurf on a net of points of names of its own.
+    auto bsurf = [&](const std::vector<std::array<double, 3>> &pts, int ncu, int type) {
+        const std::string k = std::to_string(made++);
+        std::vector<kxtest::Arg> args;
+        for (size_t i = 0; i < pts.size(); ++i)
+            args.emplace_back(
+                point(model, ("N" + k + "_" + std::to_string(i)).c_str(), pts[i][0], pts[i][1], pts[i][2]));
+        return build(model, ("NS" + k).c_str(), "BSurf", args, {4, 1, 4, 1, 0, type, type, ncu},
+                     {int32_t(pts.size())});
+    };
+    auto net = [&](double lift) {
+        return bsurf({{0, 0, lift}, {500, 100, lift + 300}, {1000, 300, lift + 100},
+                      {100, 600, lift + 400}, {600, 500, lift + 900}, {1100, 800, lift + 200},
+                      {200, 1200, lift + 500}, {700, 1100, lift + 600}, {1200, 1400, lift + 800}},
+                     3, 2);
+    };
+    kx_OBJ s0 = net(0), s1 = net(1500), s2 = net(2500), s3 = net(4000);
+    kx_OBJ rw = build(model, "RW", "ExpRelabel", {2.0}, {1});
+    build(model, "RS", "RuledSolid", {rw, s0, s3}, div);
+    std::vector<int32_t> loft = div;
+    loft.push_back(3);
+    build(model, "LS", "BLoftSolid", {rw, s0, s1, s2, s3}, loft, {4});
+    kx_OBJ fr = build(model, "FRs", "Frame3",
+                      {point(model, "Fs0", 100, 200, 300), point(model, "Fs1", 900, 700, 300),
+                       point(model, "Fs2", -400, 900, 500)});
+    kx_OBJ ru = build(model, "RU", "Relabel", {0.0, 0.1, 0.5, 1.0}, {2}, {4});
+    kx_OBJ block = build(model, "BX", "BlockSolid",
+                         {ru, kx_DEFAULTOBJECT, rw, fr, point(model, "Bx0", 100, 200, 300),
+                          point(model, "Bx1", 900, 1700, 2300)},
+                         div);
+    std::vector<kxtest::Arg> hex = {kx_DEFAULTOBJECT, ru, kx_DEFAULTOBJECT};
+    for (int n = 0; n < 12; ++n)
+        hex.emplace_back(point(model, ("X" + std::to_string(n)).c_str(), 400.0 * (n % 2) + 30 * n,
+                               300.0 * ((n / 2) % 3) - 20 * n, 900.0 * (n / 6) + 10 * n * n));
+    std::vector<int32_t> hints = div;
+    for (int v : {1, 2, 1, 2, 3})
+        hints.push_back(v);
+    kx_OBJ bsolid = build(model, "BSo", "BSolid", hex, hints, {12});
+    kx_OBJ inner = bsurf({{200, 400, 500}, {700, 500, 800}, {300, 1200, 900}, {800, 1500, 1900}}, 2, 1);
+    build(model, "EM", "EmbedSurf", {inner, block, bsolid}, {4, 1, 4, 1, 0});
+    // Traced objects.
+    kx_OBJ path = build(model, "Pth", "Line",
+                        {kx_DEFAULTOBJECT, point(model, "Pt0", 0, 0, 0), point(model, "Pt1", 3000, 500, 200)},
+                        {8, 1});
+    kx_OBJ drive = build(model, "Drv", "AbsBead", {path, 0.2});
+    kx_OBJ carried = build(model, "Car", "RelPoint", {drive, 100.0, 200.0, 300.0});
+    kx_OBJ graph = build(model, "Gr", "BGraph", {50.0, 400.0, -100.0}, {2}, {3});
+    build(model, "PCv", "ProcCurve", {kx_DEFAULTOBJECT, carried, drive, kx_DEFAULTOBJECT, graph}, {8, 1},
+          {3});
+    kx_OBJ m1 = build(model, "Mg1", "AbsMagnet", {s0, 0.6, 0.7});
+    kx_OBJ m2 = build(model, "Mg2", "AbsMagnet", {s0, 0.3, 0.5});
+    kx_OBJ mid = build(model, "Mid", "AbsBead",
+                       {build(model, "Jn", "Line", {kx_DEFAULTOBJECT, m1, m2}, {4, 1}), 0.5});
+    build(model, "PPs", "ProcPtSurf", {mid, m1, m2}, {4, 1, 4, 1, 0}, {2});
+    kx_OBJ ray = build(model, "Ray", "Line", {kx_DEFAULTOBJECT, point(model, "Top", 0, 0, 5000), drive}, {4, 1});
+    build(model, "PCs", "ProcCvSurf", {ray, drive}, {4, 1, 4, 1, 0}, {1});
+    kx_OBJ rm = build(model, "RMg", "RelMagnet", {m1, 0.05, 0.1});
+    build(model, "PSn", "ProcSnake", {kx_DEFAULTOBJECT, rm, drive}, {8, 1}, {1});
+    // A pick of the third item by the index 2.5, and an IntPoint on it.
+    kx_OBJ list = build(model, "OL", "ObjectList", {s1, s2, s3}, {}, {3});
+    kx_OBJ pick = build(model, "Pk", "LSObject", {list, 2.5});
+    build(model, "IP", "IntPoint", {kx_PLANEX0OBJECT, pick, kx_PLANEY0OBJECT, 300.0, 25.0, 200.0});
+
+    std::map<std::string, kxtest::Evaluated> before;
+    for (auto &[name, o] : kxtest::ObjectsByName(model)) {
+        kx_SetObjectFormatted(o, 1);
+        before[name] = derivedRoundTripValue(o);
+    }
+    for (const char *name : {"RS", "LS", "BX", "BSo", "EM", "PCv", "PPs", "PCs", "PSn", "BR", "IP", "Pk"}) {
+        EXPECT_EQ(before[name].ok, 1) << name << " error " << before[name].error;
+        if (std::string(name) != "Pk") EXPECT_FALSE(before[name].v.empty()) << name;
+    }
+    kx_MODEL back = nullptr;
+    ASSERT_NO_FATAL_FAILURE(kxtest::SaveAndReadBack(model, "derived_mm.vz2", &back));
+    EXPECT_EQ(kx_GetModelUnits(back), KXU_MM_G);
+    kxtest::ExpectSameEvaluation(before, back, derivedRoundTripValue, 1e-12);
+    kx_DestroyModel(back);
 }
 
 } // namespace

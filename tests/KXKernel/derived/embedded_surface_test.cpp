@@ -180,4 +180,55 @@ TEST_F(EmbeddedSurface, CornerTwistNextToTheLowFaceFollowsTheScale) {
     }
 }
 
+// A box of no depth in an oblique frame far from the origin, spanned by two
+// points of its own plane, with a base surface in that plane: the box's
+// depth and the points' heights over its face are roundings, about one
+// part in 1e16 of the coordinates. In metres they stay below 1e-12, in
+// millimetres (a ship 30 m from the origin) they do not, where the height
+// over the face divided by the box's depth was taken for a parameter (w up
+// to order 1, or 328). The same surface in either unit lies in the face of
+// the unit box, and its other parameters are the frame's bilinear ones.
+TEST_F(EmbeddedSurface, FlatBoxInAnObliqueFrameInMetresAndMillimetres) {
+    for (double L : {1.0, 1000.0}) {
+        SCOPED_TRACE(L);
+        const std::string k = L == 1.0 ? "m" : "mm";
+        const double O[3] = {30.3 * L, 12.7 * L, 4.1 * L};
+        const double a[3] = {3.1 * L, 4.3 * L, 1.27 * L}, b[3] = {-4.1 * L, 2.9 * L, 0.73 * L};
+        double F1[3], F2[3], P2[3];
+        for (int c = 0; c < 3; ++c) {
+            F1[c] = O[c] + a[c];
+            F2[c] = O[c] + b[c];
+            P2[c] = F1[c] + b[c];
+        }
+        kx_OBJ frame = build(model, ("FR" + k).c_str(), "Frame3",
+                             {point(model, ("Fo" + k).c_str(), O[0], O[1], O[2]),
+                              point(model, ("Fa" + k).c_str(), F1[0], F1[1], F1[2]),
+                              point(model, ("Fb" + k).c_str(), F2[0], F2[1], F2[2])});
+        kx_OBJ flat = build(model, ("Flat" + k).c_str(), "BlockSolid",
+                            {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, frame,
+                             point(model, ("Q0" + k).c_str(), O[0], O[1], O[2]),
+                             point(model, ("Q1" + k).c_str(), P2[0], P2[1], P2[2])},
+                            {4, 1, 4, 1, 4, 1, 0});
+        const double o[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+        kx_OBJ unit = box(("U" + k).c_str(), o, one);
+        kx_OBJ s = sb.bsurf({{O[0], O[1], O[2]}, {F1[0], F1[1], F1[2]}, {F2[0], F2[1], F2[2]},
+                             {P2[0], P2[1], P2[2]}},
+                            2, 1, 1, 4);
+        kx_OBJ e = embed(("E" + k).c_str(), s, flat, unit);
+        // Frame coordinates of the base's (u, v): (u |a| + v b.A1, v |b - (b.A1) A1|).
+        const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        const double b1 = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / la;
+        const auto got = kxtest::surfaceGrid(e, grid(), grid());
+        ASSERT_EQ(got.size(), size_t(75)) << kx_GetObjectError(e);
+        size_t n = 0;
+        for (double u : grid())
+            for (double v : grid()) {
+                EXPECT_NEAR(got[n], (u * la + v * b1) / (la + b1), 1e-9) << u << " " << v;
+                EXPECT_NEAR(got[n + 1], v, 1e-9) << u << " " << v;
+                EXPECT_NEAR(got[n + 2], 0.0, 1e-9) << u << " " << v;
+                n += 3;
+            }
+    }
+}
+
 } // namespace

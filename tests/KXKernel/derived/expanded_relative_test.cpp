@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "derived/derived_support.h"
 
@@ -391,6 +392,72 @@ TEST_F(ExpandedRelativeTest, PointFunctionsThroughTheInterface) {
               0);
     EXPECT_EQ(failed, kx_INVALIDOBJECT);
     EXPECT_EQ(kx_BRelCurvePoints(nullptr, 2, nullptr, line, kx_DEFAULTOBJECT, &t, 1, &out, &failed), 0);
+}
+
+// A relative curve over a rational base whose knot list runs off 0..1 (2
+// to 4, a double knot at 2.74, so a tangent break at 0.37 inside a table
+// cell), read through its table between the nodes (32 divisions, the
+// base's 6). Against the closed form (Cox-de Boor here): the base plus the
+// quadratic blend of D_i = P_i - C(g_i) at the Greville parameters 0, 1/4,
+// 3/4, 1, the default control point adding nothing. The cubic cells miss it
+// by at most 1.2e-4 (a curve 12 long), next to the break too, where the
+// tangent turns from about 65 to 15 per unit of parameter.
+TEST_F(ExpandedRelativeTest, RelativeCurveOverARationalBaseBetweenTableNodes) {
+    const double Q[5][3] = {{0, 0, 0}, {2, 3, 1}, {5, 4, -1}, {7, 1, 0.5}, {10, 2, 2}};
+    const double wq[5] = {1, 1.4, 0.8, 1, 1.2};
+    const double kn = (2.74 - 2) / (4 - 2);
+    const std::vector<double> knots = {0, 0, 0, kn, kn, 1, 1, 1};
+    kx_OBJ kl = build(model, "KL", "KnotList", {2.0, 2.74, 2.74, 4.0}, {}, {4});
+    std::vector<kxtest::Arg> bargs = {kx_DEFAULTOBJECT, kl};
+    for (int i = 0; i < 5; ++i) {
+        bargs.emplace_back(point(model, ("Q" + std::to_string(i)).c_str(), Q[i][0], Q[i][1], Q[i][2]));
+        bargs.emplace_back(wq[i]);
+    }
+    kx_OBJ base = build(model, "NB", "NURBCurve", bargs, {6, 1, 2}, {5});
+    ASSERT_NE(base, nullptr);
+    // Order-k basis function i (from 0) on a knot vector, right-continuous
+    // but closed at the last knot.
+    std::function<double(const std::vector<double> &, int, int, double)> N =
+        [&](const std::vector<double> &t, int i, int k, double x) -> double {
+        if (k == 1) {
+            const bool last = x == t.back() && t[size_t(i + 1)] == t.back() && t[size_t(i)] < t.back();
+            return (t[size_t(i)] <= x && x < t[size_t(i + 1)]) || last ? 1.0 : 0.0;
+        }
+        double a = 0, b = 0;
+        if (t[size_t(i + k - 1)] > t[size_t(i)])
+            a = (x - t[size_t(i)]) / (t[size_t(i + k - 1)] - t[size_t(i)]) * N(t, i, k - 1, x);
+        if (t[size_t(i + k)] > t[size_t(i + 1)])
+            b = (t[size_t(i + k)] - x) / (t[size_t(i + k)] - t[size_t(i + 1)]) * N(t, i + 1, k - 1, x);
+        return a + b;
+    };
+    auto C = [&](double x) {
+        double num[3] = {0, 0, 0}, den = 0;
+        for (int j = 0; j < 5; ++j) {
+            const double b = N(knots, j, 3, x) * wq[j];
+            den += b;
+            for (int c = 0; c < 3; ++c)
+                num[c] += b * Q[j][c];
+        }
+        return V3{num[0] / den, num[1] / den, num[2] / den};
+    };
+    const V3 P[4] = {{0.5, -1, 0.3}, {0, 0, 0}, {7.5, 2.5, 1}, {10, 1, 3}};
+    kx_OBJ rel = build(model, "RR", "BRelCurve",
+                       {kx_DEFAULTOBJECT, base, kx_DEFAULTOBJECT, point(model, "P0", P[0].x, P[0].y, P[0].z),
+                        kx_DEFAULTOBJECT, point(model, "P2", P[2].x, P[2].y, P[2].z),
+                        point(model, "P3", P[3].x, P[3].y, P[3].z)},
+                       {32, 1, 2}, {4});
+    ASSERT_NE(rel, nullptr);
+    const std::vector<double> blend = {0, 0, 0, 0.5, 1, 1, 1}, g = {0, 0.25, 0.75, 1};
+    const std::vector<double> ts = {0.03, 0.2, 0.3, 0.36, 0.369, 0.371, 0.38, 0.41, 0.66, 0.9, 0.97};
+    const dtest::Rows r = dtest::curveAt(rel, ts, 0);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(rel);
+    for (size_t q = 0; q < ts.size(); ++q) {
+        V3 want = C(ts[q]);
+        for (int i = 0; i < 4; ++i)
+            if (i != 1) want = want + N(blend, i, 3, ts[q]) * (P[i] - C(g[size_t(i)]));
+        SCOPED_TRACE(ts[q]);
+        dtest::expectNear(r.p[q], want, 5e-4);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../../../KXKernel/src/core/work_counts.h"
@@ -773,6 +774,88 @@ TEST_F(Procedural, TraceOfABeadOnATiltedCircleWithAPickedDriver) {
         dtest::expectNear(q.p[i], at(ts[i] + 0.3), 1e-7);
     EXPECT_EQ(beadT(b1), 0.2);
     EXPECT_EQ(beadT(b2), 0.5);
+}
+
+// Two magnets on a twisted, tilted bilinear surface, at (0.6, 0.7) and
+// (0.3, 0.5), and the midpoint of the line between them as the moving
+// point: the magnets move rigidly in (u, v), the first to (u, v), so the
+// traced point is the mean of S(u, v) and S(u - 0.3, v - 0.2). Sending
+// every magnet to (u, v), or mixing the second magnet's u and v offsets,
+// gives another surface; the magnets end where they were.
+TEST_F(Procedural, TracedSurfaceOfTwoMagnetsMovingRigidly) {
+    const double P[4][3] = {{1, 2, 0.5}, {5, 3, 1.5}, {0.5, 6, 2}, {6, 7, 5}};
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ twisted = sb.bsurf({{P[0][0], P[0][1], P[0][2]},
+                               {P[1][0], P[1][1], P[1][2]},
+                               {P[2][0], P[2][1], P[2][2]},
+                               {P[3][0], P[3][1], P[3][2]}},
+                              2, 1, 1, 4);
+    auto S = [&](double u, double v, int c) {
+        return (1 - u) * (1 - v) * P[0][c] + u * (1 - v) * P[1][c] + (1 - u) * v * P[2][c] + u * v * P[3][c];
+    };
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {twisted, 0.6, 0.7});
+    kx_OBJ m2 = build(model, "M2", "AbsMagnet", {twisted, 0.3, 0.5});
+    kx_OBJ joint = build(model, "J", "Line", {kx_DEFAULTOBJECT, m1, m2}, {4, 1});
+    kx_OBJ mid = bead("Mid", joint, 0.5);
+    kx_OBJ pt = build(model, "PS2", "ProcPtSurf", {mid, m1, m2}, {4, 1, 4, 1, 0}, {2});
+    ASSERT_NE(pt, nullptr);
+    const std::vector<double> g = {0, 0.25, 0.5, 0.75, 1};
+    const auto s = kxtest::surfaceGrid(pt, g, g);
+    ASSERT_EQ(s.size(), 75u) << kx_GetObjectError(pt);
+    for (size_t i = 0; i < 5; ++i)
+        for (size_t j = 0; j < 5; ++j)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(s[(i * 5 + j) * 3 + size_t(c)],
+                            0.5 * (S(g[i], g[j], c) + S(g[i] - 0.3, g[j] - 0.2, c)), 1e-12)
+                    << g[i] << " " << g[j] << " " << c;
+    for (auto [m, u, v] : {std::tuple{m1, 0.6, 0.7}, std::tuple{m2, 0.3, 0.5}}) {
+        double uv[2];
+        kx_OBJ host = nullptr;
+        ASSERT_EQ(kx_EvalMagnet(m, &host, uv), 1);
+        EXPECT_EQ(uv[0], u);
+        EXPECT_EQ(uv[1], v);
+    }
+}
+
+// Graphs alone drive a traced curve: a point carried from a fixed point by
+// its offsets, the first of them given by a graph (1 + 2t) and the second
+// kept (a default slot). The curve is the line of that point, and the
+// record of its drivers, which has no bead, traces the same through the
+// interface.
+TEST_F(Procedural, GraphsWithoutBeadsDriveTheTraceThroughTheInterface) {
+    kx_OBJ origin = point(model, "O", 1, 2, 3);
+    kx_OBJ moving = build(model, "P", "RelPoint", {origin, 0.5, -1.0, 0.25});
+    kx_OBJ g = build(model, "G", "BGraph", {1.0, 3.0}, {1}, {2});
+    kx_OBJ pc = proc("PG", moving, {g, kx_DEFAULTOBJECT});
+    const std::vector<double> ts = {0.0, 0.35, 1.0};
+    const dtest::Rows r = dtest::curveAt(pc, ts, 0);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(pc);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(r.p[i], V3{2 + 2 * ts[i], 1, 3.25}, 1e-9);
+    KXProcDrivers d{};
+    ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
+    EXPECT_EQ(d.beads.count, 0);
+    EXPECT_EQ(d.graphSlots.count, 2);
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, 2);
+    for (int i = 0; i <= 2; ++i)
+        kx::A1(&t, i) = ts[size_t(i)];
+    kx_Redim(&out, 3, 0, 2, 0, 1, 1, 3);
+    double current = -1;
+    EXPECT_EQ(kx_TraceProcDrivers(pc, &d, &t, 1, &out, &current), 0);
+    for (int i = 0; i <= 2; ++i) {
+        EXPECT_NEAR(kx::A3(&out, i, 0, 1), 2 + 2 * ts[size_t(i)], 1e-12) << i;
+        EXPECT_NEAR(kx::A3(&out, i, 1, 1), 2.0, 1e-6) << i;
+        EXPECT_NEAR(kx::A3(&out, i, 0, 2), 1.0, 1e-12) << i;
+    }
+    double kept = 0;
+    ASSERT_EQ(kx_GetObjectReal(moving, 0, &kept), 0);
+    EXPECT_EQ(kept, 0.5);
+    freeDrivers(d);
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
 }
 
 } // namespace

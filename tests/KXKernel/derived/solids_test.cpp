@@ -2,6 +2,8 @@
 // error codes of the solid types.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "derived/developables_support.h"
 #include "support/surface_builders.h"
 
@@ -176,6 +178,89 @@ TEST_F(Solids, ErrorsOfSolids) {
         ASSERT_NE(c.obj, nullptr) << c.what;
         EXPECT_EQ(devtest::tableError(c.obj), c.code) << c.what;
     }
+}
+
+// (e^(a t) - 1) / (e^a - 1): the ExpRelabel of kind 1.
+double solidsExpRelabel(double a, double t) { return std::expm1(a * t) / std::expm1(a); }
+
+// Relabels move the parameters before anything else: a RuledSolid and a
+// BLoftSolid of three masters (Type 2, quadratic in w) between curved,
+// tilted surfaces in millimetres take w through their relabel, and a BSolid
+// its u through the first of its three. Applied to the wrong list, or not
+// at all, every inner node moves.
+TEST_F(Solids, RelabelsMapTheirOwnDirection) {
+    const double L = 1000.0; // millimetres
+    auto curved = [&](double lift) {
+        return sb->bsurf({{0, 0, lift * L},
+                          {0.5 * L, 0.1 * L, (lift + 0.3) * L},
+                          {L, 0.3 * L, (lift + 0.1) * L},
+                          {0.1 * L, 0.6 * L, (lift + 0.4) * L},
+                          {0.6 * L, 0.5 * L, (lift + 0.9) * L},
+                          {1.1 * L, 0.8 * L, (lift + 0.2) * L},
+                          {0.2 * L, 1.2 * L, (lift + 0.5) * L},
+                          {0.7 * L, 1.1 * L, (lift + 0.6) * L},
+                          {1.2 * L, 1.4 * L, (lift + 0.8) * L}},
+                         3, 2, 2, 4);
+    };
+    kx_OBJ s0 = curved(0), s1 = curved(1.5), s2 = curved(4);
+    kx_OBJ rw = build(model, "RW", "ExpRelabel", {2.0}, {1});
+    kx_OBJ ruled = build(model, "R", "RuledSolid", {rw, s0, s2}, div);
+    std::vector<int32_t> loftInts = div;
+    loftInts.push_back(2);
+    kx_OBJ loft = build(model, "L3", "BLoftSolid", {rw, s0, s1, s2}, loftInts, {3});
+    ASSERT_TRUE(ruled && loft);
+    const std::vector<double> g = {0, 0.25, 0.5, 0.75, 1};
+    const auto S0 = kxtest::surfaceGrid(s0, g, g), S1 = kxtest::surfaceGrid(s1, g, g),
+               S2 = kxtest::surfaceGrid(s2, g, g);
+    ASSERT_EQ(S2.size(), 75u);
+    const std::vector<double> w = {0, 0.3, 0.6, 1};
+    const auto R = devtest::solidWith(kx_EvalRuledSolid, ruled, g, g, w);
+    const auto Q = devtest::solidWith(kx_EvalRuledSolid, loft, g, g, w);
+    ASSERT_FALSE(R.empty() || Q.empty()) << kx_GetObjectError(loft);
+    for (size_t i = 0; i < g.size(); ++i)
+        for (size_t j = 0; j < g.size(); ++j)
+            for (size_t k = 0; k < w.size(); ++k) {
+                const double r = solidsExpRelabel(2.0, w[k]);
+                const double b[3] = {(1 - r) * (1 - r), 2 * r * (1 - r), r * r};
+                P3 ruledWant{}, loftWant{};
+                for (size_t x = 0; x < 3; ++x) {
+                    const size_t n = (i * g.size() + j) * 3 + x;
+                    ruledWant[x] = (1 - r) * S0[n] + r * S2[n];
+                    loftWant[x] = b[0] * S0[n] + b[1] * S1[n] + b[2] * S2[n];
+                }
+                EXPECT_LT(devtest::dist(R[i][j][k], ruledWant), 1e-9) << i << " " << j << " " << w[k];
+                EXPECT_LT(devtest::dist(Q[i][j][k], loftWant), 1e-9) << i << " " << j << " " << w[k];
+            }
+
+    // A skewed hexahedron whose u runs through the relabel: the trilinear
+    // form at (r(u), v, w).
+    const P3 c[8] = {{0, 0, 0}, {2, 0, 0.5}, {0, 1, 0},     {2.5, 1.5, 0},
+                     {0, 0, 3}, {2, 0.2, 3}, {0.1, 1, 3.5}, {2, 1, 3}};
+    kx_OBJ ru = build(model, "RU", "ExpRelabel", {-1.5}, {1});
+    std::vector<kxtest::Arg> args = {ru, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+    for (int n = 0; n < 8; ++n)
+        args.emplace_back(point(model, ("h" + std::to_string(n)).c_str(), c[n][0], c[n][1], c[n][2]));
+    std::vector<int32_t> ints = div;
+    for (int v : {1, 1, 1, 2, 2})
+        ints.push_back(v);
+    kx_OBJ hex = build(model, "HX", "BSolid", args, ints, {8});
+    ASSERT_NE(hex, nullptr);
+    const std::vector<double> t = {0, 0.2, 0.7, 1};
+    const auto H = devtest::solidWith(kx_EvalBSolid, hex, t, t, t);
+    ASSERT_FALSE(H.empty()) << kx_GetObjectError(hex);
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            for (size_t k = 0; k < t.size(); ++k) {
+                const double u = solidsExpRelabel(-1.5, t[i]);
+                P3 want{0, 0, 0};
+                for (int n = 0; n < 8; ++n) {
+                    const double wu = (n & 1) ? u : 1 - u, wv = (n & 2) ? t[j] : 1 - t[j],
+                                 ww = (n & 4) ? t[k] : 1 - t[k];
+                    for (int x = 0; x < 3; ++x)
+                        want[size_t(x)] += wu * wv * ww * c[n][x];
+                }
+                EXPECT_LT(devtest::dist(H[i][j][k], want), 1e-12) << t[i] << " " << t[j] << " " << t[k];
+            }
 }
 
 } // namespace

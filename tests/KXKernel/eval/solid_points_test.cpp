@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
@@ -371,6 +372,107 @@ TEST_F(SolidPoints, ShortestTableEdge) {
     // All cells of zero size: none qualifies.
     EXPECT_EQ(kx_GetSolidMinCellSize(box("Z", 0, 0, 0), &i, &j, &k, &d), -1.0);
     EXPECT_EQ(kx_GetSolidMinCellSize(box("N", 1, 1, 1, 0), nullptr, nullptr, nullptr, nullptr), -1.0);
+}
+
+// A wedge: a BSolid of eight corners in millimetres, turned and far from
+// the origin, whose face u = 0 collapses to a line along its edge v = 1
+// (the corners there coincide, so T_w is nothing). Its table points along
+// that edge are sums of the two equal corners, equal only to rounding: the
+// cross product there has no length, and the node keeps no normal, in
+// millimetres as in metres. The face's other nodes point out of the wedge.
+// A small solid far from the origin is not taken for a collapse.
+TEST_F(SolidPoints, CollapsedFaceEdgeHasNoNormal) {
+    for (double L : {1.0, 1000.0}) {
+        SCOPED_TRACE(L);
+        const std::string k = L == 1.0 ? "m" : "mm";
+        // Corners c[a + 2b + 4c] of the unit cube, the two with (u, v) = (0, 1)
+        // both at w = 0; then turned about z by 30 degrees and moved.
+        const double cube[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                   {0, 0, 1}, {1, 0, 1}, {0, 1, 0}, {1, 1, 1}};
+        const double ca = std::cos(0.5236), sa = std::sin(0.5236);
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+        for (int n = 0; n < 8; ++n) {
+            const double x = 2 * cube[n][0], y = 3 * cube[n][1], z = 1.5 * cube[n][2];
+            args.emplace_back(point(model, ("W" + k + std::to_string(n)).c_str(), L * (30.3 + ca * x - sa * y),
+                                    L * (12.7 + sa * x + ca * y), L * (4.1 + z)));
+        }
+        kx_OBJ wedge = build(model, ("Wedge" + k).c_str(), "BSolid", args,
+                             {6, 1, 6, 1, 6, 1, 0, 1, 1, 1, 2, 2}, {8});
+        ASSERT_NE(wedge, nullptr);
+        int nu = 0, nv = 0, nw = 0;
+        const s_Array *t = kx_GetSolidTable(wedge, &nu, &nv, &nw);
+        ASSERT_NE(t, nullptr) << kx_GetObjectError(wedge);
+        s_Array f;
+        kx_InitializeArray(&f, 1);
+        int a = -1, b = -1;
+        kx_TabulateSolidFace(t, 0, &a, &b, &f);
+        ASSERT_EQ(a, nv);
+        ASSERT_EQ(b, nw);
+        const double outward[3] = {-ca, -sa, 0}; // -x of the turned frame
+        for (int j = 0; j <= a; ++j)
+            for (int c = 0; c <= b; ++c) {
+                const double n[3] = {kx::A3(&f, j, c, 4), kx::A3(&f, j, c, 5), kx::A3(&f, j, c, 6)};
+                if (j == a)
+                    for (int x = 0; x < 3; ++x)
+                        EXPECT_EQ(n[x], 0.0) << "edge node " << c;
+                else
+                    for (int x = 0; x < 3; ++x)
+                        EXPECT_NEAR(n[x], outward[x], 1e-9) << j << " " << c;
+            }
+        kx_Redim(&f, 0);
+    }
+    // A cube of half a millimetre 30 m from the origin (32 divisions) is
+    // no collapse: every node of its faces keeps its unit normal.
+    const double at[3] = {30300, 12700, 4100};
+    kx_OBJ tiny = build(model, "Tiny", "BlockSolid",
+                        {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                         point(model, "Ti0", at[0], at[1], at[2]),
+                         point(model, "Ti1", at[0] + 0.5, at[1] + 0.5, at[2] + 0.5)},
+                        {32, 1, 32, 1, 32, 1, 0});
+    int nu = 0, nv = 0, nw = 0;
+    const s_Array *t = kx_GetSolidTable(tiny, &nu, &nv, &nw);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(tiny);
+    s_Array f;
+    kx_InitializeArray(&f, 1);
+    const double normal[6][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+    for (int face = 0; face < 6; ++face) {
+        int a = -1, b = -1;
+        kx_TabulateSolidFace(t, face, &a, &b, &f);
+        for (int i = 0; i <= a; ++i)
+            for (int j = 0; j <= b; ++j)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(kx::A3(&f, i, j, k + 4), normal[face][k], 1e-6) << face << " " << i << " " << j;
+    }
+    kx_Redim(&f, 0);
+}
+
+// A degenerate solid: a BSolid whose 27 control points are one point 30 m
+// from the origin. Its table points are that point up to rounding, so its
+// cells have no size, in metres as in millimetres: -1, the outputs left
+// alone. A cube of half a millimetre beside it keeps its shortest edge.
+TEST_F(SolidPoints, DegenerateSolidFarFromTheOriginHasNoCell) {
+    for (double L : {1.0, 1000.0}) {
+        SCOPED_TRACE(L);
+        const std::string k = L == 1.0 ? "m" : "mm";
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+        for (int n = 0; n < 27; ++n)
+            args.emplace_back(
+                point(model, ("Z" + k + std::to_string(n)).c_str(), 30.3 * L, 12.7 * L, 4.1 * L));
+        kx_OBJ dg = build(model, ("Dg" + k).c_str(), "BSolid", args, {5, 1, 7, 1, 3, 1, 0, 2, 2, 2, 3, 3}, {27});
+        ASSERT_NE(kx_GetSolidTable(dg, nullptr, nullptr, nullptr), nullptr) << kx_GetObjectError(dg);
+        int i = -7, j = -7, c = -7, d = -7;
+        EXPECT_EQ(kx_GetSolidMinCellSize(dg, &i, &j, &c, &d), -1.0);
+        EXPECT_EQ(i, -7);
+        EXPECT_EQ(d, -7);
+        const double at[3] = {30.3 * L, 12.7 * L, 4.1 * L}, e = 0.0005 * L;
+        kx_OBJ cube = build(model, ("Cu" + k).c_str(), "BlockSolid",
+                            {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                             point(model, ("Cu0" + k).c_str(), at[0], at[1], at[2]),
+                             point(model, ("Cu1" + k).c_str(), at[0] + e, at[1] + 2 * e, at[2] + 3 * e)},
+                            {4, 1, 4, 1, 4, 1, 0});
+        EXPECT_NEAR(kx_GetSolidMinCellSize(cube, &i, &j, &c, &d), e / 4, 1e-9 * e);
+        EXPECT_EQ(d, 1);
+    }
 }
 
 } // namespace

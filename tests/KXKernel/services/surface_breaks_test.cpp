@@ -328,4 +328,44 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
     expectBreaks(sn.pairs(), {{0.7, 1}}, "snake");
 }
 
+// The rules that take no break from a support: a BLoftSurf's v breaks are
+// the interior knots of its order over its master count (c = 5: Type 1
+// gives quarters at level 1, Type 2 thirds at level 2, Type 3 the half at
+// level 3, beyond the level 2 gathered), while a corner of one master curve
+// is its u break; a DegenSurf's curve gives its breaks to u or v by |Type|,
+// reversed when Type is negative.
+TEST_F(SurfaceBreaks, LoftKnotsAndDegenerateCurveRules) {
+    using Breaks = std::vector<std::pair<double, int>>;
+    auto loft = [&](const char *name, int type) {
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT};
+        for (int k = 0; k < 5; ++k)
+            args.emplace_back(k == 2 ? corner(0, 2 * k, 3, 2 * k + 1, 10, 2 * k, 0.3)
+                                     : line(0, 2 * k + 0.1 * k * k, 10, 2 * k));
+        return build(model, name, "BLoftSurf", args, {8, 1, 8, 1, 0, type}, {5});
+    };
+    kx_OBJ dc = corner(0, 0, 3, 1, 10, 0, 0.3);
+    auto degen = [&](const char *name, int type) {
+        return build(model, name, "DegenSurf", {kx_DEFAULTOBJECT, dc}, {8, 1, 8, 1, 0, type});
+    };
+    struct Case {
+        const char *what;
+        kx_OBJ s;
+        Breaks u, v;
+    } cases[] = {
+        {"BLoftSurf Type 1", loft("B1", 1), {{0.3, 1}}, {{0.25, 1}, {0.5, 1}, {0.75, 1}}},
+        {"BLoftSurf Type 2", loft("B2", 2), {{0.3, 1}}, {{1.0 / 3, 2}, {2.0 / 3, 2}}},
+        {"BLoftSurf Type 3", loft("B3", 3), {{0.3, 1}}, {}},
+        {"DegenSurf Type 1", degen("D1", 1), {{0.3, 1}}, {}},
+        {"DegenSurf Type -1", degen("Dm1", -1), {{0.7, 1}}, {}},
+        {"DegenSurf Type 2", degen("D2", 2), {}, {{0.3, 1}}},
+        {"DegenSurf Type -2", degen("Dm2", -2), {}, {{0.7, 1}}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.s, nullptr) << c.what;
+        ASSERT_EQ(dtest::tableError(c.s), 0) << c.what;
+        expectBreaks(surfBreaks(c.s, 1), c.u, c.what);
+        expectBreaks(surfBreaks(c.s, 2), c.v, c.what);
+    }
+}
+
 } // namespace
