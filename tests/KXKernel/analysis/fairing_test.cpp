@@ -360,3 +360,63 @@ TEST_F(Fairing, SmoothingNeighboursUsesTheirPlacesBeforeAnyMove) {
 }
 
 } // namespace
+
+namespace {
+
+// A control point held in a turned and tilted frame (a Frame3, or a point
+// standing as a frame), or as a polar offset in such a frame, relaxed half-way
+// onto the curve of the other control points: every world place moves by
+// half its distance to that curve. Without an axis the others lie on the line
+// x-parallel through P - (0, 0.8, -0.5), so the point moves by
+// (0, -0.4, 0.25); with axis 3 they lie on the z-parallel line through
+// P - (0, 0.8, 0) and the world z stays. A move left in world axes where the
+// frame's are wanted, or the axis taken as the frame's, lands elsewhere.
+TEST_F(Fairing, RelaxMovesFramedAndPolarPointsByTheirWorldDistance) {
+    struct Case {
+        const char *type;
+        std::vector<Arg> (*args)(kx_OBJ frame, kx_OBJ base);
+        std::vector<int32_t> ints;
+    };
+    const Case cases[] = {
+        {"FrameAbsPt", [](kx_OBJ F, kx_OBJ) { return std::vector<Arg>{F, 0.7, -0.4, 1.1}; }, {}},
+        {"FrameRelPt", [](kx_OBJ F, kx_OBJ b) { return std::vector<Arg>{F, b, 0.7, -0.4, 1.1}; }, {}},
+        {"FramePoint", [](kx_OBJ F, kx_OBJ b) { return std::vector<Arg>{F, b, 0.7, -0.4, 1.1}; }, {0}},
+        {"FrameAbsPt", [](kx_OBJ, kx_OBJ b) { return std::vector<Arg>{b, 0.7, -0.4, 1.1}; }, {}},
+        {"PolarPoint", [](kx_OBJ F, kx_OBJ b) { return std::vector<Arg>{F, b, 20.0, 35.0, 1.5}; }, {0}},
+        {"PolarPoint",
+         [](kx_OBJ F, kx_OBJ) { return std::vector<Arg>{F, Arg(kx_DEFAULTOBJECT), 20.0, 35.0, 1.5}; },
+         {0}},
+    };
+    for (int axis : {0, 3})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.type) + " axis " + std::to_string(axis));
+            restart(nullptr);
+            kx_OBJ F = build(model, "F", "Frame3",
+                             {point(model, "O", 1, 2, 3), point(model, "FX", 1.8, 2.6, 3.0),
+                              point(model, "FY", 0.7, 2.4, 3.9)});
+            kx_OBJ base = point(model, "base", -1, 0.5, 2);
+            ASSERT_NE(F, nullptr);
+            kx_OBJ p = build(model, "p", c.type, c.args(F, base), c.ints);
+            ASSERT_NE(p, nullptr);
+            const std::vector<double> P = at(p);
+            const double off[3] = {0, 0.8, axis ? 0.0 : -0.5};
+            std::vector<kx_OBJ> pts;
+            for (int k : {-2, -1, 0, 1, 2}) {
+                if (k == 0) {
+                    pts.push_back(p);
+                    continue;
+                }
+                double x[3] = {P[0] - off[0], P[1] - off[1], P[2] - off[2]};
+                x[axis ? 2 : 0] += k;
+                pts.push_back(point(model, ("q" + std::to_string(k + 2)).c_str(), x[0], x[1], x[2]));
+            }
+            kx_OBJ cv = ccurve("CURVE", pts);
+            ASSERT_NE(cv, nullptr);
+            ASSERT_EQ(kx_RelaxControlPoint(model, cv, p, 0.5, axis), 0);
+            const std::vector<double> X = at(p);
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(X[size_t(j)], P[size_t(j)] - 0.5 * off[j], 1e-6) << j;
+        }
+}
+
+} // namespace

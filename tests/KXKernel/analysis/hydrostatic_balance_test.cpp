@@ -168,3 +168,43 @@ TEST(HydrostaticBalance, TrimAndSinkOfABargeByHand) {
 }
 
 } // namespace
+
+namespace {
+
+// A circular cylinder of radius R (axis at height R, length 10, stations of
+// 64 segments a side) carrying a weight whose centre lies off the centre
+// plane and below the axis. Whatever the draft, a circle's centre of
+// buoyancy lies under its axis, so the hull heels until G lies under the
+// axis too: tan(heel) = yG / (zG - R), the positive-y side down. The axis
+// then stands c above the water where the segment area
+// R^2 acos(c/R) - c sqrt(R^2 - c^2) is V / L; here c = R/4 gives the weight,
+// so the sink is R cos(heel) - R/4. In metres and in millimetres; the
+// polygon's own area and centre differ from the circle's by parts in 10^4.
+TEST(HydrostaticBalance, CylinderHeelsUntilItsWeightLiesUnderTheAxis) {
+    const double R = 2, c = R / 4, yG = 0.3, zG = 1.2;
+    const double V = 10 * (R * R * std::acos(c / R) - c * std::sqrt(R * R - c * c));
+    const double heel = std::atan(yG / (zG - R)), sink = R * std::cos(heel) - c;
+    const struct {
+        double scale, sw;
+    } cases[] = {{1, 1025}, {1000, 0.001025}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.scale);
+        const double s = k.scale;
+        StationFile f;
+        for (double x : {0.0, 5.0, 10.0}) {
+            std::vector<stest::YZ> loop = stest::circle(R * s, R * s, 64);
+            f.polyline(x * s, loop);
+        }
+        const double W = k.sw * V * s * s * s;
+        const double w[4] = {W, W * 5 * s, W * yG * s, W * zG * s};
+        const double zero[3] = {0, 0, 0};
+        const int freeFlags[3] = {1, 1, 1};
+        double state[3] = {1.5 * s, 0, 0}, r[3];
+        ASSERT_EQ(kx_FlotanBalance(f.file(), f.ends(), k.sw, w, zero, freeFlags, state, r), 0);
+        EXPECT_NEAR(state[2], heel * 57.29577951308232, 0.02);
+        EXPECT_NEAR(state[1], 0, 1e-3);
+        EXPECT_NEAR(state[0] / s, sink, 2e-3);
+    }
+}
+
+} // namespace
