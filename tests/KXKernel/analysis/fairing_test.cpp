@@ -420,3 +420,31 @@ TEST_F(Fairing, RelaxMovesFramedAndPolarPointsByTheirWorldDistance) {
 }
 
 } // namespace
+
+namespace {
+
+// An XCurve along x (integer 2 = 1; end slopes dy/dx = 1/2, dz/dx = 0) whose
+// other control points lie on y = x/2, z = 0: relaxed with no axis asked
+// for, its middle point keeps its x, the curve's own axis, and lands on
+// (2, 1, 0); a plane normal to the curve there would shift x as well.
+TEST_F(Fairing, RelaxOfAnXCurveHoldsItsOwnAxis) {
+    std::vector<Arg> args{Arg(kx_DEFAULTOBJECT), 0.5, 0.0, 0.5, 0.0};
+    const double P[5][3] = {{0, 0, 0}, {1, 0.5, 0}, {2, 1.6, 0.3}, {3, 1.5, 0}, {4, 2, 0}};
+    std::vector<kx_OBJ> pts;
+    for (int i = 0; i < 5; ++i) {
+        pts.push_back(point(model, ("x" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+        args.emplace_back(pts.back());
+    }
+    kx_OBJ cv = build(model, "XC", "XCurve", args, {8, 1, 1, 3}, {5});
+    ASSERT_NE(cv, nullptr);
+    kx_OBJ q = nullptr;
+    EXPECT_EQ(kx_QualifyForRelax(&q, pts[2]), 1);
+    EXPECT_EQ(q, cv);
+    ASSERT_EQ(kx_RelaxControlPoint(model, cv, pts[2], 1.0, 0), 0);
+    const std::vector<double> x = at(pts[2]);
+    EXPECT_NEAR(x[0], 2.0, 1e-12);
+    EXPECT_NEAR(x[1], 1.0, 1e-9);
+    EXPECT_NEAR(x[2], 0.0, 1e-9);
+}
+
+} // namespace
