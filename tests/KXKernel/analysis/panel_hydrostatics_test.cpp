@@ -440,3 +440,31 @@ TEST(PanelHydrostatics, RoundPrismHeeledAgainstItsClippedSection) {
 }
 
 } // namespace
+
+namespace {
+
+// Mirror copies in two and three axes: a box [0,2] x [0,1] x [0,2] (open at
+// y = 0, its walls at x = 0 and z = 0 doubled inside the mirrored body,
+// where their terms cancel) copied into every octant the mirror values
+// name. A copy negated in two axes is a turn and keeps its node order; one
+// in one or three axes is a reflection and takes 0, 2, 1. Taken the other
+// way round, a copy's volume comes out negative.
+TEST(PanelHydrostatics, CopiesMirroredInSeveralAxesKeepTheirVolume) {
+    const struct {
+        const char *mirror;
+        double oz, volume, area;
+    } cases[] = {{"1 1 0", 1, 4 * 2 * 1 * 1, 4 * 2 * 1}, {"1 1 1", 0, 4 * 2 * 1 * 2, 4 * 2 * 1},
+                 {"0 1 1", -1, 2 * 2 * 1 * 1, 2 * 2 * 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mirror);
+        TempFile f(boxBlock(2, 0, 1, 2, true, c.mirror));
+        const double origin[3] = {0, 0, c.oz};
+        s_HydrostaticsResult r;
+        ASSERT_EQ(kx_UTPFlotanCalc(f.path(), origin, kAxes, 1, 0, 0, &r), 0);
+        EXPECT_NEAR(r.slot[KX_HYD_VOLUME], c.volume, 1e-12);
+        EXPECT_NEAR(r.slot[KX_HYD_WP_AREA], c.area, 1e-12);
+        EXPECT_NEAR(r.slot[KX_HYD_TCB], 0, 1e-12);
+    }
+}
+
+} // namespace
