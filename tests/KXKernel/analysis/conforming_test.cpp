@@ -690,3 +690,45 @@ TEST_F(Conforming, ConcentricSpheresLieHalfAUnitApart) {
 }
 
 } // namespace
+
+namespace {
+
+// The branches of a measurement the first test does not reach: a member
+// that will not evaluate (an XCurve whose x runs backwards, error 117)
+// gives 5 whatever the type; a first member that is neither a point nor a
+// curve (a plane) gives 10; a curve among point members is of the wrong
+// kind (6); and a measurement whose member fails makes a conform fail
+// before anything moves.
+TEST_F(Measurements, MembersThatCannotBeMeasured) {
+    std::vector<kxtest::Arg> args{kxtest::Arg(kx_DEFAULTOBJECT), 0.0, 0.0, 0.0, 0.0};
+    const double P[3][3] = {{0, 0, 0}, {1, 1, 0}, {0, 2, 0}};
+    for (int i = 0; i < 3; ++i)
+        args.emplace_back(point(model, ("w" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+    kx_OBJ back = build(model, "BACK", "XCurve", args, {4, 1, 1, 3}, {3});
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(back), 0);
+    kx_OBJ plane = build(model, "ZP", "ZPlane", {1.0});
+    ASSERT_NE(plane, nullptr);
+    kx_OBJ line = kx_CreateObjectFromSyntax(model, "Line LN 4 1 8x1 / * A B ;", nullptr);
+    ASSERT_NE(line, nullptr);
+    const struct {
+        const char *name;
+        std::vector<kxtest::Arg> members;
+        int type, code;
+    } cases[] = {
+        {"M5", {back}, 1, 5}, {"M5P", {a, back}, 1, 5}, {"M10", {plane, a}, 1, 10}, {"M6", {a, line}, 1, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        double v = -7;
+        EXPECT_EQ(kx_EvalMeasurement1(measure(c.name, c.members, c.type), &v), c.code);
+        EXPECT_EQ(v, -7);
+    }
+    Control ctl("h\n\nB 1 0.5\n\nM5 3\n");
+    const double x = real(b, 0);
+    for (int method : {1, 2, 4})
+        EXPECT_NE(kx_ConformToMeasurements(model, ctl.f, nullptr, nullptr, nullptr, method, nullptr), 0) << method;
+    EXPECT_EQ(real(b, 0), x);
+}
+
+} // namespace
