@@ -3,6 +3,7 @@
 // weight the hull cannot carry reported as no balance.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "analysis/station_fixture.h"
@@ -205,6 +206,52 @@ TEST(HydrostaticBalance, CylinderHeelsUntilItsWeightLiesUnderTheAxis) {
         EXPECT_NEAR(state[1], 0, 1e-3);
         EXPECT_NEAR(state[0] / s, sink, 2e-3);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A hull started clear of the water displaces nothing, so every difference
+// is 0 and the system is singular: each round lowers the hull by 0.05 of its
+// size until it reaches the water, where Newton takes over and finds the
+// sink of the weight, W / (specific weight x L x B) (metres and millimetres,
+// with trim and heel free as well, the barge upright and level).
+TEST(HydrostaticBalance, HullStartedClearOfTheWaterComesDownToItsSink) {
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(s);
+        StationFile f;
+        for (double x : {0.0, 5.0, 10.0})
+            f.polyline(x * s, stest::box(4 * s, 3 * s));
+        const double sw = 1.0 / (s * s * s), W = 48;
+        const double w[4] = {W, W * 5 * s, 0, W * 2 * s};
+        const double zero[3] = {0, 0, 0};
+        for (const auto &freeFlags : {std::array<int, 3>{1, 0, 0}, std::array<int, 3>{1, 1, 1}}) {
+            double state[3] = {-3.0 * s, 0, 0}, r[3];
+            ASSERT_EQ(kx_FlotanBalance(f.file(), f.ends(), sw, w, zero, freeFlags.data(), state, r), 0);
+            EXPECT_NEAR(state[0] / s, 1.2, 1e-4);
+            EXPECT_NEAR(state[1], 0, 1e-6);
+            EXPECT_NEAR(state[2], 0, 1e-6);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Offsets are subtracted from the residuals: with 12 taken off the
+// displacement residual the barge floats at a displacement of W - 12
+// (sink 36 / 40), and the returned residual is the one less the offset.
+TEST(HydrostaticBalance, OffsetsShiftTheBalance) {
+    Barge b;
+    const double w[4] = {48, 48 * 5.0, 0, 48 * 2.0};
+    const double offset[3] = {-12, 0, 0};
+    const int freeFlags[3] = {1, 0, 0};
+    double state[3] = {0.5, 0, 0}, r[3];
+    ASSERT_EQ(kx_FlotanBalance(b.f.file(), b.f.ends(), 1.0, w, offset, freeFlags, state, r), 0);
+    EXPECT_NEAR(state[0], 0.9, 1e-4);
+    EXPECT_LT(std::fabs(r[0]), 2e-3); // within 1e-5 of the size cubed
 }
 
 } // namespace

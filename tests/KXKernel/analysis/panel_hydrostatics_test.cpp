@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -465,6 +466,42 @@ TEST(PanelHydrostatics, CopiesMirroredInSeveralAxesKeepTheirVolume) {
         EXPECT_NEAR(r.slot[KX_HYD_WP_AREA], c.area, 1e-12);
         EXPECT_NEAR(r.slot[KX_HYD_TCB], 0, 1e-12);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A box resting on the waterplane, its bottom exactly at z' = 0, is dry:
+// nothing is integrated and slots 1 to 5 come from the empty box (the
+// largest double and its negative). Lowered by one ulp it is wet by a film:
+// still no volume to speak of, but its waterplane is the whole bottom, its
+// ends are those of the box and its centres are the middle.
+TEST(PanelHydrostatics, BottomOnTheWaterplaneAndOneUlpBelow) {
+    TempFile f(boxBlock(4, 0, 2, 1));
+    s_HydrostaticsResult r;
+    const double dry[3] = {0, 0, 0};
+    ASSERT_EQ(kx_UTPFlotanCalc(f.path(), dry, kAxes, 1, 0, 0, &r), 0);
+    EXPECT_EQ(r.slot[KX_HYD_VOLUME], 0);
+    EXPECT_EQ(r.slot[KX_HYD_WP_AREA], 0);
+    EXPECT_EQ(r.slot[KX_HYD_WETTED], 0);
+    EXPECT_EQ(r.slot[KX_HYD_FWD_X], DBL_MAX);
+    EXPECT_EQ(r.slot[KX_HYD_AFT_X], -DBL_MAX);
+    EXPECT_EQ(r.slot[KX_HYD_DRAFT], -DBL_MAX);
+    EXPECT_EQ(r.slot[KX_HYD_LCB], 0);
+    EXPECT_EQ(r.slot[KX_HYD_LCB_PCT], 0);
+    EXPECT_EQ(r.slot[KX_HYD_LCF], 0);
+    const double wet[3] = {0, 0, std::nextafter(0.0, 1.0)};
+    ASSERT_EQ(kx_UTPFlotanCalc(f.path(), wet, kAxes, 1, 0, 0, &r), 0);
+    EXPECT_NEAR(r.slot[KX_HYD_VOLUME], 0, 1e-300);
+    EXPECT_NEAR(r.slot[KX_HYD_WP_AREA], 8, 1e-12);
+    EXPECT_NEAR(r.slot[KX_HYD_WETTED], 8, 1e-12);
+    EXPECT_EQ(r.slot[KX_HYD_FWD_X], 0);
+    EXPECT_EQ(r.slot[KX_HYD_AFT_X], 4);
+    EXPECT_EQ(r.slot[KX_HYD_BWL], 2);
+    EXPECT_NEAR(r.slot[KX_HYD_LCF], 2, 1e-12);
+    EXPECT_NEAR(r.slot[KX_HYD_LCF_PCT], 0.5, 1e-12);
+    EXPECT_NEAR(r.slot[KX_HYD_WS_X], 2, 1e-12);
 }
 
 } // namespace
