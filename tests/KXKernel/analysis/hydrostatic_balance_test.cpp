@@ -202,9 +202,9 @@ TEST(HydrostaticBalance, CylinderHeelsUntilItsWeightLiesUnderTheAxis) {
         const int freeFlags[3] = {1, 1, 1};
         double state[3] = {1.5 * s, 0, 0}, r[3];
         ASSERT_EQ(kx_FlotanBalance(f.file(), f.ends(), k.sw, w, zero, freeFlags, state, r), 0);
-        EXPECT_NEAR(state[2], heel * 57.29577951308232, 0.02);
+        EXPECT_NEAR(state[2], heel * 57.29577951308232, 2e-3);
         EXPECT_NEAR(state[1], 0, 1e-3);
-        EXPECT_NEAR(state[0] / s, sink, 2e-3);
+        EXPECT_NEAR(state[0] / s, sink, 1e-3);
     }
 }
 
