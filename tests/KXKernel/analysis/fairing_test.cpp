@@ -448,3 +448,35 @@ TEST_F(Fairing, RelaxOfAnXCurveHoldsItsOwnAxis) {
 }
 
 } // namespace
+
+namespace {
+
+// The cut that finds nothing answers with its own code and moves nothing:
+// with axis 3 the plane z = 0.3 through the point runs parallel to the
+// line z = 0 of the other control points, and flat (4) at the top of a
+// parabola of the others that stays below it. Either way the point stays
+// and the temporary curve is gone.
+TEST_F(Fairing, RelaxWhoseCutFindsNothingMovesNothing) {
+    const struct {
+        const char *what;
+        double bend; // z of the others = bend * (x - 2)^2 - 0.2 * bend
+        int code;
+    } cases[] = {{"parallel line", 0, 4}, {"parabola below", -0.05, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart(nullptr);
+        std::vector<kx_OBJ> pts;
+        for (int i = 0; i < 5; ++i) {
+            const double z = i == 2 ? 0.3 : c.bend * ((i - 2) * (i - 2) + 0.2);
+            pts.push_back(point(model, ("n" + std::to_string(i)).c_str(), i, i == 2 ? 0.4 : 0.0, z));
+        }
+        kx_OBJ cv = ccurve("CURVE", pts);
+        ASSERT_NE(cv, nullptr);
+        const int nBefore = kx_NObjects(model);
+        EXPECT_EQ(kx_RelaxControlPoint(model, cv, pts[2], 1.0, 3), c.code);
+        EXPECT_EQ(kx_NObjects(model), nBefore);
+        EXPECT_EQ(at(pts[2]), (std::vector<double>{2, 0.4, 0.3}));
+    }
+}
+
+} // namespace
