@@ -480,3 +480,38 @@ TEST_F(Fairing, RelaxWhoseCutFindsNothingMovesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Relaxing inside an edit transaction: the temporary curve is made and
+// destroyed within it, so an undo gives back the point where it was and no
+// curve of the temporary's, and a redo moves the point again.
+TEST_F(Fairing, RelaxIsUndoneAndRedoneWithoutItsTemporaryCurve) {
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "make", 4, 0, &id), 1);
+    std::vector<kx_OBJ> pts;
+    for (int i = 0; i < 5; ++i)
+        pts.push_back(point(model, ("u" + std::to_string(i)).c_str(), i, i == 2 ? 0.6 : 0.0, 0));
+    kx_OBJ cv = ccurve("CURVE", pts);
+    kx_UndoEndTransaction(model, id);
+    ASSERT_NE(cv, nullptr);
+    const int n = kx_NObjects(model);
+    ASSERT_EQ(kx_UndoStartTransaction(model, "relax", 5, 0, &id), 1);
+    ASSERT_EQ(kx_RelaxControlPoint(model, cv, pts[2], 1.0, 0), 0);
+    kx_InvalidateObjectAndDependencies(pts[2]);
+    kx_UndoEndTransaction(model, id);
+    EXPECT_NEAR(at(pts[2])[1], 0.0, 1e-9);
+    ASSERT_EQ(kx_Undo(model), 1);
+    EXPECT_EQ(kx_NObjects(model), n);
+    EXPECT_EQ(at(pts[2]), (std::vector<double>{2, 0.6, 0}));
+    ASSERT_EQ(kx_ForceValidTable(cv), 1);
+    ASSERT_EQ(kx_Redo(model), 1);
+    EXPECT_EQ(kx_NObjects(model), n);
+    EXPECT_NEAR(at(pts[2])[1], 0.0, 1e-9);
+    kx_UndoEnable(0);
+}
+
+} // namespace
