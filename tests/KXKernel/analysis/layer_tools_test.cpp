@@ -143,3 +143,33 @@ TEST_F(LayerTools, MovedLayersReadBackFromTheSavedModel) {
 }
 
 } // namespace
+
+namespace {
+
+// A layer move is one edit: undone, every moved object is back on its layer.
+TEST_F(LayerTools, MovedObjectsGoBackOnUndo) {
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "make", 4, 0, &id), 1);
+    kx_OBJ a = point(model, "a"), b = point(model, "b"), c = point(model, "c");
+    kx_SetObjectLayer(a, 3);
+    kx_SetObjectLayer(c, 3);
+    kx_UndoEndTransaction(model, id);
+    ASSERT_EQ(kx_UndoStartTransaction(model, "move", 4, 0, &id), 1);
+    int moved = 0;
+    ASSERT_EQ(kx_MoveLayer(model, 3, 40, 0, 0, &moved), 1);
+    kx_UndoEndTransaction(model, id);
+    EXPECT_EQ(moved, 2);
+    ASSERT_EQ(kx_Undo(model), 1);
+    EXPECT_EQ(kx_GetObjectLayer(a), 3);
+    EXPECT_EQ(kx_GetObjectLayer(b), 0);
+    EXPECT_EQ(kx_GetObjectLayer(c), 3);
+    ASSERT_EQ(kx_Redo(model), 1);
+    EXPECT_EQ(kx_GetObjectLayer(a), 40);
+    EXPECT_EQ(kx_GetObjectLayer(c), 40);
+    kx_UndoEnable(0);
+}
+
+} // namespace
