@@ -732,3 +732,29 @@ TEST_F(Measurements, MembersThatCannotBeMeasured) {
 }
 
 } // namespace
+
+namespace {
+
+// A line as the target of a point set: its end point rises until the line
+// passes through points sampled on the line to (4, 0, 1), by either
+// minimiser; the points' clearance is then nil.
+TEST_F(Conforming, LineTargetRisesOntoItsPoints) {
+    for (int method : {1, 2}) {
+        SCOPED_TRACE(method);
+        restart(nullptr);
+        kx_OBJ A = point(model, "A", 0, 0, 0), B = point(model, "B", 4, 0, 0);
+        ASSERT_NE(build(model, "LN", "Line", {kx_DEFAULTOBJECT, A, B}, {4, 1}), nullptr);
+        std::vector<kxtest::Arg> pts;
+        for (int i = 1; i <= 4; ++i)
+            pts.emplace_back(point(model, ("s" + std::to_string(i)).c_str(), i * 0.9, 0, i * 0.9 / 4));
+        build(model, "PTS", "ObjectList", pts, {}, {int32_t(pts.size())});
+        Control c("line\n\nB 3 1\n\nLN PTS\n");
+        double rms = -1;
+        ASSERT_EQ(kx_ConformSurfacesToWF(model, c.f, nullptr, &rms, nullptr, method), 0);
+        EXPECT_NEAR(real(B, 2), 1.0, 2e-3);
+        EXPECT_LT(rms, 1e-3);
+        EXPECT_EQ(real(B, 0), 4.0);
+    }
+}
+
+} // namespace
