@@ -488,6 +488,9 @@ namespace {
 // curve of the temporary's, and a redo moves the point again.
 TEST_F(Fairing, RelaxIsUndoneAndRedoneWithoutItsTemporaryCurve) {
     ASSERT_EQ(kx_UndoEnable(1), 0);
+    struct JournalOff {
+        ~JournalOff() { kx_UndoEnable(0); } // however the test ends
+    } journalOff;
     kx_DestroyModel(model);
     model = kx_CreateModel("Vesmar", nullptr);
     int id = 0;
@@ -511,7 +514,6 @@ TEST_F(Fairing, RelaxIsUndoneAndRedoneWithoutItsTemporaryCurve) {
     ASSERT_EQ(kx_Redo(model), 1);
     EXPECT_EQ(kx_NObjects(model), n);
     EXPECT_NEAR(at(pts[2])[1], 0.0, 1e-9);
-    kx_UndoEnable(0);
 }
 
 } // namespace

@@ -149,6 +149,9 @@ namespace {
 // A layer move is one edit: undone, every moved object is back on its layer.
 TEST_F(LayerTools, MovedObjectsGoBackOnUndo) {
     ASSERT_EQ(kx_UndoEnable(1), 0);
+    struct JournalOff {
+        ~JournalOff() { kx_UndoEnable(0); } // however the test ends
+    } journalOff;
     kx_DestroyModel(model);
     model = kx_CreateModel("Vesmar", nullptr);
     int id = 0;
@@ -169,7 +172,6 @@ TEST_F(LayerTools, MovedObjectsGoBackOnUndo) {
     ASSERT_EQ(kx_Redo(model), 1);
     EXPECT_EQ(kx_GetObjectLayer(a), 40);
     EXPECT_EQ(kx_GetObjectLayer(c), 40);
-    kx_UndoEnable(0);
 }
 
 } // namespace
