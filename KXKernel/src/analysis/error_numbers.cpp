@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,8 +25,10 @@ int kx_GetErrorCodeFromNumber(int number) {
 int kx_GetFileSize(FILE *file) {
     if (!file) return 0;
     struct stat st;
-    if (fstat(fileno(file), &st) != 0) return 0;
-    return int(st.st_size);
+    if (fstat(fileno(file), &st) != 0 || st.st_size < 0) return 0;
+    // A size an int cannot hold is given as the largest int, never as the
+    // low bits of the count (a 4 GiB file would read as nearly empty).
+    return st.st_size > INT_MAX ? INT_MAX : int(st.st_size);
 }
 
 void kx_KXColorToRGB(int index, int32_t rgb[3]) {

@@ -690,3 +690,71 @@ TEST_F(Conforming, ConcentricSpheresLieHalfAUnitApart) {
 }
 
 } // namespace
+
+namespace {
+
+// The branches of a measurement the first test does not reach: a member
+// that will not evaluate (an XCurve whose x runs backwards, error 117)
+// gives 5 whatever the type; a first member that is neither a point nor a
+// curve (a plane) gives 10; a curve among point members is of the wrong
+// kind (6); and a measurement whose member fails makes a conform fail
+// before anything moves.
+TEST_F(Measurements, MembersThatCannotBeMeasured) {
+    std::vector<kxtest::Arg> args{kxtest::Arg(kx_DEFAULTOBJECT), 0.0, 0.0, 0.0, 0.0};
+    const double P[3][3] = {{0, 0, 0}, {1, 1, 0}, {0, 2, 0}};
+    for (int i = 0; i < 3; ++i)
+        args.emplace_back(point(model, ("w" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+    kx_OBJ back = build(model, "BACK", "XCurve", args, {4, 1, 1, 3}, {3});
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(back), 0);
+    kx_OBJ plane = build(model, "ZP", "ZPlane", {1.0});
+    ASSERT_NE(plane, nullptr);
+    kx_OBJ line = kx_CreateObjectFromSyntax(model, "Line LN 4 1 8x1 / * A B ;", nullptr);
+    ASSERT_NE(line, nullptr);
+    const struct {
+        const char *name;
+        std::vector<kxtest::Arg> members;
+        int type, code;
+    } cases[] = {
+        {"M5", {back}, 1, 5}, {"M5P", {a, back}, 1, 5}, {"M10", {plane, a}, 1, 10}, {"M6", {a, line}, 1, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        double v = -7;
+        EXPECT_EQ(kx_EvalMeasurement1(measure(c.name, c.members, c.type), &v), c.code);
+        EXPECT_EQ(v, -7);
+    }
+    Control ctl("h\n\nB 1 0.5\n\nM5 3\n");
+    const double x = real(b, 0);
+    for (int method : {1, 2, 4})
+        EXPECT_NE(kx_ConformToMeasurements(model, ctl.f, nullptr, nullptr, nullptr, method, nullptr), 0) << method;
+    EXPECT_EQ(real(b, 0), x);
+}
+
+} // namespace
+
+namespace {
+
+// A line as the target of a point set: its end point rises until the line
+// passes through points sampled on the line to (4, 0, 1), by either
+// minimiser; the points' clearance is then nil.
+TEST_F(Conforming, LineTargetRisesOntoItsPoints) {
+    for (int method : {1, 2}) {
+        SCOPED_TRACE(method);
+        restart(nullptr);
+        kx_OBJ A = point(model, "A", 0, 0, 0), B = point(model, "B", 4, 0, 0);
+        ASSERT_NE(build(model, "LN", "Line", {kx_DEFAULTOBJECT, A, B}, {4, 1}), nullptr);
+        std::vector<kxtest::Arg> pts;
+        for (int i = 1; i <= 4; ++i)
+            pts.emplace_back(point(model, ("s" + std::to_string(i)).c_str(), i * 0.9, 0, i * 0.9 / 4));
+        build(model, "PTS", "ObjectList", pts, {}, {int32_t(pts.size())});
+        Control c("line\n\nB 3 1\n\nLN PTS\n");
+        double rms = -1;
+        ASSERT_EQ(kx_ConformSurfacesToWF(model, c.f, nullptr, &rms, nullptr, method), 0);
+        EXPECT_NEAR(real(B, 2), 1.0, 2e-3);
+        EXPECT_LT(rms, 1e-3);
+        EXPECT_EQ(real(B, 0), 4.0);
+    }
+}
+
+} // namespace

@@ -114,3 +114,21 @@ TEST(ErrorNumbers, FileSizeAndPalette) {
 }
 
 } // namespace
+
+namespace {
+
+// A file past what an int counts (a sparse 4 GiB + 5 bytes) is never given
+// as a small or negative size: the answer stops at the largest int.
+TEST(ErrorNumbers, FileSizePastTheIntRangeSaturates) {
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), (off_t(1) << 32) + 5), 0);
+    EXPECT_EQ(kx_GetFileSize(f), 2147483647);
+    ASSERT_EQ(ftruncate(fileno(f), (off_t(1) << 31) - 1), 0);
+    EXPECT_EQ(kx_GetFileSize(f), 2147483647);
+    ASSERT_EQ(ftruncate(fileno(f), 12), 0);
+    EXPECT_EQ(kx_GetFileSize(f), 12);
+    std::fclose(f);
+}
+
+} // namespace

@@ -360,3 +360,160 @@ TEST_F(Fairing, SmoothingNeighboursUsesTheirPlacesBeforeAnyMove) {
 }
 
 } // namespace
+
+namespace {
+
+// A control point held in a turned and tilted frame (a Frame3, or a point
+// standing as a frame), or as a polar offset in such a frame, relaxed half-way
+// onto the curve of the other control points: every world place moves by
+// half its distance to that curve. Without an axis the others lie on the line
+// x-parallel through P - (0, 0.8, -0.5), so the point moves by
+// (0, -0.4, 0.25); with axis 3 they lie on the z-parallel line through
+// P - (0, 0.8, 0) and the world z stays. A move left in world axes where the
+// frame's are wanted, or the axis taken as the frame's, lands elsewhere.
+TEST_F(Fairing, RelaxMovesFramedAndPolarPointsByTheirWorldDistance) {
+    struct Case {
+        const char *type;
+        std::vector<Arg> (*args)(kx_OBJ frame, kx_OBJ base);
+        std::vector<int32_t> ints;
+    };
+    const Case cases[] = {
+        {"FrameAbsPt", [](kx_OBJ F, kx_OBJ) { return std::vector<Arg>{F, 0.7, -0.4, 1.1}; }, {}},
+        {"FrameRelPt", [](kx_OBJ F, kx_OBJ b) { return std::vector<Arg>{F, b, 0.7, -0.4, 1.1}; }, {}},
+        {"FramePoint", [](kx_OBJ F, kx_OBJ b) { return std::vector<Arg>{F, b, 0.7, -0.4, 1.1}; }, {0}},
+        {"FrameAbsPt", [](kx_OBJ, kx_OBJ b) { return std::vector<Arg>{b, 0.7, -0.4, 1.1}; }, {}},
+        {"PolarPoint", [](kx_OBJ F, kx_OBJ b) { return std::vector<Arg>{F, b, 20.0, 35.0, 1.5}; }, {0}},
+        {"PolarPoint",
+         [](kx_OBJ F, kx_OBJ) { return std::vector<Arg>{F, Arg(kx_DEFAULTOBJECT), 20.0, 35.0, 1.5}; },
+         {0}},
+    };
+    for (int axis : {0, 3})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.type) + " axis " + std::to_string(axis));
+            restart(nullptr);
+            kx_OBJ F = build(model, "F", "Frame3",
+                             {point(model, "O", 1, 2, 3), point(model, "FX", 1.8, 2.6, 3.0),
+                              point(model, "FY", 0.7, 2.4, 3.9)});
+            kx_OBJ base = point(model, "base", -1, 0.5, 2);
+            ASSERT_NE(F, nullptr);
+            kx_OBJ p = build(model, "p", c.type, c.args(F, base), c.ints);
+            ASSERT_NE(p, nullptr);
+            const std::vector<double> P = at(p);
+            const double off[3] = {0, 0.8, axis ? 0.0 : -0.5};
+            std::vector<kx_OBJ> pts;
+            for (int k : {-2, -1, 0, 1, 2}) {
+                if (k == 0) {
+                    pts.push_back(p);
+                    continue;
+                }
+                double x[3] = {P[0] - off[0], P[1] - off[1], P[2] - off[2]};
+                x[axis ? 2 : 0] += k;
+                pts.push_back(point(model, ("q" + std::to_string(k + 2)).c_str(), x[0], x[1], x[2]));
+            }
+            kx_OBJ cv = ccurve("CURVE", pts);
+            ASSERT_NE(cv, nullptr);
+            ASSERT_EQ(kx_RelaxControlPoint(model, cv, p, 0.5, axis), 0);
+            const std::vector<double> X = at(p);
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(X[size_t(j)], P[size_t(j)] - 0.5 * off[j], 1e-6) << j;
+        }
+}
+
+} // namespace
+
+namespace {
+
+// An XCurve along x (integer 2 = 1; end slopes dy/dx = 1/2, dz/dx = 0) whose
+// other control points lie on y = x/2, z = 0: relaxed with no axis asked
+// for, its middle point keeps its x, the curve's own axis, and lands on
+// (2, 1, 0); a plane normal to the curve there would shift x as well.
+TEST_F(Fairing, RelaxOfAnXCurveHoldsItsOwnAxis) {
+    std::vector<Arg> args{Arg(kx_DEFAULTOBJECT), 0.5, 0.0, 0.5, 0.0};
+    const double P[5][3] = {{0, 0, 0}, {1, 0.5, 0}, {2, 1.6, 0.3}, {3, 1.5, 0}, {4, 2, 0}};
+    std::vector<kx_OBJ> pts;
+    for (int i = 0; i < 5; ++i) {
+        pts.push_back(point(model, ("x" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+        args.emplace_back(pts.back());
+    }
+    kx_OBJ cv = build(model, "XC", "XCurve", args, {8, 1, 1, 3}, {5});
+    ASSERT_NE(cv, nullptr);
+    kx_OBJ q = nullptr;
+    EXPECT_EQ(kx_QualifyForRelax(&q, pts[2]), 1);
+    EXPECT_EQ(q, cv);
+    ASSERT_EQ(kx_RelaxControlPoint(model, cv, pts[2], 1.0, 0), 0);
+    const std::vector<double> x = at(pts[2]);
+    EXPECT_NEAR(x[0], 2.0, 1e-12);
+    EXPECT_NEAR(x[1], 1.0, 1e-9);
+    EXPECT_NEAR(x[2], 0.0, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+// The cut that finds nothing answers with its own code and moves nothing:
+// with axis 3 the plane z = 0.3 through the point runs parallel to the
+// line z = 0 of the other control points, and flat (4) at the top of a
+// parabola of the others that stays below it. Either way the point stays
+// and the temporary curve is gone.
+TEST_F(Fairing, RelaxWhoseCutFindsNothingMovesNothing) {
+    const struct {
+        const char *what;
+        double bend; // z of the others = bend * (x - 2)^2 - 0.2 * bend
+        int code;
+    } cases[] = {{"parallel line", 0, 4}, {"parabola below", -0.05, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart(nullptr);
+        std::vector<kx_OBJ> pts;
+        for (int i = 0; i < 5; ++i) {
+            const double z = i == 2 ? 0.3 : c.bend * ((i - 2) * (i - 2) + 0.2);
+            pts.push_back(point(model, ("n" + std::to_string(i)).c_str(), i, i == 2 ? 0.4 : 0.0, z));
+        }
+        kx_OBJ cv = ccurve("CURVE", pts);
+        ASSERT_NE(cv, nullptr);
+        const int nBefore = kx_NObjects(model);
+        EXPECT_EQ(kx_RelaxControlPoint(model, cv, pts[2], 1.0, 3), c.code);
+        EXPECT_EQ(kx_NObjects(model), nBefore);
+        EXPECT_EQ(at(pts[2]), (std::vector<double>{2, 0.4, 0.3}));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Relaxing inside an edit transaction: the temporary curve is made and
+// destroyed within it, so an undo gives back the point where it was and no
+// curve of the temporary's, and a redo moves the point again.
+TEST_F(Fairing, RelaxIsUndoneAndRedoneWithoutItsTemporaryCurve) {
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    struct JournalOff {
+        ~JournalOff() { kx_UndoEnable(0); } // however the test ends
+    } journalOff;
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "make", 4, 0, &id), 1);
+    std::vector<kx_OBJ> pts;
+    for (int i = 0; i < 5; ++i)
+        pts.push_back(point(model, ("u" + std::to_string(i)).c_str(), i, i == 2 ? 0.6 : 0.0, 0));
+    kx_OBJ cv = ccurve("CURVE", pts);
+    kx_UndoEndTransaction(model, id);
+    ASSERT_NE(cv, nullptr);
+    const int n = kx_NObjects(model);
+    ASSERT_EQ(kx_UndoStartTransaction(model, "relax", 5, 0, &id), 1);
+    ASSERT_EQ(kx_RelaxControlPoint(model, cv, pts[2], 1.0, 0), 0);
+    kx_InvalidateObjectAndDependencies(pts[2]);
+    kx_UndoEndTransaction(model, id);
+    EXPECT_NEAR(at(pts[2])[1], 0.0, 1e-9);
+    ASSERT_EQ(kx_Undo(model), 1);
+    EXPECT_EQ(kx_NObjects(model), n);
+    EXPECT_EQ(at(pts[2]), (std::vector<double>{2, 0.6, 0}));
+    ASSERT_EQ(kx_ForceValidTable(cv), 1);
+    ASSERT_EQ(kx_Redo(model), 1);
+    EXPECT_EQ(kx_NObjects(model), n);
+    EXPECT_NEAR(at(pts[2])[1], 0.0, 1e-9);
+}
+
+} // namespace

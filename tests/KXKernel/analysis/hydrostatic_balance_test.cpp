@@ -3,6 +3,7 @@
 // weight the hull cannot carry reported as no balance.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "analysis/station_fixture.h"
@@ -165,6 +166,92 @@ TEST(HydrostaticBalance, TrimAndSinkOfABargeByHand) {
     EXPECT_NEAR(state[0], 0.96, 1e-3);
     EXPECT_NEAR(state[1], std::asin(0.108) * 57.29577951308232, 0.01);
     EXPECT_EQ(state[2], 0);
+}
+
+} // namespace
+
+namespace {
+
+// A circular cylinder of radius R (axis at height R, length 10, stations of
+// 64 segments a side) carrying a weight whose centre lies off the centre
+// plane and below the axis. Whatever the draft, a circle's centre of
+// buoyancy lies under its axis, so the hull heels until G lies under the
+// axis too: tan(heel) = yG / (zG - R), the positive-y side down. The axis
+// then stands c above the water where the segment area
+// R^2 acos(c/R) - c sqrt(R^2 - c^2) is V / L; here c = R/4 gives the weight,
+// so the sink is R cos(heel) - R/4. In metres and in millimetres; the
+// polygon's own area and centre differ from the circle's by parts in 10^4.
+TEST(HydrostaticBalance, CylinderHeelsUntilItsWeightLiesUnderTheAxis) {
+    const double R = 2, c = R / 4, yG = 0.3, zG = 1.2;
+    const double V = 10 * (R * R * std::acos(c / R) - c * std::sqrt(R * R - c * c));
+    const double heel = std::atan(yG / (zG - R)), sink = R * std::cos(heel) - c;
+    const struct {
+        double scale, sw;
+    } cases[] = {{1, 1025}, {1000, 0.001025}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.scale);
+        const double s = k.scale;
+        StationFile f;
+        for (double x : {0.0, 5.0, 10.0}) {
+            std::vector<stest::YZ> loop = stest::circle(R * s, R * s, 64);
+            f.polyline(x * s, loop);
+        }
+        const double W = k.sw * V * s * s * s;
+        const double w[4] = {W, W * 5 * s, W * yG * s, W * zG * s};
+        const double zero[3] = {0, 0, 0};
+        const int freeFlags[3] = {1, 1, 1};
+        double state[3] = {1.5 * s, 0, 0}, r[3];
+        ASSERT_EQ(kx_FlotanBalance(f.file(), f.ends(), k.sw, w, zero, freeFlags, state, r), 0);
+        EXPECT_NEAR(state[2], heel * 57.29577951308232, 2e-3);
+        EXPECT_NEAR(state[1], 0, 1e-3);
+        EXPECT_NEAR(state[0] / s, sink, 1e-3);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A hull started clear of the water displaces nothing, so every difference
+// is 0 and the system is singular: each round lowers the hull by 0.05 of its
+// size until it reaches the water, where Newton takes over and finds the
+// sink of the weight, W / (specific weight x L x B) (metres and millimetres,
+// with trim and heel free as well, the barge upright and level).
+TEST(HydrostaticBalance, HullStartedClearOfTheWaterComesDownToItsSink) {
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(s);
+        StationFile f;
+        for (double x : {0.0, 5.0, 10.0})
+            f.polyline(x * s, stest::box(4 * s, 3 * s));
+        const double sw = 1.0 / (s * s * s), W = 48;
+        const double w[4] = {W, W * 5 * s, 0, W * 2 * s};
+        const double zero[3] = {0, 0, 0};
+        for (const auto &freeFlags : {std::array<int, 3>{1, 0, 0}, std::array<int, 3>{1, 1, 1}}) {
+            double state[3] = {-3.0 * s, 0, 0}, r[3];
+            ASSERT_EQ(kx_FlotanBalance(f.file(), f.ends(), sw, w, zero, freeFlags.data(), state, r), 0);
+            EXPECT_NEAR(state[0] / s, 1.2, 1e-4);
+            EXPECT_NEAR(state[1], 0, 1e-6);
+            EXPECT_NEAR(state[2], 0, 1e-6);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Offsets are subtracted from the residuals: with 12 taken off the
+// displacement residual the barge floats at a displacement of W - 12
+// (sink 36 / 40), and the returned residual is the one less the offset.
+TEST(HydrostaticBalance, OffsetsShiftTheBalance) {
+    Barge b;
+    const double w[4] = {48, 48 * 5.0, 0, 48 * 2.0};
+    const double offset[3] = {-12, 0, 0};
+    const int freeFlags[3] = {1, 0, 0};
+    double state[3] = {0.5, 0, 0}, r[3];
+    ASSERT_EQ(kx_FlotanBalance(b.f.file(), b.f.ends(), 1.0, w, offset, freeFlags, state, r), 0);
+    EXPECT_NEAR(state[0], 0.9, 1e-4);
+    EXPECT_LT(std::fabs(r[0]), 2e-3); // within 1e-5 of the size cubed
 }
 
 } // namespace

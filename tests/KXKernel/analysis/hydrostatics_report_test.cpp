@@ -170,3 +170,28 @@ TEST_F(HydrostaticsReport, SharedMomentDecimalsSizeRelativeSymmetryAndZeroVolume
 }
 
 } // namespace
+
+namespace {
+
+// The box barge of the golden report in millimetres (unit code 7): every
+// length, area and volume carries the factor of its dimension, lengths print
+// with two decimals, and the stability section stays (the station centres
+// are measured against a tolerance of the hull's size, not a fixed length).
+TEST_F(HydrostaticsReport, MillimetreBargeCarriesTheFactorOfEachDimension) {
+    kx_SetModelUnits(model, 7);
+    StationFile f;
+    for (double x : {0.0, 5000.0, 10000.0}) {
+        std::vector<stest::YZ> s = stest::box(4000, 3000);
+        for (stest::YZ &p : s) p.y += 3; // 3 mm off the centre plane
+        f.polyline(x, s);
+    }
+    const std::string t = report(f, stest::input(1500, 0, 0, 2000, kx_SpecificWeight(7, 1.025)));
+    for (const char *line : {"    2  5000.00 6000000.00      3.00   -750.00  7000.00  4000.00\n",
+                             "Sink          1500.00 mm ", "W.L. Length  10000.00 mm ",
+                             "Draft           1500.00 mm", "Volume       60000000000.0 mm^3",
+                             "W.P. Area    40000000.00 mm^2", "Ctr. W.S. Z  -1178.57 mm",
+                             "Trans. GM     -361.11 mm", "Longl. GM     4305.56 mm", "Disp/length    1714.3\n"})
+        EXPECT_NE(t.find(line), std::string::npos) << line << "\n" << t;
+}
+
+} // namespace

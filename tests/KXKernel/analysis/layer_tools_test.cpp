@@ -1,9 +1,15 @@
 // Layer moves, the first empty and enabled layers, and the layer census.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kxkernel/model_file.h"
+#include "kxkernel/model_reader.h"
 #include "kxkernel/shaping.h"
 #include "support/kernel_fixture.h"
 
@@ -93,6 +99,79 @@ TEST_F(LayerTools, MoveLayerWithoutNameOrState) {
     EXPECT_EQ(layerName(model, 9), "Dst");
     EXPECT_EQ(kx_GetLayerState(model, 3), 0);
     EXPECT_EQ(kx_GetLayerState(model, 9), 0);
+}
+
+} // namespace
+
+namespace {
+
+// What a layer move leaves is what the saved model holds: objects moved to
+// the last layer and the layers' on/off states (the moved-to layer off, the
+// source switched on) read back from the file.
+TEST_F(LayerTools, MovedLayersReadBackFromTheSavedModel) {
+    kx_OBJ a = point(model, "a"), b = point(model, "b"), c = point(model, "c");
+    for (kx_OBJ o : {a, b, c})
+        kx_SetObjectFormatted(o, 1); // written to the file
+    kx_SetObjectLayer(a, 3);
+    kx_SetObjectLayer(b, 3);
+    kx_SetLayerState(model, 3, 0);
+    kx_SetLayerState(model, 255, 1);
+    int moved = -1;
+    ASSERT_EQ(kx_MoveLayer(model, 3, 255, 0, 1, &moved), 1);
+    ASSERT_EQ(moved, 2);
+    char path[] = "/tmp/kxlayersXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(kx_SaveModelToFile(path, model, 0, 0), 0);
+    kx_MODEL back = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(path, nullptr, &back), 0);
+    std::remove(path);
+    ASSERT_NE(back, nullptr);
+    kx_OBJ ra = kx_GetObjectFromName(back, "a"), rb = kx_GetObjectFromName(back, "b"),
+           rc = kx_GetObjectFromName(back, "c");
+    ASSERT_TRUE(ra && rb && rc);
+    EXPECT_EQ(kx_GetObjectLayer(ra), 255);
+    EXPECT_EQ(kx_GetObjectLayer(rb), 255);
+    EXPECT_EQ(kx_GetObjectLayer(rc), 0);
+    EXPECT_EQ(kx_GetLayerState(back, 255), 0);
+    EXPECT_EQ(kx_GetLayerState(back, 3), 1);
+    int counts[256];
+    EXPECT_EQ(kx_LayerCensus(back, counts), 2);
+    EXPECT_EQ(kx_FirstEmptyLayer(back, 0), 1);
+    kx_DestroyModel(back);
+}
+
+} // namespace
+
+namespace {
+
+// A layer move is one edit: undone, every moved object is back on its layer.
+TEST_F(LayerTools, MovedObjectsGoBackOnUndo) {
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    struct JournalOff {
+        ~JournalOff() { kx_UndoEnable(0); } // however the test ends
+    } journalOff;
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "make", 4, 0, &id), 1);
+    kx_OBJ a = point(model, "a"), b = point(model, "b"), c = point(model, "c");
+    kx_SetObjectLayer(a, 3);
+    kx_SetObjectLayer(c, 3);
+    kx_UndoEndTransaction(model, id);
+    ASSERT_EQ(kx_UndoStartTransaction(model, "move", 4, 0, &id), 1);
+    int moved = 0;
+    ASSERT_EQ(kx_MoveLayer(model, 3, 40, 0, 0, &moved), 1);
+    kx_UndoEndTransaction(model, id);
+    EXPECT_EQ(moved, 2);
+    ASSERT_EQ(kx_Undo(model), 1);
+    EXPECT_EQ(kx_GetObjectLayer(a), 3);
+    EXPECT_EQ(kx_GetObjectLayer(b), 0);
+    EXPECT_EQ(kx_GetObjectLayer(c), 3);
+    ASSERT_EQ(kx_Redo(model), 1);
+    EXPECT_EQ(kx_GetObjectLayer(a), 40);
+    EXPECT_EQ(kx_GetObjectLayer(c), 40);
 }
 
 } // namespace

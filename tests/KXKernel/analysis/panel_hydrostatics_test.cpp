@@ -6,12 +6,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "kxkernel/hydrostatics.h"
 
@@ -316,6 +319,189 @@ TEST(PanelHydrostatics, HeeledAndTrimmedMirroredBargeInMillimetres) {
     };
     for (const auto &c : cases)
         EXPECT_NEAR(v[c.slot], c.want, 1e-9 * c.scale) << c.slot;
+}
+
+} // namespace
+
+namespace {
+
+// A round prism: the regular 24-gon of radius R about (y, z) = (0, R) swept
+// from x = 0 to L, its sides split into outward triangles and its ends fans
+// from a centre node, floating in a frame heeled about x (rows of Rx(heel))
+// with its origin at height h0. Its wet body is the prism of the section
+// clipped at the tilted waterline, so the oracle is plane geometry: the
+// clipped polygon's area, centre and wet perimeter (clipped here edge by
+// edge, apart from the panel clipping), mapped into the frame. The
+// waterline through the axis meets a vertex and the end centres exactly
+// (h0 = R), beside its one-ulp twin; in metres and in millimetres.
+TEST(PanelHydrostatics, RoundPrismHeeledAgainstItsClippedSection) {
+    const int N = 24;
+    struct Case {
+        double heelDeg, h0; // h0 in radii
+        bool ulp;
+    } cases[] = {{0, 1, false}, {0, 1, true}, {20, 1.3, false}, {-35, 0.6, false}};
+    for (double s : {1.0, 1000.0})
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::to_string(s) + " " + std::to_string(k.heelDeg) + " " + std::to_string(k.h0) +
+                         (k.ulp ? " ulp" : ""));
+            const double R = 1.5 * s, L = 8 * s;
+            double h0 = k.h0 * R;
+            if (k.ulp) h0 = std::nextafter(h0, 2 * h0);
+            std::vector<std::array<double, 2>> poly;
+            for (int i = 0; i < N; ++i)
+                poly.push_back({R * std::cos(2 * M_PI * i / N), R + R * std::sin(2 * M_PI * i / N)});
+            // The panel file: ring 1 at x = 0 (nodes 1..N), ring 2 at x = L
+            // (N+1..2N), end centres 2N+1 and 2N+2.
+            std::string text = "prism\n";
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "%d %d 0 0 0\n", 2 * N + 2, 4 * N);
+            text += buf;
+            for (double x : {0.0, L})
+                for (const auto &p : poly) {
+                    std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g\n", x, p[0], p[1]);
+                    text += buf;
+                }
+            std::snprintf(buf, sizeof buf, "0 0 %.17g\n%.17g 0 %.17g\n", R, L, R);
+            text += buf;
+            for (int i = 1; i <= N; ++i) {
+                const int j = i % N + 1;
+                std::snprintf(buf, sizeof buf, "%d %d %d\n%d %d %d\n%d %d %d\n%d %d %d\n", i, j, N + j, i, N + j,
+                              N + i, 2 * N + 1, j, i, 2 * N + 2, N + i, N + j);
+                text += buf;
+            }
+            TempFile f(text);
+
+            const double ph = k.heelDeg * M_PI / 180, c = std::cos(ph), sn = std::sin(ph);
+            const double axes[3][3] = {{1, 0, 0}, {0, c, -sn}, {0, sn, c}};
+            const double origin[3] = {0, 0, h0};
+            auto yf = [&](const std::array<double, 2> &p) { return c * p[0] - sn * (p[1] - h0); };
+            auto zf = [&](const std::array<double, 2> &p) { return sn * p[0] + c * (p[1] - h0); };
+            // Clip the section to zf < 0, keeping the wet edges apart.
+            std::vector<std::array<double, 2>> wet;
+            double perimeter = 0, perimZ = 0;
+            for (int i = 0; i < N; ++i) {
+                const auto &a = poly[size_t(i)], &b = poly[size_t((i + 1) % N)];
+                const double za = zf(a), zb = zf(b);
+                const std::array<double, 2> cut = {a[0] + za / (za - zb) * (b[0] - a[0]),
+                                                   a[1] + za / (za - zb) * (b[1] - a[1])};
+                std::array<double, 2> e0 = a, e1 = b;
+                if (za < 0) wet.push_back(a);
+                if ((za < 0) != (zb < 0)) wet.push_back(cut);
+                if (za >= 0 && zb >= 0) continue;
+                if (za >= 0) e0 = cut;
+                if (zb >= 0) e1 = cut;
+                const double len = std::hypot(e1[0] - e0[0], e1[1] - e0[1]);
+                perimeter += len;
+                perimZ += len * (zf(e0) + zf(e1)) / 2;
+            }
+            double A = 0, cy = 0, cz = 0, lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+            for (size_t i = 0; i < wet.size(); ++i) {
+                const auto &a = wet[i], &b = wet[(i + 1) % wet.size()];
+                const double cr = a[0] * b[1] - b[0] * a[1];
+                A += cr / 2;
+                cy += (a[0] + b[0]) * cr / 6;
+                cz += (a[1] + b[1]) * cr / 6;
+                lo[0] = std::min(lo[0], yf(a));
+                hi[0] = std::max(hi[0], yf(a));
+                lo[1] = std::min(lo[1], zf(a));
+            }
+            const std::array<double, 2> centre = {cy / A, cz / A};
+            // The waterline: the two cut points, the only wet ones at zf = 0.
+            double width = 0;
+            for (size_t i = 0; i < wet.size(); ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (std::fabs(zf(wet[i])) < 1e-9 * R && std::fabs(zf(wet[j])) < 1e-9 * R)
+                        width = std::max(width, std::hypot(wet[i][0] - wet[j][0], wet[i][1] - wet[j][1]));
+            const double WS = L * perimeter + 2 * A;
+
+            s_HydrostaticsResult r;
+            ASSERT_EQ(kx_UTPFlotanCalc(f.path(), origin, axes, 1, 0, 0, &r), 0);
+            const double *v = r.slot;
+            const struct {
+                int slot;
+                double want, scale;
+            } checks[] = {
+                {KX_HYD_FWD_X, 0, L},
+                {KX_HYD_AFT_X, L, L},
+                {KX_HYD_BWL, hi[0] - lo[0], R},
+                {KX_HYD_DRAFT, -lo[1], R},
+                {KX_HYD_VOLUME, L * A, L * A},
+                {KX_HYD_LCB, L / 2, L},
+                {KX_HYD_TCB, yf(centre), R},
+                {KX_HYD_VCB, zf(centre), R},
+                {KX_HYD_WP_AREA, L * width, L * width},
+                {KX_HYD_LCF, L / 2, L},
+                {KX_HYD_WETTED, WS, WS},
+                {KX_HYD_WS_X, L / 2, L},
+                {KX_HYD_WS_Z, (L * perimZ + 2 * A * zf(centre)) / WS, R},
+            };
+            for (const auto &ch : checks)
+                EXPECT_NEAR(v[ch.slot], ch.want, 1e-10 * ch.scale) << ch.slot;
+        }
+}
+
+} // namespace
+
+namespace {
+
+// Mirror copies in two and three axes: a box [0,2] x [0,1] x [0,2] (open at
+// y = 0, its walls at x = 0 and z = 0 doubled inside the mirrored body,
+// where their terms cancel) copied into every octant the mirror values
+// name. A copy negated in two axes is a turn and keeps its node order; one
+// in one or three axes is a reflection and takes 0, 2, 1. Taken the other
+// way round, a copy's volume comes out negative.
+TEST(PanelHydrostatics, CopiesMirroredInSeveralAxesKeepTheirVolume) {
+    const struct {
+        const char *mirror;
+        double oz, volume, area;
+    } cases[] = {{"1 1 0", 1, 4 * 2 * 1 * 1, 4 * 2 * 1}, {"1 1 1", 0, 4 * 2 * 1 * 2, 4 * 2 * 1},
+                 {"0 1 1", -1, 2 * 2 * 1 * 1, 2 * 2 * 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mirror);
+        TempFile f(boxBlock(2, 0, 1, 2, true, c.mirror));
+        const double origin[3] = {0, 0, c.oz};
+        s_HydrostaticsResult r;
+        ASSERT_EQ(kx_UTPFlotanCalc(f.path(), origin, kAxes, 1, 0, 0, &r), 0);
+        EXPECT_NEAR(r.slot[KX_HYD_VOLUME], c.volume, 1e-12);
+        EXPECT_NEAR(r.slot[KX_HYD_WP_AREA], c.area, 1e-12);
+        EXPECT_NEAR(r.slot[KX_HYD_TCB], 0, 1e-12);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A box resting on the waterplane, its bottom exactly at z' = 0, is dry:
+// nothing is integrated and slots 1 to 5 come from the empty box (the
+// largest double and its negative). Lowered by one ulp it is wet by a film:
+// still no volume to speak of, but its waterplane is the whole bottom, its
+// ends are those of the box and its centres are the middle.
+TEST(PanelHydrostatics, BottomOnTheWaterplaneAndOneUlpBelow) {
+    TempFile f(boxBlock(4, 0, 2, 1));
+    s_HydrostaticsResult r;
+    const double dry[3] = {0, 0, 0};
+    ASSERT_EQ(kx_UTPFlotanCalc(f.path(), dry, kAxes, 1, 0, 0, &r), 0);
+    EXPECT_EQ(r.slot[KX_HYD_VOLUME], 0);
+    EXPECT_EQ(r.slot[KX_HYD_WP_AREA], 0);
+    EXPECT_EQ(r.slot[KX_HYD_WETTED], 0);
+    EXPECT_EQ(r.slot[KX_HYD_FWD_X], DBL_MAX);
+    EXPECT_EQ(r.slot[KX_HYD_AFT_X], -DBL_MAX);
+    EXPECT_EQ(r.slot[KX_HYD_DRAFT], -DBL_MAX);
+    EXPECT_EQ(r.slot[KX_HYD_LCB], 0);
+    EXPECT_EQ(r.slot[KX_HYD_LCB_PCT], 0);
+    EXPECT_EQ(r.slot[KX_HYD_LCF], 0);
+    const double wet[3] = {0, 0, std::nextafter(0.0, 1.0)};
+    ASSERT_EQ(kx_UTPFlotanCalc(f.path(), wet, kAxes, 1, 0, 0, &r), 0);
+    EXPECT_NEAR(r.slot[KX_HYD_VOLUME], 0, 1e-300);
+    EXPECT_NEAR(r.slot[KX_HYD_WP_AREA], 8, 1e-12);
+    EXPECT_NEAR(r.slot[KX_HYD_WETTED], 8, 1e-12);
+    EXPECT_EQ(r.slot[KX_HYD_FWD_X], 0);
+    EXPECT_EQ(r.slot[KX_HYD_AFT_X], 4);
+    EXPECT_EQ(r.slot[KX_HYD_BWL], 2);
+    EXPECT_NEAR(r.slot[KX_HYD_LCF], 2, 1e-12);
+    EXPECT_NEAR(r.slot[KX_HYD_LCF_PCT], 0.5, 1e-12);
+    EXPECT_NEAR(r.slot[KX_HYD_WS_X], 2, 1e-12);
 }
 
 } // namespace
