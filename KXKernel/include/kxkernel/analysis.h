@@ -40,7 +40,8 @@ KXAPI int kx_GetErrorCodeFromNumber(int number);
  * beside it: 0 done, 1 the header cannot be opened, 2 the list cannot be
  * created or written whole. */
 KXAPI int kx_ListErrorCodes(const char *folder);
-/* (open file): its size in bytes, 0 for a null file or no file status. */
+/* (open file): its size in bytes, 0 for a null file or no file status;
+ * a file past the int range (2 GiB and up) gives INT_MAX. */
 KXAPI int kx_GetFileSize(FILE *file);
 /* (colour index, rgb out): red, green and blue (0..255) of the palette
  * entry named by the index's low four bits. */
