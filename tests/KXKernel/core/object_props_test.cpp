@@ -491,7 +491,8 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
     kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), b = kxtest::point(model, "b", 10, 0, 0);
     kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, a, b}, {10, 1});
     kx_OBJ bs = kxtest::build(model, "bs", "BSurf", {}, {1, 1, 1, 1, 0, 2, 2, 2});
-    ASSERT_TRUE(l && bs);
+    kx_OBJ blk = kxtest::build(model, "blk", "BlockSolid", {}, {1, 1, 1, 1, 1, 1, 0});
+    ASSERT_TRUE(l && bs && blk);
     struct {
         kx_OBJ o;
         int index, value, code;
@@ -503,7 +504,13 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
                  {bs, 0, 400, 0},
                  {bs, 3, 0, KX_ERR_ZERO_DIVISIONS},
                  {bs, 2, -4, KX_ERR_DIVISIONS_OUT_OF_RANGE},
-                 {bs, 4, 1, 0}}; // the orientation is no division
+                 {bs, 4, 1, 0}, // the orientation is no division
+                 // and is read as 0 or 1 only
+                 {bs, 4, 2, KX_ERR_BAD_ORIENTATION},
+                 {bs, 4, -1, KX_ERR_BAD_ORIENTATION},
+                 {blk, 6, 2, KX_ERR_BAD_ORIENTATION},
+                 {blk, 6, 1, 0},
+                 {blk, 4, 2, 0}}; // a solid's fifth integer is a division
     for (const auto &c : cases) {
         int32_t before[6] = {}, after[6] = {};
         int n = 0;
@@ -512,6 +519,8 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
         kx_GetObjectDivisions(c.o, after, &n);
         if (c.code) {
             for (int i = 0; i < n; ++i) EXPECT_EQ(after[i], before[i]) << c.index << " " << c.value;
+            int32_t orient = 0;
+            if (kx_GetObjectOrient(c.o, &orient)) EXPECT_TRUE(orient == 0 || orient == 1) << c.value;
         }
     }
     const int32_t tooMany[2] = {500, 321}, most[2] = {400, 400};
@@ -534,12 +543,13 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
 
     kx_SetObjectFormatted(l, 1);
     kx_SetObjectFormatted(bs, 1);
+    kx_SetObjectFormatted(blk, 1);
     kxtest::ReportLog::install();
     int rc = 0;
     kx_MODEL back = kxtest::readText(kxtest::writeText(model), &rc);
     ASSERT_NE(back, nullptr);
     for (const auto &r : kxtest::ReportLog::all())
-        for (int code : {43, 47, 48, 49, 54}) EXPECT_NE(r.error, code) << kxtest::ReportLog::dump();
+        for (int code : {43, 46, 47, 48, 49, 54}) EXPECT_NE(r.error, code) << kxtest::ReportLog::dump();
     kx_OBJ l2 = kx_GetObjectFromName(back, "l");
     ASSERT_NE(l2, nullptr);
     EXPECT_EQ(kx_GetObjectError(l2), 0);
