@@ -423,6 +423,18 @@ TEST_F(ObjectProps, SetValuesReadBackFromModelText) {
     kx_OBJ k = kxtest::build(model, "k", "KnotList", {0.0, 1.0}, {}, {2});
     ASSERT_TRUE(p && bc && v && k);
     EXPECT_EQ(kx_SetObjectVis(p, -1), 0);
+    // Visibility 0 hides as a negative value does; the model text holds no 0
+    // (the reader refuses it with 22), so it is written as hidden.
+    kx_OBJ h0 = kxtest::point(model, "h0", 7, 8, 9);
+    ASSERT_NE(h0, nullptr);
+    EXPECT_EQ(kx_SetObjectVis(h0, 0), 0);
+    SDAI noInts{0, nullptr};
+    SDARS xyz{0, 0, 0, nullptr};
+    for (double x : {1.5, 2.5, 3.5}) kx_AppendRealToSDARS(&xyz, x);
+    SDAS noStrs{0, nullptr};
+    kx_OBJ c0 = kx_ObjectConstruct(model, "c0", kx_GetTypeNo("AbsPoint"), 3, 0, 0, 0.0, nullptr, 0, &noInts, &xyz,
+                                   &noStrs, nullptr);
+    ASSERT_NE(c0, nullptr);
     EXPECT_EQ(kx_SetObjectColor(bc, 7), 0);
     for (int bad : {256, 300, -1}) {
         EXPECT_EQ(kx_SetObjectColor(bc, bad), KX_ERR_BAD_COLOR_INDEX) << bad;
@@ -472,6 +484,13 @@ TEST_F(ObjectProps, SetValuesReadBackFromModelText) {
     ASSERT_TRUE(p2 && bc2 && k2);
     for (kx_OBJ o : {p2, bc2, k2}) EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
     EXPECT_EQ(kx_GetObjectVis(p2), kx_GetObjectVis(p));
+    for (const char *hidden : {"h0", "c0"}) {
+        kx_OBJ o = kx_GetObjectFromName(back, hidden);
+        ASSERT_NE(o, nullptr) << hidden;
+        EXPECT_EQ(kx_GetObjectError(o), 0) << hidden;
+        EXPECT_EQ(kx_GetObjectVis(o), -1) << hidden;
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << hidden;
+    }
     EXPECT_EQ(kx_GetObjectColor(bc2), 255);
     int32_t size = 0;
     EXPECT_EQ(kx_GetObjectVLListSize(k2, 0, &size), 0);
