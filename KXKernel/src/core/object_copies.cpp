@@ -2,6 +2,7 @@
 // objects together with their ancestors.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -171,7 +172,12 @@ int kx_CreateCopies(const SDAH *list, int supportNumber, const char *baseName, i
         if (!baseName || kx_ValidForObjectName(baseName) != 0) return KX_COPIES_BAD_BASE;
         base = baseName;
     }
-    const int last = firstNumber + g - 1;
+    // A number below 0 would put a '-' in the names, one past the largest
+    // integer would wrap to such a name: neither makes a valid object name.
+    if (firstNumber < 0) return KX_COPIES_BAD_BASE;
+    const int64_t last64 = int64_t(firstNumber) + g - 1;
+    if (last64 > INT32_MAX) return KX_COPIES_NAME_LONG;
+    const int last = int(last64);
     const int digits = int(std::floor(std::log10(double(std::max(last, 1))) + 1.00001));
     if (int(base.size()) + digits > kx_OBJNAME_LEN) return KX_COPIES_NAME_LONG;
     if (!kx_IsNameSetUnique(m, base.c_str(), firstNumber, last, nullptr, 2)) return KX_COPIES_NAME_USED;

@@ -77,6 +77,26 @@ TEST_F(Copies, Refusals) {
     EXPECT_EQ(kx_CreateCopies(&l, 0, "ABCDEFGHIJKLMNOP", 1, 0, nullptr, nullptr), KX_COPIES_NAME_LONG);
     kxtest::point(model, "K1");
     EXPECT_EQ(kx_CreateCopies(&l, 0, "K", 1, 0, nullptr, nullptr), KX_COPIES_NAME_USED);
+    {
+        // Numbers below 0 would put a '-' in the names, numbers past the
+        // largest integer would wrap to such names: no name of the set may
+        // be one the model file cannot hold.
+        SDAH two = list({t, c, d});
+        int made = -1;
+        EXPECT_EQ(kx_CreateCopies(&two, 0, "N", -1, 0, &made, nullptr), KX_COPIES_BAD_BASE);
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(kx_CreateCopies(&two, 0, "N", 2147483647, 0, &made, nullptr), KX_COPIES_NAME_LONG);
+        EXPECT_EQ(made, 0);
+        for (const char *name : {"N-1", "N0", "N2147483647", "N-2147483648"})
+            EXPECT_EQ(kx_GetObjectFromName(model, name), nullptr) << name;
+        // The largest number itself still names a copy.
+        SDAH one = list({t, c});
+        EXPECT_EQ(kx_CreateCopies(&one, 0, "N", 2147483647, 0, &made, nullptr), KX_COPIES_DONE);
+        EXPECT_EQ(made, 1);
+        EXPECT_NE(kx_GetObjectFromName(model, "N2147483647"), nullptr);
+        kx_RedimSDAH(&two, 0);
+        kx_RedimSDAH(&one, 0);
+    }
     kx_OBJ s = kxtest::build(model, "S", "RuledSurf", {kx_DEFAULTOBJECT, t, t}, {1, 1, 1, 1, 1});
     ASSERT_NE(s, nullptr);
     SDAH surfOnly = list({e, s});
