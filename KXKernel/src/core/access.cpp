@@ -11,6 +11,7 @@
 #include "core/trace_files.h"
 #include "kxkernel/access.h"
 #include "kxkernel/object.h"
+#include "kxkernel/undo.h"
 #include "nurbs/nurbs_internal.h"
 
 extern "C" {
@@ -141,6 +142,9 @@ int kx_AccessDone(void) {
         s.system[i] = nullptr;
     }
     noteSystemRange();
+    // The journals of the models still in the list are closed (their files
+    // removed) before the list forgets them.
+    kx_UndoEnable(0);
     kx_RedimSDAP(&s.models, 0);
     return 0;
 }

@@ -27,11 +27,26 @@ namespace {
 
 TypeEvaluators evaluatorTable[kx_MAXTYPES + 1];
 
+// The single-precision box entered in the R-tree holds the object's own box:
+// each side is rounded outward, so that a point on a face of the box (or a
+// segment lying in it) is still found by a query in double precision.
+float floatBelow(double v) {
+    float f = float(v);
+    if (double(f) > v) f = std::nextafter(f, -HUGE_VALF);
+    return f;
+}
+
+float floatAbove(double v) {
+    float f = float(v);
+    if (double(f) < v) f = std::nextafter(f, HUGE_VALF);
+    return f;
+}
+
 bool boxOf(kx_OBJ o, float box[6]) {
     if (!kx_IsVisibleType(o->type) || !o->box.valid) return false;
     for (int i = 0; i < 3; ++i) {
-        box[i] = float(o->box.min[i]);
-        box[3 + i] = float(o->box.max[i]);
+        box[i] = floatBelow(o->box.min[i]);
+        box[3 + i] = floatAbove(o->box.max[i]);
     }
     return true;
 }

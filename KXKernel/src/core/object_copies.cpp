@@ -2,6 +2,7 @@
 // objects together with their ancestors.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,11 +47,23 @@ char letterOfSlot(kx_OBJ o, int index) {
 }
 
 // Moves a copy's support at `index` from the template's support to `to`.
+// The index counts every support, Real objects among them.
 void moveSupport(kx_OBJ copy, int index, kx_OBJ to) {
     kx_OBJ old = nullptr;
     if (kx_GetObjectSup(copy, index, &old) != 0) return;
     if (old && !kx_IsSystemObject(old)) kx_RemoveDependent(old, copy);
     kx_SetObjectSup(copy, index, to);
+    if (to && !kx_IsSystemObject(to)) kx_AddDependent(to, copy);
+}
+
+// The same for the support that fills the index-th object letter of the
+// pattern: a Real object standing for a value letter before it (a radius
+// held by a Variable) is not counted and stays where it is.
+void moveLetterSupport(kx_OBJ copy, int index, kx_OBJ to) {
+    kx_OBJ old = nullptr;
+    if (kx_GetObjectUnrealSup(copy, index, &old) != 0) return;
+    if (old && !kx_IsSystemObject(old)) kx_RemoveDependent(old, copy);
+    if (kx_SetObjectUnrealSup(copy, index, to) != 0) return;
     if (to && !kx_IsSystemObject(to)) kx_AddDependent(to, copy);
 }
 
@@ -98,7 +111,7 @@ int kx_CreateCopiesMakeCopies(const SDAH *list, char letter, int supportIndex, c
     if (!list || list->count < 2 || !baseName) return 0;
     kx_OBJ tmpl = list->data[0];
     kx_OBJ replaced = nullptr;
-    kx_GetObjectSup(tmpl, supportIndex, &replaced);
+    kx_GetObjectUnrealSup(tmpl, supportIndex, &replaced);
     int made = 0, number = firstNumber;
     for (int i = 1; i < list->count; ++i) {
         kx_OBJ cand = list->data[i];
@@ -107,7 +120,7 @@ int kx_CreateCopiesMakeCopies(const SDAH *list, char letter, int supportIndex, c
         std::snprintf(name, sizeof name, "%s%d", baseName, number++);
         kx_OBJ copy = kx_CopyObject(tmpl, name);
         if (!copy) continue;
-        moveSupport(copy, supportIndex, cand);
+        moveLetterSupport(copy, supportIndex, cand);
         if (takeDisplay) {
             kx_SetObjectColor(copy, kx_GetObjectColor(cand));
             kx_SetObjectVis(copy, kx_GetObjectVis(cand));
@@ -140,7 +153,9 @@ int kx_CreateCopies(const SDAH *list, int supportNumber, const char *baseName, i
     kx_MODEL m = kx_GetObjectModel(tmpl);
     int index = supportNumber - 1;
     if (supportNumber <= 0) index = letterOfSlot(tmpl, 0) == 'v' ? 1 : 0;
-    if (index < 0 || index >= kx_NSupports(tmpl)) return KX_COPIES_NO_SUPPORT;
+    // The index counts the supports of the pattern's object letters.
+    kx_OBJ held = nullptr;
+    if (index < 0 || kx_GetObjectUnrealSup(tmpl, index, &held) != 0) return KX_COPIES_NO_SUPPORT;
     const char letter = letterOfSlot(tmpl, index);
     if (!letter) return KX_COPIES_NO_SUPPORT;
     int g = 0;
@@ -157,7 +172,12 @@ int kx_CreateCopies(const SDAH *list, int supportNumber, const char *baseName, i
         if (!baseName || kx_ValidForObjectName(baseName) != 0) return KX_COPIES_BAD_BASE;
         base = baseName;
     }
-    const int last = firstNumber + g - 1;
+    // A number below 0 would put a '-' in the names, one past the largest
+    // integer would wrap to such a name: neither makes a valid object name.
+    if (firstNumber < 0) return KX_COPIES_BAD_BASE;
+    const int64_t last64 = int64_t(firstNumber) + g - 1;
+    if (last64 > INT32_MAX) return KX_COPIES_NAME_LONG;
+    const int last = int(last64);
     const int digits = int(std::floor(std::log10(double(std::max(last, 1))) + 1.00001));
     if (int(base.size()) + digits > kx_OBJNAME_LEN) return KX_COPIES_NAME_LONG;
     if (!kx_IsNameSetUnique(m, base.c_str(), firstNumber, last, nullptr, 2)) return KX_COPIES_NAME_USED;

@@ -429,6 +429,8 @@ namespace {
 // all of them above 160000 54.
 constexpr double kMostDivisionProduct = 160000.0;
 
+int orientIndex(kx_OBJ o);
+
 int divisionCount(const kx_OBJ o) {
     if (!kx_IsVisibleType(o->type)) return 0;
     int count = 0;
@@ -456,6 +458,9 @@ int integerRule(const kx_OBJ o, int index, int32_t value) {
     // sets a surface's four in turn may pass through a larger product on
     // its way (kx_SetObjectDivisions judges the product of the new set).
     if (index < divisionCount(o)) return divisionValueRule(index, value);
+    // The orientation of a surface, solid, composite surface or trimesh is
+    // read as 0 or 1 only.
+    if (index == orientIndex(o) && value != 0 && value != 1) return KX_ERR_BAD_ORIENTATION;
     char pattern[32] = {0};
     kx_GetTypePattern(o->type, pattern);
     int at = 0;
@@ -580,7 +585,8 @@ int kx_SetObjectDivisions(kx_OBJ o, const int32_t *values, int n) {
     return set;
 }
 
-static int orientIndex(kx_OBJ o) {
+namespace {
+int orientIndex(kx_OBJ o) {
     switch (kx_GetObjectClass(o)) {
     case KX_CLASS_SURFACE:
         return 4;
@@ -592,6 +598,7 @@ static int orientIndex(kx_OBJ o) {
     default: return -1;
     }
 }
+} // namespace
 
 int kx_GetObjectOrient(kx_OBJ o, int32_t *value) {
     const int i = orientIndex(o);

@@ -242,6 +242,10 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
                 ok = false;
                 break;
             }
+    // Neither has a layer beyond the record's byte (it would be stored cut
+    // to 8 bits), nor a unit weight that is not finite (the reader refuses
+    // "W:nan" with 74): both are refused rather than kept otherwise.
+    if (ok && (uint32_t(layer) > 255u || ((typeFlags & kxi::TF_WEIGHT) && !std::isfinite(unitWt)))) ok = false;
     if (ok && (nameHash ? kxi::insertNameHashed(model->names, o, *nameHash) : kx_InsertInHashTable(model->names, o)) != 0)
         ok = false;
     if (!ok) {

@@ -475,7 +475,9 @@ int headPieces(LineBuilder &b, kx_OBJ o, const TypeFacts &type) {
         *q++ = ' ';
         q = putInt(q, o->colour);
         *q++ = ' ';
-        q = putInt(q, o->vis);
+        // A visibility of 0 hides the object as -1 does; the record holds
+        // no 0 (the reader refuses it), so it is written as -1.
+        q = putInt(q, o->vis == 0 ? -1 : o->vis);
         b.placed(size_t(q - buf));
         int32_t div[6] = {};
         int count = 0;

@@ -259,3 +259,39 @@ TEST_F(AssertionLog, NeverWritesIntoAFifoOrThroughALink) {
 }
 
 } // namespace
+
+namespace {
+
+// Journal files held open by this process.
+int openJournalFiles() {
+    int n = 0;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(e.path(), ec);
+        if (!ec && target.string().find("kxundo-") != std::string::npos) ++n;
+    }
+    return n;
+}
+
+// Stopping the kernel switches the undo journal off, which closes the
+// journals of the models still in its list: their files are gone at once,
+// not when the process ends.
+TEST_F(KernelAccess, DoneSwitchesTheJournalOffAndClosesItsFiles) {
+    const int before = openJournalFiles();
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "p", 1, 0, &id), 1);
+    ASSERT_NE(kxtest::point(model, "p1"), nullptr);
+    ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+    ASSERT_GT(openJournalFiles(), before);
+    kx_MODEL kept = model;
+    kx_AccessDone();
+    EXPECT_EQ(openJournalFiles(), before);
+    EXPECT_EQ(kx_UndoEnable(0), 0); // it was off already
+    // The model left the list without being destroyed: free it on a started
+    // kernel, as a host that forgot it would.
+    kx_AccessInit(nullptr);
+    kx_DestroyModel(kept);
+}
+
+} // namespace

@@ -1,7 +1,10 @@
 // The model's extents and R-tree follow the evaluated objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "support/kernel_fixture.h"
 
@@ -90,6 +93,74 @@ void rtreeScenario() {
 TEST_F(ModelExtents, RTreeHoldsTheBoxesOfEvaluatedObjects) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(rtreeScenario(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+// The model's R-tree holds single-precision boxes. Each must hold its
+// object's box as evaluated, so that the model box holds every point and a
+// query in double precision at a point on a face of an object's box finds
+// it: coordinates that float rounds down (0.7 in metres) and up (700.1 in
+// millimetres), the point itself and its one-ulp twin inside its box face.
+void rtreeFaceScenario() {
+    kx_RTreeEnable();
+    // The exit code tells the case (tens) and the check (units) that failed.
+    int at = 0;
+    auto check = [&at](bool ok, int what) {
+        if (!ok) std::exit(at + what);
+    };
+    struct Case {
+        double lo[3], hi[3]; // the two corners of a Line
+    } cases[] = {
+        {{0.1, 0.3, -0.7}, {0.7, 1.3, 0.2}},                 // metres
+        {{100.1, 300.3, -700.1}, {700.1, 1300.3, 200.7}},    // millimetres
+        {{-0.7, -1.3, 0.3}, {-0.1, -0.3, 0.7}},              // below the origin
+    };
+    for (const Case &c : cases) {
+        at += 10;
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        check(m && kx_GetModelRTree(m), 1);
+        kx_OBJ a = kxtest::point(m, "a", c.lo[0], c.lo[1], c.lo[2]);
+        kx_OBJ b = kxtest::point(m, "b", c.hi[0], c.hi[1], c.hi[2]);
+        kx_OBJ l = kxtest::build(m, "l", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+        check(l && kx_ForceValidTable(l) == 1, 2);
+        BBox box;
+        check(kx_GetModelBBox(m, 0, &box) == 1, 3);
+        for (int i = 0; i < 3; ++i) check(box.min[i] <= c.lo[i] && box.max[i] >= c.hi[i], 4);
+        // Every corner of the line's box, and its twin one ulp inside, found
+        // by a segment of zero length and by one lying in the face.
+        for (int corner = 0; corner < 8; ++corner) {
+            for (int twin = 0; twin < 2; ++twin) {
+                double p[3];
+                for (int i = 0; i < 3; ++i) {
+                    const bool high = (corner >> i) & 1;
+                    p[i] = high ? c.hi[i] : c.lo[i];
+                    if (twin) p[i] = std::nextafter(p[i], high ? c.lo[i] : c.hi[i]);
+                }
+                const double seg[2][6] = {{p[0], p[1], p[2], p[0], p[1], p[2]},
+                                          {p[0], c.lo[1], p[2], p[0], c.hi[1], p[2]}};
+                for (const auto &s : seg) {
+                    std::vector<void *> found;
+                    RTreeVisitor v{[](void *u, const RTreeEntry *, void *item) {
+                                       static_cast<std::vector<void *> *>(u)->push_back(item);
+                                       return 1;
+                                   },
+                                   &found};
+                    check(kx_RayQueryRTree(kx_GetModelRTree(m), 0, s, &v) == 1, 5);
+                    check(std::find(found.begin(), found.end(), l) != found.end(), 6 + twin);
+                }
+            }
+        }
+        kx_DestroyModel(m);
+    }
+    std::exit(0);
+}
+
+TEST_F(ModelExtents, RTreeBoxesHoldTheirObjectsBoxes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(rtreeFaceScenario(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

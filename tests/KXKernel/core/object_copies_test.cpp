@@ -77,6 +77,26 @@ TEST_F(Copies, Refusals) {
     EXPECT_EQ(kx_CreateCopies(&l, 0, "ABCDEFGHIJKLMNOP", 1, 0, nullptr, nullptr), KX_COPIES_NAME_LONG);
     kxtest::point(model, "K1");
     EXPECT_EQ(kx_CreateCopies(&l, 0, "K", 1, 0, nullptr, nullptr), KX_COPIES_NAME_USED);
+    {
+        // Numbers below 0 would put a '-' in the names, numbers past the
+        // largest integer would wrap to such names: no name of the set may
+        // be one the model file cannot hold.
+        SDAH two = list({t, c, d});
+        int made = -1;
+        EXPECT_EQ(kx_CreateCopies(&two, 0, "N", -1, 0, &made, nullptr), KX_COPIES_BAD_BASE);
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(kx_CreateCopies(&two, 0, "N", 2147483647, 0, &made, nullptr), KX_COPIES_NAME_LONG);
+        EXPECT_EQ(made, 0);
+        for (const char *name : {"N-1", "N0", "N2147483647", "N-2147483648"})
+            EXPECT_EQ(kx_GetObjectFromName(model, name), nullptr) << name;
+        // The largest number itself still names a copy.
+        SDAH one = list({t, c});
+        EXPECT_EQ(kx_CreateCopies(&one, 0, "N", 2147483647, 0, &made, nullptr), KX_COPIES_DONE);
+        EXPECT_EQ(made, 1);
+        EXPECT_NE(kx_GetObjectFromName(model, "N2147483647"), nullptr);
+        kx_RedimSDAH(&two, 0);
+        kx_RedimSDAH(&one, 0);
+    }
     kx_OBJ s = kxtest::build(model, "S", "RuledSurf", {kx_DEFAULTOBJECT, t, t}, {1, 1, 1, 1, 1});
     ASSERT_NE(s, nullptr);
     SDAH surfOnly = list({e, s});
@@ -190,6 +210,68 @@ TEST_F(Copies, SnakeCopiesOnACurvedHostGetEnoughDivisions) {
         kx_RedimSDAH(&out, 0);
         kx_RedimSDAH(&l, 0);
     }
+    kxtest::expectLinksConsistent(model);
+}
+
+} // namespace
+
+namespace {
+
+// A RadiusArc's radius stands before its points in the pattern; held by a
+// Variable, it is a support of its own. The copies replace the point the
+// support number names (counted over the object letters), never the radius.
+TEST_F(Copies, ARadiusHeldByAVariableStaysWithEveryCopy) {
+    kx_OBJ r = kxtest::build(model, "r", "Variable", {2.0, 0.0, 10.0});
+    ASSERT_NE(r, nullptr);
+    s_UnitDimensions len{};
+    len.power[KXUD_L] = 1;
+    ASSERT_EQ(kx_SetRealUnitDimensions(r, len), 0);
+    kx_OBJ arc = kxtest::build(model, "arc", "RadiusArc", {kx_DEFAULTOBJECT, r, a, b, c}, {4, 1, 1});
+    ASSERT_NE(arc, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(arc), 1) << kx_GetObjectError(arc);
+    kx_OBJ p = kxtest::point(model, "P", -1, 0, 0);
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        int supportNumber;
+        int replaced; // among the object letters: relabel 0, points 1 to 3
+    } cases[] = {{0, 1}, {3, 2}};
+    int k = 0;
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.supportNumber);
+        SDAH l = list({arc, p});
+        SDAH out{0, nullptr};
+        int made = 0;
+        const std::string base = "R" + std::to_string(k++) + "_";
+        ASSERT_EQ(kx_CreateCopies(&l, cs.supportNumber, base.c_str(), 1, 0, &made, &out), KX_COPIES_DONE);
+        ASSERT_EQ(made, 1);
+        kx_OBJ copy = out.data[0];
+        kx_OBJ want[4], now[4];
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(kx_GetObjectUnrealSup(arc, i, &want[i]), 0);
+            if (i == cs.replaced) want[i] = p;
+            ASSERT_EQ(kx_GetObjectUnrealSup(copy, i, &now[i]), 0);
+            EXPECT_EQ(now[i], want[i]) << i;
+        }
+        s_RealSupItem radius{};
+        ASSERT_EQ(kx_GetObjectRealSupUsingPattern(copy, 0, &radius), 0);
+        EXPECT_EQ(radius.kind, KXRS_REAL_SUPPORT);
+        EXPECT_EQ(radius.value.obj, r);
+        // The copy evaluates as the same arc built by hand over its points.
+        const std::string hand = "H" + base;
+        kx_OBJ h = kxtest::build(model, hand.c_str(), "RadiusArc", {kx_DEFAULTOBJECT, r, want[1], want[2], want[3]},
+                                 {4, 1, 1});
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(h), 1) << kx_GetObjectError(h);
+        ASSERT_EQ(kx_ForceValidTable(copy), 1) << kx_GetObjectError(copy);
+        for (double t : {0.0, 0.3, 1.0}) {
+            double pc[3] = {}, ph[3] = {};
+            ASSERT_TRUE(kx_CurvePt(copy, t, pc) && kx_CurvePt(h, t, ph));
+            for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(pc[i], ph[i]) << t;
+        }
+        kx_RedimSDAH(&out, 0);
+        kx_RedimSDAH(&l, 0);
+    }
+    EXPECT_EQ(kx_NDependents(r), 5); // the template, both copies and both hand-built arcs
     kxtest::expectLinksConsistent(model);
 }
 

@@ -423,6 +423,18 @@ TEST_F(ObjectProps, SetValuesReadBackFromModelText) {
     kx_OBJ k = kxtest::build(model, "k", "KnotList", {0.0, 1.0}, {}, {2});
     ASSERT_TRUE(p && bc && v && k);
     EXPECT_EQ(kx_SetObjectVis(p, -1), 0);
+    // Visibility 0 hides as a negative value does; the model text holds no 0
+    // (the reader refuses it with 22), so it is written as hidden.
+    kx_OBJ h0 = kxtest::point(model, "h0", 7, 8, 9);
+    ASSERT_NE(h0, nullptr);
+    EXPECT_EQ(kx_SetObjectVis(h0, 0), 0);
+    SDAI noInts{0, nullptr};
+    SDARS xyz{0, 0, 0, nullptr};
+    for (double x : {1.5, 2.5, 3.5}) kx_AppendRealToSDARS(&xyz, x);
+    SDAS noStrs{0, nullptr};
+    kx_OBJ c0 = kx_ObjectConstruct(model, "c0", kx_GetTypeNo("AbsPoint"), 3, 0, 0, 0.0, nullptr, 0, &noInts, &xyz,
+                                   &noStrs, nullptr);
+    ASSERT_NE(c0, nullptr);
     EXPECT_EQ(kx_SetObjectColor(bc, 7), 0);
     for (int bad : {256, 300, -1}) {
         EXPECT_EQ(kx_SetObjectColor(bc, bad), KX_ERR_BAD_COLOR_INDEX) << bad;
@@ -472,6 +484,13 @@ TEST_F(ObjectProps, SetValuesReadBackFromModelText) {
     ASSERT_TRUE(p2 && bc2 && k2);
     for (kx_OBJ o : {p2, bc2, k2}) EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
     EXPECT_EQ(kx_GetObjectVis(p2), kx_GetObjectVis(p));
+    for (const char *hidden : {"h0", "c0"}) {
+        kx_OBJ o = kx_GetObjectFromName(back, hidden);
+        ASSERT_NE(o, nullptr) << hidden;
+        EXPECT_EQ(kx_GetObjectError(o), 0) << hidden;
+        EXPECT_EQ(kx_GetObjectVis(o), -1) << hidden;
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << hidden;
+    }
     EXPECT_EQ(kx_GetObjectColor(bc2), 255);
     int32_t size = 0;
     EXPECT_EQ(kx_GetObjectVLListSize(k2, 0, &size), 0);
@@ -491,7 +510,8 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
     kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), b = kxtest::point(model, "b", 10, 0, 0);
     kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, a, b}, {10, 1});
     kx_OBJ bs = kxtest::build(model, "bs", "BSurf", {}, {1, 1, 1, 1, 0, 2, 2, 2});
-    ASSERT_TRUE(l && bs);
+    kx_OBJ blk = kxtest::build(model, "blk", "BlockSolid", {}, {1, 1, 1, 1, 1, 1, 0});
+    ASSERT_TRUE(l && bs && blk);
     struct {
         kx_OBJ o;
         int index, value, code;
@@ -503,7 +523,13 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
                  {bs, 0, 400, 0},
                  {bs, 3, 0, KX_ERR_ZERO_DIVISIONS},
                  {bs, 2, -4, KX_ERR_DIVISIONS_OUT_OF_RANGE},
-                 {bs, 4, 1, 0}}; // the orientation is no division
+                 {bs, 4, 1, 0}, // the orientation is no division
+                 // and is read as 0 or 1 only
+                 {bs, 4, 2, KX_ERR_BAD_ORIENTATION},
+                 {bs, 4, -1, KX_ERR_BAD_ORIENTATION},
+                 {blk, 6, 2, KX_ERR_BAD_ORIENTATION},
+                 {blk, 6, 1, 0},
+                 {blk, 4, 2, 0}}; // a solid's fifth integer is a division
     for (const auto &c : cases) {
         int32_t before[6] = {}, after[6] = {};
         int n = 0;
@@ -512,6 +538,8 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
         kx_GetObjectDivisions(c.o, after, &n);
         if (c.code) {
             for (int i = 0; i < n; ++i) EXPECT_EQ(after[i], before[i]) << c.index << " " << c.value;
+            int32_t orient = 0;
+            if (kx_GetObjectOrient(c.o, &orient)) EXPECT_TRUE(orient == 0 || orient == 1) << c.value;
         }
     }
     const int32_t tooMany[2] = {500, 321}, most[2] = {400, 400};
@@ -534,12 +562,13 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
 
     kx_SetObjectFormatted(l, 1);
     kx_SetObjectFormatted(bs, 1);
+    kx_SetObjectFormatted(blk, 1);
     kxtest::ReportLog::install();
     int rc = 0;
     kx_MODEL back = kxtest::readText(kxtest::writeText(model), &rc);
     ASSERT_NE(back, nullptr);
     for (const auto &r : kxtest::ReportLog::all())
-        for (int code : {43, 47, 48, 49, 54}) EXPECT_NE(r.error, code) << kxtest::ReportLog::dump();
+        for (int code : {43, 46, 47, 48, 49, 54}) EXPECT_NE(r.error, code) << kxtest::ReportLog::dump();
     kx_OBJ l2 = kx_GetObjectFromName(back, "l");
     ASSERT_NE(l2, nullptr);
     EXPECT_EQ(kx_GetObjectError(l2), 0);

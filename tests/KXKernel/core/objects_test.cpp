@@ -71,6 +71,34 @@ TEST_F(Objects, ConstructionNamesIdsAndOrder) {
     EXPECT_EQ(kx_GetObjectFromName(model, "a"), nullptr);
 }
 
+// A layer past 255 would be stored cut to its low byte, and a unit weight
+// that is not finite has no form in model text (the reader refuses "W:nan"):
+// the constructor refuses both; the edges are kept as given.
+TEST_F(Objects, LayerAndWeightBeyondTheRecordAreRefused) {
+    struct {
+        int layer;
+        double weight;
+        bool built;
+    } cases[] = {{300, 0.0, false}, {256, 0.0, false}, {-1, 0.0, false}, {0, std::nan(""), false},
+                 {0, HUGE_VAL, false}, {255, -2.5, true}, {0, 1e300, true}};
+    int k = 0;
+    for (const auto &c : cases) {
+        SDAI i{0, nullptr};
+        SDARS r{0, 0, 0, nullptr};
+        SDAS g{0, nullptr};
+        for (double v : {1.0, 2.0, 3.0}) kx_AppendRealToSDARS(&r, v);
+        const std::string name = "y" + std::to_string(k++);
+        kx_OBJ o = kx_ObjectConstruct(model, name.c_str(), kx_GetTypeNo("AbsPoint"), 0, 1, c.layer, c.weight,
+                                      nullptr, 0, &i, &r, &g, nullptr);
+        EXPECT_EQ(o != nullptr, c.built) << c.layer << " " << c.weight;
+        if (o) {
+            EXPECT_EQ(kx_GetObjectLayer(o), c.layer);
+            EXPECT_EQ(kx_GetObjectUnitWt(o), c.weight);
+            kx_ObjectDestroy(o);
+        }
+    }
+}
+
 TEST_F(Objects, ConstructorTakesTheArraysAndFlags) {
     SDAI ints{0, nullptr};
     SDARS sups{0, 0, 0, nullptr};
