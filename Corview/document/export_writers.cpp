@@ -187,8 +187,9 @@ int ExportNBS(CVzfDoc &doc, const QString &path, int scope, int symmetric, doubl
     for (int i = 0; i < p; ++i)
         resolution /= 10;
     std::fprintf(file, "Resolution  %8.*f\n", p, resolution);
+    // The extents of the whole model: its box widened by its symmetry.
     BBox box{};
-    kx_GetModelBBox(model, 0, &box);
+    kx_GetModelBBox(model, 1, &box);
     std::fprintf(file, "Extents  %8.*f %8.*f %8.*f  %8.*f %8.*f %8.*f\n\n", p, box.min[0], p, box.min[1], p,
                  box.min[2], p, box.max[0], p, box.max[1], p, box.max[2]);
     bool trimShown = false;

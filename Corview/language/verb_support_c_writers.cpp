@@ -218,7 +218,8 @@ WriteOutcome ExportNbsFile(CVzfDoc *doc, const QString &path, int scope, bool sy
         resolution /= 10.0;
     BBox box;
     kx_InitBBox(&box);
-    kx_GetModelBBox(model, 0, &box);
+    // The extents of the whole model: its box widened by its symmetry.
+    kx_GetModelBBox(model, 1, &box);
     if (!box.valid)
         for (int i = 0; i < 3; ++i)
             box.min[i] = box.max[i] = 0.0;

@@ -393,6 +393,23 @@ TEST_F(ExportWritersTest, NbsHeaderAndTheContentCodes) {
     EXPECT_FALSE(QFile::exists(Path("off.stl")));
 }
 
+// The NBS extents are the model's box widened by its symmetry, whether or
+// not the records are written in every image: a half model mirrored in y
+// spans -2 to 2 across, not 0.5 to 2.
+TEST_F(ExportWritersTest, NbsExtentsAreWidenedBySymmetry) {
+    CVzfDoc *d = Open("BeginModel;\nAbsPoint a 1 1 / 0 0.5 0 ;\nAbsPoint b 1 1 / 4 2 1 ;\n"
+                      "Line l 1 1 8x1 / * a b ;\nEndModel;\n");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(kx_SetModelSymmetry(d->Model(), 1, 0, 1, 0, 3, 0), 0);
+    for (int symmetric : {0, 1}) {
+        const QString name = QStringLiteral("half%1.nbs").arg(symmetric);
+        ASSERT_EQ(DocExport::ExportNBS(*d, Path(name), 0, symmetric, 0.001, 0, 3), DocExport::kExportOk);
+        const QList<QByteArray> lines = ReadBytes(Path(name)).split('\n');
+        ASSERT_GT(lines.size(), 5);
+        EXPECT_EQ(lines[4], QByteArray("Extents     0.000   -2.000    0.000     4.000    2.000    1.000")) << symmetric;
+    }
+}
+
 // A tolerance the approximations cannot meet is reported for each object
 // and the walk goes on: every surface is still written.
 TEST_F(ExportWritersTest, NbsReportsEachMissedToleranceAndWritesOn) {

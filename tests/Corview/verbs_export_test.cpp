@@ -690,4 +690,28 @@ TEST_F(ExportVerbsTest, StepOfTheSelectionIsReadByOpenCascade)
 #endif
 }
 
+// The NBS head by the command and by the menu's writer: the extents are
+// the model's box widened by its symmetry (here mirrored in x as well as
+// y, so x runs from minus to plus its largest size).
+TEST_F(ExportVerbsTest, NbsExtentsAreWidenedBySymmetryOnBothRoads)
+{
+    ASSERT_EQ(kx_SetModelSymmetry(doc->Model(), 1, 1, 1, 0, 3, 0), 0);
+    BBox box;
+    ASSERT_EQ(kx_GetModelBBox(doc->Model(), 1, &box), 1);
+    EXPECT_EQ(box.min[0], -box.max[0]);
+    char want[200];
+    std::snprintf(want, sizeof want, "Extents  %8.3f %8.3f %8.3f  %8.3f %8.3f %8.3f", box.min[0], box.min[1], box.min[2],
+                  box.max[0], box.max[1], box.max[2]);
+    const VerbRun r = Run(kNBS, "File.Export3D.NBS", QStringLiteral("File.Export3D.NBS sym * 3"));
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(DocExport::ExportNBS(*doc, Path("menu.NBS"), 0, 0, 0.001, 1, 3), DocExport::kExportOk);
+    for (const char *name : {"sym.NBS", "menu.NBS"}) {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        ASSERT_GT(lines.size(), 5) << name;
+        EXPECT_EQ(lines[4], QByteArray(want)) << name;
+    }
+}
+
 } // namespace

@@ -157,4 +157,72 @@ TEST_F(BlisterTest, SnakesOnDifferentSurfacesAreAnError) {
     EXPECT_EQ(kxtest::failure(s), KX_ERR_BLISTER_SNAKES_DIFFERENT_SURFACES);
 }
 
+// One point of a surface by its type's evaluator, at any (u, v).
+V3 blisterAt(kx_OBJ s, double u, double v) {
+    kx::ScopedArray U(kx_ARRAY_REAL), Vs(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+    kx_Redim(&U, 1, 0, 0);
+    kx_Redim(&Vs, 1, 0, 0);
+    kx::A1(&U, 0) = u;
+    kx::A1(&Vs, 0) = v;
+    kx_Redim(&out, 3, 0, 0, 0, 0, 1, 3);
+    EXPECT_EQ(kx_EvalSurfaceByType(s, &U, &Vs, 0, &out), 1) << kx_GetObjectError(s);
+    return {kx::A3(&out, 0, 0, 1), kx::A3(&out, 0, 0, 2), kx::A3(&out, 0, 0, 3)};
+}
+
+// A biquadratic host with a bulge, slanted snakes and a tilted apex, in
+// metres and in millimetres, probed between the table's nodes: every
+// profile (the odd exponent 5 and the variants among them) gives the host
+// point between the snakes at the across-weight, lifted by f(v) times the
+// apex's offset from the host under the trace, each taken from the host's
+// and the apex's own evaluation. An apex that cannot be evaluated leaves
+// the Blister in error with the support code.
+TEST_F(BlisterTest, CurvedHostBetweenNodesInBothUnits) {
+    for (double k : {1.0, 1000.0}) {
+        restart(nullptr);
+        std::vector<kxtest::Arg> net;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                net.emplace_back(point(model, ("H" + std::to_string(i) + std::to_string(j)).c_str(), k * 2 * i,
+                                       k * 1.5 * j, k * (0.4 * (i == 1) + 0.3 * (j == 1) + 0.2 * i * j)));
+        kx_OBJ bulge = build(model, "H", "BSurf", net, {6, 1, 6, 1, 0, 2, 2, 3}, {9});
+        auto across = [&](const char *name, double v0, double v1) {
+            const std::string n(name);
+            return build(model, name, "LineSnake",
+                         {kx_DEFAULTOBJECT, build(model, (n + "0").c_str(), "AbsMagnet", {bulge, 0.0, v0}),
+                          build(model, (n + "1").c_str(), "AbsMagnet", {bulge, 1.0, v1})},
+                         {8, 1});
+        };
+        kx_OBJ s1 = across("S", 0.2, 0.3), s2 = across("T", 0.7, 0.6);
+        kx_OBJ top = build(model, "A", "Line",
+                           {kx_DEFAULTOBJECT, point(model, "A0", 0, k, 2 * k), point(model, "A1", 4 * k, 1.2 * k, 3 * k)},
+                           {8, 1});
+        for (int type : {2, 1, 5, 9, 13}) {
+            const int e = type & 7;
+            const bool variant = (type & 8) != 0;
+            kx_OBJ b = build(model, ("B" + std::to_string(type)).c_str(), "Blister", {kx_DEFAULTOBJECT, s1, s2, top},
+                             {4, 1, 4, 1, 0, type});
+            for (double u : {0.13, 0.62})
+                for (double v : {0.07, 0.41, 0.93}) {
+                    const double p1[2] = {u, 0.2 + 0.1 * u}, p2[2] = {u, 0.7 - 0.1 * u};
+                    const double w = e == 1 ? 1 - v * v : 1 - v;
+                    const V3 Q = blisterAt(bulge, (1 - w) * p2[0] + w * p1[0], (1 - w) * p2[1] + w * p1[1]);
+                    const V3 B = blisterAt(bulge, p2[0], p2[1]);
+                    double A[3];
+                    ASSERT_EQ(kx_CurvePt(top, u, A), 1);
+                    const double s = variant ? v : 1 - (1 - v) * (1 - v);
+                    const double f = e == 1 ? (variant ? v : std::sqrt(1 - (1 - v * v) * (1 - v * v)))
+                                            : std::pow(s, e / 2.0);
+                    kxtest::expectNear(blisterAt(b, u, v),
+                                       {Q[0] + f * (A[0] - B[0]), Q[1] + f * (A[1] - B[1]), Q[2] + f * (A[2] - B[2])},
+                                       1e-12 * k, ("type " + std::to_string(type)).c_str());
+                }
+        }
+        kx_OBJ q = point(model, "Q", 5 * k, 0, 0), r = point(model, "R", 0, 5 * k, 0);
+        kx_OBJ behind = point(model, "X", 10 * k, -5 * k, 0); // on the line r-q: no arc through the three
+        kx_OBJ bad = build(model, "BAD", "Arc", {kx_DEFAULTOBJECT, q, r, behind}, {8, 1, 4});
+        const int code = kxtest::failure(build(model, "BX", "Blister", {kx_DEFAULTOBJECT, s1, s2, bad}, {4, 1, 4, 1, 0, 2}));
+        EXPECT_TRUE(code == KX_ERR_SUPPORT_IN_ERROR || code == 347) << code;
+    }
+}
+
 } // namespace

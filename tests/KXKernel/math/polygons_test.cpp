@@ -256,4 +256,51 @@ TEST(Polygon, EdgeCrossingTablesAndContainment) {
     kx_Redim(&table, 0);
 }
 
+// An oblique quadrilateral turned by 0.3 rad about (60, 5), in metres and in
+// millimetres, with the caller's tolerance scaled alike: its area is the
+// shoelace area of the untransformed outline (5.365) times the unit
+// squared; a point on an edge longer than 1, and its rounding twins a few
+// ulps off either way, lie on it; three tolerances inside the edge is
+// inside at minus that distance, three outside is outside at plus it. The
+// edge's side is measured along its unit normal, so the same answers come
+// in both units.
+TEST(Polygon, ObliqueOutlineInMetresAndMillimetres) {
+    const Pts local = {{0, 0}, {3, 0.4}, {2.5, 2.2}, {-0.4, 1.7}};
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    for (double unit : {1.0, 1000.0}) {
+        auto place = [&](double x, double y) {
+            return std::make_pair(unit * (60 + c * x - s * y), unit * (5 + s * x + c * y));
+        };
+        Pts v;
+        for (const auto &p : local)
+            v.push_back(place(p.first, p.second));
+        Poly poly(v);
+        EXPECT_NEAR(poly.p.area, 5.365 * unit * unit, 1e-11 * unit * unit) << unit;
+        const double tol = 1e-9 * unit;
+        // The second edge, from (3, 0.4) to (2.5, 2.2), at 0.37 of its length.
+        const double ex = -0.5, ey = 1.8, len = std::hypot(ex, ey);
+        const double lx = 3 + 0.37 * ex, ly = 0.4 + 0.37 * ey;
+        const auto on = place(lx, ly);
+        for (int k = 0; k < 2; ++k)
+            for (int ulps : {0, 2, -2}) {
+                double q[2] = {on.first, on.second};
+                for (int n = 0; n < std::abs(ulps); ++n)
+                    q[k] = std::nextafter(q[k], ulps > 0 ? HUGE_VAL : -HUGE_VAL);
+                double d = -1;
+                EXPECT_EQ(kx_ClassifyPointWrtPolygon(q, &poly.p, tol, &d), 3) << unit << " " << k << " " << ulps;
+                const double a[2] = {v[1].first, v[1].second}, b[2] = {v[2].first, v[2].second};
+                EXPECT_EQ(kx_ClassifyPointWrtEdge(q, a, b, tol), 4) << unit << " " << k << " " << ulps;
+            }
+        // The inward normal of a counter-clockwise outline is to the left.
+        const double nx = -ey / len, ny = ex / len;
+        for (double off : {3.0, -3.0}) {
+            const auto p = place(lx + off * 1e-9 * nx, ly + off * 1e-9 * ny);
+            const double q[2] = {p.first, p.second};
+            double d = 0;
+            EXPECT_EQ(kx_ClassifyPointWrtPolygon(q, &poly.p, tol, &d), off > 0 ? 1 : 2) << unit;
+            EXPECT_NEAR(d, -off * tol, 0.05 * tol) << unit;
+        }
+    }
+}
+
 } // namespace

@@ -371,4 +371,90 @@ TEST_F(NbsWriter, ObjectsThatWriteNothing) {
     EXPECT_TRUE(e.text.empty());
 }
 
+// A rational quadratic on the uneven knots 2 2 2 2.3 3.5 5 5 5 (off 0..1)
+// read back: its knots come normalised to 0..1, where its bead's parameter
+// lives, and the record puts the curve's own point at the bead (scipy:
+// (2.814655, 2.385776, -0.174569) at 0.25). A Line with a quadratic
+// relabel is a curve record, exact at order 3; the same Line without one is
+// a line record. A plane's point and unit normal are both mirrored.
+TEST_F(NbsWriter, UnevenKnotsRelabelledLinesAndPlanes) {
+    kx_SetModelPlaces(model, 5);
+    const double P[5][3] = {{0, 0, 0}, {1, 2, 0.5}, {3, 2.5, -0.3}, {4, 0.5, 1}, {6, 1, 0}};
+    const double W[5] = {1, 0.5, 2.0, 0.7, 1};
+    std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, build(model, "KL", "KnotList", {2.0, 2.3, 3.5, 5.0}, {}, {4})};
+    for (int i = 0; i < 5; ++i) {
+        args.emplace_back(kxtest::point(model, ("P" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+        args.emplace_back(W[i]);
+    }
+    kx_OBJ nc = build(model, "NC", "NURBCurve", args, {8, 4, 2}, {5});
+    ASSERT_NE(nc, nullptr);
+    build(model, "BD", "AbsBead", {nc, 0.25});
+    Written w = write(nc, 0, 1e-4);
+    ASSERT_EQ(w.code, 0) << w.text;
+    Reader rd(w.text);
+    ASSERT_EQ(rd.word(), "curve");
+    rd.head();
+    const int n = rd.integer(), k = rd.integer();
+    ASSERT_EQ(n, 5);
+    ASSERT_EQ(k, 3);
+    for (int i = 0; i < 3; ++i)
+        rd.integer();
+    Form f;
+    rd.curve(&f.c, n, k, 3);
+    const double knots[8] = {0, 0, 0, 0.1, 0.5, 1, 1, 1};
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_NEAR(kx::A1(&f.c.knots, i), knots[i - 1], 1e-6) << i;
+    ASSERT_EQ(rd.word(), "bead");
+    rd.head();
+    rd.integer();
+    const double t = rd.num();
+    kx::ScopedArray p(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+    kx_Redim(&p, 1, 0, 0);
+    kx::A1(&p, 0) = t;
+    kx_Redim(&r, 3, 0, 0, 0, 1, 1, 3);
+    ASSERT_EQ(kx_NURBCurveEval(&f.c, &p, 0, &r, nullptr), 0);
+    const double want[3] = {2.81465517, 2.38577586, -0.17456897};
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_NEAR(kx::A3(&r, 0, 0, c), want[c - 1], 1e-5) << c;
+
+    kx_OBJ o = kxtest::point(model, "O", 1, 2, 3), e = kxtest::point(model, "E", 5, 2, 3);
+    kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.8, 1.0}, {2}, {3});
+    kx_OBJ bent = build(model, "LR", "Line", {rl, o, e}, {8, 1});
+    kx_OBJ plain = build(model, "LP", "Line", {kx_DEFAULTOBJECT, o, e}, {8, 1});
+    w = write(bent, 0, 1e-4);
+    ASSERT_EQ(w.code, 0);
+    Reader lr(w.text);
+    ASSERT_EQ(lr.word(), "curve");
+    lr.head();
+    ASSERT_EQ(lr.integer(), 3);
+    ASSERT_EQ(lr.integer(), 3);
+    for (int i = 0; i < 3; ++i)
+        lr.integer();
+    Form g;
+    lr.curve(&g.c, 3, 3, 3);
+    // r(t) = 1.6 t - 0.6 t^2 along the line: x = 1 + 4 r(t).
+    for (double at : {0.2, 0.5, 0.9}) {
+        kx::A1(&p, 0) = at;
+        ASSERT_EQ(kx_NURBCurveEval(&g.c, &p, 0, &r, nullptr), 0);
+        EXPECT_NEAR(kx::A3(&r, 0, 0, 1), 1 + 4 * (1.6 * at - 0.6 * at * at), 1e-5) << at;
+    }
+    EXPECT_EQ(write(plain, 0, 1e-4).text.rfind("line\n", 0), 0u);
+
+    kx_OBJ plane = build(model, "TP", "Plane3", {o, kxtest::point(model, "Q1", 1, 3, 3), kxtest::point(model, "Q2", 2, 2, 1)});
+    kx_SetModelSymmetry(model, 1, 1, 0, 0, 3, 0);
+    w = write(plane, 1, 1e-4);
+    ASSERT_EQ(w.code, 0);
+    Reader pl(w.text);
+    for (int image = 0; image < 2; ++image) {
+        ASSERT_EQ(pl.word(), "plane");
+        EXPECT_EQ(pl.head()[0], image);
+        pl.integer();
+        const double sx = image ? -1 : 1;
+        const double want6[6] = {sx * 1, 2, 3, sx * -2 / std::sqrt(5.0), 0, -1 / std::sqrt(5.0)};
+        for (double v : want6)
+            EXPECT_NEAR(pl.num(), v, 1e-6) << image;
+    }
+    EXPECT_TRUE(pl.word().empty());
+}
+
 } // namespace

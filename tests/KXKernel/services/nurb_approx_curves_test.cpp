@@ -433,4 +433,109 @@ TEST_F(NurbApproxCurves, KnotBreaks) {
     kx_RedimSDAI(&orders, 0);
 }
 
+// A rational quadratic on the knots 2 2 2 3.11 3.11 5 5 5: uneven, off
+// 0..1, with a corner at the double knot, t = 0.37, which is no table row.
+// The curve at t, from its definition by the Cox-de Boor recursion.
+struct NacCornerCurve {
+    std::vector<double> K = {2, 2, 2, 3.11, 3.11, 5, 5, 5};
+    double W[5] = {1, 0.6, 1, 1.8, 1};
+    double P[5][3] = {{0, 0, 0}, {1, 2, 0.5}, {2.2, 1.1, 0.3}, {4, 2.5, 1}, {6, 0, 0}};
+    double basis(int i, int k, double x) const {
+        if (k == 1) {
+            if (K[size_t(i)] <= x && x < K[size_t(i) + 1]) return 1;
+            return x == K.back() && K[size_t(i)] < x && K[size_t(i) + 1] == x ? 1 : 0;
+        }
+        double a = 0, b = 0;
+        if (K[size_t(i + k - 1)] > K[size_t(i)])
+            a = (x - K[size_t(i)]) / (K[size_t(i + k - 1)] - K[size_t(i)]) * basis(i, k - 1, x);
+        if (K[size_t(i + k)] > K[size_t(i + 1)])
+            b = (K[size_t(i + k)] - x) / (K[size_t(i + k)] - K[size_t(i + 1)]) * basis(i + 1, k - 1, x);
+        return a + b;
+    }
+    std::array<double, 3> at(double t, double unit) const {
+        const double x = 2 + 3 * t;
+        double w = 0, p[3] = {0, 0, 0};
+        for (int i = 0; i < 5; ++i) {
+            const double b = basis(i, 3, x) * W[i];
+            w += b;
+            for (int c = 0; c < 3; ++c)
+                p[c] += b * P[i][c];
+        }
+        return {unit * p[0] / w, unit * p[1] / w, unit * p[2] / w};
+    }
+    kx_OBJ make(kx_MODEL m, double unit) const {
+        kx_OBJ kl = build(m, "KL", "KnotList", {2.0, 3.11, 3.11, 5.0}, {}, {4});
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kl};
+        for (int i = 0; i < 5; ++i) {
+            args.emplace_back(point(m, ("P" + std::to_string(i)).c_str(), unit * P[i][0], unit * P[i][1],
+                                    unit * P[i][2]));
+            args.emplace_back(W[i]);
+        }
+        return build(m, "NC", "NURBCurve", args, {8, 4, 2}, {5});
+    }
+};
+
+// Largest distance between a form and the curve over 2001 parameters.
+double nacWorst(const NURBCurve &f, const NacCornerCurve &c, double unit) {
+    const std::vector<double> q = evalForm(f, 2000);
+    double worst = 0;
+    for (int i = 0; i <= 2000; ++i) {
+        const auto e = c.at(i / 2000.0, unit);
+        worst = std::max(worst, std::hypot(q[size_t(3 * i)] - e[0], q[size_t(3 * i + 1)] - e[1],
+                                           q[size_t(3 * i + 2)] - e[2]));
+    }
+    return worst;
+}
+
+// Both approximations of the corner curve, in metres and in millimetres:
+// the Hermite segments end at the corner (0.37 three times, its point a
+// control point) and stay within the segment tolerance, a thousandth of
+// the curve's size, of the curve everywhere between the table rows; the
+// segments are cut at the same parameters in both units. The lowest-order
+// fit meets its tolerance with the same count in both units, its RMS
+// scaled by the unit.
+TEST_F(NurbApproxCurves, CornerOfAnUnevenRationalCurveInBothUnits) {
+    const NacCornerCurve shape;
+    std::vector<double> knots[2];
+    int counts[2] = {0, 0};
+    double rmsOf[2] = {0, 0};
+    for (int u = 0; u < 2; ++u) {
+        const double unit = u ? 1000.0 : 1.0;
+        restart(nullptr);
+        kx_OBJ nc = shape.make(model, unit);
+        ASSERT_NE(nc, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(nc), 1);
+        ASSERT_EQ(kx_NumCurveBreaks(nc, -1), 1);
+        EXPECT_NEAR(kx_GetCurveBreak(nc, -1, 1)->t, 0.37, 1e-12);
+        Form h;
+        ASSERT_EQ(kx_MakeCvSnNUBSApprox(nc, 3, &h.c), 1);
+        int corner = 0;
+        for (int i = 1; i <= h.c.nv + 4; ++i) {
+            knots[u].push_back(kx::A1(&h.c.knots, i));
+            corner += std::fabs(kx::A1(&h.c.knots, i) - 0.37) < 1e-12;
+        }
+        EXPECT_EQ(corner, 3) << unit;
+        const auto e = shape.at(0.37, unit);
+        bool cornerPoint = false;
+        for (int i = 1; i <= h.c.nv; ++i)
+            cornerPoint |= std::hypot(kx::A2(&h.c.ctrlPts, i, 1) - e[0], kx::A2(&h.c.ctrlPts, i, 2) - e[1],
+                                      kx::A2(&h.c.ctrlPts, i, 3) - e[2]) < 1e-9 * unit;
+        EXPECT_TRUE(cornerPoint) << unit;
+        EXPECT_LT(nacWorst(h.c, shape, unit), 0.001 * kx_GetObjectSize(nc)) << unit;
+
+        Form f;
+        double rms = -1, dev[2];
+        ASSERT_EQ(kx_MakeCurveNURBApprox(nc, 0.01 * unit, 0, &f.c, &rms, dev), 0) << unit;
+        EXPECT_EQ(f.c.order, 4);
+        EXPECT_LE(rms, 0.01 * unit);
+        counts[u] = f.c.nv;
+        rmsOf[u] = rms;
+    }
+    ASSERT_EQ(knots[0].size(), knots[1].size());
+    for (size_t i = 0; i < knots[0].size(); ++i)
+        EXPECT_NEAR(knots[0][i], knots[1][i], 1e-12) << i;
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_NEAR(rmsOf[1] / rmsOf[0], 1000.0, 1e-6);
+}
+
 } // namespace

@@ -664,6 +664,75 @@ TEST_F(NurbApproxSurfaces, BSurfaceOfFourCornerPoints) {
     EXPECT_EQ(rec.count, 0);
 }
 
+// A surface ruled between two quadratic NURB curves on the knots 2 .. 5
+// with an interior knot at 3.11 (t = 0.37, between table nodes): a double
+// knot makes a corner (breakline order 1), a single one a kink of the
+// curvature (order 2). The cubic patch fit cuts at the breakline, keeps
+// three knots at a corner and, after the join, two at the order-2 line; the
+// quadratic-by-linear surface is then reproduced between the table nodes,
+// in metres and in millimetres with the tolerance scaled alike.
+TEST_F(NurbApproxSurfaces, PatchFitCutsAtBreaklinesBetweenTableNodes) {
+    for (int mult : {2, 1})
+        for (double k : {1.0, 1000.0}) {
+            restart(nullptr);
+            std::vector<double> kn = {2.0};
+            kn.insert(kn.end(), size_t(mult), 3.11);
+            kn.push_back(5.0);
+            kx_OBJ kl = build(model, "KL", "KnotList", std::vector<kxtest::Arg>(kn.begin(), kn.end()), {}, {int(kn.size())});
+            const int n = mult + 3;
+            auto curve = [&](const char *name, double y0, double bulge) {
+                std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kl};
+                for (int i = 0; i < n; ++i) {
+                    args.emplace_back(kxtest::point(model, (std::string(name) + std::to_string(i)).c_str(),
+                                                    k * 2 * i, k * (y0 + 0.3 * (i % 2)), k * bulge * ((i * i) % 3)));
+                    args.emplace_back(1.0);
+                }
+                return build(model, name, "NURBCurve", args, {8, 4, 2}, {n});
+            };
+            kx_OBJ rs = build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, curve("P", 0, 0.5), curve("Q", 3, 0.2)},
+                              {8, 1, 8, 1, 0});
+            ASSERT_EQ(kx_ForceValidTable(rs), 1);
+            ASSERT_EQ(kx_NumSurfBreaks(rs, 1, -1), 1);
+            EXPECT_EQ(kx_GetSurfBreak(rs, 1, -1, 1)->order, mult == 2 ? 1 : 2);
+            const int order[2] = {4, 4}, cap[2] = {30, 30};
+            SDAP list{0, nullptr};
+            int done = 0;
+            double dev = -1, big[3];
+            ASSERT_EQ(kx_SeekNUBSurfFitX(rs, 1e-6 * k, order, nullptr, cap, nullptr, nullptr, 1, &list, &done, &dev,
+                                         big),
+                      0);
+            ASSERT_EQ(list.count, 1);
+            auto *s = static_cast<NURBSurface *>(list.data[0]);
+            int at = 0;
+            for (int i = 1; i <= s->nvu + s->uOrder; ++i)
+                at += std::fabs(kx::A1(&s->uKnots, i) - 0.37) < 1e-12;
+            EXPECT_EQ(at, mult == 2 ? 3 : 2) << k;
+            EXPECT_LT(big[0], 1e-9 * k);
+            double worst = 0;
+            for (double u = 0.0013; u < 1; u += 0.0371)
+                for (double v = 0.011; v < 1; v += 0.093) {
+                    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL), F(kx_ARRAY_REAL);
+                    kx_Redim(&U, 1, 0, 0);
+                    kx_Redim(&V, 1, 0, 0);
+                    kx::A1(&U, 0) = u;
+                    kx::A1(&V, 0) = v;
+                    kx_Redim(&R, 3, 0, 0, 0, 0, 1, 3);
+                    kx_Redim(&F, 3, 0, 0, 0, 0, 1, 3);
+                    ASSERT_EQ(kx_EvalSurfaceByType(rs, &U, &V, 0, &R), 1);
+                    ASSERT_EQ(kx_NURBSurfEval(s, &U, &V, 0, &F, nullptr, nullptr), 0);
+                    worst = std::max(worst, std::hypot(kx::A3(&R, 0, 0, 1) - kx::A3(&F, 0, 0, 1),
+                                                       kx::A3(&R, 0, 0, 2) - kx::A3(&F, 0, 0, 2),
+                                                       kx::A3(&R, 0, 0, 3) - kx::A3(&F, 0, 0, 3)));
+                }
+            EXPECT_LT(worst, 1e-9 * k) << mult << " " << k;
+            for (int i = 0; i < list.count; ++i) {
+                kx_DeallocateNURBSurface(static_cast<NURBSurface *>(list.data[i]));
+                std::free(list.data[i]);
+            }
+            kx_RedimSDAP(&list, 0);
+        }
+}
+
 } // namespace
 // Along a surface ruled between two polylines with a corner at t = 0.3 the
 // parameter list repeats 0.3: the iso-line has a triple knot there and one
