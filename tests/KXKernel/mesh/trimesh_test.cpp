@@ -358,3 +358,49 @@ TEST(TriMeshRecord, FacetSidesAnglesAndPointsOfAScaleneFacet) {
         EXPECT_EQ(kx_TriMeshDataPoint(&t.m, &off, p), 0) << facet;
     }
 }
+
+// A square with a sliver on its side 1-2 whose third node lies eps off the
+// side's middle, turned into an oblique frame and scaled: a sliver collinear
+// to the rounding of its coordinates (eps 0, or a few ulps of the size) is
+// degenerate in metres as in millimetres; one whose height is 1e-9 of its
+// side is a facet. A facet on a repeated node, or on a node repeating another
+// node's place, is degenerate too.
+TEST(TriMeshFill, SliverAndItsRoundingTwinInAnObliqueFrameAndEveryUnit) {
+    const double c = std::cos(0.7), s = std::sin(0.7), ct = std::cos(0.4), st = std::sin(0.4);
+    auto turn = [&](double x, double y, double z, double scale) {
+        const double x1 = c * x - s * y, y1 = s * x + c * y;
+        return std::array<double, 3>{scale * x1, scale * (ct * y1 - st * z) + 0.3 * scale, scale * (st * y1 + ct * z)};
+    };
+    struct Case {
+        double eps; // offset of the sliver's node, relative to the side
+        int code;
+    } cases[] = {{0.0, KX_ERR_TRIMESH_DEGENERATE_TRIANGLE},
+                 {2.2e-16, KX_ERR_TRIMESH_DEGENERATE_TRIANGLE},
+                 {-4.4e-16, KX_ERR_TRIMESH_DEGENERATE_TRIANGLE},
+                 {1e-9, 0},
+                 {-1e-9, 0}};
+    for (double scale : {1.0, 1000.0})
+        for (bool oblique : {false, true})
+            for (const Case &k : cases) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << " oblique " << oblique << " eps " << k.eps);
+                auto at = [&](double x, double y) {
+                    return oblique ? turn(x, y, 0, scale) : std::array<double, 3>{scale * x, scale * y, 0};
+                };
+                MeshLists l{{at(0, 0), at(1, 0), at(1, 1), at(0, 1), at(0.5, -k.eps)},
+                            {{1, 2, 3}, {1, 3, 4}, {2, 1, 5}},
+                            {}};
+                TestMesh t(l);
+                EXPECT_EQ(t.fill(), k.code);
+                if (k.code == 0) {
+                    EXPECT_EQ(t.m.nbdry, 5);
+                    EXPECT_EQ(kx_TriMeshDataGenusX2(&t.m), -1);
+                }
+            }
+    for (double scale : {1.0, 1000.0}) {
+        const std::array<double, 3> p[] = {{0, 0, 0}, {scale, 0, 0}, {scale, scale, 0}, {0, scale, 0}};
+        TestMesh onRepeatedNode(MeshLists{{p[0], p[1], p[2], p[3]}, {{1, 2, 3}, {1, 3, 4}, {2, 1, 1}}, {}});
+        EXPECT_EQ(onRepeatedNode.fill(), KX_ERR_TRIMESH_DEGENERATE_TRIANGLE) << scale;
+        TestMesh onRepeatedPlace(MeshLists{{p[0], p[1], p[2], p[3], p[1]}, {{1, 2, 3}, {1, 3, 4}, {2, 1, 5}}, {}});
+        EXPECT_EQ(onRepeatedPlace.fill(), KX_ERR_TRIMESH_DEGENERATE_TRIANGLE) << scale;
+    }
+}
