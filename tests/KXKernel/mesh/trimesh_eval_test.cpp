@@ -542,11 +542,13 @@ TEST_F(MeshObjects, MeshesReadFromSTLMatchTheirMakingInMemoryAndAdmesh) {
             SCOPED_TRACE(testing::Message() << c.name << " x" << k);
             const kxtest::MeshLists l = scaled(*c.lists, k);
             const std::string path = dir.write("m" + std::to_string(n) + ".stl", stlText(l));
-            const std::string out = refnum::commandOutput("admesh '" + path + "' 2>&1");
-            const std::regex re(std::string(c.admeshField) + R"(\s*:\s*([0-9]+))");
-            std::smatch mt;
-            ASSERT_TRUE(std::regex_search(out, mt, re)) << out;
-            EXPECT_EQ(std::stoi(mt[1].str()), c.admeshCount) << out;
+            if (k == 1.0) { // admesh's counts do not depend on the size
+                const std::string out = refnum::commandOutput("admesh '" + path + "' 2>&1");
+                const std::regex re(std::string(c.admeshField) + R"(\s*:\s*([0-9]+))");
+                std::smatch mt;
+                ASSERT_TRUE(std::regex_search(out, mt, re)) << out;
+                EXPECT_EQ(std::stoi(mt[1].str()), c.admeshCount) << out;
+            }
             std::vector<kx_OBJ> before;
             for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
                 before.push_back(o);
@@ -583,5 +585,41 @@ TEST_F(MeshObjects, MeshesReadFromSTLMatchTheirMakingInMemoryAndAdmesh) {
                     EXPECT_NEAR(box.max[x], hi[x], 1e-12 * k) << x;
                 }
             }
+        }
+}
+
+// Two bent patches side by side, the second's first column of nodes a gap
+// away from the first's last column, joined with the tolerance 10^-6: a gap
+// below it merges the column (one piece, one loop, the nodes of both less
+// one column), a gap above it leaves two pieces (361). The same in the model
+// converted to millimetres, where the gap and the tolerance grow together.
+TEST_F(MeshObjects, JoinedMeshesMergeBoundaryNodesWithinTheirToleranceInEveryUnit) {
+    auto z = [](double x, double y) { return 0.2 * std::sin(2 * x) + 0.1 * x * y; };
+    for (int units : {KXU_M_KG, KXU_MM_G})
+        for (double gap : {4e-7, 4e-6}) {
+            SCOPED_TRACE(testing::Message() << "units " << units << " gap " << gap);
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            ASSERT_EQ(kx_SetModelUnits(m, KXU_M_KG), 0);
+            kxtest::MeshLists left = kxtest::gridMesh(2, 3, 1.0, 1.5, z), right = left;
+            for (auto &p : right.nodes) { // the right patch starts where the left ends, a gap along y
+                p[0] += 1.0;
+                p[2] = z(p[0], p[1]);
+                if (std::fabs(p[0] - 1.0) < 1e-12) p[1] += gap;
+            }
+            kx_OBJ a = kxtest::ltMesh(m, "A", left), b = kxtest::ltMesh(m, "B", right);
+            kx_OBJ poly = build(m, "P", "PolyTriMesh", {-6.0, a, b}, {0, 0, 0}, {2});
+            ASSERT_NE(poly, nullptr);
+            ASSERT_EQ(kx_ConvertModelUnits(m, units), 0);
+            const bool merged = gap < 1e-6;
+            kx_ForceValidTable(poly);
+            EXPECT_EQ(kx_GetObjectError(poly), merged ? 0 : KX_ERR_TRIMESH_DISCONNECTED);
+            if (!merged) continue;
+            const TriMeshData *d = kx_GetTriMeshData(poly);
+            EXPECT_EQ(d->nnodes, 2 * 12 - 4);
+            EXPECT_EQ(d->ntris, 24);
+            EXPECT_EQ(d->nloops, 1);
+            int g = 9;
+            EXPECT_EQ(kx_TriMeshGenusX2(poly, &g), 1);
+            EXPECT_EQ(g, -1);
         }
 }
