@@ -2183,3 +2183,38 @@ TEST_F(MeshPoints, RingsOnACurvedMeshInMetresAndMillimetres) {
         }
     }
 }
+
+// The code a mesh ring is left with says which support failed: past either
+// end of a valid open snake the snake has no location there (347); on a
+// snake in error, the snake is in error (192); mending the snake's magnet
+// mends the ring.
+TEST_F(MeshPoints, MeshRingErrorsNameTheFailingSupport) {
+    const MeshLists l = kxtest::gridMesh(4, 4, 2.0, 2.0, [](double x, double y) { return 0.3 * x * y; });
+    kx_OBJ mesh = ltMesh(model, "T", l);
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {2});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.3, 0.3}, {29});
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {8, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const struct {
+        const char *name;
+        double t;
+        int code;
+    } cases[] = {{"R1", 1.5, KX_ERR_SUPPORT_EVALUATION},
+                 {"R2", -0.2, KX_ERR_SUPPORT_EVALUATION},
+                 {"R3", 1.0, 0},
+                 {"R4", 0.45, 0}};
+    for (const auto &c : cases) {
+        kx_OBJ r = build(model, c.name, "TMAbsRing", {s, c.t});
+        ASSERT_NE(r, nullptr);
+        kx_ForceValidTable(r);
+        EXPECT_EQ(kx_GetObjectError(r), c.code) << c.name;
+    }
+    kx_OBJ r = kx_GetObjectFromName(model, "R4");
+    ASSERT_EQ(kx_SetObjectInt(g1, 0, 999), 0); // a facet the mesh does not have
+    kx_InvalidateObjectAndDependencies(g1);
+    EXPECT_EQ(kx_ForceValidTable(r), 0);
+    EXPECT_EQ(kx_GetObjectError(r), KX_ERR_SUPPORT_IN_ERROR);
+    ASSERT_EQ(kx_SetObjectInt(g1, 0, 29), 0);
+    kx_InvalidateObjectAndDependencies(g1);
+    EXPECT_EQ(kx_ForceValidTable(r), 1) << kx_GetObjectError(r);
+}
