@@ -404,3 +404,65 @@ TEST(TriMeshFill, SliverAndItsRoundingTwinInAnObliqueFrameAndEveryUnit) {
         EXPECT_EQ(onRepeatedPlace.fill(), KX_ERR_TRIMESH_DEGENERATE_TRIANGLE) << scale;
     }
 }
+
+// A 4 x 4 grid without the two squares that meet the middle node from the
+// lower right and the upper left: the middle node is pinched (its two fans
+// meet there only), the rest holds the mesh together. Every boundary link
+// is walked once, each loop closes, runs with the mesh on its left, and the
+// pinched node stands twice in the boundary; its node lists keep all four
+// of its facets and a link to each of its six neighbours' sides.
+TEST(TriMeshFill, PinchedNodeIsWalkedTwiceByTheBoundary) {
+    MeshLists full = kxtest::gridMesh(4, 4, 4.0, 4.0, [](double x, double y) { return 0.05 * x * y; });
+    MeshLists l{full.nodes, {}, {}};
+    // Squares (i, j) are facets 8j + 2i + 1 and + 2; drop (2, 1) and (1, 2).
+    for (int f = 0; f < (int)full.facets.size(); ++f) {
+        const int sq = f / 2, i = sq % 4, j = sq / 4;
+        if ((i == 2 && j == 1) || (i == 1 && j == 2)) continue;
+        l.facets.push_back(full.facets[size_t(f)]);
+    }
+    const int pinched = 2 * 5 + 2 + 1;
+    for (int orientation : {0, 1}) {
+        SCOPED_TRACE(orientation);
+        TestMesh t(l);
+        ASSERT_EQ(t.fill(orientation), 0);
+        expectConsistent(t);
+        // Directed sides of the facets as the mesh's oriented side runs them
+        // (facet 1's stored order counter-clockwise).
+        std::set<std::pair<int, int>> sides;
+        const bool flip1 = t.orient(1) != 0;
+        for (int f = 1; f <= t.m.ntris; ++f)
+            for (int k = 0; k < 3; ++k) {
+                int a = t.tri(f, k), b = t.tri(f, (k + 1) % 3);
+                if ((t.orient(f) != 0) != flip1) std::swap(a, b);
+                sides.insert({a, b});
+            }
+        std::set<std::pair<int, int>> walked;
+        int seenPinched = 0;
+        for (const auto &loop : loops(t)) {
+            for (size_t i = 0; i < loop.size(); ++i) {
+                const int a = loop[i], b = loop[(i + 1) % loop.size()];
+                seenPinched += a == pinched;
+                EXPECT_TRUE(sides.count({a, b})) << a << " -> " << b << ": the mesh is not on the loop's left";
+                EXPECT_FALSE(sides.count({b, a})) << a << " - " << b << " is not a boundary link";
+                EXPECT_TRUE(walked.insert({std::min(a, b), std::max(a, b)}).second) << a << " - " << b;
+            }
+        }
+        EXPECT_EQ((int)walked.size(), t.m.nbdry);
+        EXPECT_EQ(t.m.nbdry, 16 + 8);
+        EXPECT_EQ(seenPinched, 2);
+        // 25 nodes, 56 - 2 links (the two squares' diagonals go), 28 facets.
+        EXPECT_EQ(t.m.nlinks, 54);
+        EXPECT_EQ(kx_TriMeshDataGenusX2(&t.m), 25 - 54 + 28 - 2);
+        const SDAI *fan = static_cast<const SDAI *>(t.m.node_tris.data[pinched - 1]);
+        EXPECT_EQ(fan->count, 2 * 4);
+    }
+    // A break line from the pinched node along any of its six links is
+    // sound, and splits the corner normals there.
+    for (int other : {pinched - 6, pinched - 5, pinched - 1, pinched + 1, pinched + 5, pinched + 6}) {
+        MeshLists b = l;
+        b.breaks = {{pinched, other}};
+        TestMesh t(b);
+        EXPECT_EQ(t.fill(), 0) << "break " << pinched << " - " << other;
+        EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, other, pinched), 1);
+    }
+}
