@@ -623,3 +623,39 @@ TEST_F(MeshObjects, JoinedMeshesMergeBoundaryNodesWithinTheirToleranceInEveryUni
             EXPECT_EQ(g, -1);
         }
 }
+
+// A mesh whose frame, node point, source or member cannot be evaluated is
+// in error 192 (its support in error), whichever of the node forms holds
+// it; with the support mended it evaluates again.
+TEST_F(MeshObjects, MeshesOnSupportsInErrorReportTheSupport) {
+    kx_OBJ o = point(model, "O", 1, 1, 1), x = point(model, "X", 2, 1, 1), y = point(model, "Y", 3, 1, 1);
+    kx_OBJ bent = build(model, "F", "Frame3", {o, x, y}); // three points on a line: no frame
+    ASSERT_NE(bent, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(bent), 0);
+    const kxtest::MeshLists l = kxtest::flatGrid(1, 1, 1.0, 1.0);
+    std::vector<kxtest::Arg> args{bent, 1.0, 1.0, 1.0};
+    for (const auto &n : l.nodes)
+        for (double v : n)
+            args.emplace_back(v);
+    kx_OBJ lt = build(model, "L", "LtTriMesh", args, {0, 0, 0, 1, 2, 4, 1, 4, 3, 0}, {4, 2, 1});
+    kx_OBJ fp = build(model, "FP", "FramePoint", {bent, kx_DEFAULTOBJECT, 0.5, 0.5, 0.0}, {0});
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 0, 0);
+    kx_OBJ tm = build(model, "T", "TriMesh", {a, b, fp}, {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1});
+    kx_OBJ good = kxtest::ltMesh(model, "G", l);
+    kx_OBJ copyOfBad = build(model, "C1", "CopyTriMesh", {lt, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0},
+                             {0, 0, 0});
+    kx_OBJ copyInBad = build(model, "C2", "CopyTriMesh", {good, bent, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}, {0, 0, 0});
+    kx_OBJ poly = build(model, "P", "PolyTriMesh", {-6.0, lt}, {0, 0, 0}, {1});
+    for (kx_OBJ m : {lt, tm, copyOfBad, copyInBad, poly}) {
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(m), 0) << kx_GetObjectName(m);
+        EXPECT_EQ(kx_GetObjectError(m), KX_ERR_SUPPORT_IN_ERROR) << kx_GetObjectName(m);
+        int g = 0;
+        EXPECT_EQ(kx_TriMeshGenusX2(m, &g), 0) << kx_GetObjectName(m);
+    }
+    // The frame's third point off the line: every mesh evaluates.
+    ASSERT_EQ(kx_SetObjectReal(y, 1, 2.0), 0);
+    kx_InvalidateObjectAndDependencies(y);
+    for (kx_OBJ m : {lt, tm, copyOfBad, copyInBad, poly})
+        EXPECT_EQ(kx_ForceValidTable(m), 1) << kx_GetObjectName(m) << " " << kx_GetObjectError(m);
+}
