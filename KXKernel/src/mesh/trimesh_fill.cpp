@@ -388,8 +388,8 @@ int orderFans(TriMeshData *m) {
 // breakPoint marks the nodes that are break points of their own. A link is
 // looked up by its two nodes: at a node where two fans meet (a pinched
 // boundary node) the node's own link list holds only one fan's last link.
-int checkBreaks(TriMeshData *m, const LinkTable &linkOf, std::unordered_set<uint64_t, kxb::MixedHash> &breakLinks,
-                std::vector<char> &breakPoint) {
+int checkBreaks(TriMeshData *m, const LinkTable &linkOf,
+                std::unordered_set<uint64_t, kxb::MixedHash> &breakLinks, std::vector<char> &breakPoint) {
     const int nn = m->nnodes;
     m->nbreaks = m->breaks.count;
     breakPoint.assign(nn + 1, 0);

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "../../../KXKernel/src/core/work_counts.h"
+#include "kxkernel/exchange.h"
 #include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 #include "support/refnum.h"
 #include "support/temp_folder.h"
-#include "kxkernel/exchange.h"
 
 using kxtest::build;
 using kxtest::point;
@@ -401,19 +401,22 @@ TEST_F(MeshObjects, MeshSettingsReadBackFromTheModelText) {
             ints.push_back(v);
     for (int v : {1, 2, 3, 4, 0}) // a break line along the first row of links
         ints.push_back(v);
-    kx_OBJ lt = build(model, "L", "LtTriMesh", args, ints, {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 5});
+    kx_OBJ lt =
+        build(model, "L", "LtTriMesh", args, ints, {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 5});
     ASSERT_NE(lt, nullptr);
     ASSERT_EQ(errorOf(lt), 0);
     std::vector<kx_OBJ> pts;
     for (size_t i = 0; i < l.nodes.size(); ++i)
-        pts.push_back(point(model, ("N" + std::to_string(i + 1)).c_str(), l.nodes[i][0], l.nodes[i][1], l.nodes[i][2]));
+        pts.push_back(
+            point(model, ("N" + std::to_string(i + 1)).c_str(), l.nodes[i][0], l.nodes[i][1], l.nodes[i][2]));
     std::vector<kxtest::Arg> pargs(pts.begin(), pts.end());
     std::vector<int32_t> pints{0, 0, 0};
     for (const auto &f : l.facets)
         for (int v : f)
             pints.push_back(v);
     pints.push_back(0);
-    kx_OBJ tm = build(model, "P", "TriMesh", pargs, pints, {(int32_t)pts.size(), (int32_t)l.facets.size(), 1});
+    kx_OBJ tm =
+        build(model, "P", "TriMesh", pargs, pints, {(int32_t)pts.size(), (int32_t)l.facets.size(), 1});
     ASSERT_NE(tm, nullptr);
     // The setters.
     EXPECT_EQ(kx_SetObjectOrient(lt, 1), 1);
@@ -452,7 +455,8 @@ TEST_F(MeshObjects, MeshSettingsReadBackFromTheModelText) {
         kx_GetObjectOrient(o, &k.orient);
         for (int f = 1; f <= d->ntris; ++f)
             k.flags.push_back(static_cast<const int32_t *>(d->orient.data)[f - 1]);
-        k.xyz.assign(static_cast<const double *>(d->xyz.data), static_cast<const double *>(d->xyz.data) + 3 * d->nnodes);
+        k.xyz.assign(static_cast<const double *>(d->xyz.data),
+                     static_cast<const double *>(d->xyz.data) + 3 * d->nnodes);
         return k;
     };
     const Kept before[2] = {keep(lt), keep(tm)};
@@ -642,9 +646,10 @@ TEST_F(MeshObjects, MeshesOnSupportsInErrorReportTheSupport) {
     kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 0, 0);
     kx_OBJ tm = build(model, "T", "TriMesh", {a, b, fp}, {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1});
     kx_OBJ good = kxtest::ltMesh(model, "G", l);
-    kx_OBJ copyOfBad = build(model, "C1", "CopyTriMesh", {lt, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0},
-                             {0, 0, 0});
-    kx_OBJ copyInBad = build(model, "C2", "CopyTriMesh", {good, bent, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}, {0, 0, 0});
+    kx_OBJ copyOfBad =
+        build(model, "C1", "CopyTriMesh", {lt, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}, {0, 0, 0});
+    kx_OBJ copyInBad =
+        build(model, "C2", "CopyTriMesh", {good, bent, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}, {0, 0, 0});
     kx_OBJ poly = build(model, "P", "PolyTriMesh", {-6.0, lt}, {0, 0, 0}, {1});
     for (kx_OBJ m : {lt, tm, copyOfBad, copyInBad, poly}) {
         ASSERT_NE(m, nullptr);

@@ -2124,8 +2124,8 @@ TEST_F(MeshPoints, TrimmedMeshFromTheInsideToACornerNodeInMetresAndMillimetres) 
 // lies on the fine facet its location maps to (a point of that facet's
 // plane, which the coarse facet's plane is not on this mesh).
 TEST_F(MeshPoints, RingsOnACurvedMeshInMetresAndMillimetres) {
-    const MeshLists l =
-        kxtest::gridMesh(5, 4, 2.5, 2.0, [](double x, double y) { return 0.4 * std::sin(1.3 * x) + 0.25 * y * y; });
+    const MeshLists l = kxtest::gridMesh(
+        5, 4, 2.5, 2.0, [](double x, double y) { return 0.4 * std::sin(1.3 * x) + 0.25 * y * y; });
     struct Ring {
         TMLocn coarse;
         std::array<double, 3> p;
@@ -2149,7 +2149,8 @@ TEST_F(MeshPoints, RingsOnACurvedMeshInMetresAndMillimetres) {
             kx_OBJ r = kx_GetObjectFromName(m, name);
             Ring g{};
             kx_OBJ host = nullptr;
-            EXPECT_EQ(kx_EvalTMRing(r, nullptr, &g.t, &host, &g.coarse), 1) << name << " " << kx_GetObjectError(r);
+            EXPECT_EQ(kx_EvalTMRing(r, nullptr, &g.t, &host, &g.coarse), 1)
+                << name << " " << kx_GetObjectError(r);
             EXPECT_EQ(host, mesh) << name;
             g.p = pos(r);
             // On the plane of the fine facet of its location.

@@ -369,7 +369,8 @@ TEST(TriMeshFill, SliverAndItsRoundingTwinInAnObliqueFrameAndEveryUnit) {
     const double c = std::cos(0.7), s = std::sin(0.7), ct = std::cos(0.4), st = std::sin(0.4);
     auto turn = [&](double x, double y, double z, double scale) {
         const double x1 = c * x - s * y, y1 = s * x + c * y;
-        return std::array<double, 3>{scale * x1, scale * (ct * y1 - st * z) + 0.3 * scale, scale * (st * y1 + ct * z)};
+        return std::array<double, 3>{scale * x1, scale * (ct * y1 - st * z) + 0.3 * scale,
+                                     scale * (st * y1 + ct * z)};
     };
     struct Case {
         double eps; // offset of the sliver's node, relative to the side
@@ -382,7 +383,8 @@ TEST(TriMeshFill, SliverAndItsRoundingTwinInAnObliqueFrameAndEveryUnit) {
     for (double scale : {1.0, 1000.0})
         for (bool oblique : {false, true})
             for (const Case &k : cases) {
-                SCOPED_TRACE(testing::Message() << "scale " << scale << " oblique " << oblique << " eps " << k.eps);
+                SCOPED_TRACE(testing::Message()
+                             << "scale " << scale << " oblique " << oblique << " eps " << k.eps);
                 auto at = [&](double x, double y) {
                     return oblique ? turn(x, y, 0, scale) : std::array<double, 3>{scale * x, scale * y, 0};
                 };
@@ -400,7 +402,8 @@ TEST(TriMeshFill, SliverAndItsRoundingTwinInAnObliqueFrameAndEveryUnit) {
         const std::array<double, 3> p[] = {{0, 0, 0}, {scale, 0, 0}, {scale, scale, 0}, {0, scale, 0}};
         TestMesh onRepeatedNode(MeshLists{{p[0], p[1], p[2], p[3]}, {{1, 2, 3}, {1, 3, 4}, {2, 1, 1}}, {}});
         EXPECT_EQ(onRepeatedNode.fill(), KX_ERR_TRIMESH_DEGENERATE_TRIANGLE) << scale;
-        TestMesh onRepeatedPlace(MeshLists{{p[0], p[1], p[2], p[3], p[1]}, {{1, 2, 3}, {1, 3, 4}, {2, 1, 5}}, {}});
+        TestMesh onRepeatedPlace(
+            MeshLists{{p[0], p[1], p[2], p[3], p[1]}, {{1, 2, 3}, {1, 3, 4}, {2, 1, 5}}, {}});
         EXPECT_EQ(onRepeatedPlace.fill(), KX_ERR_TRIMESH_DEGENERATE_TRIANGLE) << scale;
     }
 }
@@ -442,7 +445,8 @@ TEST(TriMeshFill, PinchedNodeIsWalkedTwiceByTheBoundary) {
             for (size_t i = 0; i < loop.size(); ++i) {
                 const int a = loop[i], b = loop[(i + 1) % loop.size()];
                 seenPinched += a == pinched;
-                EXPECT_TRUE(sides.count({a, b})) << a << " -> " << b << ": the mesh is not on the loop's left";
+                EXPECT_TRUE(sides.count({a, b}))
+                    << a << " -> " << b << ": the mesh is not on the loop's left";
                 EXPECT_FALSE(sides.count({b, a})) << a << " - " << b << " is not a boundary link";
                 EXPECT_TRUE(walked.insert({std::min(a, b), std::max(a, b)}).second) << a << " - " << b;
             }
