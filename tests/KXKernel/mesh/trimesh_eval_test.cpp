@@ -664,3 +664,38 @@ TEST_F(MeshObjects, MeshesOnSupportsInErrorReportTheSupport) {
     for (kx_OBJ m : {lt, tm, copyOfBad, copyInBad, poly})
         EXPECT_EQ(kx_ForceValidTable(m), 1) << kx_GetObjectName(m) << " " << kx_GetObjectError(m);
 }
+
+// Three facets round a box's corner, each a mesh of its own, their copies of
+// the corner 0.8 of the joining tolerance apart one after another: the
+// second copy joins the first, the third lies beyond the tolerance from the
+// first but within it from the second, and joins the node the second was
+// joined to. The joined mesh is one open fan of three facets round one
+// corner node, in metres and in millimetres.
+TEST_F(MeshObjects, JoinedMeshesChainTheirBoundaryNodesInOrder) {
+    for (int units : {KXU_M_KG, KXU_MM_G}) {
+        SCOPED_TRACE(units);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(kx_SetModelUnits(m, KXU_M_KG), 0);
+        const double t = 1e-3, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, Z[3] = {0, 0, 1};
+        const double O1[3] = {0, 0, 0}, O2[3] = {0, 0, 0.8 * t}, O3[3] = {0, 0, 1.6 * t};
+        auto facet = [&](const char *name, const double *a, const double *b, const double *c) {
+            std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
+            for (const double *p : {a, b, c})
+                for (int k = 0; k < 3; ++k)
+                    args.emplace_back(p[k]);
+            return build(m, name, "LtTriMesh", args, {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1});
+        };
+        kx_OBJ f1 = facet("F1", O1, X, Y), f2 = facet("F2", O2, Y, Z), f3 = facet("F3", O3, Z, X);
+        kx_OBJ poly = build(m, "P", "PolyTriMesh", {std::log10(t), f1, f2, f3}, {0, 0, 0}, {3});
+        ASSERT_NE(poly, nullptr);
+        ASSERT_EQ(kx_ConvertModelUnits(m, units), 0);
+        ASSERT_EQ(kx_ForceValidTable(poly), 1) << kx_GetObjectError(poly);
+        const TriMeshData *d = kx_GetTriMeshData(poly);
+        EXPECT_EQ(d->nnodes, 4);
+        EXPECT_EQ(d->ntris, 3);
+        EXPECT_EQ(d->nlinks, 6);
+        EXPECT_EQ(d->nloops, 1);
+        EXPECT_EQ(d->nbdry, 3);
+        EXPECT_EQ(static_cast<const double *>(d->xyz.data)[2], 0.0); // the corner where the first mesh has it
+    }
+}
