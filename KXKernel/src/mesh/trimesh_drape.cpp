@@ -14,8 +14,10 @@
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/mesh.h"
+#include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/units.h"
 #include "kxkernel/vecmath.h"
 #include "mesh/mesh_internal.h"
 
@@ -141,6 +143,12 @@ int mpcg(const std::vector<double> &diag, const std::vector<double> &b, const st
     return rounds;
 }
 
+// A two-dimensional array of doubles with rows of three columns or more.
+bool isRealTable(const s_Array *a) {
+    return a->data && a->nDim == 2 && (a->kind == kx_ARRAY_REAL || a->kind == kx_ARRAY_DOUBLE) &&
+           a->upper[1] - a->lower[1] >= 2;
+}
+
 bool listSizeIs(kx_OBJ o, int n) {
     int32_t size = 0;
     kx_GetObjectVLListSize(o, 0, &size);
@@ -151,9 +159,9 @@ bool listSizeIs(kx_OBJ o, int n) {
 
 KXAPI int kx_TriMeshNodesToWorld(kx_OBJ obj, s_Array *out) {
     TriMeshData *m = kx_GetTriMeshData(obj);
-    if (!m || !out || out->nDim < 1 || out->lower[0] != 1 || out->upper[0] != m->nnodes ||
-        (out->nDim > 1 && out->upper[1] - out->lower[1] < 2))
-        return 0;
+    // Rows of three reals at least: a one-dimensional array, one of fewer
+    // columns or one of integers has no room for a node's x, y and z.
+    if (!m || !out || !isRealTable(out) || out->lower[0] != 1 || out->upper[0] != m->nnodes) return 0;
     for (int i = 1; i <= m->nnodes; ++i)
         for (int k = 0; k < 3; ++k)
             kx::A2(out, i, out->lower[1] + k) = node(m, i)[k];
@@ -161,7 +169,7 @@ KXAPI int kx_TriMeshNodesToWorld(kx_OBJ obj, s_Array *out) {
 }
 
 KXAPI int kx_WorldToLtTriMeshNodes(const s_Array *in, kx_OBJ obj) {
-    if (!obj || kx_GetObjectType(obj) != KX_TYPE_LTTRIMESH || !in || in->nDim < 2 || in->lower[0] != 1)
+    if (!obj || kx_GetObjectType(obj) != KX_TYPE_LTTRIMESH || !in || !isRealTable(in) || in->lower[0] != 1)
         return 0;
     const int n = in->upper[0];
     // The reals hold the coarse nodes: a mesh shown subdivided has other
@@ -211,7 +219,12 @@ KXAPI int kx_DrapeTriMesh(kx_MODEL model, FILE *file, double dt, int *steps,
             rho = w.size() > 2 ? number(w[2]) : 0.0;
         }
     }
-    double g = 9.8;
+    // The default is the earth's 9.8 m/s^2 in the model's length unit (a
+    // model in millimetres falls 9800 of its units a second squared); a
+    // value given in the file is in the model's units, as every number is.
+    double toModel = 1.0;
+    if (!kx_UnitConversionFactors(KXU_M_KG, kx_GetModelUnits(model), &toModel, nullptr)) toModel = 1.0;
+    double g = 9.8 * toModel;
     for (const std::string &l : blocks[2]) {
         const auto w = words(l);
         if (w.size() >= 2 && w[0] == "g") g = number(w[1]);

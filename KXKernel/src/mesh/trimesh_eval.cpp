@@ -177,8 +177,15 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
         if (!d) return code;
         meshes.push_back(d);
     }
-    // Earlier boundary nodes in a grid of cells of side tol; the candidate
-    // with the lowest new number within tol wins (the first earlier one).
+    // Earlier boundary nodes, each at its own place with the number it took
+    // (its own, or that of the node it was joined to), in a grid of cells of
+    // side tol; the first earlier one within tol lends its number, so a node
+    // joined to another still joins the nodes that come near it.
+    struct Earlier {
+        double p[3];
+        int number;
+    };
+    std::vector<Earlier> earlier;
     std::unordered_map<uint64_t, std::vector<int>, kxb::MixedHash> grid;
     std::vector<std::array<double, 3>> pts;
     const bool useGrid = tol > 0 && std::isfinite(tol);
@@ -187,7 +194,6 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
                               (int64_t)std::floor(p[2] / tol) + dz};
         return (uint64_t)(c[0] * 73856093) ^ (uint64_t)(c[1] * 19349663) ^ (uint64_t)(c[2] * 83492791);
     };
-    std::vector<int> bnodes; // new numbers of earlier boundary nodes (no grid)
     std::vector<std::vector<int>> number(meshes.size());
     for (size_t k = 0; k < meshes.size(); ++k) {
         const TriMeshData *d = meshes[k];
@@ -195,11 +201,11 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
         for (int i = 1; i <= d->nnodes; ++i) {
             const double *p = node(d, i);
             const bool onBoundary = kx_IsTriMeshBoundaryNode(d, i, nullptr, nullptr) != 0;
-            int found = 0;
+            int first = -1; // index into earlier
             if (onBoundary) {
-                auto near = [&](int c) {
-                    const double dx = pts[c - 1][0] - p[0], dy = pts[c - 1][1] - p[1],
-                                 dz = pts[c - 1][2] - p[2];
+                auto near = [&](int e) {
+                    const double *q = earlier[size_t(e)].p;
+                    const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
                     return std::sqrt(dx * dx + dy * dy + dz * dz) < tol;
                 };
                 if (useGrid) {
@@ -208,26 +214,22 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
                             for (int dz = -1; dz <= 1; ++dz) {
                                 auto it = grid.find(cellOf(p, dx, dy, dz));
                                 if (it == grid.end()) continue;
-                                for (int c : it->second)
-                                    if ((!found || c < found) && near(c)) found = c;
+                                for (int e : it->second)
+                                    if ((first < 0 || e < first) && near(e)) first = e;
                             }
                 } else {
-                    for (int c : bnodes)
-                        if (near(c)) {
-                            found = c;
-                            break;
-                        }
+                    for (int e = 0; e < (int)earlier.size() && first < 0; ++e)
+                        if (near(e)) first = e;
                 }
             }
+            int found = first >= 0 ? earlier[size_t(first)].number : 0;
             if (!found) {
                 pts.push_back({p[0], p[1], p[2]});
                 found = (int)pts.size();
-                if (onBoundary) {
-                    if (useGrid)
-                        grid[cellOf(p, 0, 0, 0)].push_back(found);
-                    else
-                        bnodes.push_back(found);
-                }
+            }
+            if (onBoundary) {
+                earlier.push_back({{p[0], p[1], p[2]}, found});
+                if (useGrid) grid[cellOf(p, 0, 0, 0)].push_back((int)earlier.size() - 1);
             }
             number[k][i] = found;
         }

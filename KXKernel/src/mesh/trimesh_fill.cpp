@@ -40,17 +40,6 @@ SDAI *newList() { return static_cast<SDAI *>(std::calloc(1, sizeof(SDAI))); }
 
 const SDAI *list(const SDAP *p, int i) { return static_cast<const SDAI *>(p->data[i]); }
 
-int linkBetween(const TriMeshData *m, int a, int b) {
-    if (a < 1 || a > m->node_links.count) return 0;
-    const SDAI *l = list(&m->node_links, a - 1);
-    for (int i = 0; l && i < l->count; ++i) {
-        const int link = std::abs(l->data[i]);
-        const int o = I2(&m->links, link, 0) == a ? I2(&m->links, link, 1) : I2(&m->links, link, 0);
-        if (o == b) return link;
-    }
-    return 0;
-}
-
 // Lays out an integer array [1..n][0..c-1] (c = 0: one dimension).
 int dimInt(s_Array *a, int n, int c) {
     kx_Redim(a, 0);
@@ -396,8 +385,11 @@ int orderFans(TriMeshData *m) {
 }
 
 // Break lines must run along links; breakLinks receives their links and
-// breakPoint marks the nodes that are break points of their own.
-int checkBreaks(TriMeshData *m, std::unordered_set<uint64_t, kxb::MixedHash> &breakLinks, std::vector<char> &breakPoint) {
+// breakPoint marks the nodes that are break points of their own. A link is
+// looked up by its two nodes: at a node where two fans meet (a pinched
+// boundary node) the node's own link list holds only one fan's last link.
+int checkBreaks(TriMeshData *m, const LinkTable &linkOf,
+                std::unordered_set<uint64_t, kxb::MixedHash> &breakLinks, std::vector<char> &breakPoint) {
     const int nn = m->nnodes;
     m->nbreaks = m->breaks.count;
     breakPoint.assign(nn + 1, 0);
@@ -408,7 +400,8 @@ int checkBreaks(TriMeshData *m, std::unordered_set<uint64_t, kxb::MixedHash> &br
             if (l->data[i] < 1 || l->data[i] > nn) return KX_ERR_TRIMESH_BREAKS_NODE_RANGE;
         if (l->count == 1) breakPoint[l->data[0]] = 1;
         for (int i = 0; i + 1 < l->count; ++i) {
-            if (!linkBetween(m, l->data[i], l->data[i + 1])) return KX_ERR_TRIMESH_BAD_BREAKS;
+            if (l->data[i] == l->data[i + 1] || !linkOf.count(pairKey(l->data[i], l->data[i + 1])))
+                return KX_ERR_TRIMESH_BAD_BREAKS;
             breakLinks.insert(pairKey(l->data[i], l->data[i + 1]));
         }
     }
@@ -500,6 +493,6 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     if (int rc = orientFacets(m, orientation)) return rc;
     directLoops(m, orientation, links, linkOf, loopStart);
     if (int rc = orderFans(m)) return rc;
-    if (int rc = checkBreaks(m, breakLinks, breakPoint)) return rc;
+    if (int rc = checkBreaks(m, linkOf, breakLinks, breakPoint)) return rc;
     return smoothNormals(m, breakLinks, breakPoint);
 }

@@ -204,3 +204,76 @@ TEST_F(Drape, FreeFallInATiltedFrameIsAlongTheWorldsZ) {
         EXPECT_NEAR(zOf(mesh, n), before[size_t(n - 1)][2] - 0.01 * 0.01 * 9.8 * k * (k + 1) / 2, 1e-12) << n;
     }
 }
+
+// The same curved cloth in a model in metres, in the model converted to
+// millimetres and to feet: with the default gravity each falls the same
+// physical distance, 0.01^2 x 9.8 x k (k + 1) / 2 m after k steps, so the
+// millimetre nodes end 1000 times as far from the origin as the metre ones
+// and the feet nodes 1 / 0.3048 times; a g given in the file is in the
+// model's own units.
+TEST_F(Drape, DefaultGravityIsInTheModelsLengthUnit) {
+    const kxtest::MeshLists l =
+        kxtest::gridMesh(4, 3, 2.0, 1.5, [](double x, double y) { return 0.3 * std::sin(x) * std::cos(y); });
+    const int k = 3;
+    const double drop = 0.01 * 0.01 * 9.8 * k * (k + 1) / 2;
+    auto fall = [&](int units, const char *settings) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(kx_SetModelUnits(m, KXU_M_KG), 0);
+        kx_OBJ mesh = kxtest::ltMesh(m, "Cloth", l);
+        EXPECT_EQ(kx_ConvertModelUnits(m, units), 0);
+        FILE *f = drapeFile(std::string("cloth\n\nCloth 0 0.4\n\n") + settings);
+        StopAfter stop{k};
+        kx_DrapeProgress p{StopAfter::call, &stop};
+        EXPECT_EQ(kx_DrapeTriMesh(m, f, 0.01, nullptr, &p), 0);
+        std::fclose(f);
+        EXPECT_EQ(kx_ForceValidTable(mesh), 1);
+        return mesh;
+    };
+    struct Case {
+        int units;
+        double factor;
+        const char *settings;
+        double g; // in the model's units
+    } cases[] = {
+        {KXU_M_KG, 1.0, "", 9.8},
+        {KXU_MM_G, 1000.0, "", 9800.0},
+        {KXU_FT_LB, 1 / 0.3048, "", 9.8 / 0.3048},
+        {KXU_MM_G, 1000.0, "g 1620\n", 1620.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.units);
+        SCOPED_TRACE(c.settings);
+        const TriMeshData *d = kx_GetTriMeshData(fall(c.units, c.settings));
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->nnodes, (int)l.nodes.size());
+        const double dz = 0.01 * 0.01 * c.g * k * (k + 1) / 2;
+        for (int i = 1; i <= d->nnodes; ++i) {
+            const auto &p = l.nodes[size_t(i - 1)];
+            EXPECT_NEAR(kx::A2(&d->xyz, i, 0), c.factor * p[0], 1e-9 * c.factor) << i;
+            EXPECT_NEAR(kx::A2(&d->xyz, i, 1), c.factor * p[1], 1e-9 * c.factor) << i;
+            EXPECT_NEAR(kx::A2(&d->xyz, i, 2), c.factor * p[2] - dz, 1e-9 * c.factor) << i;
+        }
+        if (c.settings[0] == 0) EXPECT_NEAR(dz, c.factor * drop, 1e-12 * c.factor);
+    }
+}
+
+// Node positions go in and out only through rows of three reals: a table of
+// two columns is refused by both (writing it back would take each node's z
+// from the next row, and the last node's from past the table's end), and
+// the mesh keeps its nodes.
+TEST_F(Drape, NodeTablesWithoutRoomForXYZAreRefused) {
+    kx_OBJ mesh = plate(model, "Cloth", 2.0);
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    kx::ScopedArray two(kx_ARRAY_REAL), ints(kx_ARRAY_INT);
+    ASSERT_EQ(kx_Redim(two.get(), 2, 1, 9, 0, 1), 0);
+    for (int i = 1; i <= 9; ++i)
+        kx::A2(two.get(), i, 0) = kx::A2(two.get(), i, 1) = 7.0;
+    EXPECT_EQ(kx_TriMeshNodesToWorld(mesh, two.get()), 0);
+    EXPECT_EQ(kx_WorldToLtTriMeshNodes(two.get(), mesh), 0);
+    ASSERT_EQ(kx_Redim(ints.get(), 2, 1, 9, 0, 5), 0);
+    EXPECT_EQ(kx_WorldToLtTriMeshNodes(ints.get(), mesh), 0);
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(zOf(mesh, n), 0.0) << n;
+    EXPECT_EQ(kx::A2(&kx_GetTriMeshData(mesh)->xyz, 9, 0), 1.0);
+}

@@ -2117,3 +2117,105 @@ TEST_F(MeshPoints, TrimmedMeshFromTheInsideToACornerNodeInMetresAndMillimetres) 
         EXPECT_EQ(memory[0].above, memory[1].above) << amp;
     }
 }
+
+// Rings on a geodesic snake over a bent, subdivided mesh, in a model in
+// metres and in the same model converted to millimetres: each ring keeps
+// its coarse facet and weights, its point is 1000 times as far out, and it
+// lies on the fine facet its location maps to (a point of that facet's
+// plane, which the coarse facet's plane is not on this mesh).
+TEST_F(MeshPoints, RingsOnACurvedMeshInMetresAndMillimetres) {
+    const MeshLists l = kxtest::gridMesh(
+        5, 4, 2.5, 2.0, [](double x, double y) { return 0.4 * std::sin(1.3 * x) + 0.25 * y * y; });
+    struct Ring {
+        TMLocn coarse;
+        std::array<double, 3> p;
+        double t;
+    };
+    auto rings = [&](int units) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(kx_SetModelUnits(m, KXU_M_KG), 0);
+        kx_OBJ mesh = ltMesh(m, "T", l, 1);
+        kx_OBJ g0 = build(m, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {3});
+        kx_OBJ g1 = build(m, "G1", "TMAbsMagnet", {mesh, 0.5, 0.1}, {24});
+        kx_OBJ g2 = build(m, "G2", "TMAbsMagnet", {mesh, 0.1, 0.6}, {37});
+        kx_OBJ s = build(m, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1, g2}, {10, 1, 1, 0}, {3});
+        build(m, "R0", "TMAbsRing", {s, 0.0});
+        build(m, "R1", "TMAbsRing", {s, 0.37});
+        build(m, "R2", "TMAbsRing", {s, 1.0});
+        build(m, "RX", "TMXYZRing", {s, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 1.1}, {1});
+        EXPECT_EQ(kx_ConvertModelUnits(m, units), 0);
+        std::vector<Ring> out;
+        for (const char *name : {"R0", "R1", "R2", "RX"}) {
+            kx_OBJ r = kx_GetObjectFromName(m, name);
+            Ring g{};
+            kx_OBJ host = nullptr;
+            EXPECT_EQ(kx_EvalTMRing(r, nullptr, &g.t, &host, &g.coarse), 1)
+                << name << " " << kx_GetObjectError(r);
+            EXPECT_EQ(host, mesh) << name;
+            g.p = pos(r);
+            // On the plane of the fine facet of its location.
+            TMLocn fine = g.coarse;
+            kx_SubdivideLocn(1, &fine);
+            const TriMeshData *d = kx_GetTriMeshData(mesh);
+            double c[3], n[3];
+            EXPECT_EQ(kx_TMDTriAreaCentroidNormal(d, fine.facet, nullptr, c, n), 1) << name;
+            const double off = (g.p[0] - c[0]) * n[0] + (g.p[1] - c[1]) * n[1] + (g.p[2] - c[2]) * n[2];
+            EXPECT_NEAR(off, 0.0, 1e-12 * d->size * 3) << name;
+            out.push_back(g);
+        }
+        // The first and last rings sit on the end magnets.
+        const auto a = pos(g0), b = pos(g2);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(out[0].p[k], a[k], 1e-9 * (1 + std::fabs(a[k])));
+            EXPECT_NEAR(out[2].p[k], b[k], 1e-9 * (1 + std::fabs(b[k])));
+        }
+        return out;
+    };
+    const std::vector<Ring> metres = rings(KXU_M_KG), mm = rings(KXU_MM_G);
+    ASSERT_EQ(metres.size(), mm.size());
+    EXPECT_NEAR(metres[3].p[0], 1.1, 1e-7);
+    for (size_t i = 0; i < metres.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mm[i].coarse.facet, metres[i].coarse.facet);
+        EXPECT_NEAR(mm[i].t, metres[i].t, 1e-9);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(mm[i].coarse.weights[k], metres[i].coarse.weights[k], 1e-9);
+            EXPECT_NEAR(mm[i].p[k], 1000 * metres[i].p[k], 1e-6);
+        }
+    }
+}
+
+// The code a mesh ring is left with says which support failed: past either
+// end of a valid open snake the snake has no location there (347); on a
+// snake in error, the snake is in error (192); mending the snake's magnet
+// mends the ring.
+TEST_F(MeshPoints, MeshRingErrorsNameTheFailingSupport) {
+    const MeshLists l = kxtest::gridMesh(4, 4, 2.0, 2.0, [](double x, double y) { return 0.3 * x * y; });
+    kx_OBJ mesh = ltMesh(model, "T", l);
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {2});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.3, 0.3}, {29});
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {8, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const struct {
+        const char *name;
+        double t;
+        int code;
+    } cases[] = {{"R1", 1.5, KX_ERR_SUPPORT_EVALUATION},
+                 {"R2", -0.2, KX_ERR_SUPPORT_EVALUATION},
+                 {"R3", 1.0, 0},
+                 {"R4", 0.45, 0}};
+    for (const auto &c : cases) {
+        kx_OBJ r = build(model, c.name, "TMAbsRing", {s, c.t});
+        ASSERT_NE(r, nullptr);
+        kx_ForceValidTable(r);
+        EXPECT_EQ(kx_GetObjectError(r), c.code) << c.name;
+    }
+    kx_OBJ r = kx_GetObjectFromName(model, "R4");
+    ASSERT_EQ(kx_SetObjectInt(g1, 0, 999), 0); // a facet the mesh does not have
+    kx_InvalidateObjectAndDependencies(g1);
+    EXPECT_EQ(kx_ForceValidTable(r), 0);
+    EXPECT_EQ(kx_GetObjectError(r), KX_ERR_SUPPORT_IN_ERROR);
+    ASSERT_EQ(kx_SetObjectInt(g1, 0, 29), 0);
+    kx_InvalidateObjectAndDependencies(g1);
+    EXPECT_EQ(kx_ForceValidTable(r), 1) << kx_GetObjectError(r);
+}

@@ -358,3 +358,115 @@ TEST(TriMeshRecord, FacetSidesAnglesAndPointsOfAScaleneFacet) {
         EXPECT_EQ(kx_TriMeshDataPoint(&t.m, &off, p), 0) << facet;
     }
 }
+
+// A square with a sliver on its side 1-2 whose third node lies eps off the
+// side's middle, turned into an oblique frame and scaled: a sliver collinear
+// to the rounding of its coordinates (eps 0, or a few ulps of the size) is
+// degenerate in metres as in millimetres; one whose height is 1e-9 of its
+// side is a facet. A facet on a repeated node, or on a node repeating another
+// node's place, is degenerate too.
+TEST(TriMeshFill, SliverAndItsRoundingTwinInAnObliqueFrameAndEveryUnit) {
+    const double c = std::cos(0.7), s = std::sin(0.7), ct = std::cos(0.4), st = std::sin(0.4);
+    auto turn = [&](double x, double y, double z, double scale) {
+        const double x1 = c * x - s * y, y1 = s * x + c * y;
+        return std::array<double, 3>{scale * x1, scale * (ct * y1 - st * z) + 0.3 * scale,
+                                     scale * (st * y1 + ct * z)};
+    };
+    struct Case {
+        double eps; // offset of the sliver's node, relative to the side
+        int code;
+    } cases[] = {{0.0, KX_ERR_TRIMESH_DEGENERATE_TRIANGLE},
+                 {2.2e-16, KX_ERR_TRIMESH_DEGENERATE_TRIANGLE},
+                 {-4.4e-16, KX_ERR_TRIMESH_DEGENERATE_TRIANGLE},
+                 {1e-9, 0},
+                 {-1e-9, 0}};
+    for (double scale : {1.0, 1000.0})
+        for (bool oblique : {false, true})
+            for (const Case &k : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << "scale " << scale << " oblique " << oblique << " eps " << k.eps);
+                auto at = [&](double x, double y) {
+                    return oblique ? turn(x, y, 0, scale) : std::array<double, 3>{scale * x, scale * y, 0};
+                };
+                MeshLists l{{at(0, 0), at(1, 0), at(1, 1), at(0, 1), at(0.5, -k.eps)},
+                            {{1, 2, 3}, {1, 3, 4}, {2, 1, 5}},
+                            {}};
+                TestMesh t(l);
+                EXPECT_EQ(t.fill(), k.code);
+                if (k.code == 0) {
+                    EXPECT_EQ(t.m.nbdry, 5);
+                    EXPECT_EQ(kx_TriMeshDataGenusX2(&t.m), -1);
+                }
+            }
+    for (double scale : {1.0, 1000.0}) {
+        const std::array<double, 3> p[] = {{0, 0, 0}, {scale, 0, 0}, {scale, scale, 0}, {0, scale, 0}};
+        TestMesh onRepeatedNode(MeshLists{{p[0], p[1], p[2], p[3]}, {{1, 2, 3}, {1, 3, 4}, {2, 1, 1}}, {}});
+        EXPECT_EQ(onRepeatedNode.fill(), KX_ERR_TRIMESH_DEGENERATE_TRIANGLE) << scale;
+        TestMesh onRepeatedPlace(
+            MeshLists{{p[0], p[1], p[2], p[3], p[1]}, {{1, 2, 3}, {1, 3, 4}, {2, 1, 5}}, {}});
+        EXPECT_EQ(onRepeatedPlace.fill(), KX_ERR_TRIMESH_DEGENERATE_TRIANGLE) << scale;
+    }
+}
+
+// A 4 x 4 grid without the two squares that meet the middle node from the
+// lower right and the upper left: the middle node is pinched (its two fans
+// meet there only), the rest holds the mesh together. Every boundary link
+// is walked once, each loop closes, runs with the mesh on its left, and the
+// pinched node stands twice in the boundary; its node lists keep all four
+// of its facets and a link to each of its six neighbours' sides.
+TEST(TriMeshFill, PinchedNodeIsWalkedTwiceByTheBoundary) {
+    MeshLists full = kxtest::gridMesh(4, 4, 4.0, 4.0, [](double x, double y) { return 0.05 * x * y; });
+    MeshLists l{full.nodes, {}, {}};
+    // Squares (i, j) are facets 8j + 2i + 1 and + 2; drop (2, 1) and (1, 2).
+    for (int f = 0; f < (int)full.facets.size(); ++f) {
+        const int sq = f / 2, i = sq % 4, j = sq / 4;
+        if ((i == 2 && j == 1) || (i == 1 && j == 2)) continue;
+        l.facets.push_back(full.facets[size_t(f)]);
+    }
+    const int pinched = 2 * 5 + 2 + 1;
+    for (int orientation : {0, 1}) {
+        SCOPED_TRACE(orientation);
+        TestMesh t(l);
+        ASSERT_EQ(t.fill(orientation), 0);
+        expectConsistent(t);
+        // Directed sides of the facets as the mesh's oriented side runs them
+        // (facet 1's stored order counter-clockwise).
+        std::set<std::pair<int, int>> sides;
+        const bool flip1 = t.orient(1) != 0;
+        for (int f = 1; f <= t.m.ntris; ++f)
+            for (int k = 0; k < 3; ++k) {
+                int a = t.tri(f, k), b = t.tri(f, (k + 1) % 3);
+                if ((t.orient(f) != 0) != flip1) std::swap(a, b);
+                sides.insert({a, b});
+            }
+        std::set<std::pair<int, int>> walked;
+        int seenPinched = 0;
+        for (const auto &loop : loops(t)) {
+            for (size_t i = 0; i < loop.size(); ++i) {
+                const int a = loop[i], b = loop[(i + 1) % loop.size()];
+                seenPinched += a == pinched;
+                EXPECT_TRUE(sides.count({a, b}))
+                    << a << " -> " << b << ": the mesh is not on the loop's left";
+                EXPECT_FALSE(sides.count({b, a})) << a << " - " << b << " is not a boundary link";
+                EXPECT_TRUE(walked.insert({std::min(a, b), std::max(a, b)}).second) << a << " - " << b;
+            }
+        }
+        EXPECT_EQ((int)walked.size(), t.m.nbdry);
+        EXPECT_EQ(t.m.nbdry, 16 + 8);
+        EXPECT_EQ(seenPinched, 2);
+        // 25 nodes, 56 - 2 links (the two squares' diagonals go), 28 facets.
+        EXPECT_EQ(t.m.nlinks, 54);
+        EXPECT_EQ(kx_TriMeshDataGenusX2(&t.m), 25 - 54 + 28 - 2);
+        const SDAI *fan = static_cast<const SDAI *>(t.m.node_tris.data[pinched - 1]);
+        EXPECT_EQ(fan->count, 2 * 4);
+    }
+    // A break line from the pinched node along any of its six links is
+    // sound, and splits the corner normals there.
+    for (int other : {pinched - 6, pinched - 5, pinched - 1, pinched + 1, pinched + 5, pinched + 6}) {
+        MeshLists b = l;
+        b.breaks = {{pinched, other}};
+        TestMesh t(b);
+        EXPECT_EQ(t.fill(), 0) << "break " << pinched << " - " << other;
+        EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, other, pinched), 1);
+    }
+}
