@@ -1848,7 +1848,11 @@ void Reader::applyName(Entity &e) {
             continue;
         if (p->params.size() < 2 || !p->params[1].isString) continue;
         std::string n = p->params[1].text;
-        for (int tries = 0; tries < 64 && !n.empty(); ++tries) {
+        // Each name in use moves the number on by one, so a name given by
+        // many entities finds a free one within as many tries as the model
+        // has objects (and a few for the other repairs).
+        const long most = long(kx_NObjects(model_)) + 64;
+        for (long tries = 0; tries < most && !n.empty(); ++tries) {
             const int v = kx_ValidObjectName(model_, n.c_str());
             if (v == 0) {
                 kx_SetObjectName(e.results[0], n.c_str());
