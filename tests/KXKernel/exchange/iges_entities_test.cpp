@@ -2329,3 +2329,30 @@ TEST_F(IgesEntities, RevolvedConePieceUnderItsOwnMatrixRunsBetweenItsAngles) {
         kx_DestroyModel(m);
     }
 }
+
+namespace {
+
+// The axis and generatrix of a surface of revolution are made along the
+// way: their objects go to the support layer, while the surface takes its
+// entity's level, shows its parameter lines and edges (visibility 11).
+TEST_F(IgesEntities, RevolutionSupportsGoToTheSupportLayer) {
+    IgesEnt axis{110, "110,0.,0.,0.,0.,0.,1.;", "00010000"}, gen{110, "110,1.,0.,0.,1.,0.,1.;", "00010000"},
+        rev{120, "120,1,3,0.,3.;"};
+    axis.level = gen.level = rev.level = 5;
+    for (const char *status : {"00000000", "01000000"}) {
+        SCOPED_TRACE(status);
+        rev.status = status;
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(read({axis, gen, rev}), 0);
+        const auto surfaces = kxtest::objectsOfClass(model, KX_CLASS_SURFACE);
+        ASSERT_EQ(surfaces.size(), 1u);
+        EXPECT_EQ(kx_GetObjectLayer(surfaces[0]), 5);
+        EXPECT_EQ(kx_GetObjectVis(surfaces[0]), status[1] == '1' ? -11 : 11);
+        const auto curves = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
+        ASSERT_EQ(curves.size(), 2u);
+        for (kx_OBJ o : curves) EXPECT_EQ(kx_GetObjectLayer(o), 253) << kx_GetObjectName(o);
+    }
+}
+
+} // namespace
