@@ -196,7 +196,9 @@ int kx_ScaleSubdivs(kx_MODEL model, double factor) {
             }
         }
         if (!any || !fits) continue;
-        kx_SetObjectDivisions(o, v, count);
+        // A set the object refuses (a product of its divisions past what a
+        // model file reads back) leaves it unchanged, and it is not counted.
+        if (kx_SetObjectDivisions(o, v, count) <= 0) continue;
         kx_InvalidateObjectAndDependencies(o);
         ++changed;
     }

@@ -249,11 +249,18 @@ int kx_TwoDD22PA(FILE *drawing, FILE *out, int decimals, double tolerance) {
     int result = 0;
     try {
         // The polylines are read from the drawing's start whatever the
-        // stream's position; every polyline starts at pen colour 7 and layer
-        // 0 unless records before it in the file set them.
-        if (drawing) std::rewind(drawing);
+        // stream's position, in two passes: the first follows the colour
+        // records to the end of the drawing, and the second starts with the
+        // colour the first left (layer 0), so a polyline that no colour
+        // record precedes carries the drawing's last colour.
         std::vector<kxi::DrawingPolyline> lines;
-        if (!drawing || !kxi::readDrawingPolylines(drawing, lines)) result = 1;
+        int lastColour = 7;
+        if (drawing) std::rewind(drawing);
+        if (!drawing || !kxi::readDrawingPolylines(drawing, lines, 7, &lastColour)) result = 1;
+        if (drawing && lastColour != 7) {
+            std::rewind(drawing);
+            if (!kxi::readDrawingPolylines(drawing, lines, lastColour)) result = 1;
+        }
         for (kxi::DrawingPolyline &pl : lines) {
             kxi::removeDuplicatePoints(pl.pts, tolerance);
             const auto rows = kxi::polyArcApprox(pl.pts, tolerance);

@@ -1194,10 +1194,16 @@ int Reader::revolution(Entity &e) {
     if (const int r = entityAt(lp, &le)) return r;
     if (le->type != 110) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
     kx_OBJ axis = nullptr, gen = nullptr;
-    if (const int r = curveOf(e, 0, &axis)) return r;
+    // The axis and the generatrix are made only to build on: on the support
+    // layer, whatever their translation gives.
+    const bool wasSupport = supportLayer_;
+    supportLayer_ = true;
+    int ra = curveOf(e, 0, &axis), rg = 0;
+    if (!ra && kx_GetObjectType(axis) == KX_TYPE_LINE) rg = curveOf(e, 1, &gen);
+    supportLayer_ = wasSupport;
+    if (ra) return ra;
     if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
-    if (const int r = curveOf(e, 1, &gen))
-        return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX : r;
+    if (rg) return rg == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX : rg;
     // A mirroring transformation turns the sense of rotation over: the
     // image of the file's surface turns the other way about the image of
     // the axis, that is the file's way about the axis reversed.
@@ -1768,8 +1774,10 @@ void Reader::applyAttributes(Entity &e) {
     const Shown a = listed ? shownAttributes(size_t(&e - ents_.data()))
                            : Shown{e.lineFont, e.level, e.view, e.blank(), e.lineWeight, e.color};
     for (kx_OBJ o : e.results) {
-        const int layer = a.level >= 0 ? a.level % 255 : 0;
+        const int layer = supportLayer_ && opt_ ? opt_->layers[1] : a.level >= 0 ? a.level % 255 : 0;
         if (e.type != 102) kx_SetObjectLayer(o, layer);
+        // Surfaces show both families of parameter lines and their edges.
+        if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) kx_SetObjectVis(o, 11);
         if (a.blank) {
             const int v = kx_GetObjectVis(o);
             if (v > 0) kx_SetObjectVis(o, -v);
@@ -1848,7 +1856,11 @@ void Reader::applyName(Entity &e) {
             continue;
         if (p->params.size() < 2 || !p->params[1].isString) continue;
         std::string n = p->params[1].text;
-        for (int tries = 0; tries < 64 && !n.empty(); ++tries) {
+        // Each name in use moves the number on by one, so a name given by
+        // many entities finds a free one within as many tries as the model
+        // has objects (and a few for the other repairs).
+        const long most = long(kx_NObjects(model_)) + 64;
+        for (long tries = 0; tries < most && !n.empty(); ++tries) {
             const int v = kx_ValidObjectName(model_, n.c_str());
             if (v == 0) {
                 kx_SetObjectName(e.results[0], n.c_str());

@@ -358,6 +358,10 @@ private:
     // again and leaves its supports where they are.
     bool trying_ = false;
     bool stop_ = false;
+    // Set while the entities a parent only builds on are translated (the
+    // axis and generatrix of a surface of revolution): their objects go to
+    // the support layer instead of their level's.
+    bool supportLayer_ = false;
     // The placement of the instance being made, applied after every
     // entity's own transformation; identity outside instancing.
     Matrix outer_;

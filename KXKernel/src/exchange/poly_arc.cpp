@@ -28,12 +28,13 @@ int truncated(float x) {
 
 } // namespace
 
-bool readDrawingPolylines(FILE *in, std::vector<DrawingPolyline> &out) {
+bool readDrawingPolylines(FILE *in, std::vector<DrawingPolyline> &out, int startColour, int *lastColour) {
     out.clear();
     if (!in) return false;
     unsigned char head[81];
     if (std::fread(head, 1, sizeof head, in) != sizeof head) return !std::ferror(in);
-    int colour = 7, layer = 0;
+    int colour = startColour, layer = 0;
+    if (lastColour) *lastColour = colour;
     for (;;) {
         int c = std::fgetc(in);
         if (c == EOF) return !std::ferror(in);
@@ -49,6 +50,7 @@ bool readDrawingPolylines(FILE *in, std::vector<DrawingPolyline> &out) {
         const float x = mbfAt(b), y = mbfAt(b + 4);
         if (c == 1) {
             colour = truncated(x);
+            if (lastColour) *lastColour = colour;
         } else if (c == 2) {
             layer = truncated(x);
         } else {

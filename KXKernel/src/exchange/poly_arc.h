@@ -23,8 +23,11 @@ struct DrawingPolyline {
 // draw letters extend it, the byte 1 sets the pen colour and the byte 2 the
 // layer (x truncated); reading ends at the byte 26 or the end of the file.
 // Draws before the first move belong to no polyline. False on a read error
-// (the polylines read before it are kept).
-bool readDrawingPolylines(FILE *in, std::vector<DrawingPolyline> &out);
+// (the polylines read before it are kept). The pen colour starts at
+// startColour; lastColour, when given, receives the colour in force where
+// the reading ended.
+bool readDrawingPolylines(FILE *in, std::vector<DrawingPolyline> &out, int startColour = 7,
+                          int *lastColour = nullptr);
 
 } // namespace kxi
 

@@ -475,4 +475,24 @@ TEST_F(ModelChecks, ScaleSubdivsTruncatesAndInvalidatesDependents) {
     EXPECT_EQ(kx_GetObjectValid(rel), 0);
 }
 
+
+// Scaled counts the object refuses to hold (a product of its divisions
+// past the limit a model file reads back) leave it as it was, and it is not
+// counted as changed; the others in the same pass are.
+TEST_F(ModelChecks, ScaleSubdivsCountsOnlyTheObjectsThatTookTheirCounts) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ fine = build(model, "FINE", "Line", {d, point(model, "a"), point(model, "b", 1)}, {100, 4});
+    kx_OBJ coarse = build(model, "COARSE", "Line", {d, point(model, "c"), point(model, "e", 1)}, {8, 1});
+    ASSERT_NE(fine, nullptr);
+    ASSERT_NE(coarse, nullptr);
+    EXPECT_EQ(kx_ScaleSubdivs(model, 500.0), 1);
+    int32_t v[6];
+    int n = 0;
+    kx_GetObjectDivisions(fine, v, &n);
+    EXPECT_EQ(v[0], 100);
+    EXPECT_EQ(v[1], 4);
+    kx_GetObjectDivisions(coarse, v, &n);
+    EXPECT_EQ(v[1], 500);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "kxkernel/undo.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -299,6 +300,69 @@ TEST_F(Transmute, AxisPlanesAndUndoOfTheModelConversion) {
     EXPECT_EQ(p[0], 9.5);
     EXPECT_EQ(p[2], 9.5);
     kx_UndoEnable(0);
+}
+
+
+// What the conversions make is saved and read back: every converted object
+// of the model file reads with its new type, evaluates and stands where it
+// stood, frame points of every kind a caller may give included.
+TEST_F(Transmute, ConvertedObjectsReadBackFromTheirModelFile) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ a = point(model, "A", 1, 2, 3);
+    kx_OBJ line = build(model, "L", "Line", {d, a, point(model, "B", 4, -1, 2)}, {8, 1});
+    auto edge = [&](const char *n, double x0, double y0, double x1, double y1) {
+        const std::string s(n);
+        return build(model, n, "Line",
+                     {d, point(model, (s + "a").c_str(), x0, y0, 0), point(model, (s + "b").c_str(), x1, y1, 0.25 * x1)},
+                     {8, 1});
+    };
+    const std::vector<kx_OBJ> olds = {
+        a,
+        build(model, "R", "RelPoint", {a, 1.0, -1.0, 0.5}),
+        build(model, "FA", "FrameAbsPt", {d, 3.0, 2.0, 1.0}),
+        build(model, "FR", "FrameRelPt", {d, a, 0.5, 0.5, 0.5}),
+        build(model, "PR", "PolarRelPt", {a, 30.0, 45.0, 2.0}),
+        build(model, "YP", "YPlane", {2.5}),
+        build(model, "SC", "SubCurve",
+              {d, build(model, "b1", "AbsBead", {line, 0.2}), build(model, "b2", "AbsBead", {line, 0.7})}, {8, 1}),
+        build(model, "ZC", "ZContours", {0.0, 0.5, sb.sphereOctant(2, 8)}, {1, 3}, {1}),
+        build(model, "BL", "BlendSurf",
+              {d, d, edge("E1", 0, 0, 1, 0), edge("E2", 1, 0, 1, 1), edge("E3", 1, 1, 0, 1), edge("E4", 0, 1, 0, 0)},
+              {4, 2, 4, 2, 0}, {4}),
+    };
+    for (kx_OBJ o : olds) ASSERT_NE(o, nullptr);
+    ASSERT_EQ(kx_TransmuteDeprecatedObjects(model), 1);
+    kx_OBJ frame = build(model, "FRM", "Frame3", {point(model, "O", 10, 0, 0), point(model, "X", 10, 1, 0),
+                                                  point(model, "Y", 9, 0, 0)});
+    std::vector<kx_OBJ> all = olds;
+    for (int kind = 0; kind <= 7; ++kind) {
+        const std::string name = "K" + std::to_string(kind);
+        kx_OBJ p = point(model, name.c_str(), 12 + kind, 1, 0);
+        SDAH one{1, &p};
+        ASSERT_EQ(kx_TransmuteToFramePoints(&one, frame, kind), 1) << kind;
+        all.push_back(p);
+    }
+    std::vector<std::vector<double>> before;
+    for (kx_OBJ o : all) {
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectName(o);
+        before.push_back(geometry(o));
+    }
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) kx_SetObjectFormatted(o, 1);
+    const std::string text = kxtest::writeText(model);
+    int rc = -1;
+    kx_MODEL back = kxtest::readText(text, &rc);
+    ASSERT_EQ(rc, 1) << text;
+    ASSERT_NE(back, nullptr);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const char *name = kx_GetObjectName(all[i]);
+        SCOPED_TRACE(name);
+        kx_OBJ o = kx_GetObjectFromName(back, name);
+        ASSERT_NE(o, nullptr) << text;
+        EXPECT_EQ(kx_GetObjectType(o), kx_GetObjectType(all[i]));
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectError(o);
+        expectSame(geometry(o), before[i], name);
+    }
 }
 
 } // namespace

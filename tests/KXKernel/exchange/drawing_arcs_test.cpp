@@ -240,11 +240,17 @@ TEST(DrawingArcs, PolylineArcText) {
     in >> x >> y >> a >> x >> y >> a;
     EXPECT_NEAR(x, -1, 1e-3);
     EXPECT_NEAR(a, M_PI, 1e-4);
-    // Two polylines: two heads, each with its own colour.
+    // Two polylines: two heads, each with the colour in force after its own
+    // points. The colour pass runs over the whole drawing first, so the
+    // first polyline, which no colour record precedes, carries the
+    // drawing's last colour (3 here, 9 below), not 7.
     const std::string two =
         paText(d, {{'A', 0, 0}, {'a', 1, 0}, {1, 3, 0}, {'B', 5, 5}, {'b', 6, 5}}, 0, 1e-3);
-    EXPECT_EQ(two, "1 7 0\n      0       0  0.00000\n      1       0  0.00000\n"
+    EXPECT_EQ(two, "1 3 0\n      0       0  0.00000\n      1       0  0.00000\n"
                    "1 3 0\n      5       5  0.00000\n      6       5  0.00000\n");
+    EXPECT_EQ(paText(d, {{'A', 0, 0}, {'a', 1, 0}, {1, 5, 0}, {'B', 5, 5}, {'b', 6, 5}, {1, 9, 0}}, 0, 1e-3),
+              "1 9 0\n      0       0  0.00000\n      1       0  0.00000\n"
+              "1 5 0\n      5       5  0.00000\n      6       5  0.00000\n");
     // A stray byte that is no command (here a blank, with zero bytes after
     // it) is skipped byte by byte: it starts no polyline.
     EXPECT_EQ(paText(d, {{'A', 0, 0}, {'a', 1, 0}, {' ', 0, 0}, {'a', 2, 1}}, 0, 1e-3),

@@ -1770,6 +1770,27 @@ struct Tilt {
     }
 };
 const char *const kInchGlobal = ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,1E-6,10.,,,10,0,;";
+
+// A name given by many entities: each one after the first takes the next
+// free number, however many came before it (here 70 points, the last one
+// A_B69), and a name already held by an object of the model is passed over.
+TEST_F(IgesEntities, ANameGivenManyTimesNumbersEveryObject) {
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint A_B40 1 1 / 9 9 9 ;", nullptr), nullptr);
+    std::vector<IgesEnt> ents{{406, "406,1,3HA B;", "00010300", 15}};
+    for (int i = 0; i < 70; ++i)
+        ents.push_back({116, "116," + std::to_string(i) + ".,0.,0.,0,0,1,1;"});
+    ASSERT_EQ(read(ents), 0);
+    for (int i = 0; i < 70; ++i) {
+        const int n = i < 40 ? i : i + 1; // A_B40 was taken before the import
+        const std::string name = n == 0 ? std::string("A_B") : "A_B" + std::to_string(n);
+        kx_OBJ o = kx_GetObjectFromName(model, name.c_str());
+        ASSERT_NE(o, nullptr) << name;
+        P3 p;
+        ASSERT_TRUE(kx_EvalPoint(o, p.data()));
+        EXPECT_EQ(p, (P3{double(i), 0, 0})) << name;
+    }
+}
+
 } // namespace
 
 // An arc and the same arc with its ends swapped (the other half of the
@@ -2308,3 +2329,30 @@ TEST_F(IgesEntities, RevolvedConePieceUnderItsOwnMatrixRunsBetweenItsAngles) {
         kx_DestroyModel(m);
     }
 }
+
+namespace {
+
+// The axis and generatrix of a surface of revolution are made along the
+// way: their objects go to the support layer, while the surface takes its
+// entity's level, shows its parameter lines and edges (visibility 11).
+TEST_F(IgesEntities, RevolutionSupportsGoToTheSupportLayer) {
+    IgesEnt axis{110, "110,0.,0.,0.,0.,0.,1.;", "00010000"}, gen{110, "110,1.,0.,0.,1.,0.,1.;", "00010000"},
+        rev{120, "120,1,3,0.,3.;"};
+    axis.level = gen.level = rev.level = 5;
+    for (const char *status : {"00000000", "01000000"}) {
+        SCOPED_TRACE(status);
+        rev.status = status;
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(read({axis, gen, rev}), 0);
+        const auto surfaces = kxtest::objectsOfClass(model, KX_CLASS_SURFACE);
+        ASSERT_EQ(surfaces.size(), 1u);
+        EXPECT_EQ(kx_GetObjectLayer(surfaces[0]), 5);
+        EXPECT_EQ(kx_GetObjectVis(surfaces[0]), status[1] == '1' ? -11 : 11);
+        const auto curves = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
+        ASSERT_EQ(curves.size(), 2u);
+        for (kx_OBJ o : curves) EXPECT_EQ(kx_GetObjectLayer(o), 253) << kx_GetObjectName(o);
+    }
+}
+
+} // namespace
