@@ -685,7 +685,9 @@ void writeCurve(FILE *f, kx_OBJ o, const char *layer, int polyline, int *handle)
     int n = 0;
     s_Array *t = kx_GetCurveTable(o, &n);
     double a[4], b[4];
-    if (t && kx_IsCurveUniformLine(t, 1e-12, a, b)) {
+    // Straight within rounding of the model's size, as for the LINE above:
+    // a millimetre model rounds its table a thousand times coarser.
+    if (t && kx_IsCurveUniformLine(t, 1e-12 * modelSizeOf(o), a, b)) {
         std::vector<double> two = {a[1], a[2], a[3], b[1], b[2], b[3]};
         polyline3D(f, o, two, layer, handle, true);
     } else {

@@ -108,11 +108,17 @@ bool accepted(kx_OBJ o) {
     return kx_GetFromTable(o, &nu, &nv, 0, 3, grid.get()) && nu >= 0 && nv >= 0;
 }
 
-bool nonZeroCross(const double *a, const double *b, const double *c) {
+// Whether the triangle has a height over its longest side above tol (a
+// length): three points in a line, exactly or to a rounding, make none.
+bool nonZeroCross(const double *a, const double *b, const double *c, double tol) {
     const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double w[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
     const double x = u[1] * v[2] - u[2] * v[1], y = u[2] * v[0] - u[0] * v[2], z = u[0] * v[1] - u[1] * v[0];
-    return x != 0 || y != 0 || z != 0;
+    const double side = std::sqrt(std::max({u[0] * u[0] + u[1] * u[1] + u[2] * u[2],
+                                            v[0] * v[0] + v[1] * v[1] + v[2] * v[2],
+                                            w[0] * w[0] + w[1] * w[1] + w[2] * w[2]}));
+    return std::sqrt(x * x + y * y + z * z) > tol * side;
 }
 
 void addElement(FeResult &r, int part, bool flip, int a, int b, int c, int d) {
@@ -135,6 +141,10 @@ void resolveFiniteElements(const SDAP *objects, bool symmetry, bool triangulate,
     }
     r.images = feImages(r.accepted.empty() ? nullptr : kx_GetObjectModel(r.accepted[0]), symmetry);
     NodeTable table(r.nodes, tolerance);
+    // A sliver's height is judged against 1e-12 of the model's size,
+    // whatever its unit.
+    const double size = r.accepted.empty() ? 0.0 : kx_GetModelSize(kx_GetObjectModel(r.accepted[0]));
+    const double flat = 1e-12 * (size > 0 && std::isfinite(size) ? size : 1.0);
     int part = 0;
     for (kx_OBJ o : r.accepted) {
         const int type = kx_GetObjectType(o);
@@ -176,7 +186,7 @@ void resolveFiniteElements(const SDAP *objects, bool symmetry, bool triangulate,
                         const int tris[2][3] = {{a, b, e}, {e, c, a}};
                         for (const auto &t : tris)
                             if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2] &&
-                                nonZeroCross(table.at(t[0]), table.at(t[1]), table.at(t[2])))
+                                nonZeroCross(table.at(t[0]), table.at(t[1]), table.at(t[2]), flat))
                                 addElement(r, part, flip, t[0], t[1], t[2], 0);
                     }
             } else if (tri) {

@@ -39,20 +39,18 @@ int Reader::boundedPlane(Entity &e, long ptr) {
     double coef[4];
     for (int i = 0; i < 4; ++i)
         if (!real(e, size_t(i), &coef[i])) return KX_ERR_IGES_BAD_REAL;
-    // A coefficient of the normal below the file's resolution counts as 0,
-    // as for the unbounded plane: a plane written with rounding noise in
-    // one coefficient lies along its axis.
-    const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
-    for (int i = 0; i < 3; ++i)
-        if (std::fabs(coef[i]) < res) coef[i] = 0;
+    // A coefficient of the normal within rounding of the largest counts as
+    // 0, as for the unbounded plane: a plane written with rounding noise in
+    // one coefficient lies along its axis. The coefficients are directions,
+    // not lengths: a real tilt stays whatever the file's unit.
+    const int axis = normalAxis(coef);
+    if (axis < 0) return KX_ERR_IGES_BAD_PLANE_EQUATION;
     Matrix pm;
     if (const int r = matrixOf(e, &pm, 0)) return r;
     // The plane's normal and a point of it in model space.
     double n[3], at[3] = {0, 0, 0}, p[3];
     for (int i = 0; i < 3; ++i)
         n[i] = pm.r[i][0] * coef[0] + pm.r[i][1] * coef[1] + pm.r[i][2] * coef[2];
-    const int axis = coef[2] != 0 ? 2 : coef[1] != 0 ? 1 : coef[0] != 0 ? 0 : -1;
-    if (axis < 0) return KX_ERR_IGES_BAD_PLANE_EQUATION;
     at[axis] = coef[3] / coef[axis] * g_.unitFactor;
     pm.apply(at, p);
     c->hasParent = true;

@@ -147,11 +147,13 @@ int Reader::conic(Entity &e, const Matrix &m) {
     if (e.form == 3) {
         // The parabola's two ends and the meeting point of its tangents
         // there: the exact quadratic Bezier of the arc.
+        // The squared term is the larger of A and C: rounding noise in the
+        // other one does not turn the parabola round.
         double mid[3] = {0, 0, zt};
-        if (A != 0 && E != 0) {
+        if (std::fabs(A) >= std::fabs(C) && A != 0 && E != 0) {
             const double k = -A / E; // y = k x^2
             mid[0] = 0.5 * (X1 + X2), mid[1] = k * X1 * X2;
-        } else if (C != 0 && D != 0) {
+        } else if (std::fabs(C) > std::fabs(A) && D != 0) {
             const double k = -C / D; // x = k y^2
             mid[0] = k * Y1 * Y2, mid[1] = 0.5 * (Y1 + Y2);
         } else {

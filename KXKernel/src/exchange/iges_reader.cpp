@@ -1115,18 +1115,12 @@ int Reader::plane(Entity &e, const Matrix &m) {
     if (!integer(e, 4, &ptr)) ptr = 0;
     if (ptr != 0) return boundedPlane(e, ptr);
     if (e.form != 0 && (flags() & IGESF_PLANE_FORM_CHECK)) return KX_ERR_IGES_UNBOUNDED_PLANE_FORM;
-    const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
-    for (double &x : c)
-        if (std::fabs(x) < res && &x != &c[3]) x = 0;
+    // Rounding noise in a coefficient of the normal is dropped (see
+    // normalAxis); the point is taken along the normal's largest component.
+    const int axis = normalAxis(c);
+    if (axis < 0) return KX_ERR_IGES_BAD_PLANE_EQUATION;
     double p[3] = {0, 0, 0};
-    if (c[2] != 0)
-        p[2] = c[3] / c[2];
-    else if (c[1] != 0)
-        p[1] = c[3] / c[1];
-    else if (c[0] != 0)
-        p[0] = c[3] / c[0];
-    else
-        return KX_ERR_IGES_BAD_PLANE_EQUATION;
+    p[axis] = c[3] / c[axis];
     // The point and the point one normal further, both in the entity's
     // frame; the normal is not normalised.
     const double q[3] = {p[0] + c[0] / g_.unitFactor, p[1] + c[1] / g_.unitFactor,
@@ -1457,6 +1451,17 @@ int Reader::planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OB
         if (const int r = nurbPieces(*e, true, pieces, 0)) return r;
     if (pieces.empty()) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     return planePatch(n, pieces, patch, snakes);
+}
+
+int normalAxis(double c[3]) {
+    int axis = -1;
+    double big = 0;
+    for (int i = 2; i >= 0; --i)
+        if (std::fabs(c[i]) > big) big = std::fabs(c[i]), axis = i;
+    if (!(big > 0) || !std::isfinite(big)) return -1;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(c[i]) <= 1e-12 * big) c[i] = 0;
+    return axis;
 }
 
 // Two unit directions u and w in the plane normal to the unit vector n,

@@ -118,6 +118,10 @@ struct Matrix {
 
 // Two unit directions u and w in the plane normal to the unit vector n.
 void planeAxes(const double n[3], double u[3], double w[3]);
+// The plane equation's normal coefficients c[0..2] within rounding of the
+// largest set to 0; the index of the largest (z before y before x on a
+// tie), or -1 when the normal is null.
+int normalAxis(double c[3]);
 
 class Reader {
 public:

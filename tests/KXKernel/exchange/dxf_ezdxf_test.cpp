@@ -508,3 +508,71 @@ print("done")
         EXPECT_NEAR(a[2], 2 * c.f, tol);
     }
 }
+
+// A straight oblique curve (a degree-1 B-spline through its ends and its
+// middle, the middle exact and one ulp off) written in polyline mode, in
+// metres and in millimetres: every file holds one two-vertex polyline on
+// the line. Far from the origin a millimetre model's table rounds to some
+// 1e-11, which must not make the straight curve a polyline of every point.
+TEST_F(DxfEzdxf, StraightCurveInPolylineModeIsTwoVerticesInEachUnitAndTwin) {
+    REQUIRE_EZDXF();
+    const double A[3] = {12.3, 45.6, 7.8}, B[3] = {61.7, -20.9, 33.3};
+    struct Written {
+        std::string name, path;
+        double f;
+        double a[3], b[3];
+    };
+    std::vector<Written> files;
+    for (double f : {1.0, 1000.0})
+        for (bool twin : {false, true}) {
+            Written w{std::string(f > 1 ? "mm" : "m") + (twin ? "1" : "0"), "", f, {}, {}};
+            SCOPED_TRACE(w.name);
+            restart(nullptr);
+            kx_SetModelUnits(model, f > 1 ? 7 : 2);
+            double m[3];
+            for (int d = 0; d < 3; ++d)
+                w.a[d] = A[d] * f, w.b[d] = B[d] * f, m[d] = 0.5 * (w.a[d] + w.b[d]);
+            if (twin) m[1] = std::nextafter(m[1], HUGE_VAL);
+            auto pt = [&](const char *n, const double *p) {
+                char r[160];
+                std::snprintf(r, sizeof r, "AbsPoint %s 1 1 / %.17g %.17g %.17g ;", n, p[0], p[1], p[2]);
+                return make(r);
+            };
+            pt("pa", w.a), pt("pm", m), pt("pb", w.b);
+            kx_OBJ c = make("BCurve bl 3 1 8x1 / * 1 { pa pm pb } ;");
+            ASSERT_NE(c, nullptr);
+            ASSERT_TRUE(kx_ForceValidTable(c));
+            SDAH list{0, nullptr};
+            kx_AppendToSDAH(&list, c);
+            w.path = dir.file("straight" + w.name + ".dxf");
+            FILE *fp = std::fopen(w.path.c_str(), "w");
+            ASSERT_NE(fp, nullptr);
+            EXPECT_EQ(kx_WriteDXFofList(fp, &list, 65535, 2, 0, 0, 3, 1), 0);
+            ASSERT_EQ(std::fclose(fp), 0);
+            kx_RedimSDAH(&list, 0);
+            files.push_back(w);
+        }
+    // One run of the reader for every file: each file's output follows a
+    // line "FILE name".
+    std::string script = "import sys\nsrc = r'''" + std::string(kReadBack) + "'''\n";
+    for (const Written &w : files)
+        script += "print('FILE " + w.name + "')\nsys.argv = ['x', '" + w.path + "']\nexec(src, {})\n";
+    auto out = refnum::run(script);
+    ASSERT_TRUE(out.has_value());
+    for (const Written &w : files) {
+        SCOPED_TRACE(w.name);
+        const size_t at = out->find("FILE " + w.name + "\n");
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = out->find("FILE ", at + 5);
+        std::vector<std::string> other;
+        const auto recs = parseRecords(out->substr(at, end == std::string::npos ? end : end - at), &other);
+        EXPECT_EQ(std::count(other.begin(), other.end(), "AUDIT 0"), 1);
+        ASSERT_EQ(recs.size(), 1u);
+        const std::vector<double> &v = recs.begin()->second;
+        ASSERT_EQ(v.size(), 6u) << "vertices: " << v.size() / 3;
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_NEAR(v[size_t(d)], w.a[d], 1e-9 * w.f);
+            EXPECT_NEAR(v[size_t(3 + d)], w.b[d], 1e-9 * w.f);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -1080,4 +1081,74 @@ TEST_F(IgesBounded, BRepEntitiesOfWrongFormsOrPointersAreReported) {
                              c.code == KX_ERR_IGES_EDGE_LIST_504_FORM;
         EXPECT_EQ(ofType(KX_TYPE_BREPSOLID).size(), warning ? 1u : 0u) << c.code;
     }
+}
+
+// A plane t x + z = 2 tilted by a small real t, bounded by a circle of
+// radius 2 turned into it (columns e1 = (1, 0, -t) / k, e2 = y, the unit
+// normal (t, 0, 1) / k), and the same plane unbounded, from a file in
+// metres and its twin in millimetres at the same resolution (1e-6 m): the
+// normal's coefficients are directions, so the millimetre file keeps its
+// tilt as the metre file does; and the coefficient 1e-17 next to 1 is
+// still rounding (the plane lies along z).
+TEST_F(IgesBounded, SmallTiltOfAPlaneIsKeptInEveryUnit) {
+    for (double t : {5e-4, 3e-6, 1e-17})
+        for (double f : {1.0, 1000.0})
+            for (bool bounded : {true, false}) {
+                SCOPED_TRACE(num(t) + (f > 1 ? " mm" : " m") + (bounded ? " bounded" : " unbounded"));
+                kx_DestroyModel(model);
+                model = kx_CreateModel("Vesmar", nullptr);
+                kx_SetModelUnits(model, 2);
+                errors.clear();
+                const double k = std::sqrt(1 + t * t);
+                const double tilt = t < 1e-12 ? 0 : t; // what the plane keeps
+                auto r = [&](double v) { return kxtest::igesReal(v * f); };
+                const std::string global = std::string(",,,,,,32,38,6,308,15,,1.,") +
+                                           (f > 1 ? "2,2HMM" : "6,1HM") + ",1,0.,," + r(1e-6) + "," +
+                                           r(1000) + ",,,10,0,;";
+                const std::string plane = "108," + num(t) + ",0.,1.," + r(2) + "," + (bounded ? "3" : "0") +
+                                          ",0.,0.,0.,0.;";
+                std::vector<IgesEnt> ents = {{108, plane, "00000000", bounded ? 1 : 0}};
+                if (bounded) {
+                    IgesEnt arc{100,
+                                "100," + r(2 / k) + "," + r(1) + "," + r(1) + "," + r(3) + "," + r(1) + "," +
+                                    r(3) + "," + r(1) + ";",
+                                "00010000"};
+                    arc.matrix = 5;
+                    ents.push_back(arc);
+                    ents.push_back({124,
+                                    "124," + num(1 / k) + ",0.," + num(t / k) + ",0.,0.,1.,0.,0.," +
+                                        num(-t / k) + ",0.," + num(1 / k) + ",0.;",
+                                    "00010000"});
+                }
+                ASSERT_EQ(read(ents, global), 0);
+                EXPECT_TRUE(errors.empty()) << errors[0];
+                if (bounded) {
+                    const auto trims = ofType(KX_TYPE_TRIMSURF);
+                    ASSERT_EQ(trims.size(), 1u);
+                    TrimSurfTriangulation *tr = kx_GetTrimSurfTriangulation(trims[0]);
+                    ASSERT_NE(tr, nullptr);
+                    ASSERT_GT(tr->vertices.count, 0);
+                    for (int i = 0; i + 7 < tr->vertices.count; i += 8) {
+                        const double *p = tr->vertices.data + i + 2;
+                        EXPECT_NEAR(tilt * p[0] + p[2], 2, 1e-9);
+                    }
+                    double off = 0;
+                    EXPECT_NEAR(trimArea(trims[0], 0, &off), 4 * std::acos(-1.0), 0.05 * 4 * std::acos(-1.0));
+                    if (tilt == 0) EXPECT_EQ(ofType(KX_TYPE_PLANE2).size(), 0u);
+                } else {
+                    // The plane of two points: the first on the plane, the
+                    // second one normal further.
+                    std::vector<std::array<double, 3>> pts;
+                    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+                        std::array<double, 3> p{};
+                        if (kx_GetObjectClass(o) == KX_CLASS_POINT && kx_EvalPoint(o, p.data())) pts.push_back(p);
+                    }
+                    ASSERT_EQ(pts.size(), 2u);
+                    EXPECT_NEAR(tilt * pts[0][0] + pts[0][2], 2, 1e-12);
+                    const double d[3] = {pts[1][0] - pts[0][0], pts[1][1] - pts[0][1], pts[1][2] - pts[0][2]};
+                    EXPECT_NEAR(d[0] * 1 - d[2] * tilt, 0, 1e-15 * std::fabs(d[2]));
+                    EXPECT_EQ(d[1], 0);
+                    EXPECT_GT(d[2], 0);
+                }
+            }
 }

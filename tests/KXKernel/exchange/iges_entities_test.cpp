@@ -2356,3 +2356,46 @@ TEST_F(IgesEntities, RevolutionSupportsGoToTheSupportLayer) {
 }
 
 } // namespace
+
+// Parabolas whose other squared term carries rounding noise (A or C of
+// 1e-17, with a linear term of the same noise): the curve is the parabola
+// of the larger squared term, as with the exact 0, tilted and in inches.
+TEST_F(IgesEntities, ParabolaWithANoisySquaredTermKeepsItsAxis) {
+    const Tilt t;
+    struct Case {
+        double A, C, D, E;
+        double x1, y1, x2, y2;
+        std::function<double(double, double)> on;
+    };
+    const auto alongY = [](double x, double y) { return y - x * x / 4; };
+    const auto alongX = [](double x, double y) { return x - y * y / 4; };
+    const std::vector<Case> cases = {
+        // y = x^2 / 4 from x = -2 to 4, exact and with noise in C and D.
+        {0.25, 0, 0, -1, -2, 1, 4, 4, alongY},
+        {0.25, 1e-17, -1e-17, -1, -2, 1, 4, 4, alongY},
+        // x = y^2 / 4 from y = -2 to 4, exact and with noise in A and E.
+        {0, 0.25, -1, 0, 1, -2, 4, 4, alongX},
+        {1e-17, 0.25, -1, 1e-17, 1, -2, 4, 4, alongX},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.A) + " " + std::to_string(c.C) + " noise " + std::to_string(c.E + c.D));
+        char p[400];
+        std::snprintf(p, sizeof p, "104,%.17g,0.,%.17g,%.17g,%.17g,0.,0.5,%.17g,%.17g,%.17g,%.17g;", c.A, c.C,
+                      c.D, c.E, c.x1, c.y1, c.x2, c.y2);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        reports.items.clear();
+        ASSERT_EQ(read({{124, t.entity()}, {104, p, "00000000", 3, 1}}, m, nullptr, kInchGlobal), 0);
+        std::vector<kx_OBJ> cs;
+        for (kx_OBJ o : kxtest::objectsOfClass(m, KX_CLASS_CURVE))
+            if (kx_GetObjectLayer(o) != 253) cs.push_back(o);
+        ASSERT_EQ(cs.size(), 1u);
+        for (int i = 0; i <= 20; ++i) {
+            P3 q;
+            ASSERT_TRUE(kx_CurvePt(cs[0], i / 20.0, q.data()));
+            const P3 f = t.back(q, 25.4);
+            EXPECT_NEAR(c.on(f[0], f[1]), 0, 1e-6) << i << " " << f[0] << " " << f[1];
+        }
+        kx_DestroyModel(m);
+    }
+}

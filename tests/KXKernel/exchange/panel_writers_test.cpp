@@ -747,3 +747,53 @@ TEST_F(PanelWritersGrid, FilesOfACylinderAndItsMirrorImageReadBackOnTheCylinder)
     }
     kx_RedimSDAP(&list, 0);
 }
+
+// A flat four-sided patch whose corner (2, 0) lies on the line of its side
+// (0, 0) (1, 0): of the two triangles of its one cell, the one along that
+// line has no area and is left out, on the axes and turned oblique, in
+// metres and in millimetres, exact and with the corner one ulp off: the
+// oblique and the one-ulp corners make a cross product of rounding, not 0.
+TEST_F(PanelWriters, TriangleOfThreePointsInALineIsLeftOutToRounding) {
+    const double s5 = std::sqrt(5.0), s30 = std::sqrt(30.0);
+    const double turned[2][3] = {{2 / s5, -1 / s5, 0}, {1 / s30, 2 / s30, 5 / s30}};
+    const double axes[2][3] = {{1, 0, 0}, {0, 1, 0}};
+    int made = 0;
+    for (bool oblique : {false, true})
+        for (double f : {1.0, 1000.0})
+            for (bool twin : {false, true}) {
+                SCOPED_TRACE(std::string(oblique ? "oblique" : "axes") + (f > 1 ? " mm" : " m") +
+                             (twin ? " twin" : " exact"));
+                const double(*e)[3] = oblique ? turned : axes;
+                const double local[4][2] = {{0, 0}, {0, 1}, {1, 0}, {2, 0}};
+                std::string names;
+                for (int k = 0; k < 4; ++k) {
+                    double p[3];
+                    for (int d = 0; d < 3; ++d)
+                        p[d] = f * (3 + d + local[k][0] * e[0][d] + local[k][1] * e[1][d]);
+                    if (twin && k == 3) p[1] = std::nextafter(p[1], HUGE_VAL);
+                    const std::string n = "sl" + std::to_string(made) + std::to_string(k);
+                    char r[200];
+                    std::snprintf(r, sizeof r, "AbsPoint %s 1 1 / %.17g %.17g %.17g ;", n.c_str(), p[0], p[1],
+                                  p[2]);
+                    ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+                    names += " " + n;
+                }
+                const std::string r = "BSurf sl" + std::to_string(made++) + " 1 1 1x1 1x1 0 / 1 1 2 {" + names +
+                                      " } ;";
+                kx_OBJ o = kx_CreateObjectFromSyntax(model, r.c_str(), nullptr);
+                ASSERT_NE(o, nullptr);
+                SDAP one{0, nullptr}, accepted{0, nullptr};
+                kx_AppendToSDAP(&one, o);
+                s_Array nodes, elements;
+                kx_InitializeArray(&nodes, kx_ARRAY_DOUBLE);
+                kx_InitializeArray(&elements, kx_ARRAY_INT);
+                int parts = 0;
+                EXPECT_EQ(kx_ResolveFiniteElements(&one, 0, 1, 0.0, &accepted, &parts, &nodes, &elements), 0);
+                EXPECT_EQ(nodes.nDim ? kx_UBound(&nodes, 1) : 0, 4);
+                EXPECT_EQ(elements.nDim ? kx_UBound(&elements, 1) : 0, 1);
+                kx_RedimSDAP(&one, 0);
+                kx_RedimSDAP(&accepted, 0);
+                kx_Redim(&nodes, 0);
+                kx_Redim(&elements, 0);
+            }
+}
