@@ -23,6 +23,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/surfaces.h"
+#include "kxkernel/units.h"
 
 #include <algorithm>
 #include <array>
@@ -448,10 +449,21 @@ int interp(const Grid &g, double level, int i0, int j0, int m, int refine, const
     return 0;
 }
 
-bool differs(const Node &a, const Node &b)
+// A micrometre in the length unit of the surface's model (a model without
+// units counts as metres): two nodes nearer than that in space are one, in
+// millimetres as in metres.
+double micrometreOf(kx_OBJ surface)
+{
+    double feet = 0;
+    const kx_MODEL m = surface ? kx_GetObjectModel(surface) : nullptr;
+    if (!m || !kx_UnitEquivalents(kx_GetModelUnits(m), &feet, nullptr) || !(feet > 0)) return 1e-6;
+    return 1e-6 * (3.280839895013124 / feet);
+}
+
+bool differs(const Node &a, const Node &b, double micrometre)
 {
     const double du = a.uv[0] - b.uv[0], dv = a.uv[1] - b.uv[1];
-    return std::sqrt(du * du + dv * dv) > 1e-6 || std::sqrt(kxa::dist2(a.xyz, b.xyz)) > 1e-6;
+    return std::sqrt(du * du + dv * dv) > 1e-6 || std::sqrt(kxa::dist2(a.xyz, b.xyz)) > micrometre;
 }
 
 // The nodes of one line appended to the list: false when out of memory.
@@ -475,6 +487,7 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
            ContourPoint **list, const ImplicitSurface *rec, int *count)
 {
     *count = 0;
+    const double same = micrometreOf(g.surface);
     // The entry edge: its start node and direction.
     static const int entryStart[4][2] = {{-1, -1}, {-1, 0}, {0, 0}, {0, -1}};
     static const int entryDir[4] = {2, 3, 0, 1};
@@ -544,7 +557,7 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
         s = (e + 2) & 3;
         if (i == i0 && j == j0 && s == s0)
             break; // closed: the node placed last repeats the first
-        if (differs(n, line.back()))
+        if (differs(n, line.back(), same))
             line.push_back(n);
         if (i < 1 || i > g.NI || j < 1 || j > g.NJ)
             break;

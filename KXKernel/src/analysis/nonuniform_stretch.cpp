@@ -1,6 +1,7 @@
 // Non-uniform stretch of points along a base line: a control curve maps the
 // fraction s of the line to the fraction of the curve's point at s measured
 // along the line, and each point slides along the line's direction only.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,7 +25,12 @@ KX_EXTERN_C KXAPI int kx_NonuniformStretch(kx_OBJ line, kx_OBJ curve, const SDAH
     if (!ea || !eb || !kx_EvalPoint(ea, A) || !kx_EvalPoint(eb, B)) return 3;
     double u[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
     const double L = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    if (L < 1e-12) return 3;
+    // A line whose ends coincide within their rounding (1e-12 of their
+    // coordinates) has no direction to stretch along, in any unit.
+    double reach = 0;
+    for (int k = 0; k < 3; ++k)
+        reach = std::max({reach, std::fabs(A[k]), std::fabs(B[k])});
+    if (!(L > 1e-12 * reach)) return 3;
     for (double &c : u)
         c /= L;
     if (!curve || !kx_ForceValidTable(curve)) return 4;

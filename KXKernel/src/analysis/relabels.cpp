@@ -27,8 +27,10 @@ bool isCurveLike(kx_OBJ o) {
     return s == 'c' || s == 'l' || s == 'n';
 }
 
-// Parameter speed |C'(t)| at the parameters ts; false when evaluation fails.
-bool speeds(kx_OBJ curve, const std::vector<double> &ts, std::vector<double> &sp) {
+// Parameter speed |C'(t)| at the parameters ts, and the largest coordinate
+// of the points there (the reach of their rounding); false when evaluation
+// fails.
+bool speeds(kx_OBJ curve, const std::vector<double> &ts, std::vector<double> &sp, double *reach = nullptr) {
     const int n = int(ts.size());
     std::vector<double> out(static_cast<size_t>(n) * 6);
     if (!kx_EvalCurve(curve, ts.data(), n, 0, 1, out.data())) return false;
@@ -36,17 +38,23 @@ bool speeds(kx_OBJ curve, const std::vector<double> &ts, std::vector<double> &sp
     for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
         const double *d = &out[i * 6 + 3];
         sp[i] = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (reach)
+            for (int k = 0; k < 3; ++k)
+                *reach = std::max(*reach, std::fabs(out[i * 6 + size_t(k)]));
     }
     return true;
 }
 
-// Fraction of the running trapezoid sum of the speeds; false for no length.
-bool cumulative(const std::vector<double> &s, std::vector<double> &S) {
+// Fraction of the running trapezoid sum of the speeds; false for no length:
+// none beyond the rounding of points as far out as reach (1e-12 of it), so
+// that a curve of coincident points and its one-ulp twin are alike in every
+// unit.
+bool cumulative(const std::vector<double> &s, std::vector<double> &S, double reach = 0.0) {
     const size_t n = s.size() - 1;
     S.assign(s.size(), 0.0);
     for (size_t i = 1; i <= n; ++i)
         S[i] = S[i - 1] + (s[i - 1] + s[i]) / (2.0 * double(n));
-    if (S[n] < 1e-12) return false;
+    if (!(S[n] > 1e-12 * reach)) return false;
     for (double &v : S)
         v /= S[n];
     return true;
@@ -237,9 +245,10 @@ KX_EXTERN_C KXAPI int kx_SimilarLabel(kx_OBJ source, kx_OBJ dest, int nSamples, 
                     sum += v * v;
                 if (sum < 1e-12) s.assign(ts.size(), 1.0);
             }
-            if (!speeds(dest, ts, d)) return fail(2);
+            double reach = 0.0;
+            if (!speeds(dest, ts, d, &reach)) return fail(2);
             cumulative(s, S);
-            if (!cumulative(d, D)) return fail(3);
+            if (!cumulative(d, D, reach)) return fail(3);
             kx::ScopedArray y;
             kx_Redim(y.get(), 2, 0, n, 1, 1);
             for (int i = 0; i < n; ++i) {

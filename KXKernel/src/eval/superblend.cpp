@@ -251,7 +251,9 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             const double L = dot(Suu, n), M = dot(Suv, n), N2 = dot(Svv, n);
             const double det = E * G - F * F;
             double mu = 0.0;
-            if (std::fabs(det) > 1e-12 && std::fabs(nN) >= 1e-12) {
+            // det against E G: the sine squared of the angle between Su and
+            // Sv, the same for a patch of a millimetre as of a hundred metres.
+            if (std::fabs(det) > 1e-12 * E * G && std::fabs(nN) >= 1e-12) {
                 const double l2 = lambda * lambda;
                 const double d = uEdge ? dot(N, Svv) : dot(N, Suu);
                 const double q = uEdge ? F * M - E * N2 : F * M - G * L;

@@ -434,9 +434,15 @@ int sideOfTrimCurve(Builder &bld, kx_OBJ snake, std::vector<char> &taken, int *e
         }
         kx_GetObjectInt(snake, 2, &edgeNo);
         const int a = std::abs(edgeNo);
-        if (a == 1) return u == 0 ? 3 : u == 1 ? 1 : 4;
-        if (a == 2) return v == 0 ? 0 : v == 1 ? 2 : 4;
-        return 4;
+        // A magnet's parameter within rounding of a side (a computed
+        // magnet's 1 - 1e-16) is on that side; one farther off may still
+        // run along a side within the tolerance, which the test below
+        // judges as for any other snake.
+        if (a == 1 || a == 2) {
+            const double w = a == 1 ? u : v;
+            if (std::fabs(w) <= 1e-12) return a == 1 ? 3 : 0;
+            if (std::fabs(w - 1) <= 1e-12) return a == 1 ? 1 : 2;
+        }
     }
     if (kx_GetObjectClass(snake) != KX_CLASS_CURVE) return 4;
     kx_OBJ host = kx_GetObjectHost(snake, 2);

@@ -54,12 +54,53 @@ double dist(const double a[3], const double b[3]) {
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
+// The side of a trimmed surface's loops nearest to (u, v) in the
+// parameters, when the surface's point at (u, v) lies within tol of the
+// surface's point at its foot on that side; else null.
+TrimSegment *sideWithin(kx_OBJ trimmed, const double uv[2], double tol) {
+    TrimBoundary *b = kx_GetTrimSurfBoundary(trimmed);
+    kx_OBJ base = kx_GetTrimSurfBaseSurf(trimmed);
+    if (!b || !base) return nullptr;
+    double best = 1e300, foot[2] = {0, 0};
+    TrimSegment *seg = nullptr;
+    std::vector<TrimLoop *> loops{&b->outer};
+    loops.insert(loops.end(), b->inner.begin(), b->inner.end());
+    for (TrimLoop *l : loops) {
+        const auto &pts = l->points();
+        const size_t n = pts.size();
+        for (size_t i = 0; i < n; ++i) {
+            const LoopPoint &V = pts[i], &W = pts[(i + 1) % n];
+            const double ex = W.u - V.u, ey = W.v - V.v, D2 = ex * ex + ey * ey;
+            const double s = D2 > 0 ? std::clamp(((uv[0] - V.u) * ex + (uv[1] - V.v) * ey) / D2, 0.0, 1.0) : 0.0;
+            const double q[2] = {V.u + s * ex, V.v + s * ey};
+            const double d = std::hypot(uv[0] - q[0], uv[1] - q[1]);
+            if (d < best) {
+                best = d;
+                foot[0] = q[0];
+                foot[1] = q[1];
+                seg = V.seg;
+            }
+        }
+    }
+    double a[3], c[3];
+    if (!seg || !kx_SurfacePt(base, uv, a) || !kx_SurfacePt(base, foot, c)) return nullptr;
+    return dist(a, c) <= tol ? seg : nullptr;
+}
+
 // Where (u, v) lies on the face: 1 inside, 2 outside, 3 on its boundary.
-int classifyOnFace(const BRepFace *f, const double uv[2], TrimSegment **seg) {
+// On a trimmed face a foot within tol (the B-rep's) of a trimming loop lies
+// on it, inside or out: the rounding of a computed foot decides no side.
+int classifyOnFace(const BRepFace *f, const double uv[2], TrimSegment **seg, double tol) {
     if (seg) *seg = nullptr;
     if (uv[0] < -1e-6 || uv[0] > 1 + 1e-6 || uv[1] < -1e-6 || uv[1] > 1 + 1e-6) return 2;
-    if (kx_GetObjectType(f->surface) == KX_TYPE_TRIMSURF)
-        return kx_ClassifyPtWrtTrimSurf(f->surface, uv, 0, seg);
+    if (kx_GetObjectType(f->surface) == KX_TYPE_TRIMSURF) {
+        const int r = kx_ClassifyPtWrtTrimSurf(f->surface, uv, 0, seg);
+        if (r == 3 || !(tol > 0)) return r;
+        TrimSegment *near = sideWithin(f->surface, uv, tol);
+        if (!near) return r;
+        if (seg) *seg = near;
+        return 3;
+    }
     return (uv[0] == 0 || uv[0] == 1 || uv[1] == 0 || uv[1] == 1) ? 3 : 1;
 }
 
@@ -78,7 +119,7 @@ void onFaceDetails(BRepFace *face, double tol, BRepPointClass *rec) {
     } else {
         TrimSegment *seg = nullptr;
         const double uv[2] = {u, v};
-        classifyOnFace(face, uv, &seg);
+        classifyOnFace(face, uv, &seg, tol);
         kx_OBJ snake = seg ? kx_GetTrimSegmentObject(seg) : nullptr;
         for (BRepLoop *l = &face->outer; l && !rec->edge; l = l->next)
             for (BRepEdge *e = l->firstEdge; e; e = e->next)
@@ -205,7 +246,7 @@ int kx_ProjectPointOnBRep(const BRep *b, const double p[3], BRepPointClass *rec)
     int where = 0;
     for (int want : {1, 3}) {
         for (const Cand &c : cands)
-            if (classifyOnFace(c.face, c.uv, nullptr) == want) {
+            if (classifyOnFace(c.face, c.uv, nullptr, b->tolerance) == want) {
                 win = &c;
                 where = want;
                 break;

@@ -151,6 +151,7 @@ public:
     int addVertex(double uu, double vv) {
         uv_.push_back(uu);
         uv_.push_back(vv);
+        reach_ = std::max({reach_, std::fabs(uu * sqa_), std::fabs(vv / sqa_)});
         out_.emplace_back();
         in_.emplace_back();
         free_.push_back(0);
@@ -295,9 +296,13 @@ public:
         std::vector<int> &cands = scratch_;
         cands.clear();
         ++stamp_;
+        // A vertex within the rounding of the coordinates (1e-12 of their
+        // size) of the edge's line is on it, as one exactly on it is: it
+        // would close a triangle of no area.
+        const double off = 1e-12 * reach_ * std::hypot(sx(f) - sx(e), sy(f) - sy(e));
         vertexGrid_.visit((mx - R) / sqa_, (my - R) * sqa_, (mx + R) / sqa_, (my + R) * sqa_, [&](int c) {
             if (c == e || c == f || seen(c) || !isCandidate(c) || d2(c) > R2) return;
-            if (!(cross(e, f, c) > 0)) return;
+            if (!(cross(e, f, c) > off)) return;
             cands.push_back(c);
         });
         std::sort(cands.begin(), cands.end());
@@ -399,6 +404,7 @@ private:
     }
 
     double sqa_, L_;
+    double reach_ = 0; // largest scaled coordinate of the vertices
     std::vector<double> uv_{0.0, 0.0}; // vertex 0 is a placeholder
     std::vector<std::vector<int>> out_{{}}, in_{{}};
     std::vector<char> free_{0};

@@ -538,3 +538,47 @@ TEST_F(ContourFollowing, NormalAngleRingsNearASpherePoleLieOnTheirLevel) {
 }
 
 } // namespace
+
+// An oblique plane cut passing beside the nodes of a flat grid: the nodes
+// on the two edges beside a grid node are one node when they lie within a
+// micrometre, in millimetres as in metres. Through the grid nodes exactly,
+// at a one-ulp twin of that, and 0.3 micrometre beside them the lines have
+// the same nodes in both units (an absolute 1e-6 kept the pair apart in
+// millimetres only).
+TEST_F(ContourFollowing, NodesBesideGridNodesAgreeInMetresAndMillimetres)
+{
+    // The cut x + 3 y = 16 (in metres) passes through the grid nodes (1, 5),
+    // (4, 4) and (7, 3) and meets the sides of the square between nodes.
+    const double s = 1 / std::sqrt(10.0);
+    struct Case {
+        const char *what;
+        bool ulp;     // the cut's origin one ulp off the grid node
+        double shift; // or this far, in metres
+    } cases[] = {{"through the nodes", false, 0.0}, {"one ulp beside", true, 0.0}, {"0.3 um beside", false, 3e-7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<Line>> byUnit;
+        for (const double f : {1.0, 1000.0}) {
+            kx_SetModelUnits(model, f == 1.0 ? 2 : 7);
+            kx_OBJ flat = sb->plane(0, 0, 8 * f, 8 * f, 0.5 * f, 8);
+            double ox = 4 * f + c.shift * f;
+            if (c.ulp) ox = std::nextafter(ox, 1e300);
+            const ImplicitSurface cut{{s, 3 * s, 0}, {ox, 4 * f, 0}, 0, nullptr};
+            Tables t;
+            ASSERT_EQ(kx_TabulateImplicitValues(flat, &cut, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), nullptr),
+                      0);
+            std::vector<Line> lines;
+            std::vector<int> flags;
+            ASSERT_EQ(contour(flat, &cut, 0, t, 0.0, lines, flags), 0);
+            ASSERT_EQ(lines.size(), 1u);
+            for (const ContourPoint &n : lines[0].nodes)
+                EXPECT_NEAR((n.xyz[0] + 3 * n.xyz[1] - ox - 12 * f) * s, 0, 1e-9 * f) << "on the cut";
+            byUnit.push_back(lines);
+        }
+        const auto &m = byUnit[0][0].nodes, &mm = byUnit[1][0].nodes;
+        ASSERT_EQ(m.size(), mm.size());
+        for (size_t k = 0; k < m.size(); ++k)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(mm[k].xyz[j] / 1000, m[k].xyz[j], 1e-9) << "node " << k;
+    }
+}

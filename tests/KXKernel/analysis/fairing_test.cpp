@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -517,3 +518,45 @@ TEST_F(Fairing, RelaxIsUndoneAndRedoneWithoutItsTemporaryCurve) {
 }
 
 } // namespace
+
+// A base line whose ends coincide has no direction: refused (3) at the
+// exact point and at its one-ulp twin, oblique, in metres and millimetres
+// alike (in millimetres at 60 m the twin's length is 7e-12, which an
+// absolute 1e-12 took for a direction of rounding); a line of a micrometre
+// is a line in both units and stretches the same.
+TEST_F(Fairing, StretchAlongACoincidentLineAndItsTwin) {
+    struct Case {
+        const char *what;
+        int ulps;       // B is A moved this many ulps in every coordinate
+        double micro;   // or this many micrometres along (1, 1, 1)
+        int rc;
+    } cases[] = {{"coincident", 0, 0, 3}, {"one ulp", 1, 0, 3}, {"four ulps", 4, 0, 3}, {"a micrometre", 0, 1, 0}};
+    int k = 0;
+    for (const double f : {1.0, 1000.0}) {
+        kx_SetModelUnits(model, f == 1.0 ? 2 : 7);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (f == 1.0 ? " in metres" : " in millimetres"));
+            const std::string n = std::to_string(k++);
+            double a[3] = {60 * f, 5 * f, 3 * f}, b[3];
+            for (int j = 0; j < 3; ++j) {
+                b[j] = a[j] + c.micro * 1e-6 * f / std::sqrt(3.0);
+                for (int u = 0; u < c.ulps; ++u)
+                    b[j] = std::nextafter(b[j], 1e300);
+            }
+            kx_OBJ A = point(model, ("A" + n).c_str(), a[0], a[1], a[2]),
+                   B = point(model, ("B" + n).c_str(), b[0], b[1], b[2]);
+            kx_OBJ line = build(model, ("L" + n).c_str(), "Line", {kx_DEFAULTOBJECT, A, B}, {4, 1});
+            // Beside the line's middle, across it; the control curve is the
+            // base line itself, so nothing moves.
+            const double q[3] = {0.5 * (a[0] + b[0]) + f, 0.5 * (a[1] + b[1]) - f, 0.5 * (a[2] + b[2])};
+            kx_OBJ p = point(model, ("p" + n).c_str(), q[0], q[1], q[2]);
+            SDAH list{0, nullptr};
+            kx_AppendToSDAH(&list, p);
+            EXPECT_EQ(kx_NonuniformStretch(line, line, &list), c.rc);
+            const auto x = at(p);
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(x[size_t(j)], q[j], 1e-9 * f);
+            kx_RedimSDAH(&list, 0);
+        }
+    }
+}

@@ -773,3 +773,56 @@ TEST_F(SuperBlendTest, SideConditionsOnTwistedCurvesAndCollapsedEdges) {
 }
 
 } // namespace
+
+namespace {
+
+// A patch of half a millimetre with curvature sides is the same patch in
+// metres and in millimetres (scaled): the curvature term across each side
+// is taken by the angle between the patch's derivatives, not by an
+// absolute 1e-12 on E G - F^2 (a length^4, about 6e-14 for half a
+// millimetre in metres). The patch of a metre in metres agrees too.
+TEST_F(SuperBlendTest, ACurvatureSidedPatchOfHalfAMillimetreInMetresAndMillimetres) {
+    struct Case {
+        const char *what;
+        int units;
+        double size; // of the patch, in the model's unit
+    } cases[] = {{"0.5 mm in metres", 2, 5e-4}, {"0.5 mm in millimetres", 7, 0.5}, {"1 m in metres", 2, 1.0}};
+    const double w[9] = {0.05, -0.1, 0.2, 0.15, 0.3, -0.05, 0.1, 0.0, -0.2};
+    std::vector<std::vector<V3>> shapes;
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_SetModelUnits(model, c.units);
+        const double L = c.size;
+        const std::string n = std::to_string(k++);
+        auto scaled = [&](const char *name, V3 a, V3 b, V3 d) {
+            for (V3 *p : {&a, &b, &d})
+                for (double &x : *p)
+                    x *= L;
+            return bezier((name + n).c_str(), a, b, d);
+        };
+        std::vector<kx_OBJ> curves{scaled("E1", {0, 0, 0}, {0.5, 0, kxtest::kProfileF}, {1, 0, 0}),
+                                   scaled("E2", {1, 1, 0}, {1, 0.5, kxtest::kProfileG}, {1, 0, 0}),
+                                   scaled("E3", {1, 1, 0}, {0.5, 1, kxtest::kProfileF}, {0, 1, 0}),
+                                   scaled("E4", {0, 0, 0}, {0, 0.5, kxtest::kProfileG}, {0, 1, 0})};
+        std::vector<kxtest::Arg> values;
+        for (double x : w)
+            values.emplace_back(x * L);
+        kx_OBJ s = superBlend(("Mm" + n).c_str(), {2, 2, 2, 2}, 5, 5, values, curves);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        std::vector<V3> shape;
+        for (int i = 0; i <= 8; ++i)
+            for (int j = 0; j <= 8; ++j) {
+                V3 p = node(s, i, j);
+                for (double &x : p)
+                    x /= L;
+                shape.push_back(p);
+            }
+        shapes.push_back(shape);
+    }
+    for (size_t c = 1; c < shapes.size(); ++c)
+        for (size_t q = 0; q < shapes[0].size(); ++q)
+            kxtest::expectNear(shapes[c][q], shapes[0][q], 1e-9, cases[c].what);
+}
+
+} // namespace

@@ -554,4 +554,47 @@ TEST_F(BRepTest, TrimmedFaceEdgesTakeTheSidesOfTheirBase) {
     EXPECT_GT(hole->firstEdge->id, hole->id);
 }
 
+// A UVSnake whose magnet lies on the side u = 1 takes that side as its
+// edge, at the exact 1 and at its rounding twins (a computed magnet's
+// 1 - 1.1e-16), in metres and in millimetres; a magnet a micrometre inside
+// runs along no side.
+TEST_F(BRepTest, UVSnakeOnASideAndItsTwinsTakeTheSide) {
+    struct Case {
+        const char *what;
+        double u;
+        int type; // of the face's second edge
+    } cases[] = {{"on the side", 1.0, 1},
+                 {"one ulp inside", std::nextafter(1.0, 0.0), 1},
+                 {"four ulps inside", 1.0 - 4.4e-16, 1},
+                 {"a micrometre inside", 1.0 - 1e-6, 4}};
+    for (const double f : {1.0, 1000.0}) {
+        kx_SetModelUnits(model, f == 1.0 ? 2 : 7);
+        kx_OBJ base = quad({0, 0, 0}, {f, 0, 0}, {0, f, 0}, {f, f, 0});
+        auto mag = [&](double u, double v) {
+            return kxtest::build(model, sb->name("M").c_str(), "AbsMagnet", {base, u, v});
+        };
+        auto snake = [&](const char *type, std::vector<Arg> args, std::vector<int32_t> ints) {
+            args.insert(args.begin(), Arg(kx_DEFAULTOBJECT));
+            return kxtest::build(model, sb->name("S").c_str(), type, args, ints);
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (f == 1.0 ? " in metres" : " in millimetres"));
+            std::vector<Arg> args{base,
+                                  snake("LineSnake", {mag(0, 0), mag(c.u, 0)}, {8, 1}),
+                                  snake("UVSnake", {mag(c.u, 0.5)}, {8, 1, 1}),
+                                  snake("LineSnake", {mag(c.u, 1), mag(0, 1)}, {8, 1}),
+                                  snake("EdgeSnake", {base}, {8, 1, -4})};
+            kx_OBJ ts = kxtest::build(model, sb->name("TS").c_str(), "TrimSurf", args, {8, 1, 8, 1, 0, 1, 200}, {4});
+            ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts);
+            kx_FreeBRep(&brep);
+            ASSERT_EQ(kxtest::brepOfSurfaces(&ts, 1, 1e-9 * f, &brep), 0);
+            std::vector<int> types;
+            for (const BRepEdge *e = brep.firstFace->outer.firstEdge; e; e = e->next)
+                types.push_back(e->type);
+            ASSERT_EQ(types.size(), 4u);
+            EXPECT_EQ(types[1], c.type);
+        }
+    }
+}
+
 } // namespace

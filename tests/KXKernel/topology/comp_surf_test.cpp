@@ -1640,3 +1640,49 @@ TEST_F(CompSurfTest, TrimmedFaceWithItsOrientationFlagSetKeepsTheShellsSense) {
             EXPECT_NEAR(props[12], z0 + c / 2, 1e-9);
         }
 }
+
+namespace {
+
+// A lone face trimmed by a square loop: a point over the loop's side at
+// x = 1.5 (in metres), and its one-ulp twins on either side, project onto
+// that side of the face (an edge, class 28) in metres and in millimetres,
+// and a point a micrometre inside or outside the side is on it too (the
+// B-rep's tolerance); a point well inside is on the face (12).
+class TrimmedFaceProjection : public SurfaceSetTest {};
+
+TEST_F(TrimmedFaceProjection, FeetOnATrimmedSideAndTheirTwinsAreOnItsEdge) {
+    struct Case {
+        const char *what;
+        int ulps;     // x moved this many ulps (negative: towards the face's inside)
+        double shift; // or this far, in metres
+        int cls;
+    } cases[] = {{"on the side", 0, 0, 28},        {"one ulp outside", 1, 0, 28},     {"one ulp inside", -1, 0, 28},
+                 {"0.1 um outside", 0, 1e-7, 28}, {"0.1 um inside", 0, -1e-7, 28}, {"well inside", 0, -0.1, 12}};
+    for (const double f : {1.0, 1000.0}) {
+        kx_SetModelUnits(model, f == 1.0 ? 2 : 7);
+        TrimBuilder tb{*sb, sb->plane(0, 0, 2 * f, 2 * f, 0.25 * f)};
+        kx_OBJ face = tb.trim(tb.polygon({{0.25, 0.25}, {0.75, 0.3}, {0.75, 0.75}, {0.3, 0.7}}));
+        ASSERT_TRUE(kx_ForceValidTable(face)) << kx_GetObjectError(face);
+        BRep lone{};
+        ASSERT_EQ(brepOfSurfaces(&face, 1, 1e-6 * f, &lone), 0);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (f == 1.0 ? " in metres" : " in millimetres"));
+            double x = (1.5 + c.shift) * f;
+            for (int k = 0; k < std::abs(c.ulps); ++k)
+                x = std::nextafter(x, c.ulps > 0 ? 1e300 : -1e300);
+            const double p[3] = {x, 1.1 * f, 1.3 * f};
+            BRepPointClass rec;
+            ASSERT_EQ(kx_ProjectPointOnBRep(&lone, p, &rec), 1);
+            EXPECT_EQ(rec.cls, c.cls);
+            // The foot, to the projection's own tolerance (a millionth of
+            // the base's size).
+            EXPECT_NEAR(rec.point[0], x, 1e-6 * f);
+            EXPECT_NEAR(rec.point[1], 1.1 * f, 1e-6 * f);
+            EXPECT_NEAR(rec.point[2], 0.25 * f, 1e-9 * f);
+            if (c.cls == 28) EXPECT_NE(rec.edge, nullptr);
+        }
+        kx_FreeBRep(&lone);
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/trimmed.h"
@@ -291,6 +292,38 @@ TEST(TriangulationRecord, CopyReplacesTheDestinationsListsWithFreshBlocks) {
     EXPECT_EQ(b->corners.data[1], 3);
     kx_FreeTrimSurfTriangulation(&b);
     EXPECT_EQ(b, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Sides tabulated point by point are straight up to the rounding of their
+// points: an oblique side's inner points lie a rounding off its line, an
+// axis-parallel side's exactly on it. Either way no triangle closes on
+// three points of one side (a triangle of area 1e-19, or turned over, came
+// of an oblique side at 600 triangles wanted).
+TEST_F(RegionTriangulatorTest, PointsOfAStraightSideCloseNoTriangle) {
+    struct Case {
+        const char *what;
+        std::vector<UV> corners;
+        double area;
+    } cases[] = {{"oblique sides", {{0.1, 0.1}, {0.9, 0.23}, {0.37, 0.8}}, 0.26245},
+                 {"axis-parallel sides", {{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.8}, {0.1, 0.8}}, 0.56}};
+    for (const Case &c : cases)
+        for (int per : {5, 17})
+            for (int n : {100, 600}) {
+                SCOPED_TRACE(std::string(c.what) + " " + std::to_string(per) + " " + std::to_string(n));
+                const std::vector<Loop> loops = {polygonLoop(c.corners, per)};
+                TrimSurfTriangulation *t = run(loops, n);
+                ASSERT_EQ(ok, 1);
+                const MeshFacts f = meshFacts(*t, loops);
+                EXPECT_NEAR(f.area, c.area, 1e-12);
+                EXPECT_GT(f.minArea, 1e-6 * c.area);
+                EXPECT_EQ(f.outside, 0);
+                EXPECT_EQ(f.doubledSides, 0);
+                kx_FreeTrimSurfTriangulation(&t);
+            }
 }
 
 } // namespace
