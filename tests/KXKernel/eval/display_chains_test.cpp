@@ -495,3 +495,41 @@ TEST_F(DisplayChains, PlaneAndFrameOfAMillimetreModel) {
     }
     kx_DestroyModel(m);
 }
+
+// The box a plane is drawn over: -5..5 in a model with nothing else in it,
+// and the points' box with its mirror image in y = 0 in a model symmetric
+// in y (y from -3000 to 3000, so 6000 is still the largest side).
+TEST_F(DisplayChains, PlaneOfAnEmptyModelAndOfAMirroredOne) {
+    const struct {
+        const char *text;
+        double y[2], z[2];
+    } cases[] = {
+        {"Vesmar 1.34 \nUnits: mm\nBeginModel;\nXPlane xp 1 1 / 4 ;\nEndModel;\n", {-5.5, 5.5}, {-5.5, 5.5}},
+        {"Vesmar 1.34 \nUnits: mm\nSymmetry:  y\nBeginModel;\nAbsPoint lo 1 1 / 0 0 0 ;\n"
+         "AbsPoint hi 1 1 / 6000 3000 1500 ;\nXPlane xp 1 1 / 4 ;\nEndModel;\n",
+         {-3300, 3300},
+         {-300, 1800}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        kx_MODEL m = kxtest::readText(c.text);
+        ASSERT_NE(m, nullptr);
+        kx_OBJ xp = kx_GetObjectFromName(m, "xp");
+        for (int round = 0; round < 2; ++round) {
+            kx_InvalidateObject(xp);
+            ASSERT_EQ(kx_ForceValidTable(xp), 1);
+            int count = 0, columns = 0;
+            const double *p = kx_GetTableChainNodeLine(xp, 0, 0, &count, &columns);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(count, 5);
+            const double yz[5][2] = {{c.y[0], c.z[0]}, {c.y[0], c.z[1]}, {c.y[1], c.z[1]}, {c.y[1], c.z[0]},
+                                     {c.y[0], c.z[0]}};
+            for (int r = 0; r < 5; ++r) {
+                EXPECT_EQ(p[3 * r], 4.0) << r;
+                EXPECT_NEAR(p[3 * r + 1], yz[r][0], 1e-9) << r;
+                EXPECT_NEAR(p[3 * r + 2], yz[r][1], 1e-9) << r;
+            }
+        }
+        kx_DestroyModel(m);
+    }
+}
