@@ -657,3 +657,50 @@ TEST_F(SurfaceHermite, RationalCurveWithAKinkBetweenTableNodes) {
             EXPECT_NEAR(kx::A3(&out, k, 1, c + 1), want[k].d[c], 5e-3) << want[k].t << " " << c;
         }
 }
+
+// A rational surface: the kinked curve above (knots 2, 3.11, 3.11, 5) and
+// its copy moved by (0.5, 1, 2) with doubled weights, joined linearly in v.
+// Its table read at the crease u = 0.37 from each side and inside cells,
+// against scipy (one-sided polynomial pieces at the crease, derivatives by
+// central differences).
+TEST_F(SurfaceHermite, RationalSurfaceWithACreaseOffTheUnitKnots) {
+    kxtest::SurfaceBuilder sb(model);
+    const double W[5] = {1, 0.6, 1, 1.8, 1};
+    const double P[5][3] = {{0, 0, 0}, {1, 2, 0.5}, {2.2, 1.1, 0.3}, {4, 2.5, 1}, {6, 0, 0}};
+    kxtest::Net net;
+    std::vector<double> w;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 5; ++i) {
+            net.push_back({P[i][0] + 0.5 * row, P[i][1] + row, P[i][2] + 2 * row});
+            w.push_back(W[i] * (1 + row));
+        }
+    kx_OBJ s = sb.nurbsurf(net, w, 5, 2, 1, sb.knotList({2.0, 3.11, 3.11, 5.0}), nullptr, 32);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const struct {
+        double u, v;
+        int side, brk;
+        double p[3], ru[3], rv[3];
+    } want[] = {
+        {0.2, 0.3, 0, 0, {1.404880443167, 1.606479209032, 1.218427880233}, {7.43683984, 3.10411506, 0.86519213},
+         {0.59171598, 1.18343195, 2.36686391}},
+        {0.37, 0.6, 0, 1, {2.575, 1.85, 1.8}, {3.89189189, -2.91891892, -0.64864865}, {0.390625, 0.78125, 1.5625}},
+        {0.37, 0.6, 1, 1, {2.575, 1.85, 1.8}, {10.28571429, 8.0, 4.0}, {0.390625, 0.78125, 1.5625}},
+        {0.6, 0.45, 1, 0, {3.975479913048, 2.465938690276, 1.938310021611}, {4.50483966, 0.27217839, 0.33529654},
+         {0.47562426, 0.95124851, 1.90249703}},
+    };
+    for (const auto &c : want) {
+        SCOPED_TRACE(::testing::Message() << c.u << " " << c.v << " side " << c.side);
+        const double uv[2] = {c.u, c.v};
+        const int sides[2] = {c.side, c.side};
+        double p[3], ru[3], rv[3];
+        int brk[2] = {-1, -1};
+        ASSERT_EQ(kx_SurfaceHermitePoint(s, uv, sides, 1, 1, p, ru, rv, nullptr, brk), 1);
+        EXPECT_EQ(brk[0], c.brk);
+        EXPECT_EQ(brk[1], 0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(p[k], c.p[k], 1e-5) << k;
+            EXPECT_NEAR(ru[k], c.ru[k], 5e-3) << k;
+            EXPECT_NEAR(rv[k], c.rv[k], 5e-3) << k;
+        }
+    }
+}
