@@ -221,4 +221,22 @@ TEST_F(IntPointSolvers, OffsetFollowsTheNormalOfAReversedSurface) {
     }
 }
 
+// A solution on the edge of a surface's parameter square: the flat x = 0.5
+// spans y from -2 and the flat y = -2 meets it there, at u = 0 of the first.
+TEST_F(IntPointSolvers, SolutionOnTheEdgeOfASurface) {
+    kx_OBJ edgeFlat = sb->bsurf({{-2, -2, -2}, {2, -2, -2}, {-2, -2, 2}, {2, -2, 2}}, 2, 1, 1);
+    ASSERT_EQ(kx_ForceValidTable(edgeFlat), 1);
+    const double plane[6] = {0, 0, 1, 0, 0, 1}, none[3] = {0, 0, 0}, off[3] = {0, 0.25, 0};
+    for (const double *o : {none, off}) {
+        double uv1[2] = {0.5, 0.5}, uv2[2] = {0.5, 0.5}, p[3] = {0, 0, 0};
+        ASSERT_EQ(kx_IntPointPlaneSurfSurf(plane, xFlat, edgeFlat, o, tol, uv1, uv2, p), 0);
+        expectPoint(p, 0.5 + o[1], -2, 1);
+        double uv3[2] = {0.5, 0.5};
+        const double o3[3] = {o[1], 0, 0};
+        uv1[0] = uv1[1] = uv2[0] = uv2[1] = 0.5;
+        ASSERT_EQ(kx_IntPointSurfSurfSurf(xFlat, edgeFlat, zFlat, o3, tol, uv1, uv2, uv3, p), 0);
+        expectPoint(p, 0.5 + o[1], -2, 1);
+    }
+}
+
 } // namespace
