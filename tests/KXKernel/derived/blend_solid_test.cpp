@@ -159,4 +159,39 @@ TEST_F(BlendSolids, SixSurfacesRequired) {
     EXPECT_EQ(devtest::tableError(s), KX_ERR_BLENDSOLID_SURFACE_COUNT);
 }
 
+// The bulging top of the box with a graph on w: the side faces are linear
+// in w, so the Boolean sum is z = 3 w + g(w) (top(x, y) - 3), the bulge
+// carried in by the graph's value (the quadratic g(w) = 0.6 w + 0.4 w^2 of
+// the values 0, 0.3, 1) and not by w itself.
+TEST_F(BlendSolids, GraphOnWShapesTheBlendOfACurvedTop) {
+    std::vector<kxtest::Arg> faces = boxFaces();
+    faces[3] = sb->bsurf({{0, 2, 3},
+                          {0, 1, 3},
+                          {0, 0, 3},
+                          {0.5, 2, 3},
+                          {0.5, 1, 4},
+                          {0.5, 0, 3},
+                          {1, 2, 3},
+                          {1, 1, 3},
+                          {1, 0, 3}},
+                         3, 2, 2);
+    kx_OBJ g = build(model, "GW", "BGraph", {0.0, 0.3, 1.0}, {2}, {3});
+    std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, g};
+    args.insert(args.end(), faces.begin(), faces.end());
+    kx_OBJ s = build(model, "BG", "BlendSolid", args, {4, 1, 4, 1, 4, 1, 0}, {6});
+    ASSERT_NE(s, nullptr);
+    const std::vector<double> t = {0, 0.25, 0.5, 1}, ws = {0.25, 0.5, 0.75};
+    const auto got = devtest::solidWith(kx_EvalBlendSolid, s, t, t, ws);
+    ASSERT_FALSE(got.empty()) << kx_GetObjectError(s);
+    const auto top = devtest::surfaceWith(devtest::dispatchSurface, faces[3].obj, {1.0, 0.75, 0.5, 0.0}, t);
+    ASSERT_FALSE(top.empty());
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            for (size_t k = 0; k < ws.size(); ++k) {
+                const double w = ws[k], gw = 0.6 * w + 0.4 * w * w;
+                const P3 want{t[i], 2 * t[j], 3 * w + gw * (top[j][i][2] - 3)};
+                EXPECT_LT(devtest::dist(got[i][j][k], want), 1e-9) << i << " " << j << " " << k;
+            }
+}
+
 } // namespace

@@ -608,3 +608,99 @@ TEST_F(SurfaceHermite, NormalsAtAPoleOnEachSideOfTheSquare) {
 }
 
 } // namespace
+
+// A rational quadratic on the knots 2, 2, 2, 3.11, 3.11, 5, 5, 5 (a kink at
+// t = 0.37, inside a cell of its 32-division table) read back through its
+// table between nodes, just before the kink, on it and just after: the
+// points and the derivatives in t against scipy's BSpline of the weighted
+// points over the weights. On the kink the value is the point and the
+// tangent after it; the tangent before it is reached from below.
+TEST_F(SurfaceHermite, RationalCurveWithAKinkBetweenTableNodes) {
+    kx_OBJ kl = kxtest::build(model, "KL", "KnotList", {2.0, 3.11, 3.11, 5.0}, {}, {4});
+    const double W[5] = {1, 0.6, 1, 1.8, 1};
+    const double P[5][3] = {{0, 0, 0}, {1, 2, 0.5}, {2.2, 1.1, 0.3}, {4, 2.5, 1}, {6, 0, 0}};
+    std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kl};
+    for (int i = 0; i < 5; ++i) {
+        args.emplace_back(kxtest::point(model, ("Q" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+        args.emplace_back(W[i]);
+    }
+    kx_OBJ nc = kxtest::build(model, "NC", "NURBCurve", args, {8, 4, 2}, {5});
+    ASSERT_NE(nc, nullptr);
+    const struct {
+        double t, p[3], d[3];
+    } want[] = {
+        {0.2, {1.174111212397448, 1.1449407474931632, 0.2953509571558797},
+         {7.436839844142767, 3.1041150598009475, 0.8651921333478473}},
+        {0.36, {2.1596776600507392, 1.128189822414565, 0.30622295179823905},
+         {4.173185011086352, -2.715215268438131, -0.5950039285442994}},
+        {0.3699, {2.199610671139375, 1.1002917957254865, 0.300064839435563},
+         {3.8946853950353333, -2.916995212342964, -0.6481399697341228}},
+        {0.37, {2.2, 1.1, 0.3}, {10.285714285714285, 8.0, 4.0}},
+        {0.3701, {2.2010282428056875, 1.1007996422495736, 0.30039982742200355},
+         {10.279143076678565, 7.992846221930754, 3.9965490393172485}},
+        {0.38, {2.2996902807138304, 1.17653999311735, 0.3383314487979945},
+         {9.663984774650457, 7.319445864798841, 3.6718659504772533}},
+        {0.55, {3.430769230769231, 1.807692307692308, 0.6692307692307694},
+         {4.911505588428662, 1.251808021038786, 0.7842209072978283}},
+    };
+    const int n = int(std::size(want));
+    Arr T, out;
+    std::vector<double> ts;
+    for (const auto &w : want)
+        ts.push_back(w.t);
+    fillList(&T, ts);
+    kx_Redim(&out, 3, 0, n - 1, 0, 1, 1, 3);
+    ASSERT_EQ(kx_CurveFromHermiteTable(nc, &T, 1, &out), 1) << kx_GetObjectError(nc);
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(kx::A3(&out, k, 0, c + 1), want[k].p[c], 1e-5) << want[k].t << " " << c;
+            EXPECT_NEAR(kx::A3(&out, k, 1, c + 1), want[k].d[c], 5e-3) << want[k].t << " " << c;
+        }
+}
+
+// A rational surface: the kinked curve above (knots 2, 3.11, 3.11, 5) and
+// its copy moved by (0.5, 1, 2) with doubled weights, joined linearly in v.
+// Its table read at the crease u = 0.37 from each side and inside cells,
+// against scipy (one-sided polynomial pieces at the crease, derivatives by
+// central differences).
+TEST_F(SurfaceHermite, RationalSurfaceWithACreaseOffTheUnitKnots) {
+    kxtest::SurfaceBuilder sb(model);
+    const double W[5] = {1, 0.6, 1, 1.8, 1};
+    const double P[5][3] = {{0, 0, 0}, {1, 2, 0.5}, {2.2, 1.1, 0.3}, {4, 2.5, 1}, {6, 0, 0}};
+    kxtest::Net net;
+    std::vector<double> w;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 5; ++i) {
+            net.push_back({P[i][0] + 0.5 * row, P[i][1] + row, P[i][2] + 2 * row});
+            w.push_back(W[i] * (1 + row));
+        }
+    kx_OBJ s = sb.nurbsurf(net, w, 5, 2, 1, sb.knotList({2.0, 3.11, 3.11, 5.0}), nullptr, 32);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const struct {
+        double u, v;
+        int side, brk;
+        double p[3], ru[3], rv[3];
+    } want[] = {
+        {0.2, 0.3, 0, 0, {1.404880443167, 1.606479209032, 1.218427880233}, {7.43683984, 3.10411506, 0.86519213},
+         {0.59171598, 1.18343195, 2.36686391}},
+        {0.37, 0.6, 0, 1, {2.575, 1.85, 1.8}, {3.89189189, -2.91891892, -0.64864865}, {0.390625, 0.78125, 1.5625}},
+        {0.37, 0.6, 1, 1, {2.575, 1.85, 1.8}, {10.28571429, 8.0, 4.0}, {0.390625, 0.78125, 1.5625}},
+        {0.6, 0.45, 1, 0, {3.975479913048, 2.465938690276, 1.938310021611}, {4.50483966, 0.27217839, 0.33529654},
+         {0.47562426, 0.95124851, 1.90249703}},
+    };
+    for (const auto &c : want) {
+        SCOPED_TRACE(::testing::Message() << c.u << " " << c.v << " side " << c.side);
+        const double uv[2] = {c.u, c.v};
+        const int sides[2] = {c.side, c.side};
+        double p[3], ru[3], rv[3];
+        int brk[2] = {-1, -1};
+        ASSERT_EQ(kx_SurfaceHermitePoint(s, uv, sides, 1, 1, p, ru, rv, nullptr, brk), 1);
+        EXPECT_EQ(brk[0], c.brk);
+        EXPECT_EQ(brk[1], 0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(p[k], c.p[k], 1e-5) << k;
+            EXPECT_NEAR(ru[k], c.ru[k], 5e-3) << k;
+            EXPECT_NEAR(rv[k], c.rv[k], 5e-3) << k;
+        }
+    }
+}

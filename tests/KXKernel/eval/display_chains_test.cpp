@@ -14,6 +14,7 @@
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 #include "support/point_ref.h"
 #include "support/surface_builders.h"
 
@@ -440,5 +441,95 @@ TEST_F(DisplayChains, SlantedPlaneRectangleHoldsTheModelBox) {
         }
         EXPECT_NEAR(lo, 0, 1e-9) << k;
         EXPECT_NEAR(hi, len[k], 1e-9) << k;
+    }
+}
+
+// A model read in millimetres, its points spanning 6000 x 3000 x 1500: the
+// x plane at 2500 is drawn over the box grown by 300 (5 % of 6000) on
+// every side, and the frame's axes are 700 long (a fifth of the mean side,
+// 3500). Neither drawing feeds back into the box the other is sized from,
+// nor into its own when it is built again.
+TEST_F(DisplayChains, PlaneAndFrameOfAMillimetreModel) {
+    kx_MODEL m = kxtest::readText("Vesmar 1.34 \nUnits: mm\nBeginModel;\n"
+                                  "AbsPoint lo 1 1 / 0 0 0 ;\nAbsPoint hi 1 1 / 6000 3000 1500 ;\n"
+                                  "AbsPoint F0 1 1 / 1000 2000 500 ;\nAbsPoint F1 1 1 / 1000 2000 1500 ;\n"
+                                  "AbsPoint F2 1 1 / 1000 1000 500 ;\n"
+                                  "XPlane xp 1 1 / 2500 ;\nFrame3 fr 1 1 / F0 F1 F2 ;\nEndModel;\n");
+    ASSERT_NE(m, nullptr);
+    kx_OBJ xp = kx_GetObjectFromName(m, "xp"), fr = kx_GetObjectFromName(m, "fr");
+    ASSERT_TRUE(xp && fr);
+    const double rect[5][3] = {{2500, -300, -300}, {2500, -300, 1800}, {2500, 3300, 1800}, {2500, 3300, -300},
+                               {2500, -300, -300}};
+    // The frame: x along F0 -> F1 (+z), y towards F2 (-y), z = x cross y (+x).
+    const double O[3] = {1000, 2000, 500}, ax[3][3] = {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}};
+    const struct {
+        int axis;
+        double from, to;
+    } dash[6] = {{0, 0, 1}, {1, 0, 0.4}, {1, 0.6, 1}, {2, 0, 0.25}, {2, 0.375, 0.625}, {2, 0.75, 1}};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            kx_InvalidateObject(round == 1 ? xp : fr);
+            kx_InvalidateObject(round == 1 ? fr : xp);
+        }
+        ASSERT_EQ(kx_ForceValidTable(xp), 1) << kx_GetObjectError(xp);
+        ASSERT_EQ(kx_ForceValidTable(fr), 1) << kx_GetObjectError(fr);
+        int count = 0, columns = 0;
+        const double *p = kx_GetTableChainNodeLine(xp, 0, 0, &count, &columns);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(count, 5);
+        ASSERT_EQ(columns, 3);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(p[3 * r + c], rect[r][c], 1e-9) << r << " " << c;
+        ASSERT_EQ(kx_GetTableChainNumNodes(fr), 1);
+        for (int k = 0; k < 6; ++k) {
+            const double *q = kx_GetTableChainNodeLine(fr, 0, k, &count, &columns);
+            ASSERT_NE(q, nullptr);
+            ASSERT_EQ(count, 2);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(q[c], O[c] + 700 * dash[k].from * ax[dash[k].axis][c], 1e-9) << k;
+                EXPECT_NEAR(q[3 + c], O[c] + 700 * dash[k].to * ax[dash[k].axis][c], 1e-9) << k;
+            }
+        }
+    }
+    kx_DestroyModel(m);
+}
+
+// The box a plane is drawn over: -5..5 in a model with nothing else in it,
+// and the points' box with its mirror image in y = 0 in a model symmetric
+// in y (y from -3000 to 3000, so 6000 is still the largest side).
+TEST_F(DisplayChains, PlaneOfAnEmptyModelAndOfAMirroredOne) {
+    const struct {
+        const char *text;
+        double y[2], z[2];
+    } cases[] = {
+        {"Vesmar 1.34 \nUnits: mm\nBeginModel;\nXPlane xp 1 1 / 4 ;\nEndModel;\n", {-5.5, 5.5}, {-5.5, 5.5}},
+        {"Vesmar 1.34 \nUnits: mm\nSymmetry:  y\nBeginModel;\nAbsPoint lo 1 1 / 0 0 0 ;\n"
+         "AbsPoint hi 1 1 / 6000 3000 1500 ;\nXPlane xp 1 1 / 4 ;\nEndModel;\n",
+         {-3300, 3300},
+         {-300, 1800}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        kx_MODEL m = kxtest::readText(c.text);
+        ASSERT_NE(m, nullptr);
+        kx_OBJ xp = kx_GetObjectFromName(m, "xp");
+        for (int round = 0; round < 2; ++round) {
+            kx_InvalidateObject(xp);
+            ASSERT_EQ(kx_ForceValidTable(xp), 1);
+            int count = 0, columns = 0;
+            const double *p = kx_GetTableChainNodeLine(xp, 0, 0, &count, &columns);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(count, 5);
+            const double yz[5][2] = {{c.y[0], c.z[0]}, {c.y[0], c.z[1]}, {c.y[1], c.z[1]}, {c.y[1], c.z[0]},
+                                     {c.y[0], c.z[0]}};
+            for (int r = 0; r < 5; ++r) {
+                EXPECT_EQ(p[3 * r], 4.0) << r;
+                EXPECT_NEAR(p[3 * r + 1], yz[r][0], 1e-9) << r;
+                EXPECT_NEAR(p[3 * r + 2], yz[r][1], 1e-9) << r;
+            }
+        }
+        kx_DestroyModel(m);
     }
 }

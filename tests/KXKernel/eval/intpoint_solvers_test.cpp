@@ -171,4 +171,72 @@ TEST_F(IntPointSolvers, AMagnetAndItsHostSurfaceAreDuplicateSupports) {
     EXPECT_EQ(kx_GetObjectError(ip), 136);
 }
 
+// A sphere octant whose orientation flag is set has its normal inwards: an
+// offset follows that normal, so it moves the point towards the centre in
+// every solver. Radius 1.5 reversed with offset 0.2 is the sphere of radius
+// 1.3, met by x = 0.5 and z = 1 at y = sqrt(0.44); in millimetres, radius
+// 3000 reversed with offset 500 is met by the tilted planes' line on the
+// sphere of radius 2500 (numpy: the positive root of |p0 + s d| = 2500).
+TEST_F(IntPointSolvers, OffsetFollowsTheNormalOfAReversedSurface) {
+    kx_OBJ inward = sb->sphereOctant(1.5, 16);
+    ASSERT_EQ(kx_SetObjectOrient(inward, 1), 1);
+    ASSERT_EQ(kx_ForceValidTable(inward), 1);
+    const double y = std::sqrt(0.44);
+    const double plane[6] = {0, 0, 1, 0, 0, 1};
+    {
+        const double off[3] = {0, 0.2, 0};
+        double uv1[2] = {0.5, 0.5}, uv2[2] = {0.5, 0.5}, p[3] = {0, 0, 0};
+        ASSERT_EQ(kx_IntPointPlaneSurfSurf(plane, inward, xFlat, off, tol, uv1, uv2, p), 0);
+        expectPoint(p, 0.5, y, 1.0);
+    }
+    {
+        const double off[3] = {0.2, 0, 0};
+        double uv1[2] = {0.5, 0.5}, uv2[2] = {0.5, 0.5}, uv3[2] = {0.5, 0.5}, p[3] = {0, 0, 0};
+        ASSERT_EQ(kx_IntPointSurfSurfSurf(inward, xFlat, zFlat, off, tol, uv1, uv2, uv3, p), 0);
+        expectPoint(p, 0.5, y, 1.0);
+    }
+    {
+        const double xPlane[6] = {0.5, 0, 0, 1, 0, 0}, off[3] = {0, 0, 0.2};
+        double uv[2] = {0.5, 0.5}, p[3] = {0, 0, 0};
+        ASSERT_EQ(kx_IntPointPlanePlaneSurf(xPlane, plane, inward, off, uv, tol, p), 0);
+        expectPoint(p, 0.5, y, 1.0);
+    }
+    kx_OBJ ball = sb->sphereOctant(3000, 8);
+    ASSERT_EQ(kx_SetObjectOrient(ball, 1), 1);
+    auto pt = [&](const char *n, double x, double yy, double z) { return kxtest::point(model, n, x, yy, z); };
+    kx_OBJ A = kxtest::build(model, "RA", "Plane3",
+                             {pt("r0", 500, 600, 0), pt("r1", 600, 800, 1000), pt("r2", 1500, 600, 0)});
+    kx_OBJ B = kxtest::build(model, "RB", "Plane3",
+                             {pt("s0", 500, 600, 0), pt("s1", 600, 800, 1000), pt("s2", 500, 1600, 0)});
+    const double on2500[3] = {716.13777700650, 1032.27555401301, 2161.37777006504};
+    const std::vector<kxtest::Arg> orders[] = {{A, B, ball, 0.0, 0.0, 500.0}, {ball, A, B, 500.0, 0.0, 0.0}};
+    int n = 0;
+    for (const auto &args : orders) {
+        kx_OBJ ip = kxtest::build(model, ("IR" + std::to_string(n++)).c_str(), "IntPoint", args);
+        ASSERT_NE(ip, nullptr);
+        double p[3] = {0, 0, 0};
+        ASSERT_EQ(kx_EvalPoint(ip, p), 1) << kx_GetObjectError(ip);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[k], on2500[k], 3e-3) << n << " " << k;
+    }
+}
+
+// A solution on the edge of a surface's parameter square: the flat x = 0.5
+// spans y from -2 and the flat y = -2 meets it there, at u = 0 of the first.
+TEST_F(IntPointSolvers, SolutionOnTheEdgeOfASurface) {
+    kx_OBJ edgeFlat = sb->bsurf({{-2, -2, -2}, {2, -2, -2}, {-2, -2, 2}, {2, -2, 2}}, 2, 1, 1);
+    ASSERT_EQ(kx_ForceValidTable(edgeFlat), 1);
+    const double plane[6] = {0, 0, 1, 0, 0, 1}, none[3] = {0, 0, 0}, off[3] = {0, 0.25, 0};
+    for (const double *o : {none, off}) {
+        double uv1[2] = {0.5, 0.5}, uv2[2] = {0.5, 0.5}, p[3] = {0, 0, 0};
+        ASSERT_EQ(kx_IntPointPlaneSurfSurf(plane, xFlat, edgeFlat, o, tol, uv1, uv2, p), 0);
+        expectPoint(p, 0.5 + o[1], -2, 1);
+        double uv3[2] = {0.5, 0.5};
+        const double o3[3] = {o[1], 0, 0};
+        uv1[0] = uv1[1] = uv2[0] = uv2[1] = 0.5;
+        ASSERT_EQ(kx_IntPointSurfSurfSurf(xFlat, edgeFlat, zFlat, o3, tol, uv1, uv2, uv3, p), 0);
+        expectPoint(p, 0.5 + o[1], -2, 1);
+    }
+}
+
 } // namespace
