@@ -646,4 +646,37 @@ TEST_F(Clearance, RationalEllipseBetweenSamples) {
     }
 }
 
+// A list of points (and a line among them, which is not measured) against a
+// curve and against the default object (the origin): the class line, the
+// header of that class, one line per point with pen 0, the curve's
+// parameter after the distance, no summary; the rms over the points alone.
+TEST_F(Clearance, PointListAgainstACurveAndTheOrigin) {
+    kx_OBJ l = build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "a", 0, 0, 0), point(model, "b", 2, 0, 0)},
+                     {1, 1});
+    kx_OBJ p1 = point(model, "P1", 1.5, 4, 0), p2 = point(model, "P2", 0.5, 0, 2);
+    kx_OBJ list = build(model, "PTS", "ObjectList", {p1, l, p2}, {}, {3});
+    ASSERT_TRUE(l && p1 && p2 && list);
+    kx_SetModelPlaces(model, 3);
+    auto listing = [&](kx_OBJ target, double *rms) {
+        FILE *out = std::tmpfile();
+        *rms = kx_PointListClearance(model, list, target, out);
+        std::rewind(out);
+        std::string s;
+        for (int c; (c = std::getc(out)) != EOF;)
+            s.push_back(char(c));
+        std::fclose(out);
+        return s;
+    };
+    double rms = -1;
+    EXPECT_EQ(listing(l, &rms), "2\n pen      X        Y        Z        d        t\n"
+                                "  0\t   1.500    4.000    0.000    4.000    0.750\n"
+                                "  0\t   0.500    0.000    2.000    2.000    0.250\n");
+    EXPECT_NEAR(rms, std::sqrt((16.0 + 4.0) / 2), 1e-9);
+    EXPECT_EQ(listing(kx_DEFAULTOBJECT, &rms), "1\n pen      X        Y        Z        d\n"
+                                               "  0\t   1.500    4.000    0.000    4.272\n"
+                                               "  0\t   0.500    0.000    2.000    2.062\n");
+    EXPECT_NEAR(rms, std::sqrt((18.25 + 4.25) / 2), 1e-12);
+    EXPECT_NEAR(kx_PointListClearance(model, list, l, nullptr), std::sqrt(10.0), 1e-9);
+}
+
 } // namespace

@@ -329,6 +329,40 @@ TEST_F(RelabelTools, SimilarLabelMeasuresTheDestinationWithoutItsOldRelabel) {
     }
 }
 
+// Values given by Real objects at the ends stay where they are (the first
+// is not set to 0 nor the last to 1), and a free value below the fixed one
+// before it is raised to it. Fixed values out of order, or above 1, refuse
+// the repair: nothing changes and the change reported is 0.
+TEST_F(RelabelTools, ForceMonotoneWithFixedEndsAndRefusals) {
+    kx_OBJ low = build(model, "LOW", "Variable", {0.2, 0.0, 1.0});
+    kx_OBJ high = build(model, "HIGH", "Variable", {0.9, 0.0, 1.0});
+    kx_OBJ mid = build(model, "MID", "Variable", {0.6, 0.0, 1.0});
+    kx_OBJ over = build(model, "OVER", "Variable", {1.2, 0.0, 2.0});
+    ASSERT_TRUE(low && high && mid && over);
+    double change = -1;
+    kx_OBJ ends = build(model, "RE", "Relabel", {Arg(low), 0.1, 0.5, Arg(high)}, {2}, {4});
+    ASSERT_NE(ends, nullptr);
+    ASSERT_EQ(kx_RelabelForceMonotone(ends, &change), 1);
+    EXPECT_EQ(values(ends), (std::vector<double>{0.2, 0.2, 0.5, 0.9}));
+    EXPECT_NEAR(change, 0.1, 1e-15);
+
+    struct Case {
+        const char *name;
+        std::vector<Arg> in;
+        std::vector<double> kept;
+    };
+    const std::vector<Case> refused = {{"RA", {0.0, Arg(mid), 0.3, Arg(low), 1.0}, {0.0, 0.6, 0.3, 0.2, 1.0}},
+                                       {"RB", {0.1, Arg(over), 0.8}, {0.1, 1.2, 0.8}}};
+    for (const Case &c : refused) {
+        kx_OBJ r = build(model, c.name, "Relabel", c.in, {2}, {int32_t(c.in.size())});
+        ASSERT_NE(r, nullptr) << c.name;
+        change = -1;
+        EXPECT_EQ(kx_RelabelForceMonotone(r, &change), 0) << c.name;
+        EXPECT_EQ(change, 0.0) << c.name;
+        EXPECT_EQ(values(r), c.kept) << c.name;
+    }
+}
+
 } // namespace
 
 // A destination of no length fails (3) at the exact point and at its

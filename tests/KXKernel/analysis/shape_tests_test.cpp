@@ -251,4 +251,59 @@ TEST_F(ShapeTestsCurved, TiltedPlanarCurveAndNearlyLinearGraphs) {
     EXPECT_EQ(kx_IsGraphLinear(bump, 3e-3, range), 1);
 }
 
+// A tilted parallelogram of six control points, placed square and oblique,
+// in metres and millimetres, and as its twin a few ulps off: planar, a
+// parallelogram and bilinear at a tolerance of a nanometre, with the frame
+// and normal of the placed edges. The same patch with its middle control
+// point of the first row lifted by ten tolerances off the plane is none of
+// them.
+TEST_F(ShapeTests, TiltedParallelogramPlacedAndLiftedOffItsPlane) {
+    kxtest::SurfaceBuilder sb(model);
+    const double P[3] = {1, 2, 3}, U[3] = {2, 1, 0}, V[3] = {0, 1, 2};
+    for (const kxtest::Placement &pl : kxtest::placements())
+        for (double lift : {0.0, 10.0}) {
+            SCOPED_TRACE(std::string(pl.name) + (lift > 0 ? " lifted" : ""));
+            const double tol = 1e-9 * pl.scale;
+            double u[3], v[3], n[3];
+            kxtest::placeDirection(pl, U, u);
+            kxtest::placeDirection(pl, V, v);
+            const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const double cl = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            for (int k = 0; k < 3; ++k) n[k] = c[k] / cl;
+            kxtest::Net net;
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    double q[3], w[3];
+                    for (int k = 0; k < 3; ++k) q[k] = P[k] + 0.5 * i * U[k] + j * V[k];
+                    kxtest::placePoint(pl, q, w);
+                    if (i == 1 && j == 0)
+                        for (int k = 0; k < 3; ++k) w[k] += lift * tol * n[k];
+                    net.push_back({w[0], w[1], w[2]});
+                }
+            kx_OBJ s = sb.bsurf(net, 3, 2, 1);
+            ASSERT_EQ(kx_ForceValidTable(s), 1);
+            double p[3], nn[3], fr[4][3], c00[3], cu[3], cv[3], cuv[3];
+            const int planar = kx_IsSurfPlanar(s, tol, p, nn);
+            const int para = kx_IsSurfParallelogram(s, tol, fr);
+            const int bilinear = kx_IsSurfPlaneBilinear(s, tol, c00, cu, cv, cuv);
+            if (lift > 0) {
+                EXPECT_EQ(planar, 0);
+                EXPECT_EQ(para, 0);
+                EXPECT_EQ(bilinear, 0);
+                continue;
+            }
+            ASSERT_EQ(planar, 1);
+            EXPECT_EQ(para, 1);
+            EXPECT_EQ(bilinear, 1);
+            const double big = 1e-12 * 100 * pl.scale;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(nn[k], n[k], 1e-9) << k;
+                EXPECT_NEAR(fr[3][k], n[k], 1e-9) << k;
+                EXPECT_NEAR(p[k], net[0][size_t(k)], big) << k;
+                EXPECT_NEAR(fr[1][k], u[k] * pl.scale, big) << k;
+                EXPECT_NEAR(fr[2][k], v[k] * pl.scale, big) << k;
+            }
+        }
+}
+
 } // namespace

@@ -170,4 +170,46 @@ TEST(Wildcard, Patterns) {
         EXPECT_EQ(kx_MatchWildcard(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
 
+// Where a "*" inside a pattern must cover at least one character, a
+// matcher of the usual kind answers otherwise: a leading or inner "*" never
+// stands for nothing, a "?" never matches past the end, and only a last "*"
+// may match the empty rest.
+TEST(Wildcard, StarsThatMustCoverACharacter) {
+    const struct {
+        const char *pattern, *text;
+        int match;
+    } cases[] = {{"", "", 1},      {"", "a", 0},      {"**", "", 1},      {"a*", "", 0},     {"a?", "a", 0},
+                 {"a?", "ab", 1},  {"*?", "x", 0},    {"*?", "xy", 1},    {"*a*", "a", 0},   {"*a*", "xa", 1},
+                 {"*a*", "ab", 0}, {"*a*", "xab", 1}, {"a*b*c", "abc", 0}, {"a*b*c", "axbyc", 1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(kx_MatchWildcard(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+}
+
+// The 16-character limit met exactly: a name set whose root, letter and
+// widest number make 16 characters is made, one more is not; next names of
+// 16 characters grow into the name only when their digits are all nines.
+TEST_F(Naming, SixteenCharactersExactly) {
+    char name[kx_OBJNAME_SIZE] = {0};
+    const std::string r13(13, 'Q'), r12(12, 'N');
+    ASSERT_EQ(kx_MakeUniqueNameSet(model, r13.c_str(), 1, 12, nullptr, name), 1);
+    EXPECT_EQ(std::string(name), r13 + "A");
+    ASSERT_EQ(kx_MakeUnique2DNameSet(model, r12.c_str(), 1, 3, 4, nullptr, name), 1);
+    EXPECT_EQ(std::string(name), r12 + "A");
+    EXPECT_EQ(kx_MakeUnique2DNameSet(model, (r12 + "N").c_str(), 1, 3, 4, nullptr, name), 0);
+    const struct {
+        const char *old, *next;
+    } cases[] = {{"ABCDEFGHIJKLMN18", "ABCDEFGHIJKLMN19"},
+                 {"ABCDEFGHIJKL0999", "ABCDEFGHIJKL1000"},
+                 {"ABCDEFGHIJKLMNO9", "ABCDEFGHIJKLMN10"},
+                 {"ABCDEFGHIJKLM99", "ABCDEFGHIJKLM100"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(kx_NewNameBrief(model, c.old, 'c', name), int(std::string(c.next).size())) << c.old;
+        EXPECT_STREQ(name, c.next);
+    }
+    // The next name taken: the base word counted from the start.
+    kxtest::point(model, "curve7");
+    EXPECT_EQ(kx_NewNameLong(model, "curve6", 'c', 1, name), 6);
+    EXPECT_STREQ(name, "curve1");
+}
+
 } // namespace

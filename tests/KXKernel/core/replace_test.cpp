@@ -490,3 +490,45 @@ TEST_F(Graph, DestroyRemovesEveryEntryOfTheDependent) {
     kx_ObjectDestroy(l);
     EXPECT_EQ(depsOf(a), std::vector<kx_OBJ>{k});
 }
+
+// A replacer that is itself a dependent of the replacee (a point placed
+// relative to it) keeps the replacee: pointing it at itself would close a
+// loop. The others move, and the replacee may not be deleted.
+TEST_F(Graph, ReplacementByADirectDependentKeepsItsOwnSupport) {
+    kx_OBJ r = kxtest::build(model, "R", "RelPoint", {a, 0.0, 0.0, 2.0});
+    ASSERT_NE(r, nullptr);
+    int canDelete = -1;
+    ASSERT_EQ(kx_CanReplace(a, r, &canDelete), 1);
+    EXPECT_EQ(canDelete, 0);
+    ASSERT_EQ(kx_ReplaceObject2(a, r, &canDelete), 1);
+    EXPECT_EQ(canDelete, 0);
+    EXPECT_EQ(supsOf(r)[0], a);
+    EXPECT_EQ(supsOf(l), (std::vector<kx_OBJ>{kx_DEFAULTOBJECT, r, r}));
+    EXPECT_EQ(supsOf(k), (std::vector<kx_OBJ>{kx_DEFAULTOBJECT, r, b}));
+    EXPECT_EQ(depsOf(a), (std::vector<kx_OBJ>{r}));
+    kxtest::expectLinksConsistent(model);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(e, p), 1); // the bead halfway along K, now from R to B
+    EXPECT_DOUBLE_EQ(p[0], 0.5);
+    EXPECT_DOUBLE_EQ(p[2], 1.0);
+}
+
+// A diamond: S stands on L and K, both on A. The order is that in which a
+// depth-first walk over the supports, in slot order, finishes: L before K
+// because S names L first, whatever their order in the list (a sort that
+// takes ready objects in list order would put K first).
+TEST_F(Graph, TopologicalSortOfADiamondFollowsTheSupportSlots) {
+    for (const std::vector<kx_OBJ> &in :
+         {std::vector<kx_OBJ>{s, k, l, a}, std::vector<kx_OBJ>{s, l, k, a}, std::vector<kx_OBJ>{k, s, a, l}}) {
+        SDAH list{0, nullptr};
+        for (kx_OBJ o : in)
+            kx_AppendToSDAH(&list, o);
+        EXPECT_EQ(kx_TopologicalSort(&list), 1);
+        const std::vector<kx_OBJ> out(list.data, list.data + list.count);
+        kx_RedimSDAH(&list, 0);
+        // Started from K when K comes first: A, K, then S's walk gives L, S.
+        const std::vector<kx_OBJ> want =
+            in[0] == k ? std::vector<kx_OBJ>{a, k, l, s} : std::vector<kx_OBJ>{a, l, k, s};
+        EXPECT_EQ(out, want);
+    }
+}

@@ -195,4 +195,40 @@ TEST_F(RulWriter, MagnetsBetweenUnevenRulings) {
     }
 }
 
+// Skewed rulings: the start edge runs x = u + 3u^2, the end edge x = 7u - 3u^2
+// (control points 0, 0.5, 4 and 0, 3.5, 4), y 0 and 2, straight across in v.
+// A magnet on the end edge (v = 1) is placed by the segment between the
+// rulings' ends on that edge, not on the start edge; one between rulings by
+// the skewed quadrilateral, solved here by hand (y gives tau, x then sigma).
+TEST_F(RulWriter, MagnetsOnTheEndEdgeOfSkewedRulings) {
+    for (const char *r : {"AbsPoint c0 1 1 / 0 0 0 ;", "AbsPoint c1 1 1 / 0.5 0 0 ;", "AbsPoint c2 1 1 / 4 0 0 ;",
+                          "AbsPoint d0 1 1 / 0 2 0 ;", "AbsPoint d1 1 1 / 3.5 2 0 ;", "AbsPoint d2 1 1 / 4 2 0 ;",
+                          "BSurf W 3 1 4x1 2x1 0 / 2 1 3 { c0 c1 c2 d0 d1 d2 } ;",
+                          "AbsMagnet onEnd 5 1 / W 0.3 1 ;", "AbsMagnet inside 5 1 / W 0.3 0.6 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    surface = kx_GetObjectFromName(model, "W");
+    int nu = 0, nv = 0;
+    ASSERT_NE(kx_GetSurfaceTable(surface, &nu, &nv), nullptr);
+    ASSERT_EQ(nu, 4);
+    auto xa = [](double u) { return u + 3 * u * u; };
+    auto xb = [](double u) { return 7 * u - 3 * u * u; };
+    const auto r = write({2});
+    ASSERT_EQ(r.size(), size_t(3 + nu + 1 + 4));
+    auto pointOf = [&](const char *name) -> const Record * {
+        for (size_t k = 3 + size_t(nu) + 1; k + 1 < r.size(); ++k)
+            if (r[k].text(8, std::strlen(name)) == name) return &r[k + 1];
+        return nullptr;
+    };
+    const Record *onEnd = pointOf("onEnd"), *inside = pointOf("inside");
+    ASSERT_TRUE(onEnd && inside);
+    const double b0 = xb(0.25), b1 = xb(0.5), a0 = xa(0.25), a1 = xa(0.5);
+    EXPECT_NEAR(onEnd->real(1), (1 + (xb(0.3) - b0) / (b1 - b0)) / 4, 1e-6);
+    EXPECT_NEAR(onEnd->real(2), 1, 1e-6);
+    EXPECT_NEAR(onEnd->real(3), xb(0.3), 1e-6);
+    const double tau = 0.6, x = (1 - tau) * xa(0.3) + tau * xb(0.3);
+    const double sigma = (x - (1 - tau) * a0 - tau * b0) / ((1 - tau) * (a1 - a0) + tau * (b1 - b0));
+    EXPECT_NEAR(inside->real(1), (1 + sigma) / 4, 1e-6);
+    EXPECT_NEAR(inside->real(2), tau, 1e-6);
+}
+
 } // namespace
