@@ -158,8 +158,11 @@ KXAPI int kx_SolveBilinear(const double P[3], const double C[12], double st[2]) 
             Xs[k] = (1 - t) * (C1[k] - C0[k]) + t * (C3[k] - C2[k]);
             Xt[k] = (1 - s) * (C2[k] - C0[k]) + s * (C3[k] - C1[k]);
         }
+        // Converged when what is left of P - X along each mean derivative
+        // is a billionth of the patch's width that way: the same test for
+        // the same patch in metres or millimetres, however small.
         const double ra = kxm::dot3(R, A), rb = kxm::dot3(R, B);
-        if (std::fabs(ra) < 1e-6 && std::fabs(rb) < 1e-6) return 0;
+        if (std::fabs(ra) <= 1e-9 * kxm::dot3(A, A) && std::fabs(rb) <= 1e-9 * kxm::dot3(B, B)) return 0;
         const double M[4] = {kxm::dot3(Xs, A), kxm::dot3(Xt, A), kxm::dot3(Xs, B), kxm::dot3(Xt, B)};
         const double rhs[2] = {ra, rb};
         double d[2];

@@ -396,7 +396,9 @@ KXAPI int kx_LineXTriangle(const double line[6], const double corners[9], double
     sub(P1, P0, a), sub(P2, P1, b);
     kxm::cross3(a, b, n);
     const double len = std::sqrt(kxm::dot3(n, n));
-    if (len < kTol) return 0;
+    // A facet with no area against its sides (the fill's own measure of a
+    // degenerate facet): the same answer for the same facet in any unit.
+    if (!(len > kTol * std::sqrt(kxm::dot3(a, a) * kxm::dot3(b, b)))) return 0;
     for (double &x : n)
         x /= len;
     const double dn = kxm::dot3(line + 3, n);

@@ -146,3 +146,32 @@ TEST(EdgeHermite, BilinearSolveOffThePatch) {
     EXPECT_NEAR(kx::A3(to.get(), 3, 0, 1), 3, 1e-14);
     kx_RedimSDAF(&v, 0);
 }
+
+namespace {
+
+// A warped patch a millimetre wide, oblique and off the origin, in metres
+// and in millimetres, the point at (0.3, 0.6) and with a coordinate moved by
+// one rounding step: solved to that point from the patch's middle in every
+// case (a test on the remainder's absolute size stopped at once in metres).
+TEST(EdgeHermite, BilinearSolveOfAMillimetrePatchInAnyUnit) {
+    const double O[3] = {21.5, -3.25, 4.75};
+    const double corners[12] = {0, 0, 0, 1, 0.2, 0.1, 0.1, 0.9, 0.3, 1.2, 1.1, 0.2};
+    const double s = 0.3, u = 0.6;
+    for (double scale : {1e-3, 1.0}) // the model in metres, then millimetres
+        for (int twin : {0, 1}) {
+            double C[12], P[3];
+            for (int i = 0; i < 4; ++i)
+                for (int k = 0; k < 3; ++k)
+                    C[3 * i + k] = 1000 * scale * O[k] + scale * corners[3 * i + k];
+            for (int k = 0; k < 3; ++k)
+                P[k] = (1 - s) * (1 - u) * C[k] + s * (1 - u) * C[3 + k] + (1 - s) * u * C[6 + k] + s * u * C[9 + k];
+            if (twin) P[1] = std::nextafter(P[1], 1e300);
+            double st[2] = {0.5, 0.5};
+            ASSERT_EQ(kx_SolveBilinear(P, C, st), 0) << scale << " " << twin;
+            // Within a millionth of the patch (far inside its chord height).
+            EXPECT_NEAR(st[0], s, 1e-6) << scale << " " << twin;
+            EXPECT_NEAR(st[1], u, 1e-6) << scale << " " << twin;
+        }
+}
+
+} // namespace

@@ -547,3 +547,83 @@ TEST(TriMeshQueries, LinesThroughSharedSidesAndNodesOfATiltedMeshMeetIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A line through a facet of about a micrometre (twice its area near 1e-12
+// m^2), oblique, off the origin: hit at its centroid in metres and in
+// millimetres, and with a corner moved by one rounding step.
+TEST(TriMeshQueries, LineHitsAMicrometreFacetInAnyUnit) {
+    const double O[3] = {12.3, 4.5, 6.7}, u[3] = {1, 0.3, 0.2}, v[3] = {0.2, 1, 0.4};
+    double dir[3] = {0.3, -0.2, 0.9};
+    const double dl = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    for (double &x : dir)
+        x /= dl;
+    for (double h : {1e-6, 5e-7})
+        for (double scale : {1.0, 1000.0})
+            for (int twin : {0, 1}) {
+                double c[9], mid[3], line[6];
+                for (int k = 0; k < 3; ++k) {
+                    c[k] = scale * O[k];
+                    c[3 + k] = scale * (O[k] + h * u[k]);
+                    c[6 + k] = scale * (O[k] + h * v[k]);
+                }
+                if (twin) c[3] = std::nextafter(c[3], 1e300);
+                for (int k = 0; k < 3; ++k) {
+                    mid[k] = (c[k] + c[3 + k] + c[6 + k]) / 3;
+                    line[k] = mid[k] - 2 * scale * h * dir[k];
+                    line[3 + k] = dir[k];
+                }
+                double t = 0, w[3], x[3];
+                ASSERT_EQ(kx_LineXTriangle(line, c, &t, w, x), 1) << h << " " << scale << " " << twin;
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(x[k], mid[k], 1e-6 * scale * h) << h << " " << scale << " " << twin;
+                    EXPECT_NEAR(w[k], 1.0 / 3, 1e-6) << h << " " << scale << " " << twin;
+                }
+                EXPECT_NEAR(t, 2 * scale * h, 1e-6 * scale * h);
+            }
+}
+
+} // namespace
+
+namespace {
+
+// Points on a bent, skewed mesh 60 m off the origin (whose distance from
+// their own facet rounds to about 1e-14 in metres and 1e-11 in millimetres,
+// either side of the walk's stopping distance 1e-12), and their one-step
+// twins, walked to from a facet across the mesh: the walk ends on the
+// point's own facet at the point in both units.
+TEST(TriMeshQueries, HintedWalkEndsOnThePointInAnyUnit) {
+    for (double scale : {1.0, 1000.0}) {
+        MeshLists l = kxtest::gridMesh(5, 4, 3.0, 2.0, [](double x, double y) {
+            return 0.6 * x - 0.3 * y + 0.25 * std::sin(2.1 * x) * std::cos(1.7 * y);
+        });
+        for (auto &n : l.nodes) {
+            n[0] += 0.3 * n[1];
+            n[0] = scale * (n[0] + 60), n[1] = scale * (n[1] + 7), n[2] = scale * (n[2] + 3);
+        }
+        TestMesh t(l);
+        ASSERT_EQ(t.fill(), 0);
+        for (int f : {7, 18, 33})
+            for (int twin : {0, 1}) {
+                SCOPED_TRACE(std::to_string(scale) + " facet " + std::to_string(f) + (twin ? " twin" : ""));
+                const TMLocn on{f, {0.2, 0.3, 0.5}};
+                double p[3];
+                ASSERT_EQ(kx_TriMeshDataPoint(&t.m, &on, p), 1);
+                if (twin) p[0] = std::nextafter(p[0], 1e300);
+                const TMLocn hint{f > 20 ? 1 : t.m.ntris, {1, 0, 0}};
+                TMLocn a{};
+                double d = 1, foot[3];
+                ASSERT_EQ(kx_TriMeshClosestPoint(&t.m, p, &hint, nullptr, &a, &d), 1);
+                EXPECT_EQ(a.facet, f);
+                ASSERT_EQ(kx_TriMeshDataPoint(&t.m, &a, foot), 1);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(foot[k], p[k], 1e-9 * scale);
+                    EXPECT_NEAR(a.weights[k], on.weights[k], 1e-9);
+                }
+                EXPECT_LT(std::fabs(d), 1e-9 * scale);
+            }
+    }
+}
+
+} // namespace

@@ -2219,3 +2219,70 @@ TEST_F(MeshPoints, MeshRingErrorsNameTheFailingSupport) {
     kx_InvalidateObjectAndDependencies(g1);
     EXPECT_EQ(kx_ForceValidTable(r), 1) << kx_GetObjectError(r);
 }
+
+// A level through nodes of a tilted flat grid (z = x / 4 + y / 2 over 4 x 4
+// unit squares: the level 1 passes the nodes (0, 2), (2, 1) and (4, 0) and
+// crosses the links between them obliquely), at the level and one rounding
+// step above it, in metres and in millimetres: a crossing at a node and one
+// a rounding off it both take the node, so each piece has the same nodes
+// and area in every case and no sliver facet beside a node.
+TEST_F(MeshPoints, TrimmedMeshAtANodeOrARoundingOffItHasNoSliver) {
+    int g = 0;
+    for (double scale : {1.0, 1000.0}) {
+        auto z = [](double x, double y) { return 0.25 * x + 0.5 * y; };
+        kx_OBJ mesh = ltMesh(model, ("M" + std::to_string(g++)).c_str(),
+                             kxtest::gridMesh(4, 4, 4.0 * scale, 4.0 * scale, z));
+        ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+        const TriMeshData *d = kx_GetTriMeshData(mesh);
+        auto magnetAt = [&](double x, double y) {
+            const double p[3] = {x * scale, y * scale, z(x, y) * scale};
+            TMLocn l{};
+            kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+            return build(model, ("G" + std::to_string(g++)).c_str(), "TMAbsMagnet",
+                         {mesh, l.weights[0], l.weights[1]}, {l.facet});
+        };
+        int nodes[2] = {0, 0};
+        for (int twin : {0, 1}) {
+            const double level = twin ? std::nextafter(scale, 1e300) : scale;
+            SCOPED_TRACE(std::to_string(scale) + (twin ? " rounding above" : " at the nodes"));
+            const std::string k = std::to_string(g++);
+            kx_OBJ cut = build(model, ("Cut" + k).c_str(), "TMIntSnake",
+                               {kx_DEFAULTOBJECT, magnetAt(1, 1.5), kx_PLANEZ0OBJECT,
+                                kxtest::point(model, ("At" + k).c_str(), 0, 0, level)},
+                               {64, 1, 0});
+            ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+            const struct { double x, y, area; } sides[] = {{0.3, 0.3, 4}, {3.7, 3.7, 12}};
+            for (int i = 0; i < 2; ++i) {
+                kx_OBJ t = build(model, ("T" + k + std::to_string(i)).c_str(), "TMTrim1",
+                                 {cut, magnetAt(sides[i].x, sides[i].y)}, {0, 0, 0}, {1, 1});
+                ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+                const TriMeshData *td = kx_GetTriMeshData(t);
+                // Plan area: the level's line x / 4 + y / 2 = 1 leaves 4
+                // of the 16 unit squares below it.
+                const double slope = std::sqrt(1 + 0.25 * 0.25 + 0.5 * 0.5);
+                EXPECT_NEAR(meshArea(td) / (scale * scale), sides[i].area * slope, 1e-9);
+                if (!twin) nodes[i] = td->nnodes;
+                EXPECT_EQ(td->nnodes, nodes[i]);
+                // Every facet's height over its longest side well above a
+                // sliver's (the thinnest here: half a unit square's).
+                for (int f = 1; f <= td->ntris; ++f) {
+                    const double *p[3];
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = nodeXYZ(td, static_cast<const int *>(td->tri.data)[3 * (f - 1) + c]);
+                    double e[3][3], longest = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        for (int x = 0; x < 3; ++x)
+                            e[c][x] = p[(c + 1) % 3][x] - p[c][x];
+                        longest = std::fmax(longest, std::sqrt(e[c][0] * e[c][0] + e[c][1] * e[c][1] +
+                                                               e[c][2] * e[c][2]));
+                    }
+                    const double n[3] = {e[0][1] * e[1][2] - e[0][2] * e[1][1],
+                                         e[0][2] * e[1][0] - e[0][0] * e[1][2],
+                                         e[0][0] * e[1][1] - e[0][1] * e[1][0]};
+                    const double twiceArea = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                    EXPECT_GT(twiceArea / (longest * longest), 0.05) << "facet " << f;
+                }
+            }
+        }
+    }
+}
