@@ -70,7 +70,10 @@ int kx_OffsetSnakePoints(kx_OBJ o, kx_OBJ snake, kx_OBJ graph, double off1, doub
         const double at[2] = {kx::A3(&uv, i, 0, 1), kx::A3(&uv, i, 0, 2)};
         double P[3], N[3];
         const int nr = kx_SurfaceNormal(host, at, P, N);
-        const bool offset = std::fabs(w) > 1e-12;
+        // An offset within 1e-12 of the host's size is a rounding of a
+        // length (one ulp of a coordinate of a large model in millimetres):
+        // no offset, kept at a point without a normal in every unit.
+        const bool offset = std::fabs(w) > 1e-12 * hostSize;
         const double w1 = d >= 1 ? kx::A2(&g, i, 1) * (off2 - off1) : 0.0;
         if (nr != 0) {
             // With no offset the snake's own point stands.
@@ -86,7 +89,7 @@ int kx_OffsetSnakePoints(kx_OBJ o, kx_OBJ snake, kx_OBJ graph, double off1, doub
         double S[3], ru[3], rv[3], ruu[3], ruv[3], rvv[3];
         if (!kx_SurfacePtLevel2(host, at, S, ru, rv, ruu, ruv, rvv)) return kx_ReportSupportError(o, host);
         double Nu[3] = {0, 0, 0}, Nv[3] = {0, 0, 0};
-        if (std::fabs(w) > 1e-12 * hostSize) {
+        if (offset) {
             double N1[3];
             if (kx_DerivsOfUnitNormal1(host, at, N1, Nu, Nv) != 0) return KX_ERR_OFFSET_AT_SINGULARITY;
         }

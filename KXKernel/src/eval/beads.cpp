@@ -328,8 +328,15 @@ int arcLenBead(kx_OBJ o, kx_OBJ *host, double *t) {
         double d = 0, p[3], d1[3];
         if (!arcDistance(*host, t0, x, &d) || !curvePointAt(*host, x, p, d1))
             return kx_ReportSupportError(o, *host);
+        // A length met within rounding of the model's size is found, even
+        // where the curve stops (a start on a repeated control point); the
+        // speed is a length per unit of parameter, measured like the chords.
+        if (std::fabs(d - L) <= size * 1e-12) {
+            *t = x;
+            return 0;
+        }
         const double speed = kx_Length3(d1);
-        if (speed * speed < 1e-12) return KX_ERR_ARCLEN_ZERO_VELOCITY;
+        if (speed < size * 1e-12) return KX_ERR_ARCLEN_ZERO_VELOCITY;
         const double step = -(d - L) / speed;
         x += step / std::sqrt(1.0 + step * step);
         if (std::fabs(step) < 1e-6) {

@@ -53,38 +53,28 @@ int kx_IsLine(const s_Array *t, double tol) {
             if (std::fabs(p[k] - p0[k]) > kx_NONDIM_TOL) allSame = false;
     }
     if (allSame) return 1;
-    rowPoint(t, hi, pn);
-    // A table that ends where it starts (a closed loop) would make every
-    // chord from the start and on to the end parallel: measure against the
-    // point farthest from the start instead.
-    bool closed = true;
-    for (int k = 0; k < 3; ++k)
-        if (std::fabs(pn[k] - p0[k]) > kx_NONDIM_TOL) closed = false;
-    if (closed) {
-        double best = -1;
-        for (int i = lo + 1; i < hi; ++i) {
-            rowPoint(t, i, p);
-            double d[3];
-            kx_MakeVector3(p0, p, d);
-            if (dot3(d, d) > best) {
-                best = dot3(d, d);
-                std::memcpy(pn, p, sizeof pn);
-            }
-        }
-    }
-    // A point on an end makes no bend there; nor does one a rounding away
-    // from it, whose chord has a direction of rounding: within a millionth
-    // of the table's reach from the start (the relative kx_NONDIM_TOL) a
-    // point counts as on the end.
-    double reach = 0.0;
+    // Every chord is measured against the point farthest from the start:
+    // on a line it is on the line too. The last point would not do: a table
+    // that ends at or near its start (a loop, closed or with a small gap)
+    // makes every chord from the start and on to the end nearly parallel,
+    // and whether the gap is counted as none must not hang on the unit.
+    double best = -1;
     for (int i = lo + 1; i <= hi; ++i) {
         rowPoint(t, i, p);
         double d[3];
         kx_MakeVector3(p0, p, d);
-        reach = std::max(reach, std::sqrt(dot3(d, d)));
+        if (dot3(d, d) > best) {
+            best = dot3(d, d);
+            std::memcpy(pn, p, sizeof pn);
+        }
     }
+    // A point on the start or the far point makes no bend there; nor does
+    // one a rounding away from it, whose chord has a direction of rounding:
+    // within a millionth of the table's reach from the start (the relative
+    // kx_NONDIM_TOL) a point counts as on it.
+    const double reach = std::sqrt(best);
     const double near = kx_NONDIM_TOL * reach;
-    for (int i = lo + 1; i <= hi - 1; ++i) {
+    for (int i = lo + 1; i <= hi; ++i) {
         rowPoint(t, i, p);
         double u[3], v[3], lu, lv, c[3];
         kx_MakeVector3(p0, p, u);

@@ -219,4 +219,40 @@ TEST_F(OffsetCurveTest, Errors) {
         EXPECT_EQ(dtest::tableError(c.o), c.error) << c.what;
 }
 
+// A snake on a host without a normal (a patch collapsed onto a line)
+// offset by a rounding of the model's coordinates: one ulp of 60 is 7e-15
+// in metres and 7e-12 in millimetres. Either is no offset and the snake's
+// own point stands, turned oblique and placed at (60, 5, 3), in metres and
+// in millimetres, so that a length read off a 60 m model in millimetres is
+// not refused where the same model in metres is kept. A real offset is
+// still refused.
+TEST_F(OffsetCurveTest, RoundingOffsetsAtAPoleAndTheirTwinsKeepTheSnake) {
+    const V3 ex{0.6, 0.8, 0}, ey{-0.48, 0.36, 0.8}, at0{60, 5, 3};
+    for (double unit : {1.0, 1000.0}) {
+        auto place = [&](double x, double y) {
+            const V3 p = unit * (at0 + x * ex + y * ey);
+            return std::vector<double>{p.x, p.y, p.z};
+        };
+        kx_OBJ flat = sb->bsurf({place(0, 0), place(2, 0), place(0, 0), place(2, 0)}, 2, 1, 1);
+        for (double vEnd : {1.0, std::nextafter(1.0, 0.0)}) {
+            kx_OBJ s = lineSnake(flat, 0.3, 0.2, 0.5, vEnd);
+            const auto ts = dtest::uniform(8);
+            const dtest::Rows base = dtest::curveAt(s, ts, 0);
+            ASSERT_TRUE(base.ok);
+            const double ulp = std::nextafter(60 * unit, 1e300) - 60 * unit;
+            for (double w : {0.0, ulp, -ulp, std::nextafter(ulp, 0.0)}) {
+                SCOPED_TRACE("unit " + std::to_string(unit) + " w " + std::to_string(w) + " v " +
+                             std::to_string(vEnd));
+                kx_OBJ o = offset(s, w, w);
+                ASSERT_EQ(dtest::tableError(o), 0) << kx_GetObjectError(o);
+                const dtest::Rows r = dtest::evalWith(kx_EvalOffsetCurv, o, ts, 0);
+                ASSERT_TRUE(r.ok);
+                for (size_t i = 0; i < ts.size(); ++i)
+                    dtest::expectNear(r.p[i], base.p[i], 1e-9 * unit);
+            }
+            EXPECT_EQ(dtest::tableError(offset(s, 0.01 * unit, 0.01 * unit)), KX_ERR_OFFSET_AT_SINGULARITY);
+        }
+    }
+}
+
 } // namespace

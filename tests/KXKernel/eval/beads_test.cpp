@@ -532,4 +532,37 @@ TEST_F(BeadsTest, BeadIsEvaluatedOnceAndFollowsItsCurve) {
     EXPECT_EQ(evaluations()[line], 1);
 }
 
+// A bead at length 0 from the start of a cubic whose first two control
+// points are the same point, one ulp of a 60 m coordinate apart, or 1e-7 of
+// the unit apart (the curve stands still or nearly so at its start): the
+// bead is the start, turned oblique at (60, 5, 3), in metres and in
+// millimetres. The speed there (below a micrometre per unit of parameter in
+// metres, above it in millimetres) decides nothing.
+TEST_F(BeadsTest, ArcLengthBeadAtTheStopOfACurveAndItsTwins) {
+    const double dir[3] = {0.48, -0.6, 0.64}, side[3] = {0.8, 0.6, 0};
+    int n = 0;
+    for (double unit : {1.0, 1000.0})
+        for (int gap = 0; gap < 3; ++gap) {
+            const double P0[3] = {60 * unit, 5 * unit, 3 * unit};
+            const double ulp = std::nextafter(60 * unit, 1e300) - 60 * unit;
+            const double delta = gap == 0 ? 0.0 : gap == 1 ? ulp : 1e-7 * unit;
+            std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT};
+            const double f[4][2] = {{0, 0}, {0, 0}, {1, 0.5}, {3, 0}};
+            for (int k = 0; k < 4; ++k) {
+                double p[3];
+                for (int c = 0; c < 3; ++c)
+                    p[c] = P0[c] + unit * (f[k][0] * dir[c] + f[k][1] * side[c]) + (k == 1 ? delta * dir[c] : 0);
+                const std::string nm = "SP" + std::to_string(n++);
+                args.emplace_back(pt(nm.c_str(), p[0], p[1], p[2]));
+            }
+            const std::string cn = "SC" + std::to_string(n), bn = "SB" + std::to_string(n);
+            kx_OBJ c = build(model, cn.c_str(), "BCurve", args, {8, 1, 3}, {4});
+            ASSERT_NE(c, nullptr);
+            kx_OBJ b = build(model, bn.c_str(), "ArcLenBead", {c, 0.0});
+            SCOPED_TRACE("unit " + std::to_string(unit) + " gap " + std::to_string(gap));
+            EXPECT_NEAR(beadT(b), 0.0, 1e-9);
+            expectAt(b, P0[0], P0[1], P0[2], 1e-9 * unit);
+        }
+}
+
 } // namespace

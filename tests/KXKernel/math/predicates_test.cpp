@@ -326,6 +326,45 @@ std::array<double, 3> direction(const Placement &pl, double x, double y, double 
     return d;
 }
 
+// A circle of 24 chords that ends on its start, a rounding away from it, or
+// with a gap of 5e-7 of the unit (below the point tolerance in metres, above
+// it in millimetres) is no line, turned oblique at (60, 5, 3), in metres and
+// in millimetres; its first half (open) is none either, a straight table
+// that comes back towards its start is one, and a pole row (one point and
+// its roundings) is a point, so a line.
+TEST(Predicates, IsLineOnLoopsWithGapsAndTheirTwins) {
+    const double ex[3] = {0.6, 0.8, 0}, ey[3] = {-0.48, 0.36, 0.8};
+    for (double unit : {1.0, 1000.0}) {
+        const double o[3] = {60 * unit, 5 * unit, 3 * unit}, R = 0.2 * unit;
+        auto at = [&](double x, double y) {
+            std::vector<double> p(3);
+            for (int k = 0; k < 3; ++k)
+                p[size_t(k)] = o[k] + x * ex[k] + y * ey[k];
+            return p;
+        };
+        const double ulp = std::nextafter(60 * unit, 1e300) - 60 * unit;
+        for (double gap : {0.0, ulp, -ulp, 5e-7 * unit, 2e-6 * unit}) {
+            SCOPED_TRACE("unit " + std::to_string(unit) + " gap " + std::to_string(gap / unit));
+            Pts loop;
+            for (int i = 0; i < 24; ++i)
+                loop.push_back(at(R * std::cos(i * M_PI / 12), R * std::sin(i * M_PI / 12)));
+            loop.push_back(at(R, -gap));
+            kxt::Arr t;
+            table(t, loop);
+            EXPECT_EQ(kx_IsLine(t.p(), 0.001), 0);
+            loop.resize(13);
+            table(t, loop);
+            EXPECT_EQ(kx_IsLine(t.p(), 0.001), 0);
+            table(t, {at(0, 0), at(3 * R, 0), at(R, 0), at(gap, 0)});
+            EXPECT_EQ(kx_IsLine(t.p(), 1e-6), 1);
+            if (std::fabs(gap) <= ulp) {
+                table(t, {at(0, 0), at(gap, 0), at(0, gap), at(gap, gap)});
+                EXPECT_EQ(kx_IsLine(t.p(), 1e-9), 1);
+            }
+        }
+    }
+}
+
 } // namespace
 
 // Every degeneracy decision of the geometry predicates, fed its degenerate
