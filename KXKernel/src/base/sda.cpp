@@ -70,9 +70,13 @@ int redimT(A *a, int n) {
     return redimBlock<kAnyBlock<A>>(a->count, a->data, n);
 }
 
+// Whether the array can grow to hold index: the count index + 1 must be an
+// int, so the last int is no index.
+inline bool storableIndex(int index) { return index >= 0 && index < INT32_MAX; }
+
 template <class A, class T>
 int setAtT(A *a, int index, T v) {
-    if (index < 0) return 1;
+    if (!storableIndex(index)) return 1;
     if (index >= a->count && redimT(a, index + 1) != 0) return 1;
     a->data[index] = v;
     return 0;
@@ -137,6 +141,7 @@ template <class A, class T>
 int insertAtT(A *a, int index, T v) {
     if (index < 0) return 1;
     if (index >= a->count) return setAtT(a, index, v);
+    if (a->count == INT32_MAX) return 1;
     const int n = a->count + 1;
     if (redimT(a, n) != 0) return 1;
     std::memmove(a->data + index + 1, a->data + index, sizeof(*a->data) * size_t(n - 1 - index));
@@ -319,7 +324,7 @@ int kx_RedimSDAS(SDAS *a, int n) {
 }
 
 int kx_SetAtSDASPtr(SDAS *a, int index, char *heapText) {
-    if (index < 0) return 1;
+    if (!storableIndex(index)) return 1;
     if (index >= a->count && kx_RedimSDAS(a, index + 1) != 0) return 1;
     // The slot's own string given back stays (freeing it would leave the
     // slot dangling).
@@ -328,7 +333,7 @@ int kx_SetAtSDASPtr(SDAS *a, int index, char *heapText) {
     return 0;
 }
 int kx_SetAtSDAS(SDAS *a, int index, const char *text) {
-    if (index < 0) return 1;
+    if (!storableIndex(index)) return 1;
     if (index >= a->count && kx_RedimSDAS(a, index + 1) != 0) return 1;
     // The copy is made before the old string goes: the text may be that
     // string itself.
@@ -369,6 +374,7 @@ void kx_InsertAtSDAS(SDAS *a, int index, const char *text) {
         kx_SetAtSDAS(a, index, text);
         return;
     }
+    if (a->count == INT32_MAX) return;
     char *copy = dupText(text);
     if (!copy) return;
     const int n = a->count + 1;

@@ -54,14 +54,19 @@ int kx_IsEven(int n) { return static_cast<int>((int64_t(n) + 1) % 2); }
 
 int kx_IsOdd(int n) { return n % 2; }
 
+// Both reductions round: an angle a hair above -pi (or a hair below a whole
+// turn) comes out at the excluded end of the range. It is then given the
+// nearest angle inside the range, which keeps the order of angles.
 double kx_AngleRange(double angle) {
     const double y = angle / kx_2PI + 0.5;
-    return (y - std::ceil(y) + 0.5) * kx_2PI;
+    const double r = (y - std::ceil(y) + 0.5) * kx_2PI;
+    return r <= -kx_PI ? std::nextafter(-kx_PI, 0.0) : r;
 }
 
 double kx_AngleRange0to2pi(double angle) {
     const double y = angle / kx_2PI;
-    return (y - std::floor(y)) * kx_2PI;
+    const double r = (y - std::floor(y)) * kx_2PI;
+    return r >= kx_2PI ? std::nextafter(kx_2PI, 0.0) : r;
 }
 
 int kx_IsAngleInSector(double start, int startIncluded, double end, int endIncluded, double angle) {

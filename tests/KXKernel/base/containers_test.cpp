@@ -396,3 +396,32 @@ TEST(KernelArray, CopyMultiplyFind) {
 }
 
 } // namespace
+
+namespace {
+
+// The last int is no index: an array of it would need a count past the int
+// range. Every store there is refused and leaves the array as it was.
+TEST(SDA, StoresAtTheLastIntAreRefused) {
+    SDAI a{0, nullptr};
+    kx_AppendToSDAI(&a, 4);
+    EXPECT_EQ(kx_SetAtSDAI(&a, INT32_MAX, 7), 1);
+    kx_InsertAtSDAI(&a, INT32_MAX, 7);
+    EXPECT_EQ(ints(a), (std::vector<int>{4}));
+    SDAF f{0, nullptr};
+    EXPECT_NE(kx_SetAtSDAF(&f, INT32_MAX, 1.0), 0);
+    EXPECT_EQ(f.count, 0);
+    SDAS s{0, nullptr};
+    EXPECT_NE(kx_SetAtSDAS(&s, INT32_MAX, "x"), 0);
+    kx_InsertAtSDAS(&s, INT32_MAX, "x");
+    EXPECT_EQ(s.count, 0);
+    SDAP p{0, nullptr};
+    kx_InsertAtSDAP(&p, INT32_MAX, &a);
+    EXPECT_EQ(kx_SetAtSDAP(&p, INT32_MAX, &a), 1);
+    EXPECT_EQ(p.count, 0);
+    SDAH h{0, nullptr};
+    EXPECT_EQ(kx_SetAtSDAH(&h, INT32_MAX, nullptr), 1);
+    EXPECT_EQ(h.count, 0);
+    kx_RedimSDAI(&a, 0);
+}
+
+} // namespace

@@ -327,3 +327,25 @@ TEST_F(EntityTypes, TypeListFileHas49RowsOfFourColumns) {
 }
 
 } // namespace
+
+namespace {
+
+// Every name, written all in capitals and all in small letters, finds its
+// number: the search and the sort fold case alike, for names with digits,
+// slashes and mixed case.
+TEST_F(EntityTypes, EveryNameFoundWhateverItsCase) {
+    for (int t = 0; t <= 193; ++t) {
+        std::string upper = kx_GetTypeName(t), lower = upper;
+        for (char &c : upper)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        for (char &c : lower)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        EXPECT_EQ(kx_GetTypeNo(upper.c_str()), t) << upper;
+        EXPECT_EQ(kx_GetTypeNo(lower.c_str()), t) << lower;
+        // One letter short or one too many finds nothing.
+        EXPECT_EQ(kx_GetTypeNo((lower + "x").c_str()), -1) << lower;
+        if (lower.size() > 1) EXPECT_NE(kx_GetTypeNo(lower.substr(0, lower.size() - 1).c_str()), t) << lower;
+    }
+}
+
+} // namespace

@@ -332,3 +332,53 @@ TEST_F(ModelBoxes, HiddenObjectsCountAndSymmetryWidensByItsRule) {
 }
 
 } // namespace
+
+namespace {
+
+// The intersection's decisions on x, with y and z overlapping: boxes that
+// touch exactly, one ulp apart, a gap of exactly twice the tolerance and one
+// a little wider; a zero-extent box inside another.
+TEST(BBox, IntersectionAtTouchingAndTolerantGaps) {
+    const double ulp = std::nextafter(1.0, 2.0);
+    struct Case {
+        double b0, b1, tol;
+        int valid;
+        double lo, hi;
+    } cases[] = {
+        {1.0, 2.0, 0.0, 1, 1.0, 1.0},              // touching: the common face
+        {ulp, 2.0, 0.0, 0, 0, 0},                  // one ulp apart, no tolerance
+        {ulp, 2.0, 1e-9, 1, ulp - 1e-9, 1 + 1e-9}, // the gap closed by widening
+        {1.5, 2.0, 0.25, 1, 1.25, 1.25},           // a gap of exactly 2 t still closes
+        {1.5, 2.0, 0.2499, 0, 0, 0},               // a wider one does not
+        {0.5, 0.5, 0.0, 1, 0.5, 0.5},              // a zero-extent box inside
+    };
+    const BBox a = box(0, 0, 0, 1, 1, 1);
+    for (const Case &c : cases) {
+        const BBox b = box(c.b0, 0.25, -1, c.b1, 0.75, 2);
+        for (int order = 0; order < 2; ++order) {
+            BBox out;
+            const int v = order ? kx_IntersectBBoxes(&b, &a, c.tol, &out) : kx_IntersectBBoxes(&a, &b, c.tol, &out);
+            ASSERT_EQ(v, c.valid) << c.b0 << " tol " << c.tol;
+            if (!v) continue;
+            EXPECT_DOUBLE_EQ(out.min[0], c.lo) << c.b0;
+            EXPECT_DOUBLE_EQ(out.max[0], c.hi) << c.b0;
+            EXPECT_EQ(out.min[1], 0.25);
+            EXPECT_EQ(out.max[2], 1.0);
+        }
+    }
+    // Uniting with a zero-extent box (a single point) grows on its one side.
+    BBox p;
+    kx_InitBBox(&p);
+    const double pt[3] = {-2, 0.5, 3};
+    kx_UpdateBBoxFromPoint(&p, pt);
+    BBox u;
+    ASSERT_EQ(kx_UniteBBoxes(&a, &p, &u), 1);
+    EXPECT_EQ(u.min[0], -2.0);
+    EXPECT_EQ(u.max[0], 1.0);
+    EXPECT_EQ(u.min[1], 0.0);
+    EXPECT_EQ(u.max[1], 1.0);
+    EXPECT_EQ(u.max[2], 3.0);
+    EXPECT_DOUBLE_EQ(kx_GetBBoxSize(&u), (3.0 + 1.0 + 3.0) / 3.0);
+}
+
+} // namespace

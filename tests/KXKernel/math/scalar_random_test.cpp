@@ -230,3 +230,40 @@ print(*A)
 }
 
 } // namespace
+
+namespace {
+
+// An angle a hair below a whole turn (or a hair above -pi) rounds to the
+// excluded end of the range; it must come back inside the range, keeping
+// the order of angles so that sector tests do not change.
+TEST(Scalars, AngleRangesStayInsideAtTheirSeams) {
+    const double turn = 2 * kPi;
+    for (double a : {-1e-17, -1e-300, -4e-16, -turn - 1e-17}) {
+        const double r = kx_AngleRange0to2pi(a);
+        EXPECT_GE(r, 0.0) << a;
+        EXPECT_LT(r, turn) << a;
+        // The equal angle: the remainder of a by a whole turn, near its top.
+        EXPECT_NEAR(r, turn + std::fmod(a, turn) - (std::fmod(a, turn) >= 0 ? turn : 0), 1e-14) << a;
+    }
+    EXPECT_EQ(kx_AngleRange0to2pi(0.0), 0.0);
+    EXPECT_EQ(kx_AngleRange0to2pi(turn), 0.0);
+    const double aboveMinusPi = std::nextafter(-kPi, 0.0);
+    const double r = kx_AngleRange(aboveMinusPi);
+    EXPECT_GT(r, -kPi);
+    EXPECT_LE(r, kPi);
+    EXPECT_EQ(r, aboveMinusPi); // already in range: itself, not wrapped to +pi
+    EXPECT_EQ(kx_AngleRange(-kPi), kPi);
+    // A sector test whose offset sits on the seam still answers as before.
+    EXPECT_EQ(kx_IsAngleInSector(0, 1, kPi / 2, 1, -1e-17), 0);
+    EXPECT_EQ(kx_IsAngleInSector(1.0000000000000002, 1, 1.0, 1, 3.0), 1);
+}
+
+// Scaled numbers below zero are truncated toward zero, not floored.
+TEST(Random, RandomIntTruncatesTowardZero) {
+    EXPECT_EQ(kx_RandomInt(-5, -1, 0.1), -4); // 5 * 0.1 - 5 = -4.5
+    EXPECT_EQ(kx_RandomInt(-5, -1, 0.0), -5);
+    EXPECT_EQ(kx_RandomInt(-3, 3, 0.3), -0);  // 7 * 0.3 - 3 = -0.9
+    EXPECT_EQ(kx_RandomInt(-3, 3, 0.99), 3);
+}
+
+} // namespace
