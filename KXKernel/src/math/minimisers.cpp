@@ -535,8 +535,8 @@ int kx_Simplex(kx_ObjectiveFn f, const s_Array *scales, double ftol, double fail
                     bool moves = false;
                     for (int i = 1; i <= npts && !moves; ++i)
                         for (int j = 1; j <= n && !moves; ++j)
-                            moves = i != ilo &&
-                                    0.5 * (P[size_t(i)][size_t(j)] + P[size_t(ilo)][size_t(j)]) != P[size_t(ilo)][size_t(j)];
+                            moves = i != ilo && 0.5 * (P[size_t(i)][size_t(j)] + P[size_t(ilo)][size_t(j)]) !=
+                                                    P[size_t(ilo)][size_t(j)];
                     if (!moves) {
                         result = kx_SIMPLEX_EVALUATIONS;
                         break;

@@ -140,7 +140,8 @@ TEST(DirectionSet, FailingRegionsDoNotAbort) {
         identity(xi, 3);
         int evals;
         double value;
-        EXPECT_EQ(kx_DirectionSet(fenced, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0) << start;
+        EXPECT_EQ(kx_DirectionSet(fenced, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0)
+            << start;
         for (int i = 1; i <= 3; ++i)
             EXPECT_NEAR(x(i), 0.5, 1e-5) << start;
     }
