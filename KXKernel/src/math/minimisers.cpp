@@ -48,31 +48,52 @@ double evalAt(LineState &L, const s_Array *x, bool &ok) {
     return v;
 }
 
-// Brackets a minimum of the line from a = 0 and b = 0.5.
+// Evaluates the line at u; where the objective fails there (a fence: a
+// region it cannot be evaluated in), the step from the evaluated point
+// `from` is halved until it can be, so that the search keeps to the side it
+// came from. False when the step has shrunk to nothing: the fence lies at
+// `from` along this line.
+bool probe(LineState &L, double from, double &u, double &fu) {
+    double scale = 0.0, size = 1.0;
+    for (int j = 1; j <= L.n; ++j) {
+        scale = std::max(scale, std::fabs(L.xit[size_t(j)]));
+        size = std::max(size, std::fabs(A1(L.p, j) + from * L.xit[size_t(j)]));
+    }
+    for (int halving = 0; halving <= 64; ++halving) {
+        if (halving > 0 && std::fabs(u - from) * scale <= 1e-10 * size) return false;
+        if (lineEval(L, u, fu)) return true;
+        u = from + 0.5 * (u - from);
+    }
+    return false;
+}
+
+// Brackets a minimum of the line from a = 0 and b = 0.5. A trial point that
+// cannot be evaluated is drawn back towards the last point that could; when
+// nothing can be evaluated beyond the lowest point c found so far, the
+// fence is the line's minimum and kLineAtFence comes back with c.
+enum { kLineAtFence = -1 };
 int bracket(LineState &L, double start, double &ax, double &bx, double &cx, double &fa, double &fb, double &fc) {
     const double gold = 1.618034, glimit = 100.0, tiny = 1e-20;
-    int status = kLineOk;
-    double lastGood = start;
-    auto g = [&](double x, bool counted) {
-        double v = lastGood;
-        if (lineEval(L, x, v)) {
-            lastGood = v;
-            if (counted) status = kLineOk;
-        } else if (counted) {
-            status = kLineEvalFailed;
-        }
-        return v;
-    };
     ax = 0.0;
     bx = 0.5;
-    fa = g(ax, false);
-    fb = g(bx, false);
+    fa = start;
+    lineEval(L, ax, fa); // status ignored
+    if (!probe(L, ax, bx, fb)) {
+        // Fenced just past the start: the other way along the line.
+        bx = -0.5;
+        if (!probe(L, ax, bx, fb)) return kLineEvalFailed;
+    }
     if (fb > fa) {
         std::swap(ax, bx);
         std::swap(fa, fb);
     }
     cx = bx + gold * (bx - ax);
-    fc = g(cx, true);
+    auto atFence = [&] {
+        cx = bx;
+        fc = fb;
+        return kLineAtFence;
+    };
+    if (!probe(L, bx, cx, fc)) return atFence();
     int steps = 0;
     while (fb > fc) {
         if (++steps > 100) return kLineNoBracket;
@@ -80,39 +101,46 @@ int bracket(LineState &L, double start, double &ax, double &bx, double &cx, doub
         const double q = (bx - cx) * (fb - fa);
         double u = bx - ((bx - cx) * q - (bx - ax) * r) / (2.0 * withSign(std::max(std::fabs(q - r), tiny), q - r));
         const double ulim = bx + glimit * (cx - bx);
-        double fu;
+        double fu = fc;
+        // c is the lowest point so far: a fence right beyond it ends the
+        // search there.
+        auto fenced = [&] {
+            bx = cx;
+            fb = fc;
+            return kLineAtFence;
+        };
         if ((bx - u) * (u - cx) > 0.0) {
-            fu = g(u, true);
+            if (!probe(L, cx, u, fu)) return fenced();
             if (fu < fc) {
                 ax = bx;
                 bx = u;
                 fa = fb;
                 fb = fu;
-                return status;
+                return kLineOk;
             }
             if (fu > fb) {
                 cx = u;
                 fc = fu;
-                return status;
+                return kLineOk;
             }
             u = cx + gold * (cx - bx);
-            fu = g(u, true);
+            if (!probe(L, cx, u, fu)) return fenced();
         } else if ((cx - u) * (u - ulim) > 0.0) {
-            fu = g(u, true);
+            if (!probe(L, cx, u, fu)) return fenced();
             if (fu < fc) {
                 bx = cx;
                 cx = u;
                 u = cx + gold * (cx - bx);
                 fb = fc;
                 fc = fu;
-                fu = g(u, true);
+                if (!probe(L, cx, u, fu)) return fenced();
             }
         } else if ((u - ulim) * (ulim - cx) >= 0.0) {
             u = ulim;
-            fu = g(u, true);
+            if (!probe(L, cx, u, fu)) return fenced();
         } else {
             u = cx + gold * (cx - bx);
-            fu = g(u, true);
+            if (!probe(L, cx, u, fu)) return fenced();
         }
         ax = bx;
         bx = cx;
@@ -121,18 +149,18 @@ int bracket(LineState &L, double start, double &ax, double &bx, double &cx, doub
         fb = fc;
         fc = fu;
     }
-    return status;
+    return kLineOk;
 }
 
-// Brent's minimisation in the bracket; the status is that of the last
-// counted evaluation.
+// Brent's minimisation in the bracket. A trial point that cannot be
+// evaluated bounds the interval on its side (the minimum lies between it
+// and the points that could be) and the next step is a golden one.
 int brent(LineState &L, double ax, double bx, double cx, double tol, double &xmin, double &fmin) {
     const double cgold = 0.3819660, zeps = 1e-10;
-    int status = kLineOk;
     double a = std::min(ax, cx), b = std::max(ax, cx);
     double x = bx, w = bx, v = bx;
     double fx = HUGE_VAL;
-    lineEval(L, x, fx); // status ignored
+    bool found = lineEval(L, x, fx);
     double fw = fx, fv = fx, fu = fx;
     double d = 0.0, e = 0.0;
     for (int iter = 1; iter <= 100; ++iter) {
@@ -161,9 +189,14 @@ int brent(LineState &L, double ax, double bx, double cx, double tol, double &xmi
             d = cgold * e;
         }
         const double u = std::fabs(d) >= tol1 ? x + d : x + withSign(tol1, d);
-        // A failed evaluation keeps the previous trial value.
-        status = lineEval(L, u, fu) ? kLineOk : kLineEvalFailed;
+        if (!lineEval(L, u, fu)) {
+            if (u < x) a = u;
+            else b = u;
+            d = e = 0.0;
+            continue;
+        }
         if (fu <= fx) {
+            found = true;
             if (u >= x) a = x;
             else b = x;
             v = w;
@@ -188,7 +221,7 @@ int brent(LineState &L, double ax, double bx, double cx, double tol, double &xmi
     }
     xmin = x;
     fmin = fx;
-    return status;
+    return found ? kLineOk : kLineEvalFailed;
 }
 
 // Minimises along xit from p; on success p moves to the minimum, xit is
@@ -198,10 +231,12 @@ int lineMinimise(LineState &L, s_Array *p, std::vector<double> &xit, double &fre
     L.xit = xit;
     double ax, bx, cx, fa, fb, fc;
     int status = bracket(L, fret, ax, bx, cx, fa, fb, fc);
-    if (status == kLineNoBracket) return status;
-    double xmin = 0.0, fmin = fret;
-    status = brent(L, ax, bx, cx, 2e-4, xmin, fmin);
-    if (status != kLineOk) return status;
+    if (status == kLineNoBracket || status == kLineEvalFailed) return status;
+    double xmin = bx, fmin = fb;
+    if (status != kLineAtFence) {
+        status = brent(L, ax, bx, cx, 2e-4, xmin, fmin);
+        if (status != kLineOk) return status;
+    }
     for (int j = 1; j <= L.n; ++j) {
         xit[size_t(j)] *= xmin;
         A1(p, j) += xit[size_t(j)];
@@ -239,15 +274,24 @@ void noteBest(SimplexRun &S, const std::vector<double> &pt, double v) {
     }
 }
 
-double simplexEval(SimplexRun &S, const std::vector<double> &pt) {
+double simplexEval(SimplexRun &S, const std::vector<double> &pt, bool *ok = nullptr) {
     for (int j = 1; j <= S.n; ++j) A1(S.trial.get(), j) = pt[size_t(j)];
     double v = S.failValue;
     ++S.count;
-    if (!S.f(S.trial.get(), &v))
+    const bool good = S.f(S.trial.get(), &v) != 0;
+    if (!good)
         v = S.failValue;
     else
         noteBest(S, pt, v);
+    if (ok) *ok = good;
     return v;
+}
+
+// Whether a step of length `step` from pt is lost in pt's rounding.
+bool negligibleStep(const std::vector<double> &pt, double step) {
+    double size = 1.0;
+    for (size_t j = 1; j < pt.size(); ++j) size = std::max(size, std::fabs(pt[j]));
+    return std::fabs(step) <= 1e-10 * size;
 }
 
 } // namespace
@@ -357,22 +401,49 @@ int kx_Simplex(kx_ObjectiveFn f, const s_Array *scales, double ftol, double fail
     double lvol = lvol0;
     bool anyOk = false;
     double out = failValue;
-    for (int i = 1; i <= npts; ++i) {
-        for (int j = 1; j <= n; ++j) A1(S.trial.get(), j) = P[size_t(i)][size_t(j)];
-        double v = failValue;
-        ++S.count;
-        const bool ok = f(S.trial.get(), &v) != 0;
-        if (!ok) v = failValue;
-        y[size_t(i)] = v;
-        if (ok) noteBest(S, P[size_t(i)], v);
-        if (ok) {
-            if (!anyOk || v < out) {
-                if (control && control->progress) control->progress(out, v, control->user, 0, control);
-                out = v;
-            }
-            anyOk = true;
+    // bad[i]: vertex i holds the failure value, not a value of the objective.
+    std::vector<char> bad(size_t(npts) + 1, 0);
+    auto noteVertex = [&](int i, bool ok) {
+        const double v = y[size_t(i)];
+        bad[size_t(i)] = !ok;
+        if (!ok) return;
+        if (!anyOk || v < out) {
+            if (control && control->progress) control->progress(out, v, control->user, 0, control);
+            out = v;
         }
+        anyOk = true;
+    };
+    for (int i = 1; i <= npts; ++i) {
+        bool ok;
+        y[size_t(i)] = simplexEval(S, P[size_t(i)], &ok);
+        noteVertex(i, ok);
     }
+    // A vertex beyond a fence (a region the objective cannot be evaluated
+    // in) is drawn back along its axis towards the start until it can be
+    // evaluated, else tried on the other side: a simplex with vertices that
+    // cannot be evaluated only shrinks onto its start, which is no minimum.
+    if (!bad[size_t(npts)])
+        for (int i = 1; i <= n; ++i) {
+            if (!bad[size_t(i)]) continue;
+            for (double side : {1.0, -1.0}) {
+                double step = side * scale(i);
+                if (side > 0) step *= 0.5; // the full step failed already
+                bool ok = false;
+                while (!negligibleStep(start, step)) {
+                    P[size_t(i)][size_t(i)] = start[size_t(i)] + step;
+                    y[size_t(i)] = simplexEval(S, P[size_t(i)], &ok);
+                    if (ok) break;
+                    step *= 0.5;
+                }
+                if (ok) {
+                    noteVertex(i, true);
+                    lvol += std::log10(std::fabs(step / scale(i)));
+                    break;
+                }
+                P[size_t(i)][size_t(i)] = start[size_t(i)] + scale(i);
+                y[size_t(i)] = failValue;
+            }
+        }
     if (value) *value = out;
     int result;
     if (!anyOk) {
@@ -391,14 +462,29 @@ int kx_Simplex(kx_ObjectiveFn f, const s_Array *scales, double ftol, double fail
         std::vector<double> savedY;
         SDAF vals{0, nullptr};
         SDAI idx{0, nullptr};
-        // Moves the highest vertex through the face opposite by factor k.
+        // Moves the highest vertex through the face opposite by factor k. A
+        // reflection that lands where the objective cannot be evaluated is
+        // shortened towards the face until it can be.
         auto tryMove = [&](int ihi, double k) {
-            const double fac1 = (1.0 - k) / n, fac2 = fac1 - k;
             std::vector<double> ptry(size_t(n) + 1, 0.0);
-            for (int j = 1; j <= n; ++j) ptry[size_t(j)] = psum[size_t(j)] * fac1 - P[size_t(ihi)][size_t(j)] * fac2;
-            const double ytry = simplexEval(S, ptry);
+            bool ok = false;
+            double ytry = failValue;
+            for (;;) {
+                const double fac1 = (1.0 - k) / n, fac2 = fac1 - k;
+                double reach = 0.0;
+                for (int j = 1; j <= n; ++j) {
+                    ptry[size_t(j)] = psum[size_t(j)] * fac1 - P[size_t(ihi)][size_t(j)] * fac2;
+                    reach = std::max(reach, std::fabs(ptry[size_t(j)] - psum[size_t(j)] * (1.0 / n) +
+                                                      P[size_t(ihi)][size_t(j)] * (1.0 / n)));
+                }
+                ytry = simplexEval(S, ptry, &ok);
+                if (ok || k >= 0.0) break;
+                k *= 0.5;
+                if (negligibleStep(ptry, reach * 0.5)) break;
+            }
             if (ytry < y[size_t(ihi)]) {
                 y[size_t(ihi)] = ytry;
+                bad[size_t(ihi)] = !ok;
                 for (int j = 1; j <= n; ++j) psum[size_t(j)] += ptry[size_t(j)] - P[size_t(ihi)][size_t(j)];
                 P[size_t(ihi)] = ptry;
                 lvol += std::log10(std::fabs(k));
@@ -412,7 +498,8 @@ int kx_Simplex(kx_ObjectiveFn f, const s_Array *scales, double ftol, double fail
             const int ilo = idx.data[0];
             const int ihi = idx.data[npts - 1];
             const int inhi = npts >= 2 ? idx.data[npts - 2] : ihi;
-            if (std::fabs(y[size_t(ihi)] - y[size_t(ilo)]) < ftol && lvol < lvol0 - n) {
+            const bool allEvaluated = std::none_of(bad.begin() + 1, bad.end(), [](char b) { return b != 0; });
+            if (allEvaluated && std::fabs(y[size_t(ihi)] - y[size_t(ilo)]) < ftol && lvol < lvol0 - n) {
                 result = kx_SIMPLEX_CONVERGED;
                 break;
             }
@@ -443,11 +530,24 @@ int kx_Simplex(kx_ObjectiveFn f, const s_Array *scales, double ftol, double fail
                 const double ysave = y[size_t(ihi)];
                 ytry = tryMove(ihi, 0.5);
                 if (ytry >= ysave) {
+                    // A simplex that no longer shrinks (its vertices on the
+                    // lowest one to the last digit) cannot go on.
+                    bool moves = false;
+                    for (int i = 1; i <= npts && !moves; ++i)
+                        for (int j = 1; j <= n && !moves; ++j)
+                            moves = i != ilo && 0.5 * (P[size_t(i)][size_t(j)] + P[size_t(ilo)][size_t(j)]) !=
+                                                    P[size_t(ilo)][size_t(j)];
+                    if (!moves) {
+                        result = kx_SIMPLEX_EVALUATIONS;
+                        break;
+                    }
                     for (int i = 1; i <= npts; ++i) {
                         if (i == ilo) continue;
                         for (int j = 1; j <= n; ++j)
                             P[size_t(i)][size_t(j)] = 0.5 * (P[size_t(i)][size_t(j)] + P[size_t(ilo)][size_t(j)]);
-                        y[size_t(i)] = simplexEval(S, P[size_t(i)]);
+                        bool ok;
+                        y[size_t(i)] = simplexEval(S, P[size_t(i)], &ok);
+                        bad[size_t(i)] = !ok;
                         if (control && control->progress)
                             control->progress(y[size_t(ilo)], y[size_t(i)], control->user, 0, control);
                     }

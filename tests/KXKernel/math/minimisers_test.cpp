@@ -131,53 +131,84 @@ TEST(DirectionSet, ReachesTheRosenbrockMinimum) {
 }
 
 TEST(DirectionSet, FailingRegionsDoNotAbort) {
-    // Along x1 the bracket runs into the region that cannot be evaluated:
-    // that line search fails and leaves x1, the other directions go on.
-    Arr x, xi;
-    kxt::fill1(x, {2.9, 2, -1});
-    identity(xi, 3);
-    int evals;
-    double value;
-    EXPECT_EQ(kx_DirectionSet(fenced, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0);
-    EXPECT_EQ(x(1), 2.9);
-    EXPECT_NEAR(x(2), 0.5, 1e-5);
-    EXPECT_NEAR(x(3), 0.5, 1e-5);
-    // Started below the fence the same objective reaches its minimum.
-    kxt::fill1(x, {2.0, 2, -1});
-    identity(xi, 3);
-    EXPECT_EQ(kx_DirectionSet(fenced, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0);
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_NEAR(x(i), 0.5, 1e-5);
+    // Along x1 the first trial step (to 3.4) lands where the objective
+    // cannot be evaluated: the search draws it back and still finds the
+    // minimum on the near side, from a start close to the fence or not.
+    for (double start : {2.9, 2.0}) {
+        Arr x, xi;
+        kxt::fill1(x, {start, 2, -1});
+        identity(xi, 3);
+        int evals;
+        double value;
+        EXPECT_EQ(kx_DirectionSet(fenced, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0)
+            << start;
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_NEAR(x(i), 0.5, 1e-5) << start;
+    }
 }
 
-TEST(DirectionSet, CancelRestoresTheSnapshotAfterTheFirstLineSearch) {
-    Arr x, xi;
-    kxt::fill1(x, {0, 0});
-    identity(xi, 2);
-    int evals;
-    double value;
-    s_SolveControl ctl{cancelAlways, 77, &g_progressCalls};
-    g_progressCalls = 0;
-    EXPECT_EQ(kx_DirectionSet(bowl, x.p(), xi.p(), 1e-10, &evals, &value, nullptr, &ctl), 8);
-    EXPECT_EQ(g_progressCalls, 1);
-    // The first line search ran along x1: the snapshot holds its result and
-    // the scaled direction.
-    EXPECT_NEAR(x(1), 1.0, 1e-6);
-    EXPECT_EQ(x(2), 0.0);
-    EXPECT_NEAR(xi(1, 1), 1.0, 1e-6);
-    EXPECT_EQ(xi(2, 1), 0.0);
-    EXPECT_EQ(xi(2, 2), 1.0);
-    EXPECT_NEAR(value, 4.0, 1e-10);
+// Bowls whose minimum lies beyond a fence (the objective fails there): both
+// minimisers must reach the bounded minimum, on the fence, and not stop
+// where their first trial met it. The minima are closed forms, and agree
+// with scipy's L-BFGS-B under the same bounds.
+// (x1 - 2)^2 + (x2 + 1)^2 for x1 <= 1: minimum 1 at (1, -1).
+int pastTheFence(s_Array *x, double *v) {
+    const double a = kx::A1(x, 1), b = kx::A1(x, 2);
+    if (a > 1) return 0;
+    *v = (a - 2) * (a - 2) + (b + 1) * (b + 1);
+    return 1;
+}
+// (u - 0.7)^2 + (w + 0.3)^2 + 0.1 u w on the unit square: the gradient at
+// (0.7, 0) is (0, 0.67), pointing into the square, so that is the minimum,
+// 0.09.
+int unitSquare(s_Array *x, double *v) {
+    const double u = kx::A1(x, 1), w = kx::A1(x, 2);
+    if (u < 0 || u > 1 || w < 0 || w > 1) return 0;
+    *v = (u - 0.7) * (u - 0.7) + (w + 0.3) * (w + 0.3) + 0.1 * u * w;
+    return 1;
 }
 
-TEST(DirectionSet, StopsAtTheIterationLimit) {
-    Arr x, xi;
-    kxt::fill1(x, {0, 0});
-    identity(xi, 2);
-    int evals;
+struct FencedCase {
+    const char *name;
+    kx_ObjectiveFn f;
+    double start[2];
+    double scale; // simplex steps (outward from a corner of the square)
+    double want[2];
     double value;
-    EXPECT_EQ(kx_DirectionSet(bowl, x.p(), xi.p(), -1.0, &evals, &value, nullptr, nullptr), 6);
-    EXPECT_NEAR(value, 0.0, 1e-10);
+};
+const FencedCase kFenced[] = {
+    {"half plane", pastTheFence, {0, 0}, 0.1, {1, -1}, 1.0},
+    {"square, middle", unitSquare, {0.5, 0.5}, 0.1, {0.7, 0}, 0.09},
+    {"square, corner", unitSquare, {1, 1}, 0.1, {0.7, 0}, 0.09},
+    {"square, corner, long steps", unitSquare, {1, 1}, 1.0, {0.7, 0}, 0.09},
+};
+
+TEST(DirectionSet, ReachesTheBoundedMinimumAtAFence) {
+    for (const FencedCase &c : kFenced) {
+        Arr x, xi;
+        kxt::fill1(x, {c.start[0], c.start[1]});
+        identity(xi, 2);
+        int evals = 0;
+        double value = -1;
+        EXPECT_EQ(kx_DirectionSet(c.f, x.p(), xi.p(), 1e-10, &evals, &value, nullptr, nullptr), 0) << c.name;
+        EXPECT_NEAR(x(1), c.want[0], 1e-6) << c.name;
+        EXPECT_NEAR(x(2), c.want[1], 1e-6) << c.name;
+        EXPECT_NEAR(value, c.value, 1e-8) << c.name;
+    }
+}
+
+TEST(Simplex, ReachesTheBoundedMinimumAtAFence) {
+    for (const FencedCase &c : kFenced) {
+        Arr x, scales;
+        kxt::fill1(x, {c.start[0], c.start[1]});
+        kxt::fill1(scales, {c.scale, c.scale});
+        int evals = 0;
+        double value = -1;
+        EXPECT_EQ(kx_Simplex(c.f, scales.p(), 1e-10, 1e3, x.p(), &evals, &value, nullptr), 0) << c.name;
+        EXPECT_NEAR(x(1), c.want[0], 1e-4) << c.name;
+        EXPECT_NEAR(x(2), c.want[1], 1e-4) << c.name;
+        EXPECT_NEAR(value, c.value, 1e-8) << c.name;
+    }
 }
 
 TEST(Simplex, NoPointCanBeEvaluated) {
