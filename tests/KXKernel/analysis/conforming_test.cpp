@@ -757,4 +757,42 @@ TEST_F(Conforming, LineTargetRisesOntoItsPoints) {
     }
 }
 
+
+// atan(10 x) from x = 0.15: the solved step, limited to under one step
+// length, overshoots the root to x = -0.1547 where the residual is larger
+// (0.997 against 0.983), and the refinement swings on without settling.
+// The run must end at the best point it ever evaluated (not the last), with
+// the model set from it by the last evaluation and its rms reported.
+std::vector<std::array<double, 2>> g_overshoot; // (x, |r|) of every evaluation
+int steepAtan(s_Array *x, s_Array *r) {
+    kx::A1(r, 1) = std::atan(10.0 * kx::A1(x, 1));
+    g_overshoot.push_back({kx::A1(x, 1), std::fabs(kx::A1(r, 1))});
+    return 1;
+}
+
+TEST(NewtonConforming, OvershootingStepKeepsTheBestPointSeen) {
+    s_Array x;
+    kx_InitializeArray(&x, kx_ARRAY_DOUBLE);
+    kx_Redim(&x, 1, 1, 1);
+    kx::A1(&x, 1) = 0.15;
+    g_overshoot.clear();
+    int evals = 0;
+    double rms = -1;
+    EXPECT_EQ(kx_ConformWithNewtonRaphson(steepAtan, 1, &x, &evals, &rms, 1e-9, 1e-9, nullptr), 0);
+    ASSERT_GE(g_overshoot.size(), 4u);
+    EXPECT_EQ(evals, int(g_overshoot.size()));
+    // The first trial: the forward-difference slope, the solved step and its
+    // soft limit, worked out afresh.
+    const double slope = (std::atan(1.51) - std::atan(1.5)) / 0.001, u = -std::atan(1.5) / slope;
+    EXPECT_NEAR(g_overshoot[2][0], 0.15 + u / std::sqrt(u * u + 1), 1e-12);
+    EXPECT_GT(g_overshoot[2][1], g_overshoot[0][1]) << "the first step overshoots";
+    size_t best = 0;
+    for (size_t k = 1; k + 1 < g_overshoot.size(); ++k)
+        if (g_overshoot[k][1] < g_overshoot[best][1]) best = k;
+    EXPECT_EQ(kx::A1(&x, 1), g_overshoot[best][0]);
+    EXPECT_EQ(g_overshoot.back()[0], g_overshoot[best][0]) << "the model is left at the best point";
+    EXPECT_EQ(rms, g_overshoot[best][1]);
+    kx_Redim(&x, 0);
+}
+
 } // namespace
