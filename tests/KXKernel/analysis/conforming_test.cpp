@@ -795,4 +795,36 @@ TEST(NewtonConforming, OvershootingStepKeepsTheBestPointSeen) {
     kx_Redim(&x, 0);
 }
 
+
+// A flat net conforms to a target tilted at 45 degrees, measured on a 5 by 5
+// grid between its 8 by 8 table nodes, in a model in metres and the same
+// model converted to millimetres (steps scaled with it). Every length of
+// the run (the objective, the simplex tolerance of 1e-4 of the model size,
+// the failure value, the steps) scales with the units, so both runs take
+// the same course up to rounding (54 and 53 evaluations; a tolerance left
+// unscaled would cost the run in millimetres dozens more), and the corners
+// end at the target's heights within the simplex tolerance, in either unit.
+TEST_F(Conforming, TiltedTargetBetweenTableNodesInMetresAndMillimetres) {
+    int evals[2] = {0, 0};
+    double z[2][2] = {{0, 0}, {0, 0}}, objective[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+        const double s = k == 0 ? 1.0 : 1000.0;
+        SCOPED_TRACE(s);
+        model = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(kx_SetModelUnits(model, KXU_M_KG), 0);
+        net("T", "t", 2, 2, {0, 0.5, 0, 0.5}, 1, 8); // z = x
+        net("M", "m", 2, 2, {0, 0, 0, 0}, 1, 8);
+        if (k == 1) ASSERT_EQ(kx_ConvertModelUnits(model, KXU_MM_G), 0);
+        char text[160];
+        std::snprintf(text, sizeof text, "tilt\n\nm10 3 %g\nm11 3 %g\n\nM T 1 5 5\n", 0.1 * s, 0.1 * s);
+        Control c(text);
+        ASSERT_EQ(kx_ConformSurfaces(model, c.f, &evals[k], &objective[k], nullptr, 1), 0);
+        z[k][0] = real(obj("m10"), 2);
+        z[k][1] = real(obj("m11"), 2);
+        for (double h : z[k]) EXPECT_NEAR(h, 0.5 * s, 5e-4 * s);
+        EXPECT_LT(objective[k], 1e-4 * s);
+    }
+    EXPECT_NEAR(evals[1], evals[0], 0.1 * evals[0]);
+}
+
 } // namespace
