@@ -6,6 +6,7 @@
 // sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -825,6 +826,36 @@ TEST_F(Conforming, TiltedTargetBetweenTableNodesInMetresAndMillimetres) {
         EXPECT_LT(objective[k], 1e-4 * s);
     }
     EXPECT_NEAR(evals[1], evals[0], 0.1 * evals[0]);
+}
+
+
+// A residual that fails when asked again for a point it has already given:
+// the run's first round takes three trials from 0 towards 3 (each under one
+// step length), and the second round's fresh evaluation at the last trial
+// fails. That ends the run as a failed evaluation of the residuals (20),
+// not as a solved step no trial of which could be evaluated (21), with the
+// best point (the last trial) kept.
+std::vector<double> g_given;
+int failsWhenAskedAgain(s_Array *x, s_Array *r) {
+    const double v = kx::A1(x, 1);
+    if (std::find(g_given.begin(), g_given.end(), v) != g_given.end()) return 0;
+    g_given.push_back(v);
+    kx::A1(r, 1) = v - 3.0;
+    return 1;
+}
+
+TEST(NewtonConforming, FailedResidualsAtALaterRoundEndTheRunAsFailedResiduals) {
+    s_Array x;
+    kx_InitializeArray(&x, kx_ARRAY_DOUBLE);
+    kx_Redim(&x, 1, 1, 1);
+    kx::A1(&x, 1) = 0.0;
+    g_given.clear();
+    double rms = -1;
+    EXPECT_EQ(kx_ConformWithNewtonRaphson(failsWhenAskedAgain, 1, &x, nullptr, &rms, 1e-9, 1e-9, nullptr), 20);
+    ASSERT_EQ(g_given.size(), 5u); // start, probe, three trials
+    EXPECT_EQ(kx::A1(&x, 1), g_given.back());
+    EXPECT_EQ(rms, 3.0 - g_given.back());
+    kx_Redim(&x, 0);
 }
 
 } // namespace
