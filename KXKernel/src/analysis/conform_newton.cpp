@@ -209,7 +209,8 @@ int newtonRefine(ResidualFn fn, int m, s_Array *x, const std::vector<double> &st
     for (int round = 1; round <= 1000 && !done; ++round) {
         double rms = 0.0;
         if (!R.eval(x, r.get(), &rms)) {
-            code = round == 1 ? 20 : 21;
+            // The residuals failed (in any round): not a trial that failed.
+            code = 20;
             break;
         }
         kx_ZeroArray(b.get());

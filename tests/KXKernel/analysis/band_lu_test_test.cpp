@@ -2,6 +2,7 @@
 // solutions of diagonal, tridiagonal and pivot-less systems.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -102,6 +103,27 @@ TEST(BandLUTest, UnsymmetricBandDecomposesAndSolves) {
     EXPECT_EQ(r.first, 1);
     const std::string want = "bandwidths  p=2  q=1\ndecomp:\n" + rows(LU) + "LU:\n" + rows(A) + solution;
     EXPECT_NE(r.second.find(want), std::string::npos) << want << "\n" << r.second;
+}
+
+
+// The pivot test is on magnitude against 1e-12: a first pivot of exactly
+// 1e-12 (either sign) is kept, one ulp less fails; the last pivot is never
+// tested, so a zero there still decomposes.
+TEST(BandLUTest, PivotThresholdIsInclusiveOnMagnitude) {
+    const double tiny = 1e-12, below = std::nextafter(tiny, 0.0);
+    struct Case {
+        double pivot, last;
+        int rc;
+    } cases[] = {{tiny, 1, 1}, {-tiny, 1, 1}, {below, 1, 0}, {-below, 1, 0}, {0.0, 1, 0}, {1.0, 0.0, 1}};
+    for (const Case &k : cases) {
+        char input[160];
+        std::snprintf(input, sizeof input, "2 1\n%.17g 1 1\n1 %.17g 2\n", k.pivot, k.last);
+        SCOPED_TRACE(input);
+        const auto r = run(input);
+        EXPECT_EQ(r.first, k.rc);
+        EXPECT_NE(r.second.find("bandwidths  p=1  q=1\n"), std::string::npos) << r.second;
+        EXPECT_NE(r.second.find("solution: \n"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -755,6 +756,106 @@ TEST_F(Conforming, LineTargetRisesOntoItsPoints) {
         EXPECT_LT(rms, 1e-3);
         EXPECT_EQ(real(B, 0), 4.0);
     }
+}
+
+
+// atan(10 x) from x = 0.15: the solved step, limited to under one step
+// length, overshoots the root to x = -0.1547 where the residual is larger
+// (0.997 against 0.983), and the refinement swings on without settling.
+// The run must end at the best point it ever evaluated (not the last), with
+// the model set from it by the last evaluation and its rms reported.
+std::vector<std::array<double, 2>> g_overshoot; // (x, |r|) of every evaluation
+int steepAtan(s_Array *x, s_Array *r) {
+    kx::A1(r, 1) = std::atan(10.0 * kx::A1(x, 1));
+    g_overshoot.push_back({kx::A1(x, 1), std::fabs(kx::A1(r, 1))});
+    return 1;
+}
+
+TEST(NewtonConforming, OvershootingStepKeepsTheBestPointSeen) {
+    s_Array x;
+    kx_InitializeArray(&x, kx_ARRAY_DOUBLE);
+    kx_Redim(&x, 1, 1, 1);
+    kx::A1(&x, 1) = 0.15;
+    g_overshoot.clear();
+    int evals = 0;
+    double rms = -1;
+    EXPECT_EQ(kx_ConformWithNewtonRaphson(steepAtan, 1, &x, &evals, &rms, 1e-9, 1e-9, nullptr), 0);
+    ASSERT_GE(g_overshoot.size(), 4u);
+    EXPECT_EQ(evals, int(g_overshoot.size()));
+    // The first trial: the forward-difference slope, the solved step and its
+    // soft limit, worked out afresh.
+    const double slope = (std::atan(1.51) - std::atan(1.5)) / 0.001, u = -std::atan(1.5) / slope;
+    EXPECT_NEAR(g_overshoot[2][0], 0.15 + u / std::sqrt(u * u + 1), 1e-12);
+    EXPECT_GT(g_overshoot[2][1], g_overshoot[0][1]) << "the first step overshoots";
+    size_t best = 0;
+    for (size_t k = 1; k + 1 < g_overshoot.size(); ++k)
+        if (g_overshoot[k][1] < g_overshoot[best][1]) best = k;
+    EXPECT_EQ(kx::A1(&x, 1), g_overshoot[best][0]);
+    EXPECT_EQ(g_overshoot.back()[0], g_overshoot[best][0]) << "the model is left at the best point";
+    EXPECT_EQ(rms, g_overshoot[best][1]);
+    kx_Redim(&x, 0);
+}
+
+
+// A flat net conforms to a target tilted at 45 degrees, measured on a 5 by 5
+// grid between its 8 by 8 table nodes, in a model in metres and the same
+// model converted to millimetres (steps scaled with it). Every length of
+// the run (the objective, the simplex tolerance of 1e-4 of the model size,
+// the failure value, the steps) scales with the units, so both runs take
+// the same course up to rounding (54 and 53 evaluations; a tolerance left
+// unscaled would cost the run in millimetres dozens more), and the corners
+// end at the target's heights within the simplex tolerance, in either unit.
+TEST_F(Conforming, TiltedTargetBetweenTableNodesInMetresAndMillimetres) {
+    int evals[2] = {0, 0};
+    double z[2][2] = {{0, 0}, {0, 0}}, objective[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+        const double s = k == 0 ? 1.0 : 1000.0;
+        SCOPED_TRACE(s);
+        model = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(kx_SetModelUnits(model, KXU_M_KG), 0);
+        net("T", "t", 2, 2, {0, 0.5, 0, 0.5}, 1, 8); // z = x
+        net("M", "m", 2, 2, {0, 0, 0, 0}, 1, 8);
+        if (k == 1) ASSERT_EQ(kx_ConvertModelUnits(model, KXU_MM_G), 0);
+        char text[160];
+        std::snprintf(text, sizeof text, "tilt\n\nm10 3 %g\nm11 3 %g\n\nM T 1 5 5\n", 0.1 * s, 0.1 * s);
+        Control c(text);
+        ASSERT_EQ(kx_ConformSurfaces(model, c.f, &evals[k], &objective[k], nullptr, 1), 0);
+        z[k][0] = real(obj("m10"), 2);
+        z[k][1] = real(obj("m11"), 2);
+        for (double h : z[k]) EXPECT_NEAR(h, 0.5 * s, 5e-4 * s);
+        EXPECT_LT(objective[k], 1e-4 * s);
+    }
+    EXPECT_NEAR(evals[1], evals[0], 0.1 * evals[0]);
+}
+
+
+// A residual that fails when asked again for a point it has already given:
+// the run's first round takes three trials from 0 towards 3 (each under one
+// step length), and the second round's fresh evaluation at the last trial
+// fails. That ends the run as a failed evaluation of the residuals (20),
+// not as a solved step no trial of which could be evaluated (21), with the
+// best point (the last trial) kept.
+std::vector<double> g_given;
+int failsWhenAskedAgain(s_Array *x, s_Array *r) {
+    const double v = kx::A1(x, 1);
+    if (std::find(g_given.begin(), g_given.end(), v) != g_given.end()) return 0;
+    g_given.push_back(v);
+    kx::A1(r, 1) = v - 3.0;
+    return 1;
+}
+
+TEST(NewtonConforming, FailedResidualsAtALaterRoundEndTheRunAsFailedResiduals) {
+    s_Array x;
+    kx_InitializeArray(&x, kx_ARRAY_DOUBLE);
+    kx_Redim(&x, 1, 1, 1);
+    kx::A1(&x, 1) = 0.0;
+    g_given.clear();
+    double rms = -1;
+    EXPECT_EQ(kx_ConformWithNewtonRaphson(failsWhenAskedAgain, 1, &x, nullptr, &rms, 1e-9, 1e-9, nullptr), 20);
+    ASSERT_EQ(g_given.size(), 5u); // start, probe, three trials
+    EXPECT_EQ(kx::A1(&x, 1), g_given.back());
+    EXPECT_EQ(rms, 3.0 - g_given.back());
+    kx_Redim(&x, 0);
 }
 
 } // namespace

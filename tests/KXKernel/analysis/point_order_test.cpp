@@ -155,4 +155,77 @@ TEST(SpatialSortPoints, CoincidentPointsKeepTheirOrder) {
     EXPECT_EQ(L, 0.0);
 }
 
+
+// Seven scattered points of an open set and seven of a closed peanut-shaped curve
+// (r = 1 + 0.7 cos 2t), where going to the nearest point next, from any
+// start, is 15 and 12 per cent longer than the shortest open path: the sort
+// finds the shortest path, which every ordering is searched for here.
+double sortShortestPath(const Mat &p) {
+    std::vector<int> o(p.size());
+    std::iota(o.begin(), o.end(), 0);
+    auto len = [&](const std::vector<int> &v) {
+        double s = 0.0;
+        for (size_t i = 1; i < v.size(); ++i) s += std::hypot(p[size_t(v[i])][0] - p[size_t(v[i - 1])][0],
+                                                              p[size_t(v[i])][1] - p[size_t(v[i - 1])][1]);
+        return s;
+    };
+    double best = 1e300;
+    do best = std::min(best, len(o));
+    while (std::next_permutation(o.begin(), o.end()));
+    return best;
+}
+double sortNearestNextPath(const Mat &p) {
+    double best = 1e300;
+    for (size_t s = 0; s < p.size(); ++s) {
+        std::vector<bool> used(p.size(), false);
+        size_t at = s;
+        used[at] = true;
+        double L = 0.0;
+        for (size_t k = 1; k < p.size(); ++k) {
+            size_t next = at;
+            double d = 1e300;
+            for (size_t j = 0; j < p.size(); ++j) {
+                const double dj = std::hypot(p[j][0] - p[at][0], p[j][1] - p[at][1]);
+                if (!used[j] && dj < d) {
+                    d = dj;
+                    next = j;
+                }
+            }
+            used[next] = true;
+            L += d;
+            at = next;
+        }
+        best = std::min(best, L);
+    }
+    return best;
+}
+
+TEST(SpatialSortPoints, ShortestPathWhereTheNearestPointNextIsWrong) {
+    const double deg = std::acos(-1.0) / 180;
+    Mat peanut;
+    for (double t : {50, 110, 140, 200, 250, 280, 320}) {
+        const double r = 1 + 0.7 * std::cos(2 * t * deg);
+        peanut.push_back({r * std::cos(t * deg), r * std::sin(t * deg), 0.0});
+    }
+    const Mat scattered{{3.0, 0.5, 0}, {3.0, 2.5, 0}, {0.5, 4.0, 0}, {1.5, 2.0, 0}, {0.5, 0.0, 0}, {3.0, 0.0, 0},
+                     {2.5, 1.5, 0}};
+    for (const Mat &pts : {scattered, peanut}) {
+        const double best = sortShortestPath(pts);
+        ASSERT_GT(sortNearestNextPath(pts), 1.1 * best) << "the fixture defeats the nearest point next";
+        Arr a;
+        kxt::fill(a, shuffled(pts, 11));
+        Order order;
+        double L = 0.0;
+        kx_SpatialSortPoints(0.9, a.p(), &order.s, &L);
+        ASSERT_EQ(order.s.count, 7);
+        EXPECT_NEAR(L, best, 1e-9);
+        double walked = 0.0;
+        for (int i = 1; i < 7; ++i) {
+            const int p = order.v()[size_t(i - 1)], q = order.v()[size_t(i)];
+            walked += std::hypot(a(p, 1) - a(q, 1), a(p, 2) - a(q, 2));
+        }
+        EXPECT_NEAR(walked, L, 1e-12);
+    }
+}
+
 } // namespace

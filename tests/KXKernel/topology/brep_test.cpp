@@ -595,6 +595,84 @@ TEST_F(BRepTest, UVSnakeOnASideAndItsTwinsTakeTheSide) {
             EXPECT_EQ(types[1], c.type);
         }
     }
+
+
+// Two flat faces whose shared side runs the other way on the second, the
+// second lifted by a gap g normal to both. Within the tolerance every end
+// lies on the other side and the sides coincide (one range, directions
+// opposite). At exactly the tolerance the ends still count as on, but the
+// sum of squared distances along the side (n + 1 points at g) passes n
+// times the tolerance squared: the range fails and the crossed ends give
+// two vertex contacts (end 0 at end 1, end 1 at end 0). One ulp past the
+// tolerance nothing meets. In metres and in millimetres alike.
+TEST_F(BRepTest, ReversedSideAtTheToleranceInMetresAndMillimetres) {
+    for (double s : {1.0, 1000.0}) {
+        const double tol = 1e-3 * s;
+        for (double g : {0.5 * tol, tol, std::nextafter(tol, 1e300)}) {
+            SCOPED_TRACE(testing::Message() << "scale " << s << " gap " << g);
+            const kx_OBJ a = quad({0, 0, 0}, {s, 0, 0}, {0, s, 0}, {s, s, 0});
+            const kx_OBJ b = quad({s, s, g}, {2 * s, s, g}, {s, 0, g}, {2 * s, 0, g});
+            kx_FreeBRep(&brep);
+            const std::vector<kx_OBJ> faces{a, b};
+            ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 2, tol, &brep), 0);
+            BRepEdge *ea = brep.firstFace->outer.firstEdge->next; // side u = 1 of a
+            BRepEdge *eb = brep.firstFace->next->outer.firstEdge->next->next->next; // side u = 0 of b
+            ASSERT_EQ(ea->type, 1);
+            ASSERT_EQ(eb->type, 3);
+            std::vector<const CurveOverlap *> found;
+            for (int k = 0; k < ea->adjacencies.count; ++k)
+                if (ea->adjacencies.data[k]->edge2 == eb) found.push_back(&ea->adjacencies.data[k]->overlap);
+            if (g < tol) {
+                ASSERT_EQ(found.size(), 1u);
+                EXPECT_EQ(found[0]->kind, kx_CvOvrlapRANGE);
+                EXPECT_EQ(found[0]->sameDirection, 0);
+                EXPECT_EQ(found[0]->u.parmRange[0][0], 0.0);
+                EXPECT_EQ(found[0]->u.parmRange[0][1], 1.0);
+                EXPECT_EQ(found[0]->u.parmRange[1][0], 0.0);
+                EXPECT_EQ(found[0]->u.parmRange[1][1], 1.0);
+            } else if (g == tol) {
+                ASSERT_EQ(found.size(), 2u);
+                for (int k = 0; k < 2; ++k) {
+                    EXPECT_EQ(found[k]->kind, kx_CvOvrlapVERTEX);
+                    EXPECT_EQ(found[k]->u.vx.contact, k == 0 ? VxEnd0End1 : VxEnd1End0);
+                    EXPECT_EQ(found[k]->u.vx.parm1, double(k));
+                    EXPECT_EQ(found[k]->u.vx.parm2, double(1 - k));
+                }
+            } else {
+                EXPECT_EQ(found.size(), 0u);
+            }
+        }
+    }
+    kx_FreeBRep(&brep);
+}
+
+// A square ring (a picture frame: 3 by 3 with a 1 by 1 hole, 1 high) of
+// sixteen flat faces: a closed composite surface with one handle, so
+// F = 16, E = 32, V = 16 and genus (E - V - F + 2) / 2 = 1.
+TEST_F(BRepTest, FrameWithAHoleThroughItHasGenusOne) {
+    const std::array<std::array<double, 2>, 4> out{{{0, 0}, {3, 0}, {3, 3}, {0, 3}}},
+        in{{{1, 1}, {2, 1}, {2, 2}, {1, 2}}};
+    std::vector<kx_OBJ> faces;
+    for (int k = 0; k < 4; ++k) {
+        const auto &o0 = out[size_t(k)], &o1 = out[size_t((k + 1) % 4)], &i0 = in[size_t(k)],
+                   &i1 = in[size_t((k + 1) % 4)];
+        for (double z : {0.0, 1.0})
+            faces.push_back(quad({o0[0], o0[1], z}, {o1[0], o1[1], z}, {i0[0], i0[1], z}, {i1[0], i1[1], z}));
+        faces.push_back(quad({o0[0], o0[1], 0}, {o1[0], o1[1], 0}, {o0[0], o0[1], 1}, {o1[0], o1[1], 1}));
+        faces.push_back(quad({i0[0], i0[1], 0}, {i1[0], i1[1], 0}, {i0[0], i0[1], 1}, {i1[0], i1[1], 1}));
+    }
+    ASSERT_EQ(build(faces), 0);
+    int F = 0, E = 0, V = 0, genus = -1;
+    EXPECT_EQ(kx_GetBRepBoundaryInfo(&brep, &F, &E, &V, &genus), 0);
+    EXPECT_EQ(F, 16);
+    EXPECT_EQ(E, 32);
+    EXPECT_EQ(V, 16);
+    EXPECT_EQ(genus, 1);
+    int error = -1;
+    EXPECT_EQ(kx_IsBRepACompSurf(&brep, &error), 1);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(kx_IsBRepClosed(&brep), 1);
+    kx_FreeBRep(&brep);
 }
 
 } // namespace
