@@ -595,7 +595,7 @@ TEST_F(BRepTest, UVSnakeOnASideAndItsTwinsTakeTheSide) {
             EXPECT_EQ(types[1], c.type);
         }
     }
-
+}
 
 // Two flat faces whose shared side runs the other way on the second, the
 // second lifted by a gap g normal to both. Within the tolerance every end
