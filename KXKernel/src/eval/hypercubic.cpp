@@ -1,7 +1,9 @@
 // Minimisation over the unit hypercube: Newton steps with a finite-
 // difference gradient and Hessian, active bounds, a step-length limit and
 // averaging of oscillations.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "eval/point_evaluators.h"
@@ -111,11 +113,24 @@ int kx_HypercubicProgramming(kx_HypercubeObjectiveFn f, double h, double tol, s_
                 if (!eval(q, &fpp[size_t(k * n + l)])) return 1;
             }
         if (evaluations) *evaluations += m;
+        // A second difference smaller than the rounding of the values it is
+        // taken from is no curvature: it is 0, as the exact zero of an
+        // objective linear in a variable is, whatever the objective's unit
+        // (its rounding is 0 in one unit and 1e-3 in another), so that a
+        // singular Hessian is singular in every unit.
+        double fmax = std::fabs(f0);
         for (int k = 0; k < n; ++k) {
-            Hs[size_t(k * n + k)] = (fp[size_t(k)] - 2 * f0 + fm[size_t(k)]) / (h * h);
+            fmax = std::max({fmax, std::fabs(fp[size_t(k)]), std::fabs(fm[size_t(k)])});
+            for (int l = k + 1; l < n; ++l)
+                fmax = std::max(fmax, std::fabs(fpp[size_t(k * n + l)]));
+        }
+        const double noise = 16 * std::numeric_limits<double>::epsilon() * fmax / (h * h);
+        auto curvature = [noise](double v) { return std::fabs(v) <= noise ? 0.0 : v; };
+        for (int k = 0; k < n; ++k) {
+            Hs[size_t(k * n + k)] = curvature((fp[size_t(k)] - 2 * f0 + fm[size_t(k)]) / (h * h));
             g[size_t(k)] = (fp[size_t(k)] - fm[size_t(k)]) / (2 * h);
             for (int l = k + 1; l < n; ++l) {
-                const double v = (fpp[size_t(k * n + l)] - fp[size_t(k)] - fp[size_t(l)] + f0) / (h * h);
+                const double v = curvature((fpp[size_t(k * n + l)] - fp[size_t(k)] - fp[size_t(l)] + f0) / (h * h));
                 Hs[size_t(k * n + l)] = Hs[size_t(l * n + k)] = v;
             }
         }

@@ -143,3 +143,31 @@ TEST(Hypercube, AnIndefiniteHessianStillLeadsDownhillToABoundedMinimum) {
 }
 
 } // namespace
+
+namespace {
+double hcLinearScale = 1.0;
+int hcLinearInB(s_Array *x, double *v) {
+    const double a = kx::A1(x, 1), b = kx::A1(x, 2);
+    *v = hcLinearScale * (-(a - 0.45) * (a - 0.45) + std::fabs(b - 0.3));
+    return 1;
+}
+} // namespace
+
+// An objective linear in one variable has a Hessian row of exactly 0 there
+// in one unit and of rounding in another (the same objective times 1e6 or
+// 1e-3): its Hessian is singular (2) in every unit.
+TEST(Hypercube, AHessianRowOfZeroAndItsRoundingTwinAreSingularInEveryUnit) {
+    for (const double s : {1.0, 1e6, 1e-3}) {
+        SCOPED_TRACE(s);
+        hcLinearScale = s;
+        s_Array x;
+        kx_InitializeArray(&x, 1);
+        kx_Redim(&x, 1, 1, 2);
+        kx::A1(&x, 1) = 0.5;
+        kx::A1(&x, 2) = 0.25;
+        double value = 1;
+        EXPECT_EQ(kx_HypercubicProgramming(hcLinearInB, 1e-4, 1e-9, &x, nullptr, &value), 2);
+        kx_Redim(&x, 0);
+    }
+    hcLinearScale = 1.0;
+}
