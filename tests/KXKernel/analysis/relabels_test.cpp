@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kxkernel/shaping.h"
+#include "support/degenerate_frames.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -370,30 +371,21 @@ TEST_F(RelabelTools, ForceMonotoneWithFixedEndsAndRefusals) {
 // millimetres the twin's length is 7e-12, which an absolute 1e-12 took for
 // a length); a micrometre is a length in both.
 TEST_F(RelabelTools, DestinationOfNoLengthAndItsTwinInMetresAndMillimetres) {
-    struct Case {
-        const char *what;
-        int ulps;     // B is A moved this many ulps in every coordinate
-        double micro; // or this many micrometres along (1, 1, 1)
-        int rc;
-    } cases[] = {{"coincident", 0, 0, 3}, {"one ulp", 1, 0, 3}, {"four ulps", 4, 0, 3}, {"a micrometre", 0, 1, 0}};
     int k = 0;
     for (const double f : {1.0, 1000.0}) {
         kx_SetModelUnits(model, f == 1.0 ? 2 : 7);
-        for (const Case &c : cases) {
+        for (const kxtest::EndTwin &c : kxtest::endTwins()) {
             SCOPED_TRACE(std::string(c.what) + (f == 1.0 ? " in metres" : " in millimetres"));
             const std::string n = std::to_string(k++);
-            double a[3] = {60 * f, 5 * f, 3 * f}, b[3];
-            for (int j = 0; j < 3; ++j) {
-                b[j] = a[j] + c.micro * 1e-6 * f / std::sqrt(3.0);
-                for (int u = 0; u < c.ulps; ++u)
-                    b[j] = std::nextafter(b[j], 1e300);
-            }
+            const int rc = c.micro > 0 ? 0 : 3;
+            double a[3], b[3];
+            kxtest::endTwinPoints(c, f, a, b);
             kx_OBJ A = point(model, ("A" + n).c_str(), a[0], a[1], a[2]),
                    B = point(model, ("B" + n).c_str(), b[0], b[1], b[2]);
             kx_OBJ line = build(model, ("L" + n).c_str(), "Line", {kx_DEFAULTOBJECT, A, B}, {4, 1});
             ASSERT_NE(line, nullptr);
             double err = -1;
-            EXPECT_EQ(kx_SimilarLabel(kx_DEFAULTOBJECT, line, 0, 0, 0, "", &err), c.rc);
+            EXPECT_EQ(kx_SimilarLabel(kx_DEFAULTOBJECT, line, 0, 0, 0, "", &err), rc);
         }
     }
 }

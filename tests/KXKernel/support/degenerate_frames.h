@@ -58,6 +58,34 @@ inline void placePoint(const Placement &p, const double v[3], double out[3]) {
     }
 }
 
+// The two ends of a segment that starts at (60, 5, 3) m in a model of f
+// units a metre, oblique: the far end is the start itself, the start moved
+// by a few ulps in every coordinate, or a micrometre along (1, 1, 1). The
+// first three have no length in any unit (at 60 m in millimetres four ulps
+// are 3e-11 long, which an absolute 1e-12 takes for a length); the last is a
+// length in every unit.
+struct EndTwin {
+    const char *what;
+    int ulps;
+    double micro;
+};
+
+inline const std::vector<EndTwin> &endTwins() {
+    static const std::vector<EndTwin> all = {
+        {"coincident", 0, 0}, {"one ulp", 1, 0}, {"four ulps", 4, 0}, {"a micrometre", 0, 1}};
+    return all;
+}
+
+inline void endTwinPoints(const EndTwin &c, double f, double a[3], double b[3]) {
+    const double start[3] = {60 * f, 5 * f, 3 * f};
+    for (int j = 0; j < 3; ++j) {
+        a[j] = start[j];
+        b[j] = a[j] + c.micro * 1e-6 * f / std::sqrt(3.0);
+        for (int u = 0; u < c.ulps; ++u)
+            b[j] = std::nextafter(b[j], 1e300);
+    }
+}
+
 } // namespace kxtest
 
 #endif
