@@ -112,12 +112,15 @@ int kx_CreateCopiesMakeCopies(const SDAH *list, char letter, int supportIndex, c
     kx_OBJ tmpl = list->data[0];
     kx_OBJ replaced = nullptr;
     kx_GetObjectUnrealSup(tmpl, supportIndex, &replaced);
-    int made = 0, number = firstNumber;
+    int made = 0;
+    // Counted wide: the number after a copy named with the last int is never
+    // used, but must not overflow.
+    long long number = firstNumber;
     for (int i = 1; i < list->count; ++i) {
         kx_OBJ cand = list->data[i];
         if (!kx_CanServeAs(cand, letter, 0)) continue;
         char name[64];
-        std::snprintf(name, sizeof name, "%s%d", baseName, number++);
+        std::snprintf(name, sizeof name, "%s%lld", baseName, number++);
         kx_OBJ copy = kx_CopyObject(tmpl, name);
         if (!copy) continue;
         moveLetterSupport(copy, supportIndex, cand);
