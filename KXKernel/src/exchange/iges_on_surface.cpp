@@ -352,21 +352,16 @@ int Reader::edgeSnakes(kx_OBJ surface, std::vector<kx_OBJ> &out) {
     return 0;
 }
 
-// Whether a snake stays in a loop of several pieces: a piece of no length
-// only when it runs along a whole side of the parameter square (a
-// collapsed edge), any other piece only when it does not close on itself.
+// Whether a snake stays in a loop of several pieces: any piece that moves
+// in (u, v) stays, one of no length in space too (it runs along a collapsed
+// side, a pole, and is needed to close the loop in the parameters); only a
+// piece that closes on itself in (u, v) is left out.
 int Reader::usefulTrimSnake(kx_OBJ s, bool *keep) {
     *keep = true;
     if (kx_GetObjectError(s)) return 0;
-    int result = 0;
+    // A piece whose length cannot be measured is in error.
     double len = 0;
-    bool zero;
-    if (kx_ArcDistance(s, 64, 0.0, 1.0, 0, &len)) {
-        zero = !(std::fabs(len) > 1e-12);
-    } else {
-        zero = true;
-        result = KX_ERR_SUPPORT_IN_ERROR;
-    }
+    const int result = kx_ArcDistance(s, 64, 0.0, 1.0, 0, &len) ? 0 : KX_ERR_SUPPORT_IN_ERROR;
     kx_OBJ host = nullptr;
     double a[2], b[2];
     if (!kx_SnakePt(s, 0.0, &host, a) || !kx_SnakePt(s, 1.0, &host, b)) {
@@ -374,10 +369,7 @@ int Reader::usefulTrimSnake(kx_OBJ s, bool *keep) {
         return err ? err : KX_ERR_SUPPORT_IN_ERROR;
     }
     const double du = std::fabs(a[0] - b[0]), dv = std::fabs(a[1] - b[1]);
-    const bool closed = du * du + dv * dv <= 1e-10;
-    const bool side = !closed && ((std::fabs(du - 1) <= 1e-10 && dv <= 1e-10) ||
-                                  (std::fabs(dv - 1) <= 1e-10 && du <= 1e-10));
-    *keep = zero ? side : !closed;
+    *keep = du * du + dv * dv > 1e-10;
     return result;
 }
 

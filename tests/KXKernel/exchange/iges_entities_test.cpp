@@ -2399,3 +2399,61 @@ TEST_F(IgesEntities, ParabolaWithANoisySquaredTermKeepsItsAxis) {
         kx_DestroyModel(m);
     }
 }
+
+namespace {
+
+// A trimmed surface on a flat patch whose side v = 0 collapses to a pole
+// 60 m off the origin (oblique), in metres and in millimetres, its pole
+// exact and a rounding step apart: the loop's piece along part of the pole
+// has no length in space but closes the loop in (u, v), so it stays (four
+// pieces) whatever its rounding, and the patch keeps the closed-form area
+// |(d2 - d1) x d1| 0.6 0.32 of the trimmed region.
+TEST_F(IgesEntities, PieceAlongPartOfAPoleStaysInAnyUnit) {
+    const double pole[3] = {60.1, 7.3, 3.7}, d1[3] = {2.0, 5.0, 1.5}, d2[3] = {8.0, 6.0, 2.5};
+    const double e[3] = {d2[0] - d1[0], d2[1] - d1[1], d2[2] - d1[2]};
+    const double n[3] = {e[1] * d1[2] - e[2] * d1[1], e[2] * d1[0] - e[0] * d1[2], e[0] * d1[1] - e[1] * d1[0]};
+    const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * 0.6 * 0.32;
+    for (double scale : {1.0, 1000.0})
+        for (int twin : {0, 1}) {
+            SCOPED_TRACE(std::to_string(scale) + (twin ? " pole a rounding apart" : " exact pole"));
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            double c[4][3];
+            for (int k = 0; k < 3; ++k) {
+                c[0][k] = c[1][k] = scale * pole[k];
+                c[2][k] = scale * (pole[k] + d1[k]);
+                c[3][k] = scale * (pole[k] + d2[k]);
+            }
+            if (twin) c[1][0] = std::nextafter(c[1][0], 1e300);
+            std::string s = "128,1,1,1,1,0,0,1,0,0,0.,0.,2.,2.,0.,0.,1.,1.,1.,1.,1.,1.";
+            char b[40];
+            for (const auto &p : c)
+                for (double x : p) {
+                    std::snprintf(b, sizeof b, ",%.17g", x);
+                    s += b;
+                }
+            s += ",0.,2.,0.,1.;";
+            const std::vector<IgesEnt> ents = {
+                {128, s, "00010000"},
+                {110, uvLine(0.4, 0, 1.6, 0), "00010500"},
+                {110, uvLine(1.6, 0, 1.6, 0.8), "00010500"},
+                {110, uvLine(1.6, 0.8, 0.4, 0.8), "00010500"},
+                {110, uvLine(0.4, 0.8, 0.4, 0), "00010500"},
+                {102, "102,4,3,5,7,9;", "00010500"},
+                {142, "142,0,1,11,0,2;", "00010000"},
+                {144, "144,1,1,0,13;"},
+            };
+            ASSERT_EQ(read(ents, m), 0);
+            const auto trims = ofType(m, KX_TYPE_TRIMSURF);
+            ASSERT_EQ(trims.size(), 1u);
+            EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+            kx_OBJ sup = nullptr;
+            int supports = 0;
+            while (kx_GetObjectUnrealSup(trims[0], supports, &sup) == 0 && sup)
+                ++supports;
+            EXPECT_EQ(supports, 5); // the base and four pieces
+            EXPECT_NEAR(kxtest::trimmedArea(trims[0]) / (scale * scale), area, 1e-9 * area);
+            kx_DestroyModel(m);
+        }
+}
+
+} // namespace
