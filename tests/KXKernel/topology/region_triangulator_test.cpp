@@ -326,4 +326,46 @@ TEST_F(RegionTriangulatorTest, PointsOfAStraightSideCloseNoTriangle) {
             }
 }
 
+// A loop that goes out along a line and comes back along it (a slit) has
+// at its tip a corner of zero width that sees the whole region around it;
+// points of the way back a rounding to either side of the way out (an
+// oblique slit tabulated twice) leave the same region. The same triangles,
+// the square's area and none flat, on a plane of 1 and of 1000.
+TEST_F(RegionTriangulatorTest, SlitAndItsRoundingTwinsTriangulateAlike) {
+    const UV foot{0.625, 1}, tip{0.25, 0.375};
+    const int per = 4;
+    auto square = [&](double nudge) {
+        Loop l = {{0, 0}, {1, 0}, {1, 1}};
+        for (int i = 0; i < per; ++i) // down the slit
+            l.emplace_back(foot.first + (tip.first - foot.first) * i / per,
+                           foot.second + (tip.second - foot.second) * i / per);
+        for (int i = per; i > 0; --i) { // and back, a rounding aside
+            UV p{foot.first + (tip.first - foot.first) * i / per, foot.second + (tip.second - foot.second) * i / per};
+            if (i < per) p.first = std::nextafter(p.first, p.first + nudge);
+            l.push_back(p);
+        }
+        l.emplace_back(foot);
+        l.emplace_back(0, 1);
+        return l;
+    };
+    for (double size : {1.0, 1000.0})
+        for (int n : {60, 400}) {
+            int count = -1;
+            for (double nudge : {0.0, -1.0, 1.0}) {
+                SCOPED_TRACE(std::to_string(size) + " " + std::to_string(n) + " " + std::to_string(nudge));
+                surface = SurfaceBuilder(model).plane(0, 0, size, size, 0);
+                const std::vector<Loop> loops = {square(nudge)};
+                TrimSurfTriangulation *t = run(loops, n, 0, std::sqrt(1 / 0.433 / n));
+                EXPECT_EQ(ok, 1);
+                const MeshFacts f = meshFacts(*t, loops);
+                EXPECT_NEAR(f.area, 1.0, 1e-12);
+                EXPECT_GT(f.minArea, 1e-6 / n);
+                EXPECT_EQ(f.doubledSides, 0);
+                if (count < 0) count = f.nt;
+                EXPECT_EQ(f.nt, count);
+                kx_FreeTrimSurfTriangulation(&t);
+            }
+        }
+}
+
 } // namespace
