@@ -129,9 +129,9 @@ bool load(const TriMeshData *m, Mesh &M) {
         // A facet whose height is within the rounding of its longest side
         // (three nodes on a line, up to the rounding of their coordinates)
         // has no shape to lay out: it is left out, its sides with it, as
-        // one of no area at all. The flat copy's three nodes lie on their
-        // line up to the solver's tolerance, so the readback of the flat
-        // copy leaves the same facets out.
+        // one of no area at all. On a piece laid out without strain the
+        // flat copy keeps its three nodes on their line well within this,
+        // so the readback of the flat copy leaves the same facets out.
         const double l2 = std::sqrt(ac[0] * ac[0] + ac[1] * ac[1] + ac[2] * ac[2]);
         const double l3 = std::hypot(c[0] - b[0], c[1] - b[1], c[2] - b[2]);
         const double lmax = std::max({l1, l2, l3});
