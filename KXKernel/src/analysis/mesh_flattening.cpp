@@ -126,7 +126,16 @@ bool load(const TriMeshData *m, Mesh &M) {
         nrm[1] = e1[2] * ac[0] - e1[0] * ac[2];
         nrm[2] = e1[0] * ac[1] - e1[1] * ac[0];
         const double ln = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
-        if (l1 <= 0 || ln <= 1e-300) continue;
+        // A facet whose height is within the rounding of its longest side
+        // (three nodes on a line, up to the rounding of their coordinates)
+        // has no shape to lay out: it is left out, its sides with it, as
+        // one of no area at all. On a piece laid out without strain the
+        // flat copy keeps its three nodes on their line well within this,
+        // so the readback of the flat copy leaves the same facets out.
+        const double l2 = std::sqrt(ac[0] * ac[0] + ac[1] * ac[1] + ac[2] * ac[2]);
+        const double l3 = std::hypot(c[0] - b[0], c[1] - b[1], c[2] - b[2]);
+        const double lmax = std::max({l1, l2, l3});
+        if (l1 <= 0 || !(ln > 1e-9 * lmax * lmax)) continue;
         const double x = (ac[0] * e1[0] + ac[1] * e1[1] + ac[2] * e1[2]) / l1;
         const double y = ln / l1;
         M.T.push_back(f);

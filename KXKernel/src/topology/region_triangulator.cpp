@@ -258,7 +258,11 @@ public:
                 if (w >= 2 * kPi) w -= 2 * kPi;
                 if (width < 0 || w < width) width = w;
             }
-            if (width <= 0) return true; // a sector of zero width always sees
+            // A sector of zero width (the loop doubles back here: a slit's
+            // tip) sees all around; so does one of a rounding's width, the
+            // tip of a slit whose way back lies a rounding across its way
+            // out, the same tolerance as the directions' below.
+            if (width <= 1e-12) return true;
             auto inside = [&](int t) {
                 double w = dirAngle(c, t) - a0;
                 while (w < 0)

@@ -175,4 +175,52 @@ TEST_F(MeshFlattening, RefusesRecordsWithoutFacets) {
     kx_InitializeTriMeshData(&flat);
 }
 
+// A flat strip, oblique in space, with a facet of no area along its lower
+// side (three nodes on one line) and its twins whose middle node lies a
+// rounding off the line: a facet of no area and a sliver of rounding area
+// lay out alike. Both flatten without strain, with the same edges, and the
+// flat copy's strain reads back with the strip's area as its weight.
+TEST_F(MeshFlattening, FacetOfNoAreaAndItsRoundingTwinFlattenAlike) {
+    // Dyadic directions and origin: the nodes on the lower side are exactly
+    // on one line.
+    const double o[3] = {0.125, 0.25, 0.5}, e1[3] = {0.375, 0.5, 0.25}, e2[3] = {-0.5, 0.375, 0};
+    const double ab[6][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}};
+    const int facets[5][3] = {{1, 2, 5}, {1, 5, 6}, {1, 3, 2}, {2, 3, 4}, {2, 4, 5}};
+    const double stripArea = 2 * std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]) * 0.625;
+    for (double size : {1.0, 1000.0}) {
+        int edges = -1;
+        for (double nudge : {0.0, -1.0, 1.0}) {
+            SCOPED_TRACE(std::to_string(size) + " " + std::to_string(nudge));
+            TriMeshData m;
+            kx_InitializeTriMeshData(&m);
+            m.nnodes = 6;
+            m.ntris = 5;
+            kx_Redim(&m.xyz, 2, 1, 6, 0, 2);
+            kx_Redim(&m.tri, 2, 1, 5, 0, 2);
+            for (int k = 0; k < 6; ++k)
+                for (int c = 0; c < 3; ++c)
+                    kx::A2(&m.xyz, k + 1, c) = size * (o[c] + ab[k][0] * e1[c] + ab[k][1] * e2[c]);
+            double &x = kx::A2(&m.xyz, 2, 0);
+            x = std::nextafter(x, x + nudge);
+            for (int t = 0; t < 5; ++t)
+                for (int c = 0; c < 3; ++c) static_cast<int32_t *>(m.tri.data)[3 * t + c] = facets[t][c];
+            s_Array st;
+            kx_InitializeArray(&st, kx_ARRAY_DOUBLE);
+            double worst = -1, change = -1, weight = -1;
+            ASSERT_EQ(kx_FlattenTriMeshData(&m, &st, &worst, &change), 0);
+            EXPECT_LT(worst, 1e-9);
+            EXPECT_LT(change, 1e-9 * size);
+            if (edges < 0) edges = kx_UBound(&st, 1);
+            EXPECT_EQ(kx_UBound(&st, 1), edges);
+            EXPECT_LT(kx_FlatteningRMSStrain(&m, &st, &weight), 1e-9);
+            EXPECT_NEAR(weight, stripArea * size * size, 1e-9 * size * size);
+            kx_Redim(&st, 0);
+            kx_FreeTriMeshData(&m);
+        }
+    }
+    kx_InitializeArray(&original, kx_ARRAY_DOUBLE);
+    kx_InitializeArray(&strain, kx_ARRAY_DOUBLE);
+    kx_InitializeTriMeshData(&flat);
+}
+
 } // namespace

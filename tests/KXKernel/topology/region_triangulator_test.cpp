@@ -326,4 +326,55 @@ TEST_F(RegionTriangulatorTest, PointsOfAStraightSideCloseNoTriangle) {
             }
 }
 
+// A loop that goes out along a line and comes back along it (a slit) has
+// at its tip a corner of zero width that sees the whole region around it.
+// Its twins, the points of the way back a rounding to either side of the
+// way out (an oblique slit tabulated twice), leave the same region: the
+// same triangles, the square's area and none flat, on a plane of 1 and of
+// 1000. The way back a rounding across the way out made a tip of rounding
+// width that saw nothing, and the front did not close.
+TEST_F(RegionTriangulatorTest, SlitAndItsRoundingTwinsTriangulateAlike) {
+    const UV foot{0.625, 1};
+    auto square = [&](UV tip, int per, double nudge) {
+        Loop l = {{0, 0}, {1, 0}, {1, 1}};
+        for (int i = 0; i < per; ++i) // down the slit
+            l.emplace_back(foot.first + (tip.first - foot.first) * i / per,
+                           foot.second + (tip.second - foot.second) * i / per);
+        for (int i = per; i > 0; --i) { // and back, a rounding aside
+            UV p{foot.first + (tip.first - foot.first) * i / per, foot.second + (tip.second - foot.second) * i / per};
+            if (i < per) p.first = std::nextafter(p.first, p.first + nudge);
+            l.push_back(p);
+        }
+        l.emplace_back(foot);
+        l.emplace_back(0, 1);
+        return l;
+    };
+    struct Case {
+        UV tip;
+        int per, n;
+    } cases[] = {{{0.25, 0.375}, 4, 94}, {{0.25, 0.375}, 2, 131}, {{0.125, 0.77}, 7, 57}, {{0.5, 0.2}, 4, 205}};
+    SurfaceBuilder sb(model);
+    const kx_OBJ planes[2] = {sb.plane(0, 0, 1, 1, 0), sb.plane(0, 0, 1000, 1000, 0)};
+    for (kx_OBJ plane : planes)
+        for (const Case &c : cases) {
+            int count = -1;
+            for (double nudge : {0.0, -1.0, 1.0}) {
+                SCOPED_TRACE(std::to_string(c.tip.first) + " " + std::to_string(c.per) + " " + std::to_string(c.n) +
+                             " " + std::to_string(nudge));
+                ASSERT_NE(plane, nullptr);
+                surface = plane;
+                const std::vector<Loop> loops = {square(c.tip, c.per, nudge)};
+                TrimSurfTriangulation *t = run(loops, c.n, 0, std::sqrt(1 / 0.433 / c.n));
+                EXPECT_EQ(ok, 1);
+                const MeshFacts f = meshFacts(*t, loops);
+                EXPECT_NEAR(f.area, 1.0, 1e-12);
+                EXPECT_GT(f.minArea, 1e-6 / c.n);
+                EXPECT_EQ(f.doubledSides, 0);
+                if (count < 0) count = f.nt;
+                EXPECT_EQ(f.nt, count);
+                kx_FreeTrimSurfTriangulation(&t);
+            }
+        }
+}
+
 } // namespace
