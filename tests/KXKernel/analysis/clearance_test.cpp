@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kxkernel/clearance.h"
+#include "kxkernel/curves.h"
 #include "kxkernel/error_codes.h"
 #include "support/progress_stopper.h"
 #include "support/surface_builders.h"
@@ -677,6 +678,98 @@ TEST_F(Clearance, PointListAgainstACurveAndTheOrigin) {
                                                "  0\t   0.500    0.000    2.000    2.062\n");
     EXPECT_NEAR(rms, std::sqrt((18.25 + 4.25) / 2), 1e-12);
     EXPECT_NEAR(kx_PointListClearance(model, list, l, nullptr), std::sqrt(10.0), 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+// Points at a centre of curvature, where the search's Newton denominator
+// |C'|^2 - d.C'' vanishes, and at their one-ulp twins: the centre of a
+// semicircle (every point of it is nearest), the centre of curvature of an
+// ellipse's vertex and of a point between its vertices (on its evolute).
+// The curves lie in an oblique plane away from the origin, in metres and in
+// millimetres; the references are the nearest of dense samples of the
+// exact circle and ellipse, refined by golden sections.
+TEST_F(Clearance, PointsAtACentreOfCurvatureInMetresAndMillimetres) {
+    const double ax[3] = {1 / std::sqrt(14.0), 2 / std::sqrt(14.0), 3 / std::sqrt(14.0)}, ang = 0.7;
+    double R[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double k = (i == j ? std::cos(ang) : 0) + (1 - std::cos(ang)) * ax[i] * ax[j];
+            const int l = 3 - i - j;
+            const double cr = i == j ? 0 : ((j - i + 3) % 3 == 1 ? -1 : 1) * ax[l] * std::sin(ang);
+            R[i][j] = k + cr;
+        }
+    const double o[3] = {0.3, -1.7, 2.9};
+    const double a = 3, b = 1.2, th = 0.6;
+    struct Case {
+        const char *what;
+        bool ellipse;
+        double local[3];
+    } cases[] = {
+        {"centre of a semicircle", false, {1, 0, 0}},
+        {"centre of curvature of an ellipse's vertex", true, {(a * a - b * b) / a, 0, 0}},
+        {"on the evolute of an ellipse",
+         true,
+         {(a * a - b * b) / a * std::pow(std::cos(th), 3), -(a * a - b * b) / b * std::pow(std::sin(th), 3),
+          0}},
+    };
+    // The nearest distance (in local units) from a local point to the
+    // semicircle about (1, 0, 0) or to the quarter ellipse.
+    auto reference = [&](bool ellipse, const double q[3]) {
+        auto at = [&](double s) {
+            const double x = ellipse ? a * std::cos(s) : 1 - std::cos(s),
+                         y = ellipse ? b * std::sin(s) : std::sin(s);
+            return std::hypot(x - q[0], y - q[1], q[2]);
+        };
+        const double hi = ellipse ? M_PI / 2 : M_PI;
+        const int m = 20000;
+        int best = 0;
+        for (int i = 1; i <= m; ++i)
+            if (at(hi * i / m) < at(hi * best / m)) best = i;
+        double lo = hi * std::max(best - 1, 0) / m, up = hi * std::min(best + 1, m) / m;
+        for (int it = 0; it < 100; ++it) {
+            const double m1 = lo + (up - lo) * 0.382, m2 = up - (up - lo) * 0.382;
+            (at(m1) < at(m2) ? up : lo) = (at(m1) < at(m2) ? m2 : m1);
+        }
+        return at(0.5 * (lo + up));
+    };
+    for (const double scale : {1.0, 1000.0}) {
+        const std::string tag = scale > 1 ? "mm" : "m";
+        auto place = [&](const double l[3], double out[3]) {
+            for (int i = 0; i < 3; ++i)
+                out[i] = scale * (o[i] + R[i][0] * l[0] + R[i][1] * l[1] + R[i][2] * l[2]);
+        };
+        auto pt = [&](const char *name, double x, double y) {
+            const double l[3] = {x, y, 0};
+            double g[3];
+            place(l, g);
+            return point(model, (name + tag).c_str(), g[0], g[1], g[2]);
+        };
+        kx_OBJ arc = build(model, ("ARC" + tag).c_str(), "Arc",
+                           {kx_DEFAULTOBJECT, pt("A", 0, 0), pt("B", 1, 1), pt("C", 2, 0)}, {8, 1, 1});
+        kx_OBJ el = build(model, ("EL" + tag).c_str(), "NURBCurve",
+                          {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, pt("E0", a, 0), 1.0, pt("E1", a, b),
+                           std::sqrt(0.5), pt("E2", 0, b), 1.0},
+                          {8, 1, 2}, {3});
+        ASSERT_TRUE(arc && el);
+        for (const Case &c : cases)
+            for (const bool twin : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (twin ? ", one ulp off" : "") +
+                             (scale > 1 ? ", mm" : ", m"));
+                double q[3];
+                place(c.local, q);
+                if (twin) q[0] = std::nextafter(q[0], HUGE_VAL);
+                const double ref = scale * reference(c.ellipse, c.local);
+                kx_OBJ curve = c.ellipse ? el : arc;
+                double d = -1, t = -1, x[3];
+                ASSERT_EQ(kx_ClearancePointCurve(nullptr, q, curve, &d, &t), 1);
+                EXPECT_NEAR(d, ref, 1e-6 * scale);
+                ASSERT_TRUE(kx_EvalCurve(curve, &t, 1, 0, 0, x));
+                EXPECT_NEAR(std::hypot(x[0] - q[0], x[1] - q[1], x[2] - q[2]), d, 1e-6 * scale);
+            }
+    }
 }
 
 } // namespace

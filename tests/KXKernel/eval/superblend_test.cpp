@@ -826,3 +826,89 @@ TEST_F(SuperBlendTest, ACurvatureSidedPatchOfHalfAMillimetreInMetresAndMillimetr
 }
 
 } // namespace
+
+namespace {
+
+// A curvature side on a snake that starts at the apex of its host: the host
+// is the cone u Q(v) over the parabola Q at x = 1 (its side u = 0 collapsed
+// to a point, where Sv vanishes and the host's curvature across is not
+// defined, so the side takes none there). Placed obliquely away from the
+// origin, in metres and in millimetres, with the apex exact, with one of
+// its control points one ulp off and 1e-13 of the size off (where Sv is a
+// rounding and the host's EG - F^2 falls below a fixed floor in metres but
+// not in millimetres): the same patch at every size and every apex, since
+// the apex is a corner of the patch, where the side's term has no weight.
+TEST_F(SuperBlendTest, ACurvatureSideFromTheApexOfItsHostInMetresAndMillimetres) {
+    const double c = 0.6, slope = 0.5, ang = 0.7;
+    const double ax[3] = {1 / std::sqrt(14.0), 2 / std::sqrt(14.0), 3 / std::sqrt(14.0)},
+                 o[3] = {0.3, -1.7, 2.9};
+    double R[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double k = (i == j ? std::cos(ang) : 0) + (1 - std::cos(ang)) * ax[i] * ax[j];
+            const double cr = i == j ? 0 : ((j - i + 3) % 3 == 1 ? -1 : 1) * ax[3 - i - j] * std::sin(ang);
+            R[i][j] = k + cr;
+        }
+    std::vector<std::vector<V3>> shapes;
+    std::vector<std::string> whats;
+    for (const int units : {2, 7})
+        for (const int off : {0, 1, 2}) {
+            const double L = units == 7 ? 1000 : 1;
+            const std::string n = std::to_string(units) + std::to_string(off);
+            const char *offs[] = {", exact apex", ", apex one ulp off", ", apex 1e-13 of its size off"};
+            whats.push_back((units == 7 ? "mm" : "m") + std::string(offs[off]));
+            SCOPED_TRACE(whats.back());
+            kx_SetModelUnits(model, units);
+            auto place = [&](double x, double y, double z) {
+                V3 g;
+                for (int i = 0; i < 3; ++i)
+                    g[size_t(i)] = L * (o[i] + R[i][0] * x + R[i][1] * y + R[i][2] * z);
+                return g;
+            };
+            auto pt = [&](const std::string &name, V3 g) {
+                return point(model, (name + n).c_str(), g[0], g[1], g[2]);
+            };
+            auto line = [&](const char *name, V3 a, V3 b) {
+                return build(
+                    model, (name + n).c_str(), "Line",
+                    {kx_DEFAULTOBJECT, pt(name + std::string("a"), a), pt(name + std::string("b"), b)},
+                    {4, 1});
+            };
+            kx_OBJ l2 = line("L2", place(1, 0, 0), place(1, 1, 0)),
+                   l3 = line("L3", place(1, 1, 0), place(0, 1, 0)),
+                   l4 = line("L4", place(0, 1, 0), place(0, 0, 0));
+            std::vector<kxtest::Arg> net;
+            const double ys[3] = {-1, 0, 1}, zs[3] = {c - slope, -c, c + slope};
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    V3 g = place(i, i * ys[j], i * zs[j]);
+                    if (i == 0 && j == 0 && off == 1) g[0] = std::nextafter(g[0], HUGE_VAL);
+                    if (i == 0 && j == 0 && off == 2) g[0] += 1e-13 * L;
+                    net.emplace_back(pt("N" + std::to_string(j) + std::to_string(i), g));
+                }
+            kx_OBJ host = build(model, ("Host" + n).c_str(), "BSurf", net, {4, 1, 8, 1, 0, 1, 2, 2}, {6});
+            kx_OBJ snake =
+                build(model, ("Sn" + n).c_str(), "LineSnake",
+                      {kx_DEFAULTOBJECT, build(model, ("M0" + n).c_str(), "AbsMagnet", {host, 0.0, 0.5}),
+                       build(model, ("M1" + n).c_str(), "AbsMagnet", {host, 1.0, 0.5})},
+                      {8, 1});
+            kx_OBJ s = superBlend(("S" + n).c_str(), {2, 0, 0, 0}, 3, 3, {0.0}, {snake, l2, l3, l4});
+            ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+            std::vector<V3> shape;
+            for (double u : {0.0, 0.05, 0.25, 0.5, 0.75})
+                for (double v : {0.05, 0.3, 0.6}) {
+                    const V3 p = pointAt(s, u, v, 0, 0);
+                    V3 l;
+                    for (int i = 0; i < 3; ++i)
+                        l[size_t(i)] = R[0][i] * (p[0] / L - o[0]) + R[1][i] * (p[1] / L - o[1]) +
+                                       R[2][i] * (p[2] / L - o[2]);
+                    shape.push_back(l);
+                }
+            shapes.push_back(shape);
+        }
+    for (size_t k = 1; k < shapes.size(); ++k)
+        for (size_t q = 0; q < shapes[0].size(); ++q)
+            kxtest::expectNear(shapes[k][q], shapes[0][q], 1e-9, (whats[k] + " against " + whats[0]).c_str());
+}
+
+} // namespace
