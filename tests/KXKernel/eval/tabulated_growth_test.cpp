@@ -4,6 +4,8 @@
 // expands its record's letters once an evaluation, not once a point.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,10 +23,11 @@ class TabulatedGrowth : public kxtest::KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        dir = fs::temp_directory_path() /
-              ("kx_tabgrow_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        // A folder of this run's own: two runs of the suite at once (the
+        // plain and the instrumented build) must not share their files.
+        std::string t = (fs::temp_directory_path() / "kx_tabgrow_XXXXXX").string();
+        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        dir = t;
     }
     void TearDown() override {
         fs::remove_all(dir);

@@ -3,6 +3,8 @@
 // against the polylines and patches they select, and every file error.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,10 +31,11 @@ class Tabulated : public kxtest::KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        dir = fs::temp_directory_path() /
-              ("kx_tab_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        // A folder of this run's own: two runs of the suite at once (the
+        // plain and the instrumented build) must not share their files.
+        std::string t = (fs::temp_directory_path() / "kx_tab_XXXXXX").string();
+        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        dir = t;
     }
     void TearDown() override {
         fs::remove_all(dir);
