@@ -489,10 +489,8 @@ namespace {
 // destroyed within it, so an undo gives back the point where it was and no
 // curve of the temporary's, and a redo moves the point again.
 TEST_F(Fairing, RelaxIsUndoneAndRedoneWithoutItsTemporaryCurve) {
-    ASSERT_EQ(kx_UndoEnable(1), 0);
-    struct JournalOff {
-        ~JournalOff() { kx_UndoEnable(0); } // however the test ends
-    } journalOff;
+    kxtest::UndoJournalScope journal;
+    ASSERT_EQ(journal.enabled, 0);
     kx_DestroyModel(model);
     model = kx_CreateModel("Vesmar", nullptr);
     int id = 0;

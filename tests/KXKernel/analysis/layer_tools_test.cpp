@@ -148,10 +148,8 @@ namespace {
 
 // A layer move is one edit: undone, every moved object is back on its layer.
 TEST_F(LayerTools, MovedObjectsGoBackOnUndo) {
-    ASSERT_EQ(kx_UndoEnable(1), 0);
-    struct JournalOff {
-        ~JournalOff() { kx_UndoEnable(0); } // however the test ends
-    } journalOff;
+    kxtest::UndoJournalScope journal;
+    ASSERT_EQ(journal.enabled, 0);
     kx_DestroyModel(model);
     model = kx_CreateModel("Vesmar", nullptr);
     int id = 0;

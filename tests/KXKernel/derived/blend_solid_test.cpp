@@ -36,6 +36,20 @@ protected:
             face({0, 0, 0}, {0, 2, 0}, {0, 0, 3}, {0, 2, 3}), // x = 0
         };
     }
+    // The box's top z = 3 with a bulge to z = 4 over its middle
+    // (a biquadratic net, its middle control point at z = 4).
+    kx_OBJ bulgingTop() {
+        return sb->bsurf({{0, 2, 3},
+                          {0, 1, 3},
+                          {0, 0, 3},
+                          {0.5, 2, 3},
+                          {0.5, 1, 4},
+                          {0.5, 0, 3},
+                          {1, 2, 3},
+                          {1, 1, 3},
+                          {1, 0, 3}},
+                         3, 2, 2);
+    }
     kx_OBJ blend(const char *name, std::vector<kxtest::Arg> faces) {
         std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
         args.insert(args.end(), faces.begin(), faces.end());
@@ -91,16 +105,7 @@ TEST_F(BlendSolids, CurvedFaceIsInterpolated) {
     // The top of the box bulges: the solid's w = 1 face is that surface
     // and its w = 0 face the flat bottom, whatever lies between.
     std::vector<kxtest::Arg> faces = boxFaces();
-    faces[3] = sb->bsurf({{0, 2, 3},
-                          {0, 1, 3},
-                          {0, 0, 3},
-                          {0.5, 2, 3},
-                          {0.5, 1, 4},
-                          {0.5, 0, 3},
-                          {1, 2, 3},
-                          {1, 1, 3},
-                          {1, 0, 3}},
-                         3, 2, 2);
+    faces[3] = bulgingTop();
     kx_OBJ s = blend("BC", faces);
     ASSERT_NE(s, nullptr);
     const std::vector<double> t = {0, 0.25, 0.5, 1};
@@ -165,16 +170,7 @@ TEST_F(BlendSolids, SixSurfacesRequired) {
 // the values 0, 0.3, 1) and not by w itself.
 TEST_F(BlendSolids, GraphOnWShapesTheBlendOfACurvedTop) {
     std::vector<kxtest::Arg> faces = boxFaces();
-    faces[3] = sb->bsurf({{0, 2, 3},
-                          {0, 1, 3},
-                          {0, 0, 3},
-                          {0.5, 2, 3},
-                          {0.5, 1, 4},
-                          {0.5, 0, 3},
-                          {1, 2, 3},
-                          {1, 1, 3},
-                          {1, 0, 3}},
-                         3, 2, 2);
+    faces[3] = bulgingTop();
     kx_OBJ g = build(model, "GW", "BGraph", {0.0, 0.3, 1.0}, {2}, {3});
     std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, g};
     args.insert(args.end(), faces.begin(), faces.end());

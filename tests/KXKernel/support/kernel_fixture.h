@@ -89,6 +89,12 @@ protected:
 };
 
 // Records the arguments of host callbacks by slot.
+// The undo journal on for a scope and off after it, however the test ends.
+struct UndoJournalScope {
+    int enabled = kx_UndoEnable(1); // 0 when switched on
+    ~UndoJournalScope() { kx_UndoEnable(0); }
+};
+
 struct CallbackLog {
     static std::vector<std::pair<int, void *>> &calls() {
         static std::vector<std::pair<int, void *>> c;
