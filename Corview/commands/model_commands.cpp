@@ -178,7 +178,8 @@ void SetSymmetry(CommandCall &call) {
         s[i] = v[i].toInt();
     const bool anyOn = s[1] || s[2] || s[3] || s[4];
     const bool ok = (s[1] == 0 || s[1] == 1) && (s[2] == 0 || s[2] == 1) && (s[3] == 0 || s[3] == 1) &&
-                    s[4] >= 0 && s[4] <= 3 && (s[4] == 0 ? s[5] == 0 : s[5] >= 0) && s[0] == (anyOn ? 1 : 0);
+                    s[4] >= 0 && s[4] <= 3 && (s[4] == 0 ? s[5] == 0 : s[5] >= 0 && s[5] < kx_SYMMETRY_COPIES_MAX) &&
+                    s[0] == (anyOn ? 1 : 0);
     if (!ok) return Refuse(call, 11006);
     EditTransaction change(
         *call.doc,

@@ -2,6 +2,8 @@
 
 #include <platform/message_box.h>
 
+#include <kxkernel/model.h>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -112,7 +114,9 @@ CModelOptionsDlg::CModelOptionsDlg(QWidget *parent) : QDialog(parent) {
     layout->addWidget(m_comment);
     layout->addWidget(buttons);
 
-    m_binders.Integer(m_copies, m_work.copies, 0, INT_MAX);
+    // The copies the model's symmetry holds: one (the model alone) to the
+    // kernel's most.
+    m_binders.Integer(m_copies, m_work.copies, 1, kx_SYMMETRY_COPIES_MAX);
     m_binders.Integer(m_places, m_work.places, 0, 15);
     m_binders.Real(m_lat, m_work.latitude, -90.0, 90.0);
     m_binders.Real(m_lon, m_work.longitude, -180.0, 180.0);
@@ -198,6 +202,10 @@ void CModelOptionsDlg::accept() {
         m_rotation[i]->setEnabled(true);
         m_mirror[i]->setEnabled(true);
     }
+    // Without a rotation the copies are not used: what the disabled box
+    // holds is left as the dialog opened with it.
+    if (m_rotation[3]->isChecked())
+        m_copies->setText(QString::number(m_options.copies >= 1 ? m_options.copies : 1));
     bool ok = false;
     const int places = m_places->text().trimmed().toInt(&ok);
     if (ok && places >= 0 && places <= 15 && places < m_placesAtOpening) {

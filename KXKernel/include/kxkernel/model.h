@@ -14,8 +14,9 @@ KX_BEGIN_DECLS
 
 struct RTree;
 
-/* (application name, host reference): the new model, or null (name null, empty or of 64 characters or more;
- * out of memory) */
+/* (application name, host reference): the new model, or null (name null, empty, of 64 characters or more
+ * or holding a blank, tab or line end, which the model file could not give back as its first word; out of
+ * memory) */
 KXAPI kx_MODEL kx_CreateModel(const char *application, void *hostRef);
 /* (model or null): no result */
 KXAPI void kx_DestroyModel(kx_MODEL model);
@@ -32,11 +33,13 @@ KXAPI struct RTree *kx_GetModelRTree(kx_MODEL model);
 
 /* (model): the application name (a pointer to the field) */
 KXAPI const char *kx_GetModelApplication(kx_MODEL model);
-/* (model, text): 44 when the text has 64 characters or more */
+/* (model, text): 44 when the text is null or has 64 characters or more; 71 when it is empty or holds a
+ * blank, tab or line end (the model file's first word could not carry it) */
 KXAPI int kx_SetModelApplication(kx_MODEL model, const char *text);
 /* (model, tolerance kind): the tolerance for kind 0; 0.0 for any other kind */
 KXAPI double kx_GetModelTolerance(kx_MODEL model, int kind);
-/* (model, tolerance kind, value): stores the value only when kind is 0 and the value is finite, 0 or more */
+/* (model, tolerance kind, value): stores the value only when kind is 0 and the value is finite, 0 or more
+ * (a negative zero is stored as 0) */
 KXAPI void kx_SetModelTolerance(kx_MODEL model, int kind, double value);
 /* (model): units code */
 KXAPI int kx_GetModelUnits(kx_MODEL model);
@@ -54,27 +57,33 @@ KXAPI int kx_SetModelDivMult(kx_MODEL model, int value);
 KXAPI double kx_GetModelLat(kx_MODEL model);
 /* (model): the angle */
 KXAPI double kx_GetModelLon(kx_MODEL model);
-/* (model, angle): stores the latitude without a range check (the reader checks); 0, or 74 (nothing stored)
- * for an angle that is not finite */
+/* (model, angle): stores the latitude; 0, 74 (nothing stored) for an angle that is not finite, 59 outside
+ * -90 to 90 (the range the model file's reader takes) */
 KXAPI int kx_SetModelLat(kx_MODEL model, double angle);
-/* (model, angle): stores the longitude without a range check (the reader checks); 0, or 74 (nothing
- * stored) for an angle that is not finite */
+/* (model, angle): stores the longitude; 0, 74 (nothing stored) for an angle that is not finite, 60
+ * outside -360 to 360 (the range the model file's reader takes) */
 KXAPI int kx_SetModelLon(kx_MODEL model, double angle);
 /* (model): orthographic flag */
 KXAPI int kx_GetModelOrtho(kx_MODEL model);
-/* (model, flag): stores the orthographic flag; 0 */
+/* (model, flag): stores the orthographic flag as 0 or 1 (any nonzero flag is 1); 0 */
 KXAPI int kx_SetModelOrtho(kx_MODEL model, int flag);
 /* (model, out latitude, out longitude, out flag): fills the three; returns the flag */
 KXAPI int kx_GetModelHomeView(kx_MODEL model, double *lat, double *lon, int *ortho);
-/* (model, latitude, longitude, flag): sets the three in this order; returns the first nonzero result; 74
- * (nothing set) when an angle is not finite */
+/* (model, latitude, longitude, flag): sets the three in this order and returns 0; nothing is set when an
+ * angle is refused as by kx_SetModelLat and kx_SetModelLon (74, 59, 60) */
 KXAPI int kx_SetModelHomeView(kx_MODEL model, double lat, double lon, int ortho);
 /* (model): pointer to the six-integer symmetry record */
 KXAPI const int32_t *kx_GetModelSymmetry(kx_MODEL model);
-/* (model, six integers): copies them */
+/* Most rotational copies a model's symmetry holds (the copies box of the program's settings, the model
+ * file and the legacy file's "/R" option all stop here) */
+enum { kx_SYMMETRY_COPIES_MAX = 1000 };
+/* (model, any, mirror x, y, z, rotation axis, copies less one): stores the symmetry; 0, or 58 (nothing
+ * stored) unless the axis is 0 to 3, the copies less one 0 with no axis and 0 to kx_SYMMETRY_COPIES_MAX - 1
+ * with one. A nonzero mirror flag is stored as 1, and the any-symmetry flag as 1 exactly when a mirror or a
+ * rotation is set, whatever was passed, as the model file gives them back */
 KXAPI int kx_SetModelSymmetry(kx_MODEL model, int any, int mx, int my, int mz, int axis, int copies);
 /* (model, box (six doubles and valid flag)): copies the box into the extents; 74 (nothing copied) for a valid
- * box with a corner that is not finite */
+ * box with a corner that is not finite, 67 for one with a minimum above its maximum */
 KXAPI int kx_SetModelBBox(kx_MODEL model, const BBox *box);
 /* (model (, index)): count; the comment, or null outside 0 to count-1 */
 KXAPI int kx_NModelComments(kx_MODEL model);

@@ -43,6 +43,24 @@ void trimBlanks(char *s) {
 
 constexpr int kLayers = 256; // layers 0 to 255
 
+// The application name is the first word of the model file: a name the
+// reader takes back whole holds no blank, tab or line end, and is neither
+// empty nor of 64 characters or more.
+bool oneWord(const char *s) {
+    if (!s || !s[0]) return false;
+    for (const char *c = s; *c; ++c)
+        if (*c == ' ' || *c == '\t' || *c == '\r' || *c == '\n' || *c == '\f' || *c == '\v') return false;
+    return true;
+}
+
+// The home view as the model file's "View:" line reads it.
+int homeViewCode(double lat, double lon) {
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return KX_ERR_BAD_REAL_NUMBER;
+    if (!(lat >= -90.0 && lat <= 90.0)) return KX_ERR_HOME_LATITUDE_OUT_OF_RANGE;
+    if (!(lon >= -360.0 && lon <= 360.0)) return KX_ERR_HOME_LONGITUDE_OUT_OF_RANGE;
+    return 0;
+}
+
 int layerCount(kx_MODEL) { return kLayers; }
 
 } // namespace
@@ -107,7 +125,7 @@ void leaveCaches(kx_OBJ o) {
 extern "C" {
 
 kx_MODEL kx_CreateModel(const char *application, void *hostRef) {
-    if (!application || !application[0] || std::strlen(application) >= 64) return nullptr;
+    if (!oneWord(application) || std::strlen(application) >= 64) return nullptr;
     auto *m = static_cast<kx_MODEL>(std::calloc(1, sizeof(tagKX_MODEL)));
     if (!m) return nullptr;
     std::strcpy(m->app, application);
@@ -178,6 +196,8 @@ int kx_SetModelApplication(kx_MODEL m, const char *text) {
     if (!text) return KX_ERR_NAME_TOO_LONG;
     const size_t n = std::strlen(text);
     if (n >= 64) return KX_ERR_NAME_TOO_LONG;
+    // A name of several words (or none) would not come back from the file.
+    if (!oneWord(text)) return KX_ERR_UNKNOWN_APP_NAME;
     kxi::undoLogModelChange(m, kxi::kUndoAppName);
     // The text may be the model's own (the name read back, or a part of it).
     std::memmove(m->app, text, n + 1);
@@ -187,8 +207,9 @@ int kx_SetModelApplication(kx_MODEL m, const char *text) {
 double kx_GetModelTolerance(kx_MODEL m, int kind) { return kind == 0 ? m->tolerance : 0.0; }
 
 void kx_SetModelTolerance(kx_MODEL m, int kind, double value) {
-    // Written with the model as the distance tolerance's value: a number.
-    if (kind == 0 && value >= 0 && std::isfinite(value)) m->tolerance = value;
+    // Written with the model as the distance tolerance's value: a number;
+    // a negative zero is the zero the file gives back.
+    if (kind == 0 && value >= 0 && std::isfinite(value)) m->tolerance = value == 0.0 ? 0.0 : value;
 }
 
 int kx_GetModelUnits(kx_MODEL m) { return m->units; }
@@ -222,15 +243,19 @@ int kx_SetModelDivMult(kx_MODEL m, int value) {
 double kx_GetModelLat(kx_MODEL m) { return m->homeLat; }
 double kx_GetModelLon(kx_MODEL m) { return m->homeLon; }
 
+// The home view is refused where the model file's reader would refuse it:
+// a latitude outside -90 to 90 (59), a longitude outside -360 to 360 (60).
 int kx_SetModelLat(kx_MODEL m, double angle) {
-    if (!std::isfinite(angle)) return KX_ERR_BAD_REAL_NUMBER;
+    const int rc = homeViewCode(angle, 0.0);
+    if (rc) return rc;
     kxi::undoLogModelChange(m, kxi::kUndoHomeLat);
     m->homeLat = angle;
     return 0;
 }
 
 int kx_SetModelLon(kx_MODEL m, double angle) {
-    if (!std::isfinite(angle)) return KX_ERR_BAD_REAL_NUMBER;
+    const int rc = homeViewCode(0.0, angle);
+    if (rc) return rc;
     kxi::undoLogModelChange(m, kxi::kUndoHomeLon);
     m->homeLon = angle;
     return 0;
@@ -238,9 +263,10 @@ int kx_SetModelLon(kx_MODEL m, double angle) {
 
 int kx_GetModelOrtho(kx_MODEL m) { return m->ortho; }
 
+// The file keeps the flag as true or false.
 int kx_SetModelOrtho(kx_MODEL m, int flag) {
     kxi::undoLogModelChange(m, kxi::kUndoOrtho);
-    m->ortho = flag;
+    m->ortho = flag != 0 ? 1 : 0;
     return 0;
 }
 
@@ -251,8 +277,9 @@ int kx_GetModelHomeView(kx_MODEL m, double *lat, double *lon, int *ortho) {
     return m->ortho;
 }
 
+// A view with an angle the file cannot carry sets nothing.
 int kx_SetModelHomeView(kx_MODEL m, double lat, double lon, int ortho) {
-    if (!std::isfinite(lat) || !std::isfinite(lon)) return KX_ERR_BAD_REAL_NUMBER;
+    if (const int rc = homeViewCode(lat, lon)) return rc;
     int rc = kx_SetModelLat(m, lat);
     const int r2 = kx_SetModelLon(m, lon);
     if (!rc) rc = r2;
@@ -263,7 +290,22 @@ int kx_SetModelHomeView(kx_MODEL m, double lat, double lon, int ortho) {
 
 const int32_t *kx_GetModelSymmetry(kx_MODEL m) { return m->symmetry; }
 
+// What a symmetry is, for every road that sets one (the model file's
+// reader, the legacy reader, the program's settings) and every routine that
+// reads one: a mirror flag is 0 or 1; the rotation axis is 0 (none) or 1 to
+// 3; with no axis there are no copies, with one the copies less one run from
+// 0 to kx_SYMMETRY_COPIES_MAX - 1; the any-symmetry flag says whether a
+// mirror or a rotation is set. Anything else is refused with the reader's
+// code (58); the two flags are taken as the file gives them back.
 int kx_SetModelSymmetry(kx_MODEL m, int any, int mx, int my, int mz, int axis, int copies) {
+    (void)any;
+    if (axis < 0 || axis > 3) return KX_ERR_BAD_MODEL_SYMMETRY;
+    if (axis == 0 ? copies != 0 : (copies < 0 || copies > kx_SYMMETRY_COPIES_MAX - 1))
+        return KX_ERR_BAD_MODEL_SYMMETRY;
+    mx = mx ? 1 : 0;
+    my = my ? 1 : 0;
+    mz = mz ? 1 : 0;
+    any = (mx || my || mz || axis) ? 1 : 0;
     kxi::undoLogModelChange(m, kxi::kUndoSymmetry);
     const int32_t v[6] = {any, mx, my, mz, axis, copies};
     std::memcpy(m->symmetry, v, sizeof v);
@@ -273,9 +315,13 @@ int kx_SetModelSymmetry(kx_MODEL m, int any, int mx, int my, int mz, int axis, i
 int kx_SetModelBBox(kx_MODEL m, const BBox *box) {
     if (!box) return 0;
     // Valid extents are written with the model: they must be numbers.
-    if (box->valid)
+    if (box->valid) {
         for (int k = 0; k < 3; ++k)
             if (!std::isfinite(box->min[k]) || !std::isfinite(box->max[k])) return KX_ERR_BAD_REAL_NUMBER;
+        // A box with a minimum above its maximum the reader refuses.
+        for (int k = 0; k < 3; ++k)
+            if (box->min[k] > box->max[k]) return KX_ERR_EXTENTS_INVERTED;
+    }
     kxi::undoLogModelChange(m, kxi::kUndoExtents);
     m->extents = *box;
     return 0;

@@ -537,33 +537,46 @@ void LegacyReader::build(LegacyRecord &r, const std::string &text, size_t nul) {
     }
 }
 
-void applyOptions(kx_MODEL m, const std::string &line) {
+// The first line's options. A rotation or a home view the model cannot
+// hold (a count of copies of 0 or above kx_SYMMETRY_COPIES_MAX, an angle out
+// of range) is reported and left out, as the model file's reader does.
+void applyOptions(LegacyReader &r, const std::string &line) {
+    kx_MODEL m = r.model;
     int mirror[3] = {0, 0, 0};
     int axis = 0, copies = 0;
-    double lat = 0, lon = 0;
-    bool view = false;
     auto axisOf = [](char c) {
         c = char(c | 0x20);
         return c == 'x' ? 1 : c == 'y' ? 2 : c == 'z' ? 3 : 0;
     };
+    const char *const end = line.data() + line.size();
     for (size_t i = 0; i + 1 < line.size(); ++i) {
         if (line[i] != '/') continue;
         const char c = line[i + 1];
         if ((c == 'R' || c == 'r') && i + 2 < line.size() && axisOf(line[i + 2])) {
-            int n = 0;
-            auto r = std::from_chars(line.data() + i + 3, line.data() + line.size(), n);
-            if (r.ec == std::errc() && n >= 1) {
-                axis = axisOf(line[i + 2]);
-                copies = n - 1;
+            long long n = 0;
+            auto rn = std::from_chars(line.data() + i + 3, end, n);
+            if (rn.ec == std::errc() && n >= 1 && n <= kx_SYMMETRY_COPIES_MAX) {
+                if (!axis) {
+                    axis = axisOf(line[i + 2]);
+                    copies = int(n - 1);
+                }
+            } else {
+                r.report(KX_ERR_BAD_MODEL_SYMMETRY, std::string(), std::string(), nullptr, line, -1);
             }
         } else if (c == 'V' || c == 'v') {
             size_t k = i + 2;
             while (k < line.size() && line[k] == ' ')
                 ++k;
-            auto r1 = std::from_chars(line.data() + k, line.data() + line.size(), lat);
-            if (r1.ec == std::errc() && r1.ptr < line.data() + line.size() && *r1.ptr == ',') {
-                auto r2 = std::from_chars(r1.ptr + 1, line.data() + line.size(), lon);
-                view = r2.ec == std::errc();
+            double lat = 0, lon = 0;
+            auto r1 = std::from_chars(line.data() + k, end, lat);
+            bool read = r1.ec == std::errc() && r1.ptr < end && *r1.ptr == ',';
+            if (read) read = std::from_chars(r1.ptr + 1, end, lon).ec == std::errc();
+            int rc = read ? 0 : KX_ERR_INVALID_INPUT;
+            if (!rc) rc = kx_SetModelLat(m, lat);
+            if (!rc) rc = kx_SetModelLon(m, lon);
+            if (rc) {
+                kx_SetModelLat(m, 0.0);
+                r.report(rc, std::string(), std::string(), nullptr, line, -1);
             }
         } else if (axisOf(c)) {
             mirror[axisOf(c) - 1] = 1;
@@ -574,10 +587,6 @@ void applyOptions(kx_MODEL m, const std::string &line) {
             if (k != axis - 1) mirror[k] = 0;
     const int any = (axis || mirror[0] || mirror[1] || mirror[2]) ? 1 : 0;
     kx_SetModelSymmetry(m, any, mirror[0], mirror[1], mirror[2], axis, copies);
-    if (view) {
-        kx_SetModelLat(m, lat);
-        kx_SetModelLon(m, lon);
-    }
 }
 
 } // namespace
@@ -632,9 +641,10 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
     if (!m) return KX_ERR_UNEXPECTED_END_OF_FILE;
     if (out) *out = m;
     const bool wasSuspended = kxi::undoSuspend(m);
-    applyOptions(m, line);
     LegacyReader r;
     r.model = m;
+    r.line = 1;
+    applyOptions(r, line);
     bool ended = false;
     while (!ended) {
         got = lr.next(line, tooLong);
@@ -656,7 +666,10 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
             break;
         }
         if (w[0] == "Rem") {
-            const std::string text = line.size() > 4 ? line.substr(4) : std::string();
+            // The comment is what follows "Rem" and its blank on the line
+            // trimmed of its leading blanks.
+            const size_t at = line.find_first_not_of(' ');
+            const std::string text = line.size() > at + 4 ? line.substr(at + 4) : std::string();
             SDAS strs{0, nullptr};
             kxr::must(kx_AppendToSDAS(&strs, text.c_str()));
             const std::string name = kxr::makeTempName(m);

@@ -278,20 +278,20 @@ void Parser::stmtSymmetry() {
             return c == 'x' ? 1 : c == 'y' ? 2 : c == 'z' ? 3 : 0;
         };
         if ((w[0] == 'r' || w[0] == 'R') && w.size() >= 2 && axisOf(w[1])) {
-            int32_t n = 0;
+            // The whole count is read: one past the most copies a model
+            // holds is refused like a count of 0, never cut to its leading
+            // digits.
+            long long n = 0;
             bool ok = w.size() > 2;
-            for (size_t i = 2; i < w.size() && ok; ++i)
+            for (size_t i = 2; i < w.size() && ok; ++i) {
                 ok = w[i] >= '0' && w[i] <= '9';
-            if (ok) {
-                n = 0;
-                for (size_t i = 2; i < w.size() && n < 100000; ++i)
-                    n = n * 10 + (w[i] - '0');
+                if (ok && n <= kx_SYMMETRY_COPIES_MAX) n = n * 10 + (w[i] - '0');
             }
-            if (!ok || n < 1) {
+            if (!ok || n < 1 || n > kx_SYMMETRY_COPIES_MAX) {
                 if (!err) err = KX_ERR_BAD_MODEL_SYMMETRY;
             } else if (!axis) {
                 axis = axisOf(w[1]);
-                copies = n - 1;
+                copies = int(n - 1);
             }
         } else if (axisOf(w[0])) {
             mirror[axisOf(w[0]) - 1] = 1;

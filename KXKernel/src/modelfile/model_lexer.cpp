@@ -597,6 +597,16 @@ void Lexer::scanRaw(Token &t) {
     }
     column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
     const int c = peek();
+    if (expected == T_APPNAME) {
+        // The application name is the file's first word, whatever its
+        // characters ("Hull-Designer", "v2.1", "MyCAD_2.1"): everything up
+        // to the first blank or line end.
+        atLineStart_ = false;
+        takeMatch(t, runLength(C_BLANK | C_LINEEND), R_WORD, 0);
+        tokensOnLine += 1;
+        lastToken_ = &t;
+        return;
+    }
     const bool comment = atLineStart_ && c == '/' && scanComment(t, c);
     atLineStart_ = false;
     if (!comment && !scanStandalone(t, c)) {

@@ -191,9 +191,10 @@ int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
     kxr::takeTolerance(m);
     kxi::undoRestore(m, wasSuspended);
     if (out) *out = m;
-    // A bad version ends the read on purpose; anything else short of
-    // "EndModel;" means the input was not read whole.
-    return (complete || (r.stop && !r.lex.readFailed && !r.readFailed && !r.stopped)) ? 1 : 0;
+    // Anything short of "EndModel;" means the model was not read whole: a
+    // bad version or a parser overflow, which end the parse with the rest
+    // of the text left in the post lines, too.
+    return complete ? 1 : 0;
 }
 
 int kx_LoadModelFromFile(const char *path, void *hostRef, kx_MODEL *out) {

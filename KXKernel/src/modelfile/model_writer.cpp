@@ -77,6 +77,18 @@ void appendNumber(std::string &s, double v, std::chars_format fmt, int precision
     if (r.ec == std::errc()) s.append(buf, r.ptr);
 }
 
+// A number in its fixed decimals when they read back as the same number,
+// else in the fewest digits that do.
+void appendExact(std::string &s, double v, int decimals) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    double back = 0.0;
+    const auto b = std::from_chars(buf, r.ptr, back);
+    if (r.ec != std::errc() || b.ec != std::errc() || b.ptr != r.ptr || back != v || std::signbit(back) != std::signbit(v))
+        r = std::to_chars(buf, buf + sizeof buf, v);
+    if (r.ec == std::errc()) s.append(buf, r.ptr);
+}
+
 // Length and weight words of a units code.
 bool unitWords(int code, const char *&len, const char *&wt) {
     static const char *const words[9][2] = {{"none", ""}, {"ft", "lb"}, {"m", "kg"},
@@ -136,12 +148,15 @@ std::string symmetryLine(kx_MODEL m) {
     return s;
 }
 
+// The extents as plain numbers with the model's places, large ones too: the
+// exponent form keeps only places + 1 figures (at 0 places 20004 would be
+// 2e+04). Beyond the 1e12 the reader keeps, the exponent form stays.
 std::string extentsLine(const BBox &box, int places) {
     std::string s = "Extents:";
     const double v[6] = {box.min[0], box.min[1], box.min[2], box.max[0], box.max[1], box.max[2]};
     for (double x : v) {
         s += ' ';
-        appendNumber(s, x, std::fabs(x) > 9999.9 ? std::chars_format::scientific : std::chars_format::fixed,
+        appendNumber(s, x, std::fabs(x) > 1e12 ? std::chars_format::scientific : std::chars_format::fixed,
                      places);
     }
     s += '\n';
@@ -149,10 +164,12 @@ std::string extentsLine(const BBox &box, int places) {
 }
 
 std::string viewLine(kx_MODEL m) {
+    // Two decimals, or the digits an angle set more finely needs to come
+    // back as it was.
     std::string s = "View:  ";
-    appendNumber(s, m->homeLat, std::chars_format::fixed, 2);
+    appendExact(s, m->homeLat, 2);
     s += ' ';
-    appendNumber(s, m->homeLon, std::chars_format::fixed, 2);
+    appendExact(s, m->homeLon, 2);
     s += ' ';
     appendInt(s, m->ortho);
     s += '\n';

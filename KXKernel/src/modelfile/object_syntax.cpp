@@ -198,6 +198,14 @@ char *putCarried(char *p, double v, int decimals) {
 
 char *putInt(char *p, long long v) { return std::to_chars(p, p + 24, v).ptr; }
 
+// Full precision: the fewest digits that read back as the very same double
+// (the largest double, a negative zero and the subnormals included), in the
+// shorter of the plain and the exponent form.
+char *putShortest(char *p, double v) {
+    const auto r = std::to_chars(p, p + kNumberRoom, v);
+    return r.ec == std::errc() ? r.ptr : p;
+}
+
 void appendInt(std::string &s, long long v) {
     char buf[24];
     s.append(buf, putInt(buf, v));
@@ -230,6 +238,7 @@ struct LineBuilder {
     int places = 3;
     int sigFigures = 10;
     double switchValue = 0.0;
+    double lengthBudget = 0.0; // how far a written length may lie from its value
 
     LineBuilder(std::string &o, std::vector<char> &t) : out(o), text(t), base(t.data()), capacity(t.size()) {}
 
@@ -321,6 +330,35 @@ char *putExact(char *p, double v, Format format) {
     return shortest.ec == std::errc() ? shortest.ptr : q;
 }
 
+// A length in places mode: the model's places (or significant figures)
+// when that text lies within the length budget of the value, a thousandth
+// of the model's distance tolerance; else with the decimals the budget
+// needs. With no tolerance (0) there is no budget, and a text that does not
+// read back as the same number gives way to the fewest digits that do. So a
+// model reopens with the geometry it was saved with, whatever its places:
+// a length rounded to a millimetre can move a surface enough to fail what
+// was built on it.
+char *putLength(char *p, double v, const LineBuilder &b) {
+    char *q = std::abs(v) > b.switchValue ? putNumber(p, v, std::chars_format::scientific, b.sigFigures)
+                                          : putFixed(p, v, b.places);
+    if (!std::isfinite(v)) return q;
+    auto within = [&](const char *end) {
+        double back = 0.0;
+        const auto r = std::from_chars(p, end, back);
+        return r.ec == std::errc() && r.ptr == end && (back == v || std::fabs(back - v) <= b.lengthBudget);
+    };
+    if (within(q)) return q;
+    if (b.lengthBudget > 0.0) {
+        // 0.5e-d within the budget.
+        const double d = std::ceil(-std::log10(2.0 * b.lengthBudget));
+        if (d > b.places && d <= 40) {
+            q = putFixed(p, v, int(d));
+            if (within(q)) return q;
+        }
+    }
+    return putShortest(p, v);
+}
+
 // A literal real in the format of its pattern letter; eight decimals for
 // the knots that ask for them. 'f' is a length, written to the model's
 // places; 'r' a real of an 'f' letter that is not a length.
@@ -330,7 +368,7 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
     char *const p = buf + 1;
     char *q = p;
     if (b.fullPrecision) {
-        q = putGeneral(p, v, 16);
+        q = putShortest(p, v);
     } else {
         switch (letter) {
         case 'K':
@@ -340,10 +378,7 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
             q = putExact(p, v, [&](char *at) { return putFixed(at, v, 4); });
             break;
         case 'f':
-            if (std::abs(v) > b.switchValue)
-                q = putNumber(p, v, std::chars_format::scientific, b.sigFigures);
-            else
-                q = putFixed(p, v, b.places);
+            q = putLength(p, v, b);
             break;
         default:
             q = putExact(p, v, [&](char *at) { return putCarried(at, v, eightDecimals ? 8 : 6); });
@@ -512,7 +547,7 @@ int headPieces(LineBuilder &b, kx_OBJ o, const TypeFacts &type) {
         *q++ = 'W';
         *q++ = ':';
         if (b.fullPrecision) {
-            q = putGeneral(q, o->unitWt, 15);
+            q = putShortest(q, o->unitWt);
         } else {
             const int units = o->model ? o->model->units : 0;
             q = putCarried(q, o->unitWt, unitWtDecPlaces(units, type.unitWtKind) + 2);
@@ -734,6 +769,7 @@ struct ObjectRecordWriter::Context {
     int places = 3;
     int sigFigures = 10;
     double switchValue = 0.0;
+    double lengthBudget = 0.0;
     std::vector<TypeFacts> types;
     TypeFacts other; // a type out of the table's range, looked up each time
     std::vector<char> pieces = std::vector<char>(8192);
@@ -745,8 +781,10 @@ struct ObjectRecordWriter::Context {
         places = 3;
         sigFigures = 10;
         switchValue = 0.0;
+        lengthBudget = 0.0;
         if (!m) return;
         places = m->places;
+        lengthBudget = m->tolerance > 0.0 ? m->tolerance * 1e-3 : 0.0;
         double largest = 0.0;
         sigFigures = kx_GetModelSignificantFigures(m, &largest);
         BBox box;
@@ -794,6 +832,7 @@ bool ObjectRecordWriter::append(kx_OBJ o, std::string &out) {
             b.places = c.places;
             b.sigFigures = c.sigFigures;
             b.switchValue = c.switchValue;
+            b.lengthBudget = c.lengthBudget;
         }
         const TypeFacts &type = c.typeFacts(o->type);
         const int p0 = headPieces(b, o, type);

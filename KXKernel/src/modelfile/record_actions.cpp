@@ -571,7 +571,8 @@ struct Matcher {
 
     bool realLetter(char c, const Value &v) {
         if (v.kind & K_REAL) {
-            must(kx_AppendRealToSDARS(&sups, v.kind & K_INT ? double(v.integer) : v.real));
+            // The real of an integer text too: "-0" is a negative zero.
+            must(kx_AppendRealToSDARS(&sups, v.real));
             return true;
         }
         if (!(v.kind & K_NAME)) return err(KX_ERR_BAD_REAL_NUMBER, "real");
@@ -704,7 +705,7 @@ void variableItems(Matcher &m) {
     for (size_t k = 0; k < 3 && k < rec.args.size(); ++k) {
         const Value &v = rec.args[k];
         if (v.kind & K_REAL) {
-            lit[k] = v.kind & K_INT ? double(v.integer) : v.real;
+            lit[k] = v.real;
             literal[k] = true;
             must(kx_AppendRealToSDARS(&m.sups, lit[k]));
             continue;

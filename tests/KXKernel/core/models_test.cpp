@@ -2,12 +2,17 @@
 // names, post lines, titles, caches, symmetry and significant figures.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "kxkernel/mass_properties.h"
+#include "kxkernel/undo.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 #include "support/roundtrip.h"
 
 using kxtest::KernelTest;
@@ -68,10 +73,10 @@ TEST_F(Models, SetterRangesAndCodes) {
     EXPECT_EQ(kx_SetModelApplication(model, std::string(64, 'x').c_str()), 44);
     EXPECT_STREQ(kx_GetModelApplication(model), "Vesmar");
     // The model's own text, whole or a tail of it, sets like any other.
-    ASSERT_EQ(kx_SetModelApplication(model, "My Yard"), 0);
+    ASSERT_EQ(kx_SetModelApplication(model, "MyYard"), 0);
     EXPECT_EQ(kx_SetModelApplication(model, kx_GetModelApplication(model)), 0);
-    EXPECT_STREQ(kx_GetModelApplication(model), "My Yard");
-    EXPECT_EQ(kx_SetModelApplication(model, kx_GetModelApplication(model) + 3), 0);
+    EXPECT_STREQ(kx_GetModelApplication(model), "MyYard");
+    EXPECT_EQ(kx_SetModelApplication(model, kx_GetModelApplication(model) + 2), 0);
     EXPECT_STREQ(kx_GetModelApplication(model), "Yard");
     ASSERT_EQ(kx_SetModelApplication(model, "Vesmar"), 0);
     kx_SetModelTolerance(model, 0, -1.0);
@@ -472,6 +477,238 @@ TEST_F(Models, NonFiniteValuesAreRefusedBeforeTheyReachTheFile) {
     EXPECT_EQ(kx_GetObjectError(q2), 0);
     EXPECT_EQ(kx_GetObjectTolerance(q2), 0.004);
     EXPECT_EQ(kx_GetModelTolerance(back, 0), 0.002);
+}
+
+} // namespace
+
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The model written in one writer mode (1 places, 0 full precision) and read
+// back; the read's answer goes to ok.
+kx_MODEL reopened(kx_MODEL m, int formatReals, int *ok = nullptr) {
+    int rc = 0;
+    kx_MODEL back = kxtest::readText(kxtest::writeText(m, formatReals), &rc);
+    if (ok) *ok = rc;
+    return back;
+}
+
+// The home view is refused where the file's reader refuses it (59 latitude,
+// 60 longitude), so that a saved model never loses its view; an accepted
+// angle, however finely set, comes back from both writer modes as it was
+// set, and the orthographic flag as the 0 or 1 the file keeps.
+TEST_F(Models, HomeViewIsRefusedWithTheReadersCodeOrComesBackAsSet) {
+    kx_OBJ p = kxtest::point(model, "p", 1, 2, 3);
+    kx_SetObjectFormatted(p, 1);
+    ASSERT_EQ(kx_SetModelHomeView(model, 30, 45, 1), 0);
+    const double big = 1.7976931348623157e308;
+    struct Refused {
+        double lat, lon;
+        int code;
+    } refused[] = {
+        {95, 0, 59},    {90.006, 0, 59}, {-90.004, 0, 59}, {1e22, 0, 59}, {-big, 0, 59},
+        {0, 400, 60},   {0, -360.5, 60}, {0, 360.004, 60}, {0, 1e22, 60},  {0, big, 60},
+    };
+    for (const Refused &c : refused) {
+        SCOPED_TRACE(testing::Message() << c.lat << " " << c.lon);
+        EXPECT_EQ(kx_SetModelHomeView(model, c.lat, c.lon, 0), c.code);
+        if (c.lon == 0) EXPECT_EQ(kx_SetModelLat(model, c.lat), c.code);
+        if (c.lat == 0) EXPECT_EQ(kx_SetModelLon(model, c.lon), c.code);
+        double lat = 0, lon = 0;
+        int ortho = 0;
+        kx_GetModelHomeView(model, &lat, &lon, &ortho);
+        EXPECT_EQ(lat, 30.0);
+        EXPECT_EQ(lon, 45.0);
+        EXPECT_EQ(ortho, 1);
+    }
+    struct Kept {
+        double lat, lon;
+        int ortho, stored;
+    } kept[] = {
+        {90, 360, 7, 1},           {-90, -360, 0, 0},          {-0.0, -0.0, -1, 1},
+        {1e-320, -5e-324, 1, 1},   {12.345, 359.999, INT_MIN, 1}, {89.99999999999999, 0.1 + 0.2, INT_MAX, 1},
+    };
+    for (const Kept &c : kept) {
+        SCOPED_TRACE(testing::Message() << c.lat << " " << c.lon << " " << c.ortho);
+        ASSERT_EQ(kx_SetModelHomeView(model, c.lat, c.lon, c.ortho), 0);
+        EXPECT_EQ(kx_GetModelOrtho(model), c.stored);
+        for (int mode : {1, 0}) {
+            int ok = 0;
+            kx_MODEL back = reopened(model, mode, &ok);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(ok, 1) << mode;
+            EXPECT_TRUE(sameBits(kx_GetModelLat(back), c.lat)) << mode << " " << kx_GetModelLat(back);
+            EXPECT_TRUE(sameBits(kx_GetModelLon(back), c.lon)) << mode << " " << kx_GetModelLon(back);
+            EXPECT_EQ(kx_GetModelOrtho(back), c.stored) << mode;
+            EXPECT_NE(kx_GetObjectFromName(back, "p"), nullptr);
+            kx_DestroyModel(back);
+        }
+    }
+}
+
+// One rule for what a symmetry is, whoever sets it: an axis 0 to 3, no
+// copies without an axis, 1 to kx_SYMMETRY_COPIES_MAX copies with one (the
+// record keeps copies less one); anything else is refused with the reader's
+// code 58 and leaves the record as it was. Mirror flags and the
+// any-symmetry flag are stored as the file gives them back, so that what is
+// set comes back from both writer modes as it stands.
+TEST_F(Models, SymmetryHasOneRuleAndComesBackAsStored) {
+    kxtest::ReportLog::install();
+    auto record = [](kx_MODEL m) {
+        const int32_t *s = kx_GetModelSymmetry(m);
+        return std::vector<int>(s, s + 6);
+    };
+    ASSERT_EQ(kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0), 0);
+    const std::vector<int> mirrorY{1, 0, 1, 0, 0, 0};
+    struct Case {
+        int any, mx, my, mz, axis, copiesLessOne;
+        int code;
+        std::vector<int> stored; // when accepted
+    } cases[] = {
+        {1, 0, 0, 0, 1, -1, 58, {}},                // the X axis with copies 0
+        {1, 0, 0, 0, 2, -3, 58, {}},
+        {1, 0, 0, 0, 0, 3, 58, {}},                 // copies without an axis
+        {1, 0, 0, 0, 4, 0, 58, {}},
+        {1, 0, 0, 0, -1, 0, 58, {}},
+        {1, 0, 0, 0, 3, kx_SYMMETRY_COPIES_MAX, 58, {}},
+        {1, 0, 0, 0, 3, INT_MAX, 58, {}},
+        {1, 0, 0, 0, 3, INT_MIN, 58, {}},
+        {1, 0, 0, 0, 1, 0, 0, {1, 0, 0, 0, 1, 0}},  // one copy: the model alone
+        {0, 0, 0, 5, 3, kx_SYMMETRY_COPIES_MAX - 1, 0, {1, 0, 0, 1, 3, kx_SYMMETRY_COPIES_MAX - 1}},
+        {7, 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
+        {0, -1, INT_MIN, INT_MAX, 0, 0, 0, {1, 1, 1, 1, 0, 0}},
+        {1, 1, 0, 1, 2, 3, 0, {1, 1, 0, 1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.axis << " " << c.copiesLessOne);
+        ASSERT_EQ(kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0), 0);
+        EXPECT_EQ(kx_SetModelSymmetry(model, c.any, c.mx, c.my, c.mz, c.axis, c.copiesLessOne), c.code);
+        const std::vector<int> want = c.code ? mirrorY : c.stored;
+        EXPECT_EQ(record(model), want);
+        for (int mode : {1, 0}) {
+            kxtest::ReportLog::all().clear();
+            int ok = 0;
+            kx_MODEL back = reopened(model, mode, &ok);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(ok, 1);
+            EXPECT_EQ(kxtest::ReportLog::codes(), std::vector<int>{}) << kxtest::ReportLog::dump();
+            EXPECT_EQ(record(back), want) << mode;
+            // Every reader of the record counts the same images.
+            int images = 1;
+            for (int k = 1; k <= 3; ++k) images *= want[k] ? 2 : 1;
+            if (want[4]) images *= want[5] + 1;
+            EXPECT_EQ(kx_CountSymmetryImages(back), images);
+            kx_DestroyModel(back);
+        }
+    }
+}
+
+// The application name is the file's first word: a name the header cannot
+// carry (blanks, an empty text) is refused with the reader's code 71, and
+// any other comes back whole, with every object, unit and comment after it.
+TEST_F(Models, ApplicationNamesComeBackWholeOrAreRefused) {
+    kxtest::ReportLog::install();
+    EXPECT_EQ(kx_CreateModel("MyCAD 2.1", nullptr), nullptr);
+    EXPECT_EQ(kx_CreateModel("tab\tname", nullptr), nullptr);
+    for (const char *bad : {"My Yard", "", "two\nlines", " lead", "trail\r"})
+        EXPECT_EQ(kx_SetModelApplication(model, bad), KX_ERR_UNKNOWN_APP_NAME) << bad;
+    EXPECT_STREQ(kx_GetModelApplication(model), "Vesmar");
+
+    kx_SetModelUnits(model, KXU_M_KG);
+    kx_AddModelComment(model, "fin study");
+    kx_OBJ p = kxtest::point(model, "p", 1.25, -2, 3);
+    kx_SetObjectFormatted(p, 1);
+    const std::string n63(63, 'q');
+    for (const char *name : {"v2.1", "Hull-Designer", "MyCAD_2.1", "//x", "1.34", "\"quoted\"", "a;b{c}",
+                             "BeginModel", "Units:", n63.c_str()}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(kx_SetModelApplication(model, name), 0);
+        kx_MODEL made = kx_CreateModel(name, nullptr);
+        EXPECT_NE(made, nullptr);
+        kx_DestroyModel(made);
+        for (int mode : {1, 0}) {
+            kxtest::ReportLog::all().clear();
+            int ok = 0;
+            kx_MODEL back = reopened(model, mode, &ok);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(ok, 1);
+            EXPECT_EQ(kxtest::ReportLog::codes(), std::vector<int>{}) << kxtest::ReportLog::dump();
+            EXPECT_STREQ(kx_GetModelApplication(back), name);
+            EXPECT_EQ(kx_NObjects(back), 1);
+            EXPECT_EQ(kx_GetModelUnits(back), KXU_M_KG);
+            ASSERT_EQ(kx_NModelComments(back), 1);
+            EXPECT_STREQ(kx_GetModelComment(back, 0), "fin study");
+            kx_DestroyModel(back);
+        }
+    }
+}
+
+// The remaining settings at their edges: refused with the reader's code, or
+// back from both writer modes as set; and undo and redo give back what was
+// stored, as the file does.
+TEST_F(Models, SettingsAtTheirEdgesComeBackOrAreRefused) {
+    const double big = 1.7976931348623157e308;
+    for (double tol : {-0.0, 0.0, 1e-320, 5e-324, big, 0.1 + 0.2}) {
+        SCOPED_TRACE(tol);
+        kx_SetModelTolerance(model, 0, tol);
+        EXPECT_TRUE(sameBits(kx_GetModelTolerance(model, 0), tol == 0 ? 0.0 : tol));
+        for (int mode : {1, 0}) {
+            kx_MODEL back = reopened(model, mode);
+            ASSERT_NE(back, nullptr);
+            EXPECT_TRUE(sameBits(kx_GetModelTolerance(back, 0), kx_GetModelTolerance(model, 0)))
+                << mode << " " << kx_GetModelTolerance(back, 0);
+            kx_DestroyModel(back);
+        }
+    }
+    kx_SetModelTolerance(model, 0, 0.0);
+    const BBox inverted{{0, 0, 2}, {1, 1, 1}, 1};
+    EXPECT_EQ(kx_SetModelBBox(model, &inverted), KX_ERR_EXTENTS_INVERTED);
+    BBox box{};
+    EXPECT_EQ(kx_GetModelBBox(model, 0, &box), 0);
+    for (int v : {0, -1, INT_MIN, INT_MAX, 16}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(kx_SetModelPlaces(model, v), (v >= 0 && v <= 15) ? 0 : 62);
+        EXPECT_EQ(kx_SetModelDivMult(model, v), v == 0 ? 64 : 65);
+        EXPECT_EQ(kx_SetModelUnits(model, v), v == 0 ? 0 : 57);
+        EXPECT_EQ(kx_SetLayerState(model, v, 1), (v >= 0 && v <= 255) ? 0 : 86);
+    }
+}
+
+TEST(ModelsUndo, RefusedAndNormalisedSettingsUndoAsStored) {
+    kx_AccessInit(nullptr);
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    auto step = [m](const std::function<void()> &change) {
+        int id = 0;
+        ASSERT_EQ(kx_UndoStartTransaction(m, "t", 1, 0, &id), 1);
+        change();
+        ASSERT_EQ(kx_UndoEndTransaction(m, id), 1);
+    };
+    step([m] { EXPECT_EQ(kx_SetModelHomeView(m, 12.345, -0.0, 7), 0); });
+    step([m] {
+        EXPECT_EQ(kx_SetModelHomeView(m, 95, 400, 0), 59);
+        EXPECT_EQ(kx_SetModelSymmetry(m, 0, 0, 0, 0, 1, -1), 58);
+        EXPECT_EQ(kx_SetModelSymmetry(m, 0, 0, 3, 0, 2, 5), 0);
+    });
+    const int32_t *s = kx_GetModelSymmetry(m);
+    EXPECT_EQ((std::vector<int>(s, s + 6)), (std::vector<int>{1, 0, 1, 0, 2, 5}));
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ((std::vector<int>(s, s + 6)), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(kx_GetModelLat(m), 12.345);
+    EXPECT_TRUE(std::signbit(kx_GetModelLon(m)));
+    EXPECT_EQ(kx_GetModelOrtho(m), 1);
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetModelLat(m), 0.0);
+    EXPECT_EQ(kx_GetModelOrtho(m), 0);
+    ASSERT_EQ(kx_Redo(m), 1);
+    ASSERT_EQ(kx_Redo(m), 1);
+    EXPECT_EQ(kx_GetModelLat(m), 12.345);
+    EXPECT_EQ(kx_GetModelOrtho(m), 1);
+    EXPECT_EQ((std::vector<int>(s, s + 6)), (std::vector<int>{1, 0, 1, 0, 2, 5}));
+    kx_DestroyModel(m);
+    kx_UndoEnable(0);
+    kx_AccessDone();
 }
 
 } // namespace

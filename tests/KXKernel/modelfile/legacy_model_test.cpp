@@ -459,3 +459,64 @@ TEST_F(LegacyTest, NulBytesReportedAndKept) {
     EXPECT_NE(written.find("AbsPoint q 1 1 0 0\0 0 ;"s), std::string::npos) << written;
     kx_DestroyModel(m);
 }
+
+// A first line's option the model cannot hold is reported and left out,
+// never taken into a model that would not reopen after a save: a home view
+// out of range (95 degrees of latitude, 400 of longitude), a rotation of
+// more copies than a model holds or of none.
+TEST_F(LegacyTest, OptionsTheModelCannotHoldAreReported) {
+    struct Case {
+        const char *options;
+        std::vector<int> codes;
+        double lat, lon;
+        int axis, copiesLessOne;
+    } cases[] = {
+        {"/V 95,400", {59}, 0, 0, 0, 0},
+        {"/V 45,400", {60}, 0, 0, 0, 0},
+        {"/V -90,-360", {}, -90, -360, 0, 0},
+        {"/V x", {70}, 0, 0, 0, 0},
+        {"/RZ9999999", {58}, 0, 0, 0, 0},
+        {"/RX0", {58}, 0, 0, 0, 0},
+        {"/RY1000 /V 12.5,-33", {}, 12.5, -33, 2, 999},
+        {"/RY1001 /V 12.5,-33", {58}, 12.5, -33, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        ReportLog::all().clear();
+        int rc = 0;
+        kx_MODEL m = read(std::string("Vesmar 0.50 ") + c.options + "\nAbsPoint p 1 1 1 2 3 ;\nEndModel\n", &rc);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(ReportLog::codes(), c.codes) << ReportLog::dump();
+        for (const ReportCopy &r : ReportLog::all()) EXPECT_EQ(r.line, 1);
+        EXPECT_EQ(kx_GetModelLat(m), c.lat);
+        EXPECT_EQ(kx_GetModelLon(m), c.lon);
+        EXPECT_EQ(kx_GetModelSymmetry(m)[4], c.axis);
+        EXPECT_EQ(kx_GetModelSymmetry(m)[5], c.copiesLessOne);
+        // Saved, the model opens again whole and quietly.
+        ReportLog::all().clear();
+        int ok = 0;
+        kx_MODEL back = readText(writeText(m, 1), &ok);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(ok, 1);
+        EXPECT_EQ(ReportLog::codes(), std::vector<int>{}) << ReportLog::dump();
+        EXPECT_EQ(kx_GetModelLat(back), c.lat);
+        EXPECT_EQ(kx_GetModelSymmetry(back)[5], c.copiesLessOne);
+        EXPECT_NE(kx_GetObjectFromName(back, "p"), nullptr);
+        kx_DestroyModel(back);
+        kx_DestroyModel(m);
+    }
+}
+
+// A comment record keeps what follows "Rem" and its blank, however far the
+// line is indented.
+TEST_F(LegacyTest, IndentedRemarksKeepTheirText) {
+    int rc = 0;
+    kx_MODEL m = read("Version 0.90\n  Rem   indented note\n\tRem tabbed\nRem plain\nRem\nEndModel\n", &rc);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(rc, 0) << ReportLog::dump();
+    std::vector<std::string> texts;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == 0) texts.push_back(kx_GetObjectStr(o, 0) ? kx_GetObjectStr(o, 0) : "");
+    EXPECT_EQ(texts, (std::vector<std::string>{"  indented note", "tabbed", "plain", ""}));
+}

@@ -234,7 +234,9 @@ TEST_F(ReaderTest, SeedModelsRewriteStably) {
         const int rc = kx_LoadModelFromFile((std::string(KX_TEST_DATA_DIR) + "/models/seeds/" + f + ".vz2").c_str(),
                                             nullptr, &m);
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(rc, std::string(f) == "truncated" ? 21 : 0);
+        // A file cut short, or one of a later version (whose records are not
+        // read), is not read whole.
+        EXPECT_EQ(rc, std::string(f) == "truncated" || std::string(f) == "bad_version" ? 21 : 0);
         // The first writing settles the extents (widened by the symmetry),
         // which choose the formats of places mode; from then on the text is
         // a fixed point.
@@ -259,6 +261,10 @@ TEST_F(ReaderTest, HeaderStatementsAndTheirErrors) {
         {"Units: none\nSymmetry: rz4 z y\n", {}},
         {"Symmetry: q\n", {58}},
         {"Symmetry: rz0\n", {58}},
+        // A count is read whole: one of seven digits is not cut to six.
+        {"Symmetry: rx9999999\n", {58}},
+        {"Symmetry: ry1001 y\n", {58}},
+        {"Symmetry: rz1000\n", {}},
         {"Extents: 1 2 3 4 5\nPlaces: 5\n", {66, 23}},
         {"Extents: 4 0 0 1 1 1\n", {67}},
         {"View:  95 10\n", {59}},
@@ -289,6 +295,15 @@ TEST_F(ReaderTest, HeaderStatementsAndTheirErrors) {
         if (c.codes == std::vector<int>{66, 23}) {
             EXPECT_EQ(kx_GetModelPlaces(m), 3); // skipped
         }
+        // A refused rotation is no rotation at all; the mirror beside it
+        // stays.
+        const int32_t *sym = kx_GetModelSymmetry(m);
+        if (std::string(c.header).rfind("Symmetry: r", 0) == 0 && !c.codes.empty()) {
+            EXPECT_EQ(sym[4], 0);
+            EXPECT_EQ(sym[5], 0);
+        }
+        if (std::string(c.header) == "Symmetry: rz1000\n") EXPECT_EQ(sym[5], 999);
+        if (std::string(c.header) == "Symmetry: ry1001 y\n") EXPECT_EQ(sym[2], 1);
         kx_DestroyModel(m);
     }
     // Statements before an error keep their effect; a rotation keeps the
@@ -304,7 +319,8 @@ TEST_F(ReaderTest, BadVersionEndsTheParse) {
     int ok = 0;
     kx_MODEL m = readText("Vesmar 2.00 \nUnits: m kg\nBeginModel;\nAbsPoint p 1 1 / 0 0 0 ;\nEndModel;\n", &ok);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(ok, 1);
+    // The objects were not read: the read does not answer success.
+    EXPECT_EQ(ok, 0);
     ASSERT_EQ(ReportLog::codes(), std::vector<int>{27});
     EXPECT_EQ(ReportLog::all()[0].t1, "2.000000");
     EXPECT_EQ(kx_NObjects(m), 0);

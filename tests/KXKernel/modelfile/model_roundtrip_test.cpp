@@ -4,9 +4,12 @@
 // references and an object in error.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,6 +20,7 @@
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
+#include "support/comma_locale.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 #include "support/read_report_fixture.h"
@@ -424,4 +428,200 @@ TEST(PlacesRoundTrip, EveryModelReadsBackWithinItsPlaces) {
         ++models;
     }
     EXPECT_GE(models, 10);
+}
+
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::vector<double> pointValues(kx_MODEL m, const char *name) {
+    kx_OBJ o = kx_GetObjectFromName(m, name);
+    std::vector<double> v;
+    for (int i = 0; o && i < kx_NRealsAndRealSups(o); ++i) {
+        double x = 0;
+        int32_t dims = 0;
+        int literal = 0;
+        if (kx_GetObjectUnitedReal(o, i, &x, &dims, &literal) == 0) v.push_back(x);
+    }
+    return v;
+}
+
+} // namespace
+
+// Full precision gives back every finite double bit for bit: the largest
+// double (which 16 figures round past the largest, so that it overflowed
+// on reading), a negative zero (whose sign the angle of a point on the
+// centre plane depends on), subnormals, and numbers that need 17 figures.
+// The program's undo images are written so.
+TEST_F(ReadReportTest, FullPrecisionGivesBackEveryDoubleBitForBit) {
+    const double big = DBL_MAX;
+    const std::vector<std::vector<double>> coordinates = {
+        {big, -big, -0.0}, {1e-320, 5e-324, 0.1 + 0.2}, {1.0 / 3.0, -2.2250738585072014e-308, 123456789.12345679},
+        {4.9406564584124654e-322, 1e22, -1e-300}};
+    std::vector<kx_OBJ> points;
+    for (size_t i = 0; i < coordinates.size(); ++i) {
+        const std::string name = "p" + std::to_string(i);
+        const auto &c = coordinates[i];
+        kx_OBJ p = build(model, name.c_str(), "AbsPoint", {c[0], c[1], c[2]});
+        ASSERT_NE(p, nullptr);
+        kx_SetObjectFormatted(p, 1);
+        points.push_back(p);
+    }
+    ASSERT_EQ(kx_SetObjectUnitWt(points[0], big), 0);
+    ASSERT_EQ(kx_SetObjectUnitWt(points[1], 1e-320), 0);
+    kx_OBJ z = build(model, "z", "AbsPoint", {1.0, -0.0, 0.0});
+    ASSERT_NE(z, nullptr);
+    kx_SetObjectFormatted(z, 1);
+    kx_OBJ ang = kx_CreateObjectFromSyntax(model, "Formula ang / { ATN2D( YPOS( z ), -1 ) } ;", nullptr);
+    ASSERT_NE(ang, nullptr);
+    double before = 0;
+    ASSERT_EQ(kx_GetRealValue(ang, &before), 1);
+    EXPECT_EQ(before, -180.0);
+
+    ReportLog::all().clear();
+    const std::string text = writeText(model, 0);
+    int ok = 0;
+    kx_MODEL back = readText(text, &ok);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{}) << ReportLog::dump() << text;
+    for (size_t i = 0; i < coordinates.size(); ++i) {
+        const std::string name = "p" + std::to_string(i);
+        SCOPED_TRACE(name);
+        kx_OBJ p = kx_GetObjectFromName(back, name.c_str());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(kx_GetObjectError(p), 0);
+        const std::vector<double> got = pointValues(back, name.c_str());
+        ASSERT_EQ(got.size(), 3u);
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameBits(got[k], coordinates[i][k])) << k << " " << got[k];
+    }
+    EXPECT_TRUE(sameBits(kx_GetObjectUnitWt(kx_GetObjectFromName(back, "p0")), big));
+    EXPECT_TRUE(sameBits(kx_GetObjectUnitWt(kx_GetObjectFromName(back, "p1")), 1e-320));
+    double after = 0;
+    ASSERT_EQ(kx_GetRealValue(kx_GetObjectFromName(back, "ang"), &after), 1);
+    EXPECT_EQ(after, -180.0);
+    // Written again, the records are the same.
+    const std::string again = writeText(back, 0);
+    EXPECT_EQ(again.substr(again.find("BeginModel;")), text.substr(text.find("BeginModel;")));
+    kx_DestroyModel(back);
+}
+
+// The reader takes the texts of the shortest forms exactly, whatever the
+// process locale: a negative zero, a subnormal, the largest double.
+TEST_F(ReadReportTest, ShortestNumberTextsReadExactly) {
+    const char *text = "Vesmar 1.34 \nBeginModel;\nAbsPoint p 1 1 / -0 1e-320 1.7976931348623157e+308 ;\n"
+                       "AbsPoint q 1 1 / -0.0 5e-324 -1.7976931348623157e308 ;\nEndModel;\n";
+    for (bool comma : {false, true}) {
+        SCOPED_TRACE(comma);
+        const std::string old = std::setlocale(LC_ALL, nullptr);
+        if (comma && !kxtest::useCommaDecimalLocale()) continue;
+        ReportLog::all().clear();
+        kx_MODEL m = readText(text);
+        std::setlocale(LC_ALL, old.c_str());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(ReportLog::codes(), std::vector<int>{}) << ReportLog::dump();
+        const std::vector<double> p = pointValues(m, "p"), q = pointValues(m, "q");
+        ASSERT_EQ(p.size(), 3u);
+        ASSERT_EQ(q.size(), 3u);
+        EXPECT_TRUE(sameBits(p[0], -0.0));
+        EXPECT_TRUE(sameBits(p[1], 1e-320));
+        EXPECT_TRUE(sameBits(p[2], DBL_MAX));
+        EXPECT_TRUE(sameBits(q[0], -0.0));
+        EXPECT_TRUE(sameBits(q[1], 5e-324));
+        EXPECT_TRUE(sameBits(q[2], -DBL_MAX));
+        kx_DestroyModel(m);
+    }
+}
+
+namespace {
+
+// The root section of a 10 m yacht's fin in metres: the upper side of a NACA
+// 0012 of 1.2 m chord at cosine-spaced stations (the nose ordinates are a
+// few millimetres), as control points of a curve, and a round point.
+kx_MODEL finModel(double tolerance) {
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(m, KXU_M_KG);
+    kx_SetModelPlaces(m, 3);
+    kx_SetModelTolerance(m, 0, tolerance);
+    const double chord = 1.2, t = 0.12;
+    std::string list;
+    for (int i = 0; i <= 12; ++i) {
+        const double x = chord * 0.5 * (1 - std::cos(M_PI * i / 12.0)), u = x / chord;
+        const double y = 5 * t * chord *
+                         (0.2969 * std::sqrt(u) - 0.1260 * u - 0.3516 * u * u + 0.2843 * u * u * u - 0.1015 * u * u * u * u);
+        const std::string name = "u" + std::to_string(i);
+        kx_SetObjectFormatted(build(m, name.c_str(), "AbsPoint", {x, y, 0.35}), 1);
+        list += " " + name;
+    }
+    kx_OBJ round = build(m, "round", "AbsPoint", {0.5, 0.025, 0.35});
+    kx_SetObjectFormatted(round, 1);
+    kx_OBJ foil = kx_CreateObjectFromSyntax(m, ("BCurve foil 3 1 40x4 / * 3 {" + list + " } ;").c_str(), nullptr);
+    kx_SetObjectFormatted(foil, 1);
+    return m;
+}
+
+// Points and curvature of the fin curve near its nose and along it.
+std::vector<double> foilSamples(kx_MODEL m) {
+    std::vector<double> out;
+    kx_OBJ foil = kx_GetObjectFromName(m, "foil");
+    const double params[] = {0.0, 0.01, 0.03, 0.1, 0.5, 0.9};
+    double d[6 * 3 * 3];
+    if (!foil || !kx_EvalCurve(foil, params, 6, 0, 2, d)) return out;
+    for (int i = 0; i < 6; ++i) {
+        const double *p = d + i * 9, *a = p + 3, *b = p + 6;
+        const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const double speed = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        out.insert(out.end(), p, p + 3);
+        out.push_back(std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / (speed * speed * speed));
+    }
+    return out;
+}
+
+} // namespace
+
+// Saving at the model's places keeps the geometry the model evaluates: with
+// no distance tolerance a length reads back as the very number it was (the
+// fin's nose ordinates rounded to the millimetre changed the curvature of
+// its section by half, enough to fail a fillet along its root); with a
+// tolerance, within a thousandth of it. The places stay the format of what
+// they carry (0.5 is "0.500").
+TEST(PlacesRoundTrip, LengthsComeBackWithinAThousandthOfTheTolerance) {
+    kx_AccessInit(nullptr);
+    for (double tolerance : {0.0, 0.001}) {
+        SCOPED_TRACE(tolerance);
+        kx_MODEL m = finModel(tolerance);
+        ASSERT_NE(kx_GetObjectFromName(m, "foil"), nullptr);
+        const std::vector<double> before = foilSamples(m);
+        ASSERT_EQ(before.size(), 24u);
+        const std::string text = writeText(m, 1);
+        EXPECT_NE(text.find("AbsPoint round 1 1 / 0.500 0.025 0.350 ;"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nPlaces: 3\n"), std::string::npos);
+        int ok = 0;
+        kx_MODEL back = readText(text, &ok);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(ok, 1);
+        const double budget = tolerance * 1e-3;
+        for (int i = 0; i <= 12; ++i) {
+            const std::string name = "u" + std::to_string(i);
+            const std::vector<double> a = pointValues(m, name.c_str()), b = pointValues(back, name.c_str());
+            ASSERT_EQ(b.size(), a.size()) << name;
+            for (size_t k = 0; k < a.size(); ++k) {
+                if (tolerance == 0)
+                    EXPECT_TRUE(sameBits(a[k], b[k])) << name << " " << k << ": " << a[k] << " read back as " << b[k];
+                else
+                    EXPECT_LE(std::fabs(a[k] - b[k]), budget) << name << " " << k;
+            }
+        }
+        const std::vector<double> after = foilSamples(back);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t k = 0; k < before.size(); ++k) {
+            if (tolerance == 0)
+                EXPECT_EQ(after[k], before[k]) << k;
+            else
+                EXPECT_NEAR(after[k], before[k], 1e-3 * std::fabs(before[k]) + 10 * budget) << k;
+        }
+        kx_DestroyModel(back);
+        kx_DestroyModel(m);
+    }
+    kx_AccessDone();
 }

@@ -25,6 +25,7 @@
 #include "kxkernel/model_reader.h"
 #include "support/child_process.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 #include "support/sweep_models.h"
 #include "support/comma_locale.h"
 
@@ -181,14 +182,24 @@ TEST_F(ModelWriter, SymmetryWords) {
     }
 }
 
-TEST_F(ModelWriter, ExtentsSwitchToTheExponentAbove9999_9) {
+// The extents are plain numbers with the model's places, large ones too: the
+// exponent form kept places + 1 figures, so that at 0 places a box to 20004
+// mm was written 2e+04 and read back 4 mm short.
+TEST_F(ModelWriter, ExtentsArePlainNumbersWithThePlaces) {
     kx_SetModelPlaces(model, 2);
-    BBox box{{-9999.9, -9999.91, -12345.678}, {9999.9, 10000, 0}, 1};
+    BBox box{{-9999.9, -9999.91, -12345.678}, {9999.9, 10000, 20004.4}, 1};
     kx_SetModelBBox(model, &box);
     EXPECT_EQ(line(written(model), "Extents:"),
-              "Extents: -9999.90 -1.00e+04 -1.23e+04 9999.90 1.00e+04 0.00\n");
+              "Extents: -9999.90 -9999.91 -12345.68 9999.90 10000.00 20004.40\n");
     kx_SetModelPlaces(model, 0);
-    EXPECT_EQ(line(written(model), "Extents:"), "Extents: -10000 -1e+04 -1e+04 10000 1e+04 0\n");
+    EXPECT_EQ(line(written(model), "Extents:"), "Extents: -10000 -10000 -12346 10000 10000 20004\n");
+    kx_MODEL back = kxtest::readText(written(model));
+    ASSERT_NE(back, nullptr);
+    BBox got{};
+    ASSERT_EQ(kx_GetModelBBox(back, 0, &got), 1);
+    EXPECT_EQ(got.max[2], 20004.0);
+    EXPECT_EQ(got.min[2], -12346.0);
+    kx_DestroyModel(back);
 
     // Symmetry widens the written box: mirrored in y, -3..1 becomes -3..3.
     BBox half{{0, -3, 0}, {1, 1, 1}, 1};
@@ -387,8 +398,9 @@ TEST_F(ModelWriter, TextsThatWouldBreakTheFileStayOnTheirLine) {
     EXPECT_EQ(kx_AddModelComment(model, "two\nlines"), KX_ATTR_BADTEXT);
     const std::string text = written(model);
     EXPECT_EQ(text.find("two"), std::string::npos) << text;
-    ASSERT_EQ(kx_SetModelApplication(model, "My Yard"), 0);
-    EXPECT_EQ(written(model).substr(0, 13), "My_Yard 1.34 ");
+    // A name of two words would not come back as the file's first word.
+    EXPECT_EQ(kx_SetModelApplication(model, "My Yard"), KX_ERR_UNKNOWN_APP_NAME);
+    EXPECT_EQ(written(model).substr(0, 12), "Vesmar 1.34 ");
 }
 
 // Numbers are written the same whatever the process locale.
@@ -415,7 +427,7 @@ TEST_F(ModelWriter, CommaDecimalLocaleWritesTheSameBytes) {
     std::setlocale(LC_ALL, old.c_str());
     EXPECT_EQ(d3, c3);
     EXPECT_EQ(dFull, cFull);
-    EXPECT_NE(c3.find("Extents: -1.500 0.000 0.000 2.000e+04 2.500 3.000\n"), std::string::npos) << c3;
+    EXPECT_NE(c3.find("Extents: -1.500 0.000 0.000 20000.250 2.500 3.000\n"), std::string::npos) << c3;
     EXPECT_NE(c3.find("View:  12.50 33.25 0\n"), std::string::npos);
     EXPECT_EQ(c3.find(','), std::string::npos) << c3;
 }

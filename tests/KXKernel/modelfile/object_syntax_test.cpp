@@ -170,6 +170,8 @@ TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
 TEST_F(ObjectSyntax, PlacesModeRoundsAsPrintfDoes) {
     BBox box{{-1e9, -1e9, -1e9}, {1e9, 1e9, 1e9}, 1};
     kx_SetModelBBox(model, &box);
+    // A tolerance so coarse that every length may be rounded to the places.
+    kx_SetModelTolerance(model, 0, 1e12);
     std::vector<double> values = {0.125,
                                   0.375,
                                   2.675,
@@ -221,8 +223,9 @@ TEST_F(ObjectSyntax, PlacesModeRoundsAsPrintfDoes) {
     }
 }
 
-// The %g formats (16 figures for reals in full precision, 15 for unit
-// weights, 7 for a per-length Variable in places mode) against printf on
+// Full precision (reals and unit weights) in the fewest significant figures
+// that read back as the same double, the figures printf's %.*g needs, and 7
+// figures for a per-length Variable in places mode, against printf on
 // values that print without an exponent and with one, exact halves at the
 // last figure (round to even), their neighbours, values that round up to
 // the next power of ten, and zeros of both signs.
@@ -293,10 +296,23 @@ TEST_F(ObjectSyntax, GeneralFormatsRoundAsPrintfDoes) {
         const std::string name = "g" + std::to_string(n++);
         kx_OBJ p = point(model, name.c_str(), v, 0.0, 0.0);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(value(syntax(p, -1), "/ "), printed("%.16g", v)) << std::hexfloat << v;
+        // The figures printf needs to carry the value: the text reads back
+        // bit for bit and is no longer than printf's with those figures.
+        int figures = 1;
+        while (figures < 17 && std::strtod(printed(("%." + std::to_string(figures) + "g").c_str(), v).c_str(),
+                                               nullptr) != v)
+            ++figures;
+        const std::string shortest = printed(("%." + std::to_string(figures) + "g").c_str(), v);
+        auto exact = [&](const std::string &text) {
+            const double back = std::strtod(text.c_str(), nullptr);
+            return std::memcmp(&back, &v, sizeof v) == 0 && text.size() <= shortest.size();
+        };
+        const std::string full = value(syntax(p, -1), "/ ");
+        EXPECT_TRUE(exact(full)) << full << " " << std::hexfloat << v;
         if (v != 0.0 && std::isfinite(v)) {
             kx_SetObjectUnitWt(p, v);
-            EXPECT_EQ(value(syntax(p, -1), "W:"), printed("%.15g", v)) << std::hexfloat << v;
+            const std::string weight = value(syntax(p, -1), "W:");
+            EXPECT_TRUE(exact(weight)) << weight << " " << std::hexfloat << v;
         }
         kx_ObjectDestroy(p);
         kx_OBJ k = build(model, name.c_str(), "Variable", {v, -DBL_MAX, DBL_MAX});
