@@ -1286,6 +1286,25 @@ TEST_F(WorkspaceTest, ModelSettingsDefaultsRangesOkAndCancel) {
     EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("WARNING!\n\nYou have specified to use a lesser number")));
     EXPECT_EQ(SavedText(doc), before);
 
+    // The copies of a rotation run from 1 to the most a model holds: 0
+    // copies about X wrote a symmetry the model file could not read back,
+    // and a count beyond the most is one the model refuses.
+    for (const char *copies : {"0", "1001", "2147483647"}) {
+        SCOPED_TRACE(copies);
+        messages.clear();
+        Choose(QStringLiteral("Settings/Model"), [copies](QDialog *d) {
+            auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+            QTest::mouseClick(dlg->Rotation(0), Qt::LeftButton);
+            Type(dlg->Copies(), QLatin1String(copies));
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_TRUE(dlg->isVisible());
+            dlg->reject();
+        });
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().text, QLatin1String("Please enter an integer between 1 and 1000."));
+        EXPECT_EQ(SavedText(doc), before);
+    }
+
     // OK applies: symmetry, divisions multiplier, comment.
     Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
         auto *dlg = qobject_cast<CModelOptionsDlg *>(d);

@@ -84,19 +84,23 @@ Places: 4
 Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF
 DivMult: 1
 BeginModel;
-AbsPoint p1 1 1 / 3.048 -6.095999999999999 0.1524 ;
-AbsPoint p2 1 1 / 0 0 30.48 ;
-Variable len / 3.6576 L ( 0.3048, 12.192 ) ;
+AbsPoint p1 1 1 / 3.0479999999999996 -6.095999999999999
+     0.15239999999999998 ;
+AbsPoint p2 1 1 / 0 0 30.479999999999997 ;
+Variable len / 3.6575999999999995 L ( 0.30479999999999996,
+     12.191999999999998 ) ;
 Variable area / 0.7432243199999998 L^2 ;
 Variable ratio / 0.25 ( 0, 1 ) ;
-RelPoint rp 1 1 / p1 len 0 1.524 ;
-Line l1 1 1 10x1 W:2976.32788713911 / * p1 p2 ;
+RelPoint rp 1 1 / p1 len 0 1.5239999999999998 ;
+Line l1 1 1 10x1 W:2976.3278871391085 / * p1 p2 ;
 AbsBead bd 1 1 / l1 0.25 ;
-XPlane xp 1 1 / 15.24 ;
+XPlane xp 1 1 / 15.239999999999998 ;
 EndModel;
 
 )";
     // The surface built by the test is not formatted: it is not written.
+    // Full precision writes the products as they are (10 ft is
+    // 3.0479999999999996 m in doubles).
     EXPECT_EQ(text, expected);
     // The weights exactly: 2000 lb/ft and 1 lb/ft^2 in kg/m and kg/m^2.
     EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), 2000 * 0.45359237 / 0.3048, 1e-9);

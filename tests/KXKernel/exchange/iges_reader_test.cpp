@@ -971,7 +971,7 @@ TEST_F(IgesReader, RecordsMadeStraightSaveAsTheirTextsDid) {
         {"millimetres", kxtest::igesFile(a, mm), 1, R"(Vesmar 1.34 
 Units: none
 Symmetry: 
-Extents: -10.079 -3.333 -0.134 20.237 15.578 3.000e+09
+Extents: -10.079 -3.333 -0.134 20.237 15.578 3000000000.500
 View:  0.00 0.00 0
 Places: 3
 Layers: 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000
