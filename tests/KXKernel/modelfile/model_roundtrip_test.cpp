@@ -379,9 +379,9 @@ TEST(PlacesRoundTrip, AnglesParametersAndWeightsMoveNothing) {
 
 // Every model of the examples and of the test data, written with its places
 // and read back: every object evaluates as before, within half a unit of
-// the last place the model keeps for its lengths (the places are the
-// model's precision for lengths: a coordinate given finer is rounded to
-// them), and nothing else moves it further.
+// the last place the model keeps for its lengths (a length is rounded to
+// the places only within a thousandth of the model's tolerance, and not at
+// all without one), and nothing else moves it further.
 TEST(PlacesRoundTrip, EveryModelReadsBackWithinItsPlaces) {
     kxtest::SweepModelsScope scope;
     int models = 0;
@@ -581,8 +581,8 @@ std::vector<double> foilSamples(kx_MODEL m) {
 
 // Saving at the model's places keeps the geometry the model evaluates: with
 // no distance tolerance a length reads back as the very number it was (the
-// fin's nose ordinates rounded to the millimetre changed the curvature of
-// its section by half, enough to fail a fillet along its root); with a
+// fin's ordinates rounded to the millimetre changed the curvature at its
+// nose by 4 per cent, enough to fail a fillet along its root); with a
 // tolerance, within a thousandth of it. The places stay the format of what
 // they carry (0.5 is "0.500").
 TEST(PlacesRoundTrip, LengthsComeBackWithinAThousandthOfTheTolerance) {
