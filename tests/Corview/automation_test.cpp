@@ -202,6 +202,15 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
          {QVariantList{1, 0, 0, 0, 0, 0}},
          11006,
          "Invalid value(s) for model symmetry. Symmetry not changed."},
+        // More copies than a model holds: refused here as the kernel
+        // refuses them, not passed on as a change.
+        {"symmetry copies",
+         model,
+         pa::CallKind::PropertyPut,
+         "Symmetry",
+         {QVariantList{1, 0, 0, 0, 3, 1000}},
+         11006,
+         "Invalid value(s) for model symmetry. Symmetry not changed."},
         {"view type", views, pa::CallKind::Method, "Open", {12}, 13001, "Incorrect view type specified."},
         {"view type -1", views, pa::CallKind::Method, "Open", {-1}, 13001, "Incorrect view type specified."},
         {"hydrostatics report view",
