@@ -298,7 +298,6 @@ const int32_t *kx_GetModelSymmetry(kx_MODEL m) { return m->symmetry; }
 // mirror or a rotation is set. Anything else is refused with the reader's
 // code (58); the two flags are taken as the file gives them back.
 int kx_SetModelSymmetry(kx_MODEL m, int any, int mx, int my, int mz, int axis, int copies) {
-    (void)any;
     if (axis < 0 || axis > 3) return KX_ERR_BAD_MODEL_SYMMETRY;
     if (axis == 0 ? copies != 0 : (copies < 0 || copies > kx_SYMMETRY_COPIES_MAX - 1))
         return KX_ERR_BAD_MODEL_SYMMETRY;

@@ -84,8 +84,9 @@ void appendExact(std::string &s, double v, int decimals) {
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     double back = 0.0;
     const auto b = std::from_chars(buf, r.ptr, back);
-    if (r.ec != std::errc() || b.ec != std::errc() || b.ptr != r.ptr || back != v || std::signbit(back) != std::signbit(v))
-        r = std::to_chars(buf, buf + sizeof buf, v);
+    const bool same = r.ec == std::errc() && b.ec == std::errc() && b.ptr == r.ptr && back == v &&
+                      std::signbit(back) == std::signbit(v);
+    if (!same) r = std::to_chars(buf, buf + sizeof buf, v);
     if (r.ec == std::errc()) s.append(buf, r.ptr);
 }
 

@@ -548,7 +548,7 @@ kx_MODEL finModel(double tolerance) {
     for (int i = 0; i <= 12; ++i) {
         const double x = chord * 0.5 * (1 - std::cos(M_PI * i / 12.0)), u = x / chord;
         const double y = 5 * t * chord *
-                         (0.2969 * std::sqrt(u) - 0.1260 * u - 0.3516 * u * u + 0.2843 * u * u * u - 0.1015 * u * u * u * u);
+                         (0.2969 * std::sqrt(u) - u * (0.1260 + u * (0.3516 - u * (0.2843 - u * 0.1015))));
         const std::string name = "u" + std::to_string(i);
         kx_SetObjectFormatted(build(m, name.c_str(), "AbsPoint", {x, y, 0.35}), 1);
         list += " " + name;
