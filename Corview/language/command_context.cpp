@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 
 const std::string &CommandContext::Word(int i) const
@@ -46,10 +47,19 @@ template <typename T> bool WholeNumber(const std::string &word, T &out)
         return false;
     T value{};
     std::from_chars_result r;
-    if constexpr (std::is_floating_point_v<T>)
+    if constexpr (std::is_floating_point_v<T>) {
         r = std::from_chars(first, last, value, std::chars_format::general);
-    else
+        // A number beyond the range of a double is still a number: read as
+        // infinity (or 0 below the range) for the verb to refuse in its
+        // own words, as it refuses "inf" and "nan".
+        if (r.ec == std::errc::result_out_of_range && r.ptr == last) {
+            std::string digits(first, last);
+            value = std::strtod(digits.c_str(), nullptr);
+            r.ec = std::errc();
+        }
+    } else {
         r = std::from_chars(first, last, value, 10);
+    }
     if (r.ec != std::errc() || r.ptr != last)
         return false;
     out = value;
@@ -106,7 +116,9 @@ double RealWord(const std::string &word)
     double v = 0;
     if (word == "*")
         return 0;
-    if (!ParseRealWord(word, v))
+    // Written as a number, it is read, "nan", "inf" and 1e999 too: the
+    // verbs refuse a value that is not finite in their own words.
+    if (!WholeNumber(word, v))
         throw MalformedNumber{word};
     return v;
 }

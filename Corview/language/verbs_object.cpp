@@ -67,6 +67,7 @@ void SetValue(CommandContext &ctx, bool real)
     // Every number of the line is read before anything changes.
     const int index = IntWord(ctx.Word(2));
     const bool update = !(ctx.n == 5 && IntWord(ctx.Word(4)) == 0);
+    const int intValue = real ? 0 : IntWord(ctx.Word(3));
     const int count = real ? kx_NRealsAndRealSups(o) : kx_NIntegers(o);
     if (index < 1 || index > count) {
         FailQuietly(ctx, QStringLiteral("%1 failed; index %2 is out of range: '%3' has %4 %5.")
@@ -80,7 +81,7 @@ void SetValue(CommandContext &ctx, bool real)
     if (!real) {
         // A value the object cannot hold (one its model file could not
         // read back) is refused by the kernel: the line fails and says why.
-        const int value = IntWord(ctx.Word(3));
+        const int value = intValue;
         if (const int rc = kx_SetObjectInt(o, index - 1, value); rc != 0) {
             FailQuietly(ctx, QStringLiteral("SetInteger failed; '%1' cannot take %2 as integer %3: %4")
                                  .arg(QString::fromLatin1(kx_GetObjectName(o)))

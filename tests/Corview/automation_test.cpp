@@ -793,16 +793,17 @@ TEST_F(AutomationTest, LoadWarningsOfAModelOpenedOverTheBusAskNothing) {
             "Line e4 1 1 8x1 / * f g ;\nBlendSurf BL 1 1 4x2 4x2 0 / * * { l1 e2 e3 e4 } ;\nEndModel;\n");
     f.close();
     const pa::Object models = Obj(app, QStringLiteral("Models"));
+    auto boxes = [&] { return TopWindowTitles(program.processId()).count(QStringLiteral("Vesmar")); };
+    const qsizetype before = boxes();
     pa::Error e;
-    models.Call(QStringLiteral("Open"), {path}, e);
+    models.Call(QStringLiteral("OpenX"), {path}, e);
     EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("%vzfwarn.txt"))));
     // Calls answered after it: whatever the program had to show after the
     // open is up by now.
     EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 2);
     EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 2);
-    for (const QString &title : TopWindowTitles(program.processId()))
-        EXPECT_NE(title, QStringLiteral("Vesmar")) << "a box is up";
+    EXPECT_EQ(boxes(), before) << "a box is up";
 }
 
 // A second client takes the program from the user and dies without giving

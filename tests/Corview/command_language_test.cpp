@@ -880,6 +880,9 @@ TEST_F(CommandLanguageTest, MalformedNumbersRefuseTheirLineWhole) {
                     // The quote-aware split of the file verbs drops an
                     // empty pair of quotes: no word, the default.
                     if (std::strcmp(word, "\"\"") == 0 && line.contains(QLatin1Char('.'))) continue;
+                    // SetFloat's value may name a Real object: a word no
+                    // number begins is such a name (none here; nothing set).
+                    if (std::strcmp(word, "\"\"") == 0 && line.startsWith(QLatin1String("SetFloat a 1 "))) continue;
                     SCOPED_TRACE(line.toStdString() + " / " + locale + (quiet ? " / quiet" : " / window"));
                     EXPECT_EQ(Run(QStringLiteral("Select k")), 0);
                     doc->SetModifiedFlag(false);

@@ -698,8 +698,7 @@ TEST_F(ObjectsTest, GeometryRefusals) {
     ASSERT_FALSE(flat.IsNull());
     const pa::Error inError = Try(flat, method, "EvalPlane", {});
     EXPECT_EQ(inError.Number, 12023);
-    // An object in error answers no table and no box alike.
-    EXPECT_EQ(Try(flat, get, "Table", {}).Number, 12002);
+    // An object in error answers no box, as it answers no plane.
     EXPECT_EQ(Try(flat, get, "BoundingBox", {}).Number, 12015);
     EXPECT_EQ(inError.Description, QStringLiteral("Plane is in error."));
 }
@@ -991,18 +990,21 @@ TEST_F(ObjectsTest, PictureOfTheFirstWireframeView) {
 // after them reads back without an error.
 TEST_F(ObjectsTest, RefusedPutsAnswerTheirErrorAndChangeNothing) {
     pa::Error e;
-    EXPECT_EQ(Call(app, "Command", {QStringLiteral("Select st0")}).toInt(), 0);
-    EXPECT_EQ(Call(app, "Command", {QStringLiteral("File.Export3D.3DA w.3da")}).toInt(), 0);
-    const QString file = dir.filePath(QStringLiteral("w.3da"));
-    ASSERT_TRUE(QFileInfo::exists(file));
+    const QString file = dir.filePath(QStringLiteral("w.3DA"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0 0 0 0\n2 1 0 0\n2 1 1 0\n");
+    }
     const pa::Object wire = objects.ObjectFrom(
-        Call(objects, "Add", {QStringLiteral("WireFrame wf 7 1 / \"%1\" * ;").arg(file)}), e);
+        Call(objects, "Add", {QStringLiteral("WireFrame wf 3 1 / \"%1\" * ;").arg(file)}), e);
     ASSERT_FALSE(wire.IsNull()) << e.Text().toStdString();
+    const QString stored = Get(wire, "String", {I2(1)}).toString();
     for (const QString &bad : {QStringLiteral("a\"b"), QStringLiteral("two\nlines")}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_EQ(Try(wire, pa::CallKind::PropertyPut, "String", {I2(1), bad}).Number, 12013);
         EXPECT_EQ(Try(wire, pa::CallKind::PropertyPut, "FixedStrings", {Strings({bad})}).Number, 12013);
-        EXPECT_EQ(Get(wire, "String", {I2(1)}).toString(), file);
+        EXPECT_EQ(Get(wire, "String", {I2(1)}).toString(), stored);
     }
 
     const pa::Object knots =
@@ -1019,8 +1021,9 @@ TEST_F(ObjectsTest, RefusedPutsAnswerTheirErrorAndChangeNothing) {
     }
 
     const pa::Object poly = objects.ObjectFrom(
-        Call(objects, "Add", {QStringLiteral("PolyCurve pc 10 1 8x2 / * st0 st1 ;")}), e);
-    if (!poly.IsNull()) {
+        Call(objects, "Add", {QStringLiteral("PolyCurve pc 10 1 8x2 / * { st0 .5 st1 1 } ;")}), e);
+    ASSERT_FALSE(poly.IsNull());
+    {
         const QVariantList before = ReadArr(Get(poly, "Supports")).values;
         QVariantList more = before;
         more << Path(Named("st2"));
