@@ -936,9 +936,10 @@ TEST_F(CommandLanguageTest, MalformedNumbersRefuseTheirLineWhole) {
 TEST_F(CommandLanguageTest, WeightScheduleReadsCommaSeparatedLayers) {
     CVzfDoc *doc = OpenSmallModel();
     ASSERT_NE(doc, nullptr);
-    kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "a"), 1);
-    kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "b"), 3);
-    kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "k"), 2);
+    // The curve, which has a weight, on layer 3; the points on layer 1.
+    for (const char *name : {"a", "b", "c", "d"})
+        kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), name), 1);
+    kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "k"), 3);
     kx_SetObjectUnitWt(kx_GetObjectFromName(doc->Model(), "k"), 1.0);
     for (const char *line : {"WeightSchedule w1.txt 3 1,3", "WeightSchedule w2.txt 3 1 3", "WeightSchedule w3.txt 3 2",
                              "WeightSchedule w4.txt 3 1,2"}) {
@@ -949,7 +950,7 @@ TEST_F(CommandLanguageTest, WeightScheduleReadsCommaSeparatedLayers) {
     const QByteArray commas = ReadAll(out + QStringLiteral("/w1.txt"));
     EXPECT_FALSE(commas.isEmpty());
     EXPECT_EQ(commas, ReadAll(out + QStringLiteral("/w2.txt")));
-    // Layer 2 holds the curve: a list that names it differs from one that
+    // Layer 3 holds the curve: a list that names it differs from one that
     // does not, commas or not.
     EXPECT_NE(ReadAll(out + QStringLiteral("/w3.txt")), commas);
     EXPECT_NE(ReadAll(out + QStringLiteral("/w4.txt")), commas);
