@@ -698,8 +698,16 @@ TEST_F(ObjectsTest, GeometryRefusals) {
     ASSERT_FALSE(flat.IsNull());
     const pa::Error inError = Try(flat, method, "EvalPlane", {});
     EXPECT_EQ(inError.Number, 12023);
-    // An object in error answers no box, as it answers no plane.
-    EXPECT_EQ(Try(flat, get, "BoundingBox", {}).Number, 12015);
+    // A surface that goes into error answers no box, as it answers no
+    // points: a 2 x 2 net told to have 3 columns.
+    const pa::Object net = objects.ObjectFrom(
+        Call(objects, "Add", {QStringLiteral("BSurf net 1 1 4x1 4x1 0 / 1 1 2 { s0p0 s0p1 s0p2 s0p3 } ;")}), e);
+    ASSERT_FALSE(net.IsNull());
+    EXPECT_EQ(ReadArr(Get(net, "BoundingBox")).values.size(), 6);
+    ASSERT_EQ(ReadArr(Get(net, "FixedIntegers")).values, (QVariantList{1, 1, 2}));
+    Put(net, "FixedIntegers", MakeArr("I2", {1, 3}, {I2(1), I2(1), I2(3)}));
+    EXPECT_EQ(Try(net, method, "EvalSurface", {MakeArr("R8", {1, 1, 1, 2}, {0.5, 0.5})}).Number, 12002);
+    EXPECT_EQ(Try(net, get, "BoundingBox", {}).Number, 12015);
     EXPECT_EQ(inError.Description, QStringLiteral("Plane is in error."));
 }
 
