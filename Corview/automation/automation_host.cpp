@@ -350,8 +350,9 @@ public:
         // meanwhile: the state of the outer call is put back afterwards.
         const QString outerCaller = m_host.m_caller;
         const bool outerInCall = m_host.m_inCall;
-        QStringList outerMessages;
+        QStringList outerMessages, outerQuestions;
         outerMessages.swap(m_host.m_callMessages);
+        outerQuestions.swap(m_host.m_callQuestions);
         std::vector<platform::MessageRecord> outerInternalErrors;
         outerInternalErrors.swap(m_host.m_callInternalErrors);
         m_host.BeginCall(message.service());
@@ -382,10 +383,16 @@ public:
         }
         // The program belongs to the user: the texts of a call that went
         // well are shown once the caller has its answer.
+        // A question was answered for the caller with its safest answer
+        // (the open warnings' "view the report?": No): shown later with an
+        // OK button it would ask what nobody can answer, so it is not.
         if (ok && !m_host.NonInteractive() && !boxes.isEmpty()) {
-            m_host.ShowLater(boxes);
+            for (const QString &q : m_host.m_callQuestions)
+                boxes.removeOne(q);
+            if (!boxes.isEmpty()) m_host.ShowLater(boxes);
             boxes.clear();
         }
+        m_host.m_callQuestions.swap(outerQuestions);
         m_host.m_caller = outerCaller;
         m_host.m_inCall = outerInCall;
         m_host.m_callMessages.swap(outerMessages);
@@ -538,9 +545,10 @@ int AutomationHost::CollectBox(const platform::MessageRecord &m) {
             std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
         return int(platform::IDYES);
     }
-    if (m_inCall)
+    if (m_inCall) {
         m_callMessages.push_back(m.text);
-    else
+        if ((m.flags & 0xF) != platform::MB_OK) m_callQuestions.push_back(m.text);
+    } else
         std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
     switch (m.flags & 0xF) {
     case platform::MB_OKCANCEL:
@@ -605,6 +613,7 @@ void AutomationHost::BeginCall(const QString &caller) {
     m_caller = caller;
     m_inCall = true;
     m_callMessages.clear();
+    m_callQuestions.clear();
     m_callInternalErrors.clear();
 }
 

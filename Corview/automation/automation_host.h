@@ -216,6 +216,9 @@ private:
     QString m_caller;
     bool m_inCall = false;
     QStringList m_callMessages;
+    // The texts among them that asked a question (answered for the caller
+    // with the box's safest answer).
+    QStringList m_callQuestions;
     std::vector<platform::MessageRecord> m_callInternalErrors;
     bool m_hookInstalled = false;
     int m_serial = 0;

@@ -414,7 +414,8 @@ QVariant CKXObjectAuto::Geometry(int number, const QVariantList &args) {
     }
     case OB_BOUNDINGBOX: {
         BBox box{};
-        if (!kx_GetObjectBBox(o, &box) || !box.valid) RaiseObject(12015);
+        // An object in error has no box to answer, as it has no table.
+        if (kx_GetObjectError(o) != 0 || !kx_GetObjectBBox(o, &box) || !box.valid) RaiseObject(12015);
         return Doubles1({box.min[0], box.min[1], box.min[2], box.max[0], box.max[1], box.max[2]});
     }
     case OB_CONTOURLINES: {

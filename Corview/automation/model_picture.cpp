@@ -1,5 +1,6 @@
 #include "automation/model_picture.h"
 
+#include "document/atomic_file.h"
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
 
@@ -7,8 +8,8 @@
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
+#include <QBuffer>
 #include <QImage>
-#include <QSaveFile>
 
 bool WriteModelPicture(CVzfDoc *doc, const QString &path, int size, QString *why) {
     CWireView *view = nullptr;
@@ -32,9 +33,19 @@ bool WriteModelPicture(CVzfDoc *doc, const QString &path, int size, QString *why
         return false;
     }
     if (size > 0) picture = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
-        if (why) *why = QStringLiteral("Cannot write %1.").arg(path);
+    // Through the program's one checked road for files it replaces: a FIFO,
+    // a device or a folder at the name is refused, never written through
+    // or renamed over.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+        if (why) *why = QStringLiteral("Cannot write %1: the picture could not be encoded.").arg(path);
+        return false;
+    }
+    AtomicFile file(path);
+    if (!file.open() || !file.write(png.constData(), static_cast<std::size_t>(png.size())) || !file.commit()) {
+        if (why) *why = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        file.cancel();
         return false;
     }
     return true;

@@ -14,7 +14,10 @@
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model_reader.h>
+#include <kxkernel/naming.h>
 #include <kxkernel/object.h>
+#include <kxkernel/replace.h>
+#include <kxkernel/undo.h>
 #include <kxkernel/sda.h>
 #include <kxkernel/value_rules.h>
 
@@ -119,17 +122,54 @@ void DisplayChange(CommandCall &call, int hint, const std::function<void(kx_OBJ)
     change.Commit();
 }
 
-// A change of defining data: the object and its dependents are
-// invalidated, the views redrawn, and an undo image saved when changes are
-// registered. A failure part way keeps what was set before it, redrawn,
-// without an undo image.
-void DataChange(CommandCall &call, const std::function<void(kx_OBJ, CommandCall &)> &set) {
-    EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
+// Sets a change of defining data on the target; self is the object the
+// change is for (the target is self or a trial copy of it).
+using DataSetter = std::function<void(kx_OBJ target, kx_OBJ self, CommandCall &)>;
+
+// Tries the change on a copy of the object first, unseen by the document
+// and the undo journal: a value the kernel refuses part way, or a change
+// that would leave a record the model reader refuses (an object left
+// without the reals it needs, lists out of step with their sizes), is
+// refused before the object itself changes. refusal: the member's error
+// for such a record.
+bool TrialAccepts(CommandCall &call, kx_OBJ o, const DataSetter &set, int refusal) {
+    const int callbacks = kx_SetCallbacksEnabled(0);
+    const int suspended = kx_UndoSuspend(1);
+    kx_OBJ copy = kx_CopyObject(o, kx_MakeTempName(kx_GetObjectModel(o)));
+    bool accepted = true;
+    if (copy) {
+        CommandCall trial = call;
+        set(copy, o, trial);
+        if (trial.Failed()) {
+            call.Fail(trial.error, trial.errorText);
+            accepted = false;
+        } else if (kx_NRealsAndRealSups(o) > 0 && kx_NRealsAndRealSups(copy) <= 0) {
+            Refuse(call, 12010);
+            accepted = false;
+        } else if (kx_VLListSanityCheck(o) && !kx_VLListSanityCheck(copy)) {
+            Refuse(call, refusal);
+            accepted = false;
+        }
+        kx_ObjectDestroy(copy);
+    }
+    kx_UndoSuspend(suspended);
+    kx_SetCallbacksEnabled(callbacks);
+    return accepted;
+}
+
+// A change of defining data: tried first (a refusal changes nothing), then
+// the object and its dependents are invalidated, the views redrawn, an
+// undo image saved when changes are registered, and the object becomes
+// the one Edit/Last opens.
+void DataChange(CommandCall &call, int refusal, const DataSetter &set) {
     kx_OBJ o = ObjectWord(call);
+    if (!TrialAccepts(call, o, set, refusal)) return;
+    EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
     change.Touch(o);
-    set(o, call);
+    set(o, o, call);
     change.SetUndoable(call.registerChanges && !call.Failed());
     change.Commit();
+    if (!call.Failed()) call.doc->SetLastEdited(o);
 }
 
 // A support that would make the object depend on itself.
@@ -138,17 +178,18 @@ bool MakesCycle(kx_OBJ object, kx_OBJ support) {
 }
 
 void SetSupports(CommandCall &call) {
-    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+    DataChange(call, 12009, [](kx_OBJ o, kx_OBJ self, CommandCall &call) {
         const QVariantList list = call.words[1].toList();
         const int n = static_cast<int>(list.size());
         const int old = kx_NUnrealSupports(o);
         if (n != old) kx_ClearObjectSDARS(o);
         for (int i = 0; i < n; ++i) {
             kx_OBJ s = static_cast<kx_OBJ>(list[i].value<void *>());
-            if (MakesCycle(o, s)) return RefuseSupport(call, s, o);
+            if (MakesCycle(self, s)) return RefuseSupport(call, s, self);
             const int r = kx_SetObjectUnreal(o, i, s);
-            if (r == 3) return Refuse(call, 12009);
-            if (r == 5) return RefuseSupport(call, s, o);
+            if (r == 5) return RefuseSupport(call, s, self);
+            // No place for it (3), or a place the kernel cannot grow.
+            if (r != 0) return Refuse(call, 12009);
         }
         const int type = kx_GetObjectType(o);
         if (n != old && kx_HasAttachedReals(type)) {
@@ -163,7 +204,7 @@ void SetSupports(CommandCall &call) {
 }
 
 void SetFloats(CommandCall &call) {
-    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+    DataChange(call, 12010, [](kx_OBJ o, kx_OBJ, CommandCall &call) {
         const QVariantList list = call.words[1].toList();
         const int n = static_cast<int>(list.size());
         const int type = kx_GetObjectType(o);
@@ -179,12 +220,12 @@ void SetFloats(CommandCall &call) {
             std::strlen(group) == 1 && std::strchr("dtfK", group[0]))
             kx_TrimSDARSToFixed(o);
         for (int i = 0; i < n; ++i)
-            if (kx_SetObjectRealConstant(o, i, list[i].toDouble()) == 3) return Refuse(call, 12021);
+            if (kx_SetObjectRealConstant(o, i, list[i].toDouble()) != 0) return Refuse(call, 12021);
     });
 }
 
 void SetIntegers(CommandCall &call) {
-    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+    DataChange(call, 12011, [](kx_OBJ o, kx_OBJ, CommandCall &call) {
         const QVariantList list = call.words[1].toList();
         if (kx_NIntegers(o) <= 0) return Refuse(call, 12011);
         // Integers past the object's own are not stored.
@@ -195,11 +236,13 @@ void SetIntegers(CommandCall &call) {
 }
 
 void SetFixedStrings(CommandCall &call) {
-    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+    DataChange(call, 12028, [](kx_OBJ o, kx_OBJ, CommandCall &call) {
         const QVariantList list = call.words[1].toList();
         const int n = std::min(static_cast<int>(list.size()), kx_NFixedStrings(kx_GetObjectType(o)));
+        // A text the kernel refuses (a double quote, a line break) is an
+        // invalid string for the object.
         for (int i = 0; i < n; ++i)
-            kx_SetObjectStr(o, i, list[i].toString().toLatin1().constData());
+            if (kx_SetObjectStr(o, i, list[i].toString().toLatin1().constData()) != 0) return Refuse(call, 12013);
     });
 }
 
@@ -213,31 +256,32 @@ void SetFixedSupports(CommandCall &call) {
     for (int j = 0; j < m; ++j) {
         kx_OBJ s = static_cast<kx_OBJ>(list[j].value<void *>());
         const int r = MakesCycle(o, s) ? 5 : kx_SetObjectUnreal(o, j, s);
-        if (r == 3 || r == 5) {
-            // What was replaced is put back; nothing is redrawn.
+        if (r != 0) {
+            // What was replaced is put back; nothing is redrawn. A refusal
+            // other than "cannot serve" leaves no place for the support.
             for (int i = 0; i < j; ++i)
                 kx_SetObjectUnreal(o, i, saved[static_cast<std::size_t>(i)]);
-            return r == 3 ? Refuse(call, 12009) : RefuseSupport(call, s, o);
+            return r == 5 ? RefuseSupport(call, s, o) : Refuse(call, 12009);
         }
-        if (r != 0) return; // refused by the kernel for another reason: no change to commit
     }
     EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
     change.SetUndoable(call.registerChanges);
     change.Touch(o);
     change.Commit();
+    call.doc->SetLastEdited(o);
 }
 
 void SetFixedFloats(CommandCall &call) {
-    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+    DataChange(call, 12032, [](kx_OBJ o, kx_OBJ, CommandCall &call) {
         const QVariantList list = call.words[1].toList();
         const int n = std::min(static_cast<int>(list.size()), kx_NFixedReals(kx_GetObjectType(o)));
         for (int i = 0; i < n; ++i)
-            kx_SetObjectRealConstant(o, i, list[i].toDouble());
+            if (kx_SetObjectRealConstant(o, i, list[i].toDouble()) != 0) return Refuse(call, 12032);
     });
 }
 
 void SetFixedIntegers(CommandCall &call) {
-    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+    DataChange(call, 12034, [](kx_OBJ o, kx_OBJ, CommandCall &call) {
         const QVariantList list = call.words[1].toList();
         const int skip = call.words[2].toInt();
         const int m = std::min(static_cast<int>(list.size()), kx_NFixedIntegers(kx_GetObjectType(o)) - skip);
@@ -251,7 +295,7 @@ void SetFixedIntegers(CommandCall &call) {
 // real, 3 object. Items past the new count are removed (the last given one
 // included, as it is stored again), then items 1..n are stored in order.
 void SetVariableListItems(CommandCall &call) {
-    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+    DataChange(call, 12037, [](kx_OBJ o, kx_OBJ self, CommandCall &call) {
         const int list = call.words[1].toInt();
         const QVariantList items = call.words[2].toList();
         const int n = static_cast<int>(items.size());
@@ -320,7 +364,7 @@ void SetVariableListItems(CommandCall &call) {
                     break;
                 case 3: {
                     kx_OBJ s = static_cast<kx_OBJ>(mv.value(1).value<void *>());
-                    if (MakesCycle(o, s)) return RefuseSupport(call, s, o);
+                    if (MakesCycle(self, s)) return RefuseSupport(call, s, self);
                     m.kind = 2;
                     // A support at a support letter, a Real object at a real's.
                     m.value.item.kind = std::strchr(kSupportLetters, letters[k]) ? KXRS_SUPPORT : KXRS_REAL_SUPPORT;
@@ -345,6 +389,7 @@ void SetRelabel(CommandCall &call) {
     change.SetUndoable(call.registerChanges);
     change.Touch(o);
     change.Commit();
+    call.doc->SetLastEdited(o);
 }
 
 void SetOrientation(CommandCall &call) {
@@ -354,6 +399,7 @@ void SetOrientation(CommandCall &call) {
     change.SetUndoable(call.registerChanges);
     change.Touch(o);
     change.Commit();
+    call.doc->SetLastEdited(o);
 }
 
 void AddObject(CommandCall &call) {
@@ -425,7 +471,10 @@ void BindAutomationObjectCommands(CommandTable &table) {
                       [&](kx_OBJ o) { kx_SetObjectRemark(o, call.Text(1).toLatin1().constData()); });
     });
     table.Bind(QStringLiteral("KXObject.String"), [](CommandCall &call) {
-        kx_SetObjectStr(ObjectWord(call), call.words[1].toInt() - 1, call.Text(2).toLatin1().constData());
+        // A text the kernel refuses (a double quote, a line break) is
+        // stored nowhere and answered as an invalid string.
+        if (kx_SetObjectStr(ObjectWord(call), call.words[1].toInt() - 1, call.Text(2).toLatin1().constData()) != 0)
+            Refuse(call, 12013);
     });
     table.Bind(QStringLiteral("KXObject.Supports"), SetSupports);
     table.Bind(QStringLiteral("KXObject.Floats"), SetFloats);

@@ -12,9 +12,15 @@
 bool CanEditReplace(CVzfDoc &doc) {
     if (doc.GetCurrentSelectionSetSize() != 2) return false;
     kx_OBJ a = doc.GetSelectedObject(0), b = doc.GetSelectedObject(1);
-    if (!a || !b || a == b || kx_IsSystemObject(a) || kx_IsSystemObject(b)) return false;
+    return IsReplacementPair(b, a) || IsReplacementPair(a, b);
+}
+
+bool IsReplacementPair(kx_OBJ oldSupport, kx_OBJ newSupport) {
+    if (!oldSupport || !newSupport || oldSupport == newSupport || kx_IsSystemObject(oldSupport) ||
+        kx_IsSystemObject(newSupport))
+        return false;
     int canDelete = 0;
-    return kx_CanReplace(b, a, &canDelete) || kx_CanReplace(a, b, &canDelete);
+    return kx_CanReplace(oldSupport, newSupport, &canDelete) != 0;
 }
 
 QString DescribeSupport(kx_OBJ o) {
@@ -26,7 +32,7 @@ QString DescribeSupport(kx_OBJ o) {
 bool ReplaceSupport(CVzfDoc &doc, kx_OBJ oldSupport, kx_OBJ newSupport, bool deleteOld, bool transferName) {
     // The kernel is asked first: a replacement it refuses is never tried.
     int canDelete = 0;
-    if (!kx_CanReplace(oldSupport, newSupport, &canDelete)) return false;
+    if (!IsReplacementPair(oldSupport, newSupport)) return false;
     if (!kx_ReplaceObject2(oldSupport, newSupport, &canDelete)) return false;
     // The views follow the new support where they showed the old one.
     doc.RefreshViewsForReplacement(oldSupport, newSupport);

@@ -69,6 +69,26 @@ struct CommandContext {
     bool NeedView(bool present, const char *kind);
 };
 
+// The language's one reader of numbers. A word is a number only as a
+// whole, in the C notation whatever the locale: "12", "-3", "1.5",
+// "2.5e-3". A word that is not one ("1,5", "1.5x", "", "abc") is never read
+// as some other number: the readers below throw MalformedNumber, and the
+// interpreter refuses the line whole, naming it. "*" reads as 0 where a
+// verb reads a number in its place (the language's "default" word).
+struct MalformedNumber {
+    std::string word;
+};
+// Strict reads that answer false for a word that is not a number (a verb
+// that tells numbers from names); an integer must be whole and within the
+// range of int, a real finite.
+bool ParseIntWord(const std::string &word, int &out);
+bool ParseWideIntWord(const std::string &word, long long &out);
+bool ParseRealWord(const std::string &word, double &out);
+// Reads that throw MalformedNumber for a word that is not a number.
+int IntWord(const std::string &word);
+long long WideIntWord(const std::string &word);
+double RealWord(const std::string &word);
+
 using VerbHandler = void (*)(CommandContext &);
 
 struct VerbHandlerRow {

@@ -331,9 +331,24 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
                 if (prompt) platform::SetFileDialogHook({});
             }
         };
+        bool malformed = false;
         {
             Unhook unhook{ownBoxHook, ownPromptHook};
-            handler(ctx);
+            try {
+                handler(ctx);
+            } catch (const MalformedNumber &bad) {
+                // A word where the verb reads a number that is not one: the
+                // line is refused whole (the verb reads its numbers before
+                // it changes anything) and the refusal names the line.
+                ctx.message = QStringLiteral("'%1' is not a number: the line \"%2\" was not run.")
+                                  .arg(QString::fromStdString(bad.word), ctx.line);
+                malformed = true;
+            }
+        }
+        if (malformed) {
+            WriteCommandMessage(ctx.quiet, ctx.line, ctx.message.Text());
+            FailLine(ctx.message.Text());
+            return 0;
         }
         if (!trapped.isEmpty()) {
             const QString why = QStringLiteral("The program trapped an internal error (%1); the line's work may be "

@@ -138,12 +138,12 @@ void ReportText(CommandContext &ctx, const QString &text)
 
 int Int(const CommandContext &ctx, int i, int dflt)
 {
-    return Has(ctx, i) ? std::atoi(ctx.Word(i).c_str()) : dflt;
+    return Has(ctx, i) ? IntWord(ctx.Word(i)) : dflt;
 }
 
 double Real(const CommandContext &ctx, int i, double dflt)
 {
-    return Has(ctx, i) ? std::atof(ctx.Word(i).c_str()) : dflt;
+    return Has(ctx, i) ? RealWord(ctx.Word(i)) : dflt;
 }
 
 bool Has(const CommandContext &ctx, int i)

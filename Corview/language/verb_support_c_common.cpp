@@ -36,12 +36,12 @@ std::vector<std::string> QuoteWords(const QString &line)
 
 int IntOf(const std::string &word)
 {
-    return std::atoi(word.c_str());
+    return IntWord(word);
 }
 
 double RealOf(const std::string &word)
 {
-    return std::atof(word.c_str());
+    return RealWord(word);
 }
 
 std::string Native(const QString &path)

@@ -1,5 +1,6 @@
 #include "language/verb_support_c_writers.h"
 
+#include "document/error_texts.h"
 #include "document/vzf_doc.h"
 #include "language/verb_support_c_common.h"
 
@@ -283,10 +284,23 @@ WriteOutcome ExportStlFile(CVzfDoc *doc, const QString &path, QByteArray &report
             if (IsSurface(o) && kx_GetLayerState(model, kx_GetObjectLayer(o)))
                 surfaces.push_back(o);
     }
+    // Selected surfaces in error are left out: each is named with its
+    // error, the reason when nothing else is left to write.
+    QStringList inError;
+    if (scope == 1)
+        for (int i = 0; i < doc->GetCurrentSelectionSetSize(); ++i) {
+            kx_OBJ o = doc->GetSelectedObject(i);
+            if (o && IsSurface(o) && kx_GetObjectError(o) != 0)
+                inError << QStringLiteral("%1 is in error: %2")
+                               .arg(CVzfDoc::ObjectTypeAndName(o), GetKernelErrorText(kx_GetObjectError(o)).trimmed());
+        }
+    inError.removeDuplicates();
     if (surfaces.empty()) {
         r.code = scope == 0 ? kExportNoVisibleSurfaces : kExportNothingSelected;
+        r.error = inError.join(QLatin1Char('\n'));
         return r;
     }
+    r.notes << inError;
     MemoryOutput out, rep;
     if (!out.Stream() || !rep.Stream()) {
         r.code = kExportCannotWrite;

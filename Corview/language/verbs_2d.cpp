@@ -42,7 +42,10 @@ std::vector<std::string> QuotedWords(const QString &line) {
     return words;
 }
 
-bool IsNumberAbove0OrZero(const std::string &w) { return w == "0" || std::atof(w.c_str()) > 0; }
+bool IsNumberAbove0OrZero(const std::string &w) {
+    double v = 0;
+    return w == "0" || (ParseRealWord(w, v) && v > 0);
+}
 
 void Export2D(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
@@ -73,7 +76,7 @@ void Export2D(CommandContext &ctx) {
         if (ok && words.size() > 3) {
             ok = IsNumberAbove0OrZero(words[3]);
             if (ctx.interp) ok = ctx.interp->CheckParameter(ok, 4, ctx);
-            tolerance = std::atof(words[3].c_str());
+            if (ok) tolerance = RealWord(words[3]);
         }
     }
     if (!ok) return;
@@ -144,7 +147,7 @@ void Mask2D(CommandContext &ctx) {
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString path = ctx.interp ? ctx.interp->MakeCommandPath(QString(), name, QStringLiteral(".2DA"))
                                     : CommandInterpreter().MakeCommandPath(QString(), name, QStringLiteral(".2DA"));
-    const int colour = ctx.n >= 3 ? std::atoi(ctx.Word(2).c_str()) : 0;
+    const int colour = ctx.n >= 3 ? IntWord(ctx.Word(2)) : 0;
     double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     kx_EvalFrame(kx_DEFAULTOBJECT, origin, axes);
     s_3DNodeLink *points = nullptr;

@@ -31,7 +31,7 @@ void CountPanels(CommandContext &ctx)
     const int panels = kx_CountPanels(ctx.model, &list.a, &objects, &images);
     ctx.message.Format("%d patch%s\n %d panels x %d image%s\n%d total", objects, objects > 1 ? "es" : "", panels,
                        images, images > 1 ? "s" : "", panels * images);
-    Report(ctx);
+    ReportAnswer(ctx);
 }
 
 // CountCells (163).
@@ -44,7 +44,7 @@ void CountCells(CommandContext &ctx)
     const int cells = kx_CountCells(ctx.model, &list.a, &objects, &images);
     ctx.message.Format("%d block%s\n %d cells x %d images\n%d total", objects, objects > 1 ? "s" : "", cells, images,
                        cells * images);
-    Report(ctx);
+    ReportAnswer(ctx);
 }
 
 // Gives a script's line as failed with why (a selection the verb cannot
@@ -326,9 +326,9 @@ void ClipWireframe(CommandContext &ctx)
         return;
     const QString sibling = ModelSibling(ctx, QStringLiteral(".3DA"));
     const QString path = w.size() >= 2 ? CommandPath(ctx, sibling, w[1], QStringLiteral(".3DA")) : sibling;
-    const int selector = w.size() >= 3 ? std::atoi(w[2].c_str()) : 0;
-    const double tol = w.size() >= 4 ? std::atof(w[3].c_str()) : kx_TINY;
-    const int sort = w.size() >= 5 ? std::atoi(w[4].c_str()) : 0;
+    const int selector = w.size() >= 3 ? IntWord(w[2]) : 0;
+    const double tol = w.size() >= 4 ? RealWord(w[3]) : kx_TINY;
+    const int sort = w.size() >= 5 ? IntWord(w[4]) : 0;
     kx_OBJ box = nullptr;
     if (ctx.selectionAtEntry >= 2) {
         kx_OBJ second = ctx.doc->GetSelectedObject(1);

@@ -256,7 +256,7 @@ void TestSortSDAF(CommandContext &ctx)
         int count = 0;
         kx_AParse(buf, ' ', &count, &words.a);
         for (int i = 0; i < words.Size(); ++i)
-            kx_AppendToSDAF(&values, std::atof(words.At(i).c_str()));
+            kx_AppendToSDAF(&values, RealWord(words.At(i)));
     }
     file.Close();
     SDAF sorted{0, nullptr};

@@ -63,14 +63,14 @@ void SetResultMessage(CommandContext &ctx, const QString &path, const WriteOutco
     if (r.code == 0) {
         ctx.message.Format("File saved: %s\nSize: %lld bytes\n", p.constData(), FileSize(path));
     } else if (r.written) {
-        // "Writer error": the writer's own code, never taken for one of the
-        // language's result codes ("Error 2: No open model.") in a report.
-        ctx.message.Format("Writer error %d\nA file was saved: %s\nSize: %lld bytes; it may be incomplete.",
+        // The writer's own code; a report gives it as a failed line, apart
+        // from the language's result codes ("Error 2: No open model.").
+        ctx.message.Format("Error %d\nA file was saved: %s\nSize: %lld bytes; it may be incomplete.",
                            r.code, p.constData(), FileSize(path));
     } else {
         // The file was not replaced: an older file of that name stays as it
         // was and is neither reported nor removed.
-        ctx.message.Format("Writer error %d; no file was saved.", r.code);
+        ctx.message.Format("Error %d; no file was saved.", r.code);
         if (!r.error.isEmpty())
             ctx.message += QLatin1Char('\n') + r.error;
         // A file that could not be written (a full disk, a folder that takes
@@ -117,7 +117,7 @@ void ExportFamily(CommandContext &ctx)
         // Word 2 is the dimension when it reads 2, else the tolerance.
         tol = 0.0;
         if (n > 2 && w[2] != "*") {
-            if (IntOf(w[2]) == 2)
+            if (int k = 0; ParseIntWord(w[2], k) && k == 2)
                 nDim = 2;
             else
                 tol = RealOf(w[2]);
@@ -215,6 +215,7 @@ void ExportFamily(CommandContext &ctx)
         kx_OBJ object = ctx.doc->GetCurrentSelectionSetSize() > 0 ? ctx.doc->GetSelectedObject(0) : nullptr;
         if (!object) {
             r.code = kNoObjectForObj;
+            r.error = QStringLiteral("No object is selected: the OBJ file is written from the first selected object.");
             break;
         }
         MemoryOutput out;

@@ -234,9 +234,9 @@ void DXFversion(CommandContext &ctx)
         return;
     DxfOptions &opt = DxfOptionsOf(ctx.doc);
     if (ctx.n > 1)
-        opt.kind = std::atoi(ctx.Word(1).c_str()) != 0 ? kDxfR2000 : kDxfR12;
+        opt.kind = IntWord(ctx.Word(1)) != 0 ? kDxfR2000 : kDxfR12;
     if (ctx.n > 2)
-        opt.splines = std::atoi(ctx.Word(2).c_str()) != 0 ? 1 : 0;
+        opt.splines = IntWord(ctx.Word(2)) != 0 ? 1 : 0;
     ctx.message += QString::asprintf("\n\nkind = %d\n", opt.kind);
     ctx.message += QString::asprintf("splines = %d\n", opt.splines);
     Interp(ctx).ReportMessage(ctx);

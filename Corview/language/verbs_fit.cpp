@@ -164,8 +164,8 @@ void CurveVerbs(CommandContext &ctx)
         return;
     }
     kx_MODEL model = ctx.doc->Model();
-    int nc = std::atoi(ctx.Word(1).c_str());
-    int type = ctx.n > 2 ? std::atoi(ctx.Word(2).c_str()) : 0;
+    int nc = IntWord(ctx.Word(1));
+    int type = ctx.n > 2 ? IntWord(ctx.Word(2)) : 0;
     const std::string name = ctx.n > 3 ? ctx.Word(3) : std::string();
     const int layer = CurrentLayer(ctx.doc);
     const char *fallback = fit ? "BCurveFit" : ccurve ? "MakeCCurve" : "MakeBCurve";
@@ -284,8 +284,8 @@ void WFCurveFit(CommandContext &ctx)
         return;
     }
     kx_OBJ wireframe = ctx.doc->GetSelectedObject(0);
-    const int nv = ctx.n > 1 ? std::atoi(ctx.Word(1).c_str()) : 6;
-    const int type = ctx.n > 2 ? std::atoi(ctx.Word(2).c_str()) : 3;
+    const int nv = ctx.n > 1 ? IntWord(ctx.Word(1)) : 6;
+    const int type = ctx.n > 2 ? IntWord(ctx.Word(2)) : 3;
     BusyScope busy(ctx.doc->Host());
     // Nothing is reported, also when the wireframe has no wires.
     kx_CurveFitWireframe(wireframe, type + 1, nv, kPointColour, kCurveColour, kCCurveVisibility, CurrentLayer(ctx.doc),
@@ -310,8 +310,8 @@ void IrrBFit(CommandContext &ctx)
     kx_MODEL model = ctx.doc->Model();
     const int layer = CurrentLayer(ctx.doc);
     BusyScope busy(ctx.doc->Host());
-    const int nv = std::atoi(ctx.Word(1).c_str());
-    const int type = ctx.n > 2 ? std::atoi(ctx.Word(2).c_str()) : 3;
+    const int nv = IntWord(ctx.Word(1));
+    const int type = ctx.n > 2 ? IntWord(ctx.Word(2)) : 3;
     const std::string name = ctx.n > 3 ? ctx.Word(3) : std::string();
 
     int n = 0;
@@ -391,7 +391,7 @@ void MakeBSurface(CommandContext &ctx)
     }
     kx_MODEL model = ctx.doc->Model();
     const std::string root = ctx.Word(1) == "*" ? std::string() : ctx.Word(1);
-    auto word = [&](int i) { return std::atoi(ctx.Word(i).c_str()); };
+    auto word = [&](int i) { return IntWord(ctx.Word(i)); };
     Records records;
     const int err = kx_MakeBSurface(model, corners, root.c_str(), word(2), word(3), word(4), word(5), word(6),
                                     kPointColour, kCurveColour, kSurfaceColour, &records.list);
@@ -435,20 +435,20 @@ void NUBCurveFit(CommandContext &ctx)
     int asSnake = 0, ko = 4, nvstart = 4, nvlim = 32, forceEnd = 0;
     double tol = 0.00001;
     if (ctx.n > 1) {
-        asSnake = std::atoi(ctx.Word(1).c_str()) == 1 ? 1 : 0;
+        asSnake = IntWord(ctx.Word(1)) == 1 ? 1 : 0;
         if (!asSnake)
             tol = kx_GetObjectSize(object) * tol;
     }
     if (ctx.n > 2)
-        ko = nvstart = std::atoi(ctx.Word(2).c_str());
+        ko = nvstart = IntWord(ctx.Word(2));
     if (ctx.n > 3)
-        nvstart = std::atoi(ctx.Word(3).c_str());
+        nvstart = IntWord(ctx.Word(3));
     if (ctx.n > 4)
-        nvlim = std::atoi(ctx.Word(4).c_str());
+        nvlim = IntWord(ctx.Word(4));
     if (ctx.n > 5)
-        forceEnd = std::atoi(ctx.Word(5).c_str()) == 1 ? 1 : 0;
+        forceEnd = IntWord(ctx.Word(5)) == 1 ? 1 : 0;
     if (ctx.n > 6)
-        tol = std::atof(ctx.Word(6).c_str());
+        tol = RealWord(ctx.Word(6));
     if (StoppedHere(ctx))
         return;
     NURBCurve form;
@@ -480,9 +480,9 @@ void NUBSurfFit(CommandContext &ctx)
         Interp(ctx).ReportMessage(ctx);
         return;
     }
-    auto intWord = [&](int i, int def) { return ctx.n > i ? std::atoi(ctx.Word(i).c_str()) : def; };
+    auto intWord = [&](int i, int def) { return ctx.n > i ? IntWord(ctx.Word(i)) : def; };
     const int utype = intWord(1, 3), nulim = intWord(2, 16), vtype = intWord(3, 3), nvlim = intWord(4, 16);
-    const double tol = ctx.n > 5 ? std::atof(ctx.Word(5).c_str()) : kx_GetObjectSize(surface) * 0.00001;
+    const double tol = ctx.n > 5 ? RealWord(ctx.Word(5)) : kx_GetObjectSize(surface) * 0.00001;
     const int assemble = intWord(6, 1), lt = intWord(7, 1);
     const int orders[2] = {utype + 1, vtype + 1};
     const int starts[2] = {4, 4};

@@ -80,7 +80,7 @@ void GetPointsAt(CommandContext &ctx) {
     Ints layers;
     const bool withLayers = ctx.n >= 3;
     for (int i = 2; withLayers && i < ctx.n; ++i)
-        kx_AppendToSDAI(&layers.a, std::atoi(ctx.Word(i).c_str()));
+        kx_AppendToSDAI(&layers.a, IntWord(ctx.Word(i)));
     Handles found;
     Ints letters;
     const int n = kx_GetPointsAtLocation(ctx.model, location, withLayers ? &layers.a : nullptr, mask.c_str(),
@@ -150,8 +150,14 @@ void LineXCurve(CommandContext &ctx) {
     kx_OBJ end = nullptr;
     double Q[3] = {0, 0, 0};
     if (kx_GetObjectUnrealSup(line, 2, &end) == 0 && end) kx_EvalPoint(end, Q);
-    const double len = kx_Distance3(ln.point, Q);
-    const double s = len > 0 ? kx_Distance3(ln.point, foot) / len : 0.0;
+    // The foot's place along the line from its start, signed: a foot
+    // before the start gives a negative parameter.
+    double along = 0, len2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        along += (foot[k] - ln.point[k]) * (Q[k] - ln.point[k]);
+        len2 += (Q[k] - ln.point[k]) * (Q[k] - ln.point[k]);
+    }
+    const double s = len2 > 0 ? along / len2 : 0.0;
     kx_SetObjectRealConstant(beads[0], 0, t);
     kx_SetObjectRealConstant(beads[1], 0, s);
     kx_InvalidateObjectAndDependencies(beads[0]);
@@ -173,8 +179,8 @@ void CurveOverlap(CommandContext &ctx) {
     if (!c[0] || !c[1] || kx_GetObjectClass(c[0]) != KX_CLASS_CURVE ||
         kx_GetObjectClass(c[1]) != KX_CLASS_CURVE)
         return ReportText(ctx, QStringLiteral("Requires 2 curves selected."));
-    const int nt = ctx.n >= 2 ? std::atoi(ctx.Word(1).c_str()) : 16;
-    const double tol = ctx.n >= 3 ? std::atof(ctx.Word(2).c_str()) : 0.001;
+    const int nt = ctx.n >= 2 ? IntWord(ctx.Word(1)) : 16;
+    const double tol = ctx.n >= 3 ? RealWord(ctx.Word(2)) : 0.001;
     for (int pass = 0; pass < 2; ++pass) {
         const kx_OBJ pair[2] = {c[pass], c[1 - pass]};
         double overlap[4] = {0, 0, 0, 0};

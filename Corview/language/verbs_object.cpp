@@ -3,6 +3,7 @@
 #include "document/component_io.h"
 #include "document/error_texts.h"
 #include "document/object_edit.h"
+#include "document/replace_support.h"
 #include "language/command_context.h"
 #include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -62,7 +64,10 @@ void SetValue(CommandContext &ctx, bool real)
         }
         return;
     }
-    const int index = std::atoi(ctx.Word(2).c_str());
+    // Every number of the line is read before anything changes.
+    const int index = IntWord(ctx.Word(2));
+    const bool update = !(ctx.n == 5 && IntWord(ctx.Word(4)) == 0);
+    const int intValue = real ? 0 : IntWord(ctx.Word(3));
     const int count = real ? kx_NRealsAndRealSups(o) : kx_NIntegers(o);
     if (index < 1 || index > count) {
         FailQuietly(ctx, QStringLiteral("%1 failed; index %2 is out of range: '%3' has %4 %5.")
@@ -76,7 +81,7 @@ void SetValue(CommandContext &ctx, bool real)
     if (!real) {
         // A value the object cannot hold (one its model file could not
         // read back) is refused by the kernel: the line fails and says why.
-        const int value = std::atoi(ctx.Word(3).c_str());
+        const int value = intValue;
         if (const int rc = kx_SetObjectInt(o, index - 1, value); rc != 0) {
             FailQuietly(ctx, QStringLiteral("SetInteger failed; '%1' cannot take %2 as integer %3: %4")
                                  .arg(QString::fromLatin1(kx_GetObjectName(o)))
@@ -88,17 +93,19 @@ void SetValue(CommandContext &ctx, bool real)
     } else {
         double v = 0.0;
         int rc = 0;
-        if (std::sscanf(ctx.Word(3).c_str(), "%lf", &v) == 1) {
-            // "nan", "inf" and numbers beyond the range of a double are no
-            // value an object can hold.
-            if (!std::isfinite(v)) {
-                ctx.message = QStringLiteral("SetFloat failed; not a finite number.");
-                Refuse(ctx);
-                return;
-            }
+        kx_OBJ named = ctx.ObjectNamed(ctx.Word(3));
+        if (ParseRealWord(ctx.Word(3), v)) {
             rc = kx_SetObjectRealConstant(o, index - 1, v);
-        } else if (kx_OBJ r = ctx.ObjectNamed(ctx.Word(3));
-                   r && kx_GetObjectClass(r) == KX_CLASS_REAL) {
+        } else if (!named && std::sscanf(ctx.Word(3).c_str(), "%lf", &v) == 1) {
+            // "nan", "inf" and numbers beyond the range of a double are no
+            // value an object can hold; a word that only begins as a number
+            // ("1,5", "2x") is none.
+            if (std::isfinite(v))
+                throw MalformedNumber{ctx.Word(3)};
+            ctx.message = QStringLiteral("SetFloat failed; not a finite number.");
+            Refuse(ctx);
+            return;
+        } else if (kx_OBJ r = named; r && kx_GetObjectClass(r) == KX_CLASS_REAL) {
             s_RealSupItem item{};
             item.value.obj = r;
             item.kind = KXRS_REAL_SUPPORT;
@@ -114,7 +121,6 @@ void SetValue(CommandContext &ctx, bool real)
             return;
         }
     }
-    const bool update = !(ctx.n == 5 && std::atoi(ctx.Word(4).c_str()) == 0);
     kx_InvalidateObjectAndDependencies(o);
     if (update)
         RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
@@ -226,14 +232,15 @@ void Create(CommandContext &ctx)
         } else if (kx_ForceValidTable(o), kx_GetObjectError(o) != 0) {
             // The object is evaluated first: most errors (an arc through
             // points in a line, a magnet off its surface) show only then.
-            // An object made in error stays in the model as made, so that
-            // it can be mended; nothing is redrawn, no undo image is taken
-            // and the current object stays. A script sees the line fail.
-            // The model has changed all the same: it is saved, asked about
-            // or copied at the end like any other change.
-            ctx.doc->SetModifiedFlag(true);
+            // A line reported failed leaves nothing behind: the object goes
+            // with any placeholder it made, so that neither the model nor
+            // its next save keeps a record of a refused line. Nothing is
+            // redrawn, no undo image is taken and the current object stays.
             failure = kx_GetObjectError(o);
-            ctx.message.Format("Object had error %d.", kx_GetErrorNumber(failure));
+            kx_ObjectDestroy(o);
+            o = nullptr;
+            dropPlaceholders();
+            ctx.message.Format("Object had error %d.\nNo object was created.", kx_GetErrorNumber(failure));
         } else {
             RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
             ctx.doc->SetCurrentObject(o);
@@ -341,6 +348,18 @@ void SetLayers(CommandContext &ctx, int state)
         all = all || EqualNoCase(ctx.Word(i), "ALL");
         joined += ctx.Word(i) + ' ';
     }
+    // Each piece between blanks and commas is a number or a range a-b of
+    // numbers; any other piece ("1.5", "x") refuses the line whole rather
+    // than reading as layer 0.
+    if (!all)
+        for (const QString &piece :
+             QString::fromStdString(joined).split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts)) {
+            const qsizetype dash = piece.indexOf(QLatin1Char('-'), 1);
+            int v = 0;
+            if (!ParseIntWord((dash < 0 ? piece : piece.left(dash)).toStdString(), v) ||
+                (dash >= 0 && !ParseIntWord(piece.mid(dash + 1).toStdString(), v)))
+                throw MalformedNumber{piece.toStdString()};
+        }
     if (all) {
         kx_SetAllLayers(ctx.model, state);
     } else {
@@ -386,9 +405,11 @@ void Replace(CommandContext &ctx)
     const QString oldName = NameOf(oldObj);
     const QString notQualified =
         QStringLiteral("'%1' does not qualify as a replacement for '%2'").arg(NameOf(newObj), oldName);
-    // The kernel is asked first: a replacement it refuses is never tried.
+    // The question Edit/Replace asks first: an object never replaces itself
+    // (the same object selected twice), nor a system object, and a
+    // replacement the kernel refuses is never tried.
     int canDelete = 0;
-    if (!kx_CanReplace(oldObj, newObj, &canDelete))
+    if (!IsReplacementPair(oldObj, newObj))
         return refuse(notQualified);
     const int rc = kx_ReplaceObject2(oldObj, newObj, &canDelete);
     // The old object goes only when nothing depends on it any more.
@@ -432,7 +453,7 @@ void CurrentLayer(CommandContext &ctx)
         return;
     if (ctx.n != 2)
         return;
-    const int layer = std::atoi(ctx.Word(1).c_str());
+    const int layer = IntWord(ctx.Word(1));
     if (!ctx.doc->SetCurrentLayer(layer)) {
         ctx.message.Format("%d is out of range for layer number (0-255)", layer);
         if (!ctx.quiet)
@@ -452,10 +473,10 @@ void RenameObjects(CommandContext &ctx)
     // The root in the model's letters, as every name the model holds.
     const std::string root =
         (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : CommandContext::NameBytes(ctx.Word(1)).toStdString();
-    // The number is read as atoi reads it, but wide: a number past the
-    // integer range makes no names (as the kernel refuses a last number past
+    // The number is read wide: a number past the integer range makes no
+    // names (as the kernel refuses a last number past
     // it) instead of wrapping round to some other number.
-    const long long base = Has(ctx, 2) ? std::strtoll(ctx.Word(2).c_str(), nullptr, 10) : 1;
+    const long long base = Has(ctx, 2) ? WideIntWord(ctx.Word(2)) : 1;
     int status = 4;
     if (base > INT_MAX) {
         status = 2;
@@ -490,15 +511,7 @@ void RenameObjects(CommandContext &ctx)
 // like "2x" or "abc" is refused, not read as 2 or 0).
 bool StrictReal(const std::string &w, double &out)
 {
-    if (w.empty())
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const double v = std::strtod(w.c_str(), &end);
-    if (end == w.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-        return false;
-    out = v;
-    return true;
+    return ParseRealWord(w, out);
 }
 
 // LoadComponent (126).

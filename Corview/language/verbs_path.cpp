@@ -29,6 +29,7 @@
 #include <kxkernel/strutil.h>
 
 #include <QDir>
+#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -199,7 +200,7 @@ void SetCommandFile(CommandContext &ctx) {
 
 void SetDivMult(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
-    const int value = ctx.n < 2 ? 1 : std::atoi(ctx.Word(1).c_str());
+    const int value = ctx.n < 2 ? 1 : IntWord(ctx.Word(1));
     if (value < 1 || value > 10) {
         // Nothing changes; a script's report says why.
         if (ctx.interp)
@@ -214,7 +215,7 @@ void SetDivMult(CommandContext &ctx) {
 
 void Pause(CommandContext &ctx) {
     if (ctx.n < 2) return;
-    const int seconds = std::atoi(ctx.Word(1).c_str());
+    const int seconds = IntWord(ctx.Word(1));
     platform::WaitCursor wait;
     const std::time_t end = std::time(nullptr) + seconds;
     // A request to end the program ends the wait.
@@ -225,7 +226,7 @@ void Pause(CommandContext &ctx) {
 void Message(CommandContext &ctx) {
     if (ctx.n < 2) return;
     const std::string &w1 = ctx.Word(1);
-    const int seconds = std::atoi(w1.c_str());
+    const int seconds = IntWord(w1);
     const int from = 9 + static_cast<int>(w1.size());
     const QString text = ctx.line.size() > from ? ctx.line.mid(from) : QString();
     if (LanguageHost *host = Host()) host->ShowTimedMessage(seconds, text);
@@ -262,7 +263,7 @@ void KernelSwitches(CommandContext &ctx) {
         ctx.interp->ReportMessage(ctx);
         return;
     }
-    const int n = std::atoi(ctx.Word(1).c_str());
+    const int n = IntWord(ctx.Word(1));
     if (n < 0) {
         // Nothing is set; a script's report says why.
         ctx.interp->FailLine(QStringLiteral("Kernel switches are 0 or more; %1 was not set.").arg(n));
@@ -289,7 +290,7 @@ void UseTable(CommandContext &ctx) {
         ctx.interp->ReportMessage(ctx);
         return;
     }
-    const int n = std::atoi(ctx.Word(1).c_str());
+    const int n = IntWord(ctx.Word(1));
     if (n < 0) {
         ctx.interp->FailLine(QStringLiteral("The UseTable mode is 0 or more; %1 was not set.").arg(n));
         return;
@@ -304,7 +305,7 @@ void ScaleSubdivs(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     double factor = 1.0;
     if (ctx.n >= 2) {
-        factor = std::atof(ctx.Word(1).c_str());
+        factor = RealWord(ctx.Word(1));
         if (!ctx.interp->CheckParameter(factor > 0.0 && std::isfinite(factor), 2, ctx)) return;
     }
     const int count = kx_ScaleSubdivs(ctx.model, factor);
@@ -346,7 +347,7 @@ void DistTol(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     double tol = kx_GetModelTolerance(ctx.model, 0);
     if (ctx.n >= 2) {
-        const double wanted = std::atof(ctx.Word(1).c_str());
+        const double wanted = RealWord(ctx.Word(1));
         if (!ctx.interp->CheckParameter(std::isfinite(wanted), 2, ctx)) return;
         if (wanted != tol) {
             tol = wanted;
@@ -448,13 +449,17 @@ bool ListKernelErrorNames(const QString &folder) {
     if (kx_ListErrorCodes(QFile::encodeName(work.path()).constData()) != 0) return false;
     const QByteArray from = QFile::encodeName(work.filePath(QStringLiteral("%kxkerrs.txt")));
     const QByteArray to = QFile::encodeName(QDir(folder).filePath(QStringLiteral("%kxkerrs.txt")));
+    // As every file the program replaces: a FIFO, a device or a folder at
+    // the name is refused, never renamed over.
+    struct stat there {};
+    if (::lstat(to.constData(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) return false;
     return std::rename(from.constData(), to.constData()) == 0;
 }
 
 void ErrorCodes(CommandContext &ctx) {
     int width = 0;
     if (ctx.n >= 2) {
-        width = std::atoi(ctx.Word(1).c_str());
+        width = IntWord(ctx.Word(1));
         if (width <= 30) width = 30;
     }
     const QString name = QStringLiteral("VesmarErrorCodes.txt");
@@ -496,7 +501,7 @@ void DiagnosticPrint(CommandContext &ctx) {
     if (folder == "*") folder.clear();
     SDAI codes{};
     for (std::size_t i = 2; i < q.size() && i <= 11; ++i)
-        kx_AppendToSDAI(&codes, std::atoi(q[i].c_str()));
+        kx_AppendToSDAI(&codes, IntWord(q[i]));
     kx_SetDiagnosticPrint(folder.c_str(), &codes);
     kx_RedimSDAI(&codes, 0);
     ctx.interp->ReportMessage(ctx);
@@ -511,6 +516,7 @@ void TempCopy(CommandContext &ctx) {
         ctx.interp->FailLine(QStringLiteral("TempCopy needs selected objects; nothing is selected."));
         return;
     }
+    const int color = ctx.n >= 2 ? IntWord(ctx.Word(1)) : 7;
     HandleList selected;
     ctx.doc->GetSelectionArray(selected, 1, 1);
     bool visible = false;
@@ -540,7 +546,6 @@ void TempCopy(CommandContext &ctx) {
         QFile::remove(file);
         return refuse(QStringLiteral("The selection could not be written to ") + file);
     }
-    const int color = ctx.n >= 2 ? std::atoi(ctx.Word(1).c_str()) : 7;
     const int layer =
         ctx.selectionAtEntry == 1 ? kx_GetObjectLayer(ctx.doc->GetSelectedObject(0)) : ctx.doc->CurrentLayer();
     char name[64] = {0};

@@ -56,37 +56,18 @@ const std::string &WordAt(const std::vector<std::string> &w, size_t i) {
     return i < w.size() ? w[i] : empty;
 }
 
-// A real word in the C locale; missing or "*" keeps the value. False for
+// A real word in the C notation; missing or "*" keeps the value. False for
 // a word that is not a finite number.
 bool ReadReal(const std::vector<std::string> &w, size_t i, double &value) {
     const std::string &s = WordAt(w, i);
     if (s.empty() || s == "*") return true;
-    char *end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || *end || !std::isfinite(v)) return false;
-    value = v;
-    return true;
+    return ParseRealWord(s, value);
 }
 
 bool ReadInt(const std::vector<std::string> &w, size_t i, int &value) {
     const std::string &s = WordAt(w, i);
     if (s.empty() || s == "*") return true;
-    char *end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (end == s.c_str() || *end || v < -2147483647L || v > 2147483647L) return false;
-    value = int(v);
-    return true;
-}
-
-// An integer as atoi reads it: the longest numeric prefix ("2," is 2).
-// False for a word that starts with no number.
-bool ReadLeadingInt(const std::vector<std::string> &w, size_t i, int &value) {
-    const std::string &s = WordAt(w, i);
-    char *end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (end == s.c_str() || v < -2147483647L || v > 2147483647L) return false;
-    value = int(v);
-    return true;
+    return ParseIntWord(s, value);
 }
 
 QString Local(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
@@ -398,8 +379,8 @@ void WeightSchedule(CommandContext &ctx) {
     const std::vector<std::string> w = SplitWords(ctx);
     const QString path = ReportPath(ctx, w, QStringLiteral(".TXT"), true);
     const QByteArray modelPath = ctx.doc->GetPathName().toLocal8Bit();
-    int kind = 4;
-    if (!ReadLeadingInt(w, 2, kind)) kind = 4;
+    // A kind that is not a number refuses the line (no kind is guessed).
+    const int kind = w.size() > 2 ? IntWord(w[2]) : 4;
     SDAH objects{0, nullptr};
     SDAI layers{0, nullptr};
     int mode = 0;
@@ -426,11 +407,13 @@ void WeightSchedule(CommandContext &ctx) {
         list = &layers;
         break;
     case 3:
-        for (size_t i = 3; i < w.size(); ++i) {
-            int layer = -1;
-            if (ReadLeadingInt(w, i, layer) && layer >= 0 && layer <= 255)
-                kx_AppendToSDAI(&layers, layer);
-        }
+        // The layers after the kind, separated by blanks or commas as the
+        // usage shows ("3 1,3"); every piece must be a number.
+        for (size_t i = 3; i < w.size(); ++i)
+            for (const QString &piece : QString::fromStdString(w[i]).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const int layer = IntWord(piece.toStdString());
+                if (layer >= 0 && layer <= 255) kx_AppendToSDAI(&layers, layer);
+            }
         mode = 2;
         list = &layers;
         break;

@@ -5,6 +5,7 @@
 // and the rewrite of older model files to the mesh record with its break
 // list.
 #include "language/command_context.h"
+#include "document/atomic_file.h"
 #include "document/regular_file.h"
 #include "language/command_interpreter.h"
 #include "language/language_host.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -358,9 +358,9 @@ void FixTrimeshVZ2(CommandContext &ctx)
     }
     const QString backup = path + QStringLiteral(".bak");
     QFile::remove(backup);
-    QSaveFile save(path);
-    const bool ok = QFile::copy(path, backup) && save.open(QIODevice::WriteOnly) && save.write(out) == out.size() &&
-                    save.commit();
+    AtomicFile save(path);
+    const bool ok = QFile::copy(path, backup) && save.open() &&
+                    save.write(out.constData(), static_cast<std::size_t>(out.size())) && save.commit();
     if (!ok) {
         AddF(ctx, "\nCould not write file: %s", PathBytes(path).constData());
         return Report(ctx);
@@ -483,7 +483,7 @@ void Drape(CommandContext &ctx)
         return Fail(ctx, QStringLiteral("Drape needs the name of its control file; nothing was done."));
     int allowStop = 1;
     if (w.size() >= 3) {
-        const int v = std::atoi(w[2].c_str());
+        const int v = IntWord(w[2]);
         allowStop = v == 0 || v == 1 ? v : 1;
     }
     const QString path = CommandPath(ctx, ModelSibling(ctx, QStringLiteral(".TXT")), w[1], QStringLiteral(".TXT"));

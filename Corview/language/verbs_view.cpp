@@ -19,6 +19,7 @@
 #include <kxkernel/clearance.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 #include <kxkernel/sda.h>
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -67,7 +69,7 @@ void Spin(CommandContext &ctx) {
     double period = 15.0;
     bool cancel = false;
     if (ctx.n >= 2) {
-        period = std::atof(ctx.Word(1).c_str());
+        period = RealWord(ctx.Word(1));
         if (period == 0.0) {
             ctx.message = QStringLiteral("Spin period must be a non-zero number.");
             ctx.interp->FailLine(ctx.message.Text());
@@ -110,7 +112,7 @@ void SetLook(CommandContext &ctx) {
     double look[3];
     if (ctx.n == 4) {
         for (int i = 0; i < 3; ++i)
-            look[i] = std::atof(ctx.Word(i + 1).c_str());
+            look[i] = RealWord(ctx.Word(i + 1));
     } else if (ctx.n == 1 && ctx.selectionAtEntry == 1) {
         BBox box{};
         kx_GetObjectBBox(ctx.doc->GetSelectedObject(0), &box);
@@ -141,9 +143,9 @@ void SetLatLonRad(CommandContext &ctx) {
     CVZGLView *view = ctx.modelView;
     if (!ctx.NeedView(view, "model") || ctx.n < 2) return;
     view->RememberCamera(1);
-    view->Cam().lat = OneTurn(std::atof(ctx.Word(1).c_str()));
-    if (ctx.n >= 3) view->Cam().lon = OneTurn(std::atof(ctx.Word(2).c_str()));
-    if (ctx.n >= 4) view->Cam().radius = std::atof(ctx.Word(3).c_str());
+    view->Cam().lat = OneTurn(RealWord(ctx.Word(1)));
+    if (ctx.n >= 3) view->Cam().lon = OneTurn(RealWord(ctx.Word(2)));
+    if (ctx.n >= 4) view->Cam().radius = RealWord(ctx.Word(3));
     view->RefreshView();
 }
 
@@ -165,7 +167,12 @@ void ZoomToObjects(CommandContext &ctx, bool visible) {
         kx_GetCombinedBBox(&list, &box);
     }
     if (!box.valid) return;
-    if (kx_GetBBoxSize(&box) > 0) {
+    // Coincidence is judged against the model's size: points a rounding
+    // apart (one ulp) are one point, as the exact pair is.
+    double scale = kx_GetModelSize(ctx.model);
+    for (int i = 0; i < 3; ++i)
+        scale = std::max({scale, std::fabs(box.min[i]), std::fabs(box.max[i])});
+    if (kx_GetBBoxSize(&box) > scale * 1e-9) {
         view->RememberCamera(1);
         view->ZoomToBox(box.max, box.min);
         view->RefreshView();
@@ -190,7 +197,7 @@ void SetViewLayers(CommandContext &ctx) {
     if (!ctx.NeedView(view, "model")) return;
     view->m_viewLayers.clear();
     for (int i = 1; i < ctx.n; ++i)
-        view->m_viewLayers.push_back(std::atoi(ctx.Word(i).c_str()));
+        view->m_viewLayers.push_back(IntWord(ctx.Word(i)));
     view->RestartDrawing();
 }
 
@@ -247,7 +254,7 @@ void SetTransparency(CommandContext &ctx) {
         ctx.interp->ReportMessage(ctx);
         return;
     }
-    double value = std::atof(ctx.Word(1).c_str());
+    double value = RealWord(ctx.Word(1));
     if (value >= 1.0) value = 1.0;
     if (value <= 0.0) value = 0.0;
     if (std::fabs(value - double(RenderTransparency())) < 1e-6) return;

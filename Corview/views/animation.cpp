@@ -20,6 +20,7 @@
 #include <platform/message_box.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -156,7 +157,13 @@ int ParseAnimation(kx_MODEL model, const QString &text, AnimationState &st) {
 QString AnimationText(const std::array<QString, 5> &names, const std::array<double, 5> &periods) {
     QString s;
     for (size_t i = 0; i < names.size(); ++i)
-        if (!names[i].isEmpty()) s += names[i] + QString::asprintf(" %.2f ", periods[i]);
+        if (!names[i].isEmpty()) {
+            // Two decimals when they hold the period whole ("5.00"); a
+            // period they would round (0.004, 0.125) is written in full.
+            QString text = QString::asprintf("%.2f", periods[i]);
+            if (text.toDouble() != periods[i]) text = QString::number(periods[i], 'g', QLocale::FloatingPointShortest);
+            s += names[i] + QLatin1Char(' ') + text + QLatin1Char(' ');
+        }
     return s;
 }
 

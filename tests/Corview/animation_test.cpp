@@ -84,6 +84,10 @@ protected:
 
 TEST(AnimationRecord, FormatParseAndParameterAlongTheHost) {
     EXPECT_EQ(AnimationText({"B1", "", "R2", "", ""}, {5, 0, 2.5, 0, 0}), QStringLiteral("B1 5.00 R2 2.50 "));
+    // Periods two decimals would round are written whole: a bead of period
+    // 0.004 s does not stand still once the setup is read back.
+    EXPECT_EQ(AnimationText({"B1", "R2", "B3", "", ""}, {0.004, 0.125, -1.0 / 3, 0, 0}),
+              QStringLiteral("B1 0.004 R2 0.125 B3 -0.3333333333333333 "));
     // Start 0.75, period 4: at 0 after one second, back at 0.75 after four.
     EXPECT_NEAR(AnimatedParameter(0.75, 4, 1), 0.0, 1e-12);
     EXPECT_NEAR(AnimatedParameter(0.75, 4, 4), 0.75, 1e-12);

@@ -3,6 +3,7 @@
 // client attaches to "Vesmar.Application" and calls members by name.
 #include <platform/automation.h>
 
+#include "support/x_windows.h"
 #include "support/running_program.h"
 
 #include <QCoreApplication>
@@ -784,6 +785,34 @@ TEST_F(AutomationTest, MessageBoxesOfNonInteractiveCallsReachTheCaller) {
         << e.Description.toStdString();
     ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), true, e));
     EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 1);
+}
+
+// A model opened over the bus with load warnings: nobody is asked whether
+// to view the report (no box, with or without its Yes), the report is
+// written beside the model, and the call answers the model.
+TEST_F(AutomationTest, LoadWarningsOfAModelOpenedOverTheBusAskNothing) {
+    const QString path = dir.filePath(QStringLiteral("blend.vz2"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // A blend whose fourth edge stops 0.25 short of the first.
+    f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+            "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 1 1 0 ;\n"
+            "AbsPoint f 1 1 / 0 1 0 ;\nAbsPoint g 1 1 / 0 0.25 0 ;\n"
+            "Line l1 1 1 8x1 / * a b ;\nLine e2 1 1 8x1 / * b c ;\nLine e3 1 1 8x1 / * f c ;\n"
+            "Line e4 1 1 8x1 / * f g ;\nBlendSurf BL 1 1 4x2 4x2 0 / * * { l1 e2 e3 e4 } ;\nEndModel;\n");
+    f.close();
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    auto boxes = [&] { return TopWindowTitles(program.processId()).count(QStringLiteral("Vesmar")); };
+    const qsizetype before = boxes();
+    pa::Error e;
+    models.Call(QStringLiteral("OpenX"), {path}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("%vzfwarn.txt"))));
+    // Calls answered after it: whatever the program had to show after the
+    // open is up by now.
+    EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 2);
+    EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 2);
+    EXPECT_EQ(boxes(), before) << "a box is up";
 }
 
 // A second client takes the program from the user and dies without giving

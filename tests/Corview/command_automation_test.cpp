@@ -119,6 +119,16 @@ TEST_F(CommandAutomationTest, ALineThatFailsAnswersItsFailure) {
         EXPECT_FALSE(e.Description.isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(iges));
+    // A word that is not a number refuses its line whole, naming the line.
+    for (const char *line : {"SetFloat a 1 1,5", "SetInteger a 1 2x", "CurrentLayer 1,5"}) {
+        SCOPED_TRACE(line);
+        pa::Error e;
+        app.Call(QStringLiteral("Command"), {QString::fromLatin1(line)}, e);
+        EXPECT_EQ(e.Number, 13101);
+        EXPECT_TRUE(e.Description.endsWith(QStringLiteral(" is not a number: the line \"%1\" was not run.")
+                                               .arg(QLatin1String(line))))
+            << e.Text().toStdString();
+    }
     // A line that did its work still answers 0, and the codes of the
     // language stay answers.
     EXPECT_EQ(Command(QStringLiteral("SetFloat a 1 2.5")).toInt(), 0);

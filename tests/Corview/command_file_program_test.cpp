@@ -800,7 +800,7 @@ TEST(CommandFileProgram, OverlongNamesAndLinesAndFailedCreatesFailInWords) {
         << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("Create RelPoint bad 9 1 / a 1 2 ;\n   Failed: Error 104: "
                                              "Unexpected semicolon encountered; object data was incomplete.\n"
-                                             "      Object had error 104.\n")))
+                                             "      Object had error 104.\n      No object was created.\n")))
         << body.toStdString();
     // A message over its limit is cut, and the line fails: the program goes on.
     EXPECT_TRUE(
@@ -823,8 +823,8 @@ TEST(CommandFileProgram, OverlongNamesAndLinesAndFailedCreatesFailInWords) {
     const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
     EXPECT_TRUE(saved.contains("\nAbsPoint e ")) << saved.constData();
     EXPECT_TRUE(saved.contains("\nAbsPoint ok ")) << saved.constData();
-    // The object made in error is kept as made.
-    EXPECT_TRUE(saved.contains("\nRelPoint bad 9 1 / a 1 2 ;")) << saved.constData();
+    // A line reported failed leaves nothing in the model.
+    EXPECT_FALSE(saved.contains(" bad ")) << saved.constData();
     EXPECT_FALSE(saved.contains(longName));
 
     // The copy opens as a model: no complaint about any of its lines.
@@ -989,21 +989,47 @@ TEST(CommandFileProgram, ReplaceNeverDeletesAnObjectStillInUse) {
     EXPECT_FALSE(history.contains("rror")) << history.constData();
 }
 
-// An object a Create line keeps in error is a change of the model: the run
-// keeps it in the model's copy and says so.
-TEST(CommandFileProgram, AnObjectKeptInErrorIsKeptAsAChange) {
+// An object selected twice is no replacement for itself: the line fails,
+// and the object, still a support of the curve, is saved whole.
+TEST(CommandFileProgram, ReplaceOfAnObjectByItselfIsRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("m.vz2")),
+               "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint qa 12 1 / 0 0 0 ;\nAbsPoint qb 12 1 / 10 0 0 ;\n"
+               "Line c2 1 1 8x1 / * qa qb ;\nEndModel;\n");
+    const QString report = RunJob(dir, "File.Open m.vz2\nSelect qb qb\nReplace 1\nSelect qa\nSetFloat qa 1 2\n");
+    EXPECT_TRUE(ReportBody(report).contains(
+        QStringLiteral("Replace 1\n   Failed: 'qb' does not qualify as a replacement for 'qb'\n")))
+        << report.toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("m.SAV")));
+    EXPECT_TRUE(saved.contains("\nAbsPoint qb 12 1 / 10.000 0.000 0.000 ;\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\nLine c2 1 1 8x1 / * qa qb ;\n")) << saved.constData();
+}
+
+// A Create line reported failed leaves nothing behind: the model is
+// unchanged, so the run keeps no copy, and a later save holds no record of
+// it.
+TEST(CommandFileProgram, ACreateReportedFailedLeavesNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     WriteBytes(dir.filePath(QStringLiteral("m.vz2")),
                "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nEndModel;\n");
-    const QString report = RunJob(dir, "File.Open m.vz2\nCreate Variable lim / 5 ( 10, 1 ) ;\n");
+    const QString report = RunJob(dir, "File.Open m.vz2\nCreate AbsPoint zz 1 1 / 1 2 ;\n"
+                                       "Create Variable lim / 5 ( 10, 1 ) ;\nFile.Close\n");
     EXPECT_EQ(g_lastStatus, 1);
-    EXPECT_TRUE(report.contains(
-        QStringLiteral("The unsaved changes to %1 were written to %2.")
-            .arg(dir.filePath(QStringLiteral("m.vz2")), dir.filePath(QStringLiteral("m.SAV")))))
+    EXPECT_TRUE(report.contains(QStringLiteral("Create AbsPoint zz 1 1 / 1 2 ;\n   Failed: Error 104: ")))
         << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("      Object had error 104.\n      No object was created.\n")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("      Object had error 191.\n      No object was created.\n")))
+        << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("unsaved changes"))) << report.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("m.SAV"))));
+    // A change after the failed lines, saved: no record of them.
+    RunJob(dir, "File.Open m.vz2\nCreate AbsPoint zz 1 1 / 1 2 ;\nCreate AbsPoint ok 12 1 / 1 2 3 ;\n");
     const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("m.SAV")));
-    EXPECT_TRUE(saved.contains("\nVariable lim ")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\nAbsPoint ok ")) << saved.constData();
+    EXPECT_FALSE(saved.contains(" zz ")) << saved.constData();
 }
 
 // Nobody answers the question on a large deletion's time in a command file:
@@ -1456,6 +1482,49 @@ QByteArray SurfaceModelText() {
                  "AbsPoint h 12 1 / 0 4 7 ;\nBCurve m 10 1 8x2 / * 3\n    { e f g h } ;\n"
                  "RuledSurf r 6 1 4x2 4x2 0 / * k m ;\nEndModel;\n");
     return text;
+}
+
+// The counting verbs answer in the report; a word that is not a number
+// fails its line whole, under de_DE as in the C locale.
+TEST(CommandFileProgram, CountsAreInTheReportAndMalformedNumbersFailTheirLine) {
+    for (const char *locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        WriteBytes(dir.filePath(QStringLiteral("s.vz2")), SurfaceModelText());
+        QProcessEnvironment env = Environment(dir);
+        env.insert(QStringLiteral("LC_ALL"), QLatin1String(locale));
+        WriteBytes(dir.filePath(QStringLiteral("job.txt")),
+                   "File.Open s.vz2\nSelect r\nCountPanels\nCountCells\nSetFloat a 1 1,5\nSetFloat b 1 2.5\n"
+                   "InterpError 1,5\n");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString body = ReportBody(QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt")))));
+        auto under = [&](const QString &line) {
+            const qsizetype at = body.indexOf(line + QLatin1Char('\n'));
+            if (at < 0) return QString();
+            const qsizetype from = at + line.size() + 1;
+            qsizetype end = from;
+            while (end < body.size() && body.mid(end, 3) == QLatin1String("   ")) end = body.indexOf(QLatin1Char('\n'), end) + 1;
+            return body.mid(from, end - from);
+        };
+        EXPECT_TRUE(under(QStringLiteral("CountPanels")).contains(QStringLiteral("1 patch"))) << body.toStdString();
+        EXPECT_TRUE(under(QStringLiteral("CountPanels")).contains(QStringLiteral("total"))) << body.toStdString();
+        EXPECT_TRUE(under(QStringLiteral("CountCells")).contains(QStringLiteral("total"))) << body.toStdString();
+        EXPECT_EQ(under(QStringLiteral("SetFloat a 1 1,5")),
+                  QStringLiteral("   Failed: '1,5' is not a number: the line \"SetFloat a 1 1,5\" was not run.\n"))
+            << body.toStdString();
+        EXPECT_EQ(under(QStringLiteral("SetFloat b 1 2.5")), QString()) << body.toStdString();
+        EXPECT_TRUE(under(QStringLiteral("InterpError 1,5")).startsWith(QStringLiteral("   Failed: '1,5' is not a number")))
+            << body.toStdString();
+        const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("s.SAV")));
+        EXPECT_TRUE(saved.contains("\nAbsPoint a 12 1 / 0.000 0.000 0.000 ;")) << saved.constData();
+        EXPECT_TRUE(saved.contains("\nAbsPoint b 12 1 / 2.500 0.000 0.000 ;")) << saved.constData();
+    }
 }
 
 // The export and import verbs in a script: files written where the words

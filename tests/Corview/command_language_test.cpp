@@ -30,6 +30,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -814,7 +815,7 @@ TEST_F(CommandLanguageTest, CommandFileReportGivesEachFailingLinesMessage) {
         return QStringLiteral("<no such line>");
     };
     EXPECT_TRUE(after(QStringLiteral("File.Export3D.3DA ") + missing + QStringLiteral("/wire"))
-                    .startsWith(QStringLiteral("   Failed: Writer error")))
+                    .startsWith(QStringLiteral("   Failed: Error")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("      No such file or directory\n"))) << report.toStdString();
     // A line that worked has no note.
@@ -850,6 +851,109 @@ TEST_F(CommandLanguageTest, CommandFileReportGivesEachFailingLinesMessage) {
     EXPECT_EQ(Run(QStringLiteral("ExportSMS cards")), 0);
     EXPECT_TRUE(Message().endsWith(QStringLiteral("Error code = 0"))) << Message().toStdString();
     EXPECT_TRUE(interp.LastOutcome().failure.isEmpty()) << interp.LastOutcome().failure.toStdString();
+}
+
+// A word that is not a number where a verb reads one is never read as
+// some other number: the line is refused whole, the refusal names the
+// line, and nothing changes; in the C locale and under de_DE alike, quiet
+// (a command file, the queue, automation) or in the Command window (a box).
+TEST_F(CommandLanguageTest, MalformedNumbersRefuseTheirLineWhole) {
+    CVzfDoc *doc = OpenSmallModel();
+    ASSERT_NE(doc, nullptr);
+    const char *const verbs[] = {
+        "InterpError %1",       "SetInteger k 1 %1",   "SetFloat a 1 %1",        "SetFloat a %1 2",
+        "CurrentLayer %1",      "MoveLayer %1 2",      "SetDivMult %1",          "File.Export3D.OBJ o.obj %1",
+        "File.Export3D.STL s.stl %1", "WeightSchedule w.txt %1", "CountClass %1", "RenameObjects P %1",
+        "TempCopy %1",          "Pause %1",
+    };
+    const char *const malformed[] = {"1,5", "1.5x", "\"\"", "2,"};
+    const std::string saved = setlocale(LC_NUMERIC, nullptr);
+    for (const char *locale : {"C", "de_DE.UTF-8"}) {
+        if (!setlocale(LC_NUMERIC, locale)) {
+            ADD_FAILURE() << "no locale " << locale;
+            continue;
+        }
+        for (bool quiet : {true, false})
+            for (const char *verb : verbs)
+                for (const char *word : malformed) {
+                    const QString line = QString::fromLatin1(verb).arg(QLatin1String(word));
+                    // The quote-aware split of the file verbs drops an
+                    // empty pair of quotes: no word, the default.
+                    if (std::strcmp(word, "\"\"") == 0 && line.contains(QLatin1Char('.'))) continue;
+                    // SetFloat's value may name a Real object: a word no
+                    // number begins is such a name (none here; nothing set).
+                    if (std::strcmp(word, "\"\"") == 0 && line.startsWith(QLatin1String("SetFloat a 1 "))) continue;
+                    SCOPED_TRACE(line.toStdString() + " / " + locale + (quiet ? " / quiet" : " / window"));
+                    EXPECT_EQ(Run(QStringLiteral("Select k")), 0);
+                    doc->SetModifiedFlag(false);
+                    const int changes = doc->ChangeCounter();
+                    messages.clear();
+                    const QString why = QStringLiteral("'%1' is not a number: the line \"%2\" was not run.")
+                                            .arg(QLatin1String(word), line);
+                    EXPECT_EQ(Run(line, quiet), 0);
+                    EXPECT_EQ(interp.LastOutcome().failure, why);
+                    EXPECT_EQ(Message(), why);
+                    if (quiet)
+                        EXPECT_TRUE(messages.empty());
+                    else {
+                        ASSERT_EQ(messages.size(), 1u);
+                        EXPECT_EQ(messages[0].text, why);
+                    }
+                    EXPECT_FALSE(doc->IsModified());
+                    EXPECT_EQ(doc->ChangeCounter(), changes);
+                    EXPECT_EQ(doc->CurrentLayer(), 0);
+                    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 1);
+                    EXPECT_STREQ(kx_GetObjectName(doc->GetSelectedObject(0)), "k") << "nothing renamed";
+                }
+        // The same numbers written as the language takes them run.
+        messages.clear();
+        EXPECT_EQ(Run(QStringLiteral("SetFloat a 1 1.5")), 0);
+        EXPECT_TRUE(interp.LastOutcome().failure.isEmpty()) << interp.LastOutcome().failure.toStdString();
+        double x = 0;
+        ASSERT_EQ(kx_GetObjectReal(kx_GetObjectFromName(doc->Model(), "a"), 0, &x), 0);
+        EXPECT_DOUBLE_EQ(x, 1.5);
+        EXPECT_EQ(Run(QStringLiteral("SetFloat a 1 0")), 0);
+        // Layer lists take commas and ranges; a piece that is no number
+        // refuses the list (it never reads as layer 0).
+        EXPECT_EQ(Run(QStringLiteral("LayerOff 7, 16-18,20")), 0);
+        EXPECT_TRUE(interp.LastOutcome().failure.isEmpty()) << interp.LastOutcome().failure.toStdString();
+        for (int layer : {7, 16, 17, 18, 20})
+            EXPECT_FALSE(kx_GetLayerState(doc->Model(), layer)) << layer;
+        EXPECT_EQ(Run(QStringLiteral("LayerOn all")), 0);
+        kx_SetLayerState(doc->Model(), 0, 1);
+        doc->SetCurrentLayer(3);
+        EXPECT_EQ(Run(QStringLiteral("LayerOff 1.5x")), 0);
+        EXPECT_EQ(interp.LastOutcome().failure,
+                  QStringLiteral("'1.5x' is not a number: the line \"LayerOff 1.5x\" was not run."));
+        EXPECT_TRUE(kx_GetLayerState(doc->Model(), 0));
+        doc->SetCurrentLayer(0);
+    }
+    setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// The weight schedule's layers after kind 3 are separated by blanks or by
+// commas, as its usage shows; every one of them is read.
+TEST_F(CommandLanguageTest, WeightScheduleReadsCommaSeparatedLayers) {
+    CVzfDoc *doc = OpenSmallModel();
+    ASSERT_NE(doc, nullptr);
+    // The curve, which has a weight, on layer 3; the points on layer 1.
+    for (const char *name : {"a", "b", "c", "d"})
+        kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), name), 1);
+    kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "k"), 3);
+    kx_SetObjectUnitWt(kx_GetObjectFromName(doc->Model(), "k"), 1.0);
+    for (const char *line : {"WeightSchedule w1.txt 3 1,3", "WeightSchedule w2.txt 3 1 3", "WeightSchedule w3.txt 3 2",
+                             "WeightSchedule w4.txt 3 1,2"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Run(QLatin1String(line)), 0);
+        EXPECT_TRUE(interp.LastOutcome().failure.isEmpty()) << interp.LastOutcome().failure.toStdString();
+    }
+    const QByteArray commas = ReadAll(out + QStringLiteral("/w1.txt"));
+    EXPECT_FALSE(commas.isEmpty());
+    EXPECT_EQ(commas, ReadAll(out + QStringLiteral("/w2.txt")));
+    // Layer 3 holds the curve: a list that names it differs from one that
+    // does not, commas or not.
+    EXPECT_NE(ReadAll(out + QStringLiteral("/w3.txt")), commas);
+    EXPECT_NE(ReadAll(out + QStringLiteral("/w4.txt")), commas);
 }
 
 // The report of a command file is written without waiting on a FIFO planted
@@ -906,11 +1010,13 @@ TEST_F(CommandLanguageTest, AReportsErrorNumbersMeanOneThingEach) {
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.vz2")), SmallModelText()));
     RunCommandFile(interp, {QStringLiteral("/m"), file}, out);
     const QString report = QString::fromUtf8(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")));
-    EXPECT_EQ(report.count(QStringLiteral("Error 2")), 1) << report.toStdString();
+    // The language's "Error 2: No open model." stands once; a writer's
+    // failure is a failed line in the export's own words.
+    EXPECT_EQ(report.count(QStringLiteral("Error 2: No open model.")), 1) << report.toStdString();
     EXPECT_TRUE(
         report.contains(QStringLiteral("File.Export3D.STL %1\n   Error 2: No open model.\n").arg(stl)))
         << report.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\n   Failed: Writer error [0-9]+; no file was saved\\.\n"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\n   Failed: Error [0-9]+; no file was saved\\.\n"))
                     .match(report)
                     .hasMatch())
         << report.toStdString();

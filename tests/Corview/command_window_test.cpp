@@ -239,6 +239,19 @@ TEST_F(CommandWindowTest, ViewVerbsMoveTheActiveViewsCamera) {
     EXPECT_EQ(Run(QStringLiteral("Select n1 n2")), 0);
     EXPECT_EQ(Run(QStringLiteral("Zoom")), 0);
     EXPECT_NEAR(view->Cam().target[0], 0.4, 1e-9);
+    // Two points one ulp apart are one point for the model: the first
+    // becomes the look point and the distance stays, as for the exact pair.
+    EXPECT_EQ(Run(QStringLiteral("Create AbsPoint u1 1 1 / 0.3 0 0 ;")), 0);
+    EXPECT_EQ(Run(QStringLiteral("Create AbsPoint u2 1 1 / 0.30000000000000004 0 0 ;")), 0);
+    EXPECT_EQ(Run(QStringLiteral("Create AbsPoint u3 1 1 / 0.3 0 0 ;")), 0);
+    for (const char *pair : {"Select u1 u3", "Select u1 u2"}) {
+        SCOPED_TRACE(pair);
+        EXPECT_EQ(Run(QStringLiteral("SetLatLonRad 10 20 35")), 0);
+        EXPECT_EQ(Run(QLatin1String(pair)), 0);
+        EXPECT_EQ(Run(QStringLiteral("Zoom")), 0);
+        EXPECT_EQ(view->Cam().radius, 35.0);
+        EXPECT_NEAR(view->Cam().target[0], 0.3, 1e-12);
+    }
 
     EXPECT_EQ(Run(QStringLiteral("SetOrtho")), 0);
     EXPECT_EQ(view->Cam().ortho, 1);

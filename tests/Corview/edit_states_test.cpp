@@ -11,6 +11,7 @@
 #include "app/toolbars.h"
 #include "automation/auto_objects.h"
 #include "automation/kx_objects.h"
+#include <QDBusObjectPath>
 #include "commands/command_table.h"
 #include "dialogs/analysis_dlgs.h"
 #include "dialogs/real_table_dlg.h"
@@ -842,15 +843,39 @@ TEST_F(EditStatesTest, AnObjectAddedByAClientIsTheLastEditedAndItsGroupIsListed)
     ASSERT_NE(Obj("dims"), nullptr);
     EXPECT_EQ(doc->LastEdited(), Obj("dims"));
     EXPECT_EQ(groups(), QStringList{QStringLiteral("dims")});
+    // A client that changes an object's defining data makes it the one
+    // Edit/Last opens; a put refused leaves the last edited where it was.
+    {
+        auto wrapper = [&](const char *name) -> corview::automation::AutoObject * {
+            QVariant path;
+            const pa::Error e =
+                Invoke(objects, "kxobject", pa::CallKind::PropertyGet, {QString::fromLatin1(name)}, &path);
+            EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+            return host.Find(path.value<QDBusObjectPath>().path());
+        };
+        corview::automation::AutoObject *beam = wrapper("beam");
+        ASSERT_NE(beam, nullptr);
+        const QVariant values = QVariantList{QStringLiteral("R8"), QVariantList{1, 3}, QVariantList{2.5, 1.5, 3.5}};
+        const pa::Error put = Invoke(*beam, "floats", pa::CallKind::PropertyPut, {values});
+        EXPECT_FALSE(put.IsSet()) << put.Text().toStdString();
+        EXPECT_EQ(doc->LastEdited(), Obj("beam"));
+        corview::automation::AutoObject *list = wrapper("dims");
+        ASSERT_NE(list, nullptr);
+        const QVariant none = QVariantList{QStringLiteral("R8"), QVariantList{1, 1}, QVariantList{1.0}};
+        EXPECT_TRUE(Invoke(*list, "floats", pa::CallKind::PropertyPut, {none}).IsSet());
+        EXPECT_EQ(doc->LastEdited(), Obj("beam"));
+    }
     // A refused record leaves the last edited object where it was.
     const pa::Error refused =
         Invoke(objects, "add", pa::CallKind::Method, {QStringLiteral("AbsPoint z 12 1 / 1 1 nowhere ;")});
     EXPECT_EQ(refused.Number, 11503);
-    EXPECT_EQ(doc->LastEdited(), Obj("dims"));
+    EXPECT_EQ(doc->LastEdited(), Obj("beam"));
     const pa::Error removed = Invoke(objects, "remove", pa::CallKind::Method, {QStringLiteral("dims")});
     EXPECT_FALSE(removed.IsSet()) << removed.Text().toStdString();
     EXPECT_EQ(Obj("dims"), nullptr);
     EXPECT_TRUE(groups().isEmpty());
+    // The last edited object removed: Edit/Last has nothing to open.
+    EXPECT_FALSE(Invoke(objects, "remove", pa::CallKind::Method, {QStringLiteral("beam")}).IsSet());
     EXPECT_EQ(doc->LastEdited(), nullptr);
 }
 

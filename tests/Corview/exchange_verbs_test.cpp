@@ -4,6 +4,7 @@
 // readers), reads hand-written table, GDF and SAT files, and its report
 // holds no error; then each verb line by line with good and bad words, the
 // message file holding the texts the verbs give.
+#include "document/error_texts.h"
 #include "app/command_files.h"
 #include "app/corview_app.h"
 #include "dialogs/import_dxf_dlg.h"
@@ -202,17 +203,23 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     Run(QStringLiteral("Select s0p0"));
     EXPECT_EQ(Run(QStringLiteral("File.Export3D.3DA w")),
               QStringLiteral(
-                  "Writer error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
+                  "Error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
     EXPECT_EQ(ReadAll(Out("w.3DA")), written);
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
-    EXPECT_TRUE(Run(QStringLiteral("File.Export3D.3DA p")).startsWith(QStringLiteral("Writer error 65;")));
+    EXPECT_TRUE(Run(QStringLiteral("File.Export3D.3DA p")).startsWith(QStringLiteral("Error 65;")));
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
-    // A surface that gives no facet (in error): no STL file, said so.
-    Run(QStringLiteral("Create BSurf badsurf 2 8 1x1 1x1 0 / 1 1 2 { s0p0 s0p1 s0p2 } ;"));
-    ASSERT_NE(kx_GetObjectFromName(Model(), "badsurf"), nullptr);
+    // A surface in error (read so from a file; a Create line would make
+    // none): no STL file, and the message names it with its error.
+    kx_OBJ bad = kx_CreateObjectFromSyntax(Model(), "BSurf badsurf 2 8 1x1 1x1 0 / 1 1 2 { s0p0 s0p1 s0p2 } ;",
+                                           nullptr);
+    ASSERT_NE(bad, nullptr);
+    kx_ForceValidTable(bad);
+    ASSERT_NE(kx_GetObjectError(bad), 0);
     Run(QStringLiteral("Select badsurf"));
     EXPECT_EQ(Run(QStringLiteral("File.Export3D.STL none")),
-              QStringLiteral("Writer error 52; no file was saved.\nThe surfaces gave no facet to write."));
+              QStringLiteral("Error 52; no file was saved.\nThe surfaces gave no facet to write.\n"
+                             "BSurf badsurf is in error: %1")
+                  .arg(GetKernelErrorText(kx_GetObjectError(bad)).trimmed()));
     EXPECT_FALSE(QFileInfo::exists(Out("none.STL")));
     Run(QStringLiteral("Select rs"));
     const QString neu = Run(QStringLiteral("File.Export.NEU n 3 0.01"));
@@ -231,12 +238,12 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     // Two dimensions: the surfaces, which the writer cannot mesh.
     Run(QStringLiteral("Select transom"));
     EXPECT_EQ(Run(QStringLiteral("File.Export.NEU s 2")),
-              QStringLiteral("Writer error %1; no file was saved.\na volume mesh cannot be made of surfaces")
+              QStringLiteral("Error %1; no file was saved.\na volume mesh cannot be made of surfaces")
                   .arg(KX_NEU_SURFACES));
     EXPECT_FALSE(QFileInfo::exists(Out("s.NEU")));
     Run(QStringLiteral("Select keel"));
     EXPECT_EQ(Run(QStringLiteral("File.Export.NEU k")),
-              QStringLiteral("Writer error 66; no file was saved.\nthere are no solids to write"));
+              QStringLiteral("Error 66; no file was saved.\nthere are no solids to write"));
 
     // PLX: the selected surfaces; nothing selected says so.
     Run(QStringLiteral("Select transom deck keel"));

@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -696,6 +698,16 @@ TEST_F(ObjectsTest, GeometryRefusals) {
     ASSERT_FALSE(flat.IsNull());
     const pa::Error inError = Try(flat, method, "EvalPlane", {});
     EXPECT_EQ(inError.Number, 12023);
+    // A surface that goes into error answers no box, as it answers no
+    // points: a 2 x 2 net told to have 3 columns.
+    const pa::Object net = objects.ObjectFrom(
+        Call(objects, "Add", {QStringLiteral("BSurf net 1 1 4x1 4x1 0 / 1 1 2 { s0p0 s0p1 s0p2 s0p3 } ;")}), e);
+    ASSERT_FALSE(net.IsNull());
+    EXPECT_EQ(ReadArr(Get(net, "BoundingBox")).values.size(), 6);
+    ASSERT_EQ(ReadArr(Get(net, "FixedIntegers")).values, (QVariantList{1, 1, 2}));
+    Put(net, "FixedIntegers", MakeArr("I2", {1, 3}, {I2(1), I2(1), I2(3)}));
+    EXPECT_EQ(Try(net, method, "EvalSurface", {MakeArr("R8", {1, 1, 1, 2}, {0.5, 0.5})}).Number, 12002);
+    EXPECT_EQ(Try(net, get, "BoundingBox", {}).Number, 12015);
     EXPECT_EQ(inError.Description, QStringLiteral("Plane is in error."));
 }
 
@@ -932,6 +944,20 @@ TEST_F(ObjectsTest, PictureOfTheFirstWireframeView) {
     EXPECT_EQ(Try(model, pa::CallKind::Method, "Picture", {5}).Number, 11000);
     const pa::Error e = Try(model, pa::CallKind::Method, "Picture", {dir.path()});
     EXPECT_EQ(e.Number, 11014);
+    // A FIFO or a device at the name is refused and left as it is: the
+    // picture is never renamed over it.
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("pipe.png")));
+    const QByteArray device = QFile::encodeName(dir.filePath(QStringLiteral("null.png")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const bool haveDevice = ::mknod(device.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    for (const QByteArray &target : {fifo, device}) {
+        if (target == device && !haveDevice) continue; // no right to make a device node here
+        SCOPED_TRACE(target.constData());
+        EXPECT_EQ(Try(model, pa::CallKind::Method, "Picture", {QFile::decodeName(target), 100}).Number, 11014);
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.constData(), &st), 0);
+        EXPECT_TRUE(target == fifo ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode));
+    }
 
     // With a second wireframe window, turned, the picture still comes from
     // the first one, unchanged to the pixel.
@@ -966,6 +992,70 @@ TEST_F(ObjectsTest, PictureOfTheFirstWireframeView) {
 
 // The remaining setters and getters against the kernel doing the same on
 // its own copy of the model.
+// A put the kernel refuses answers the member's error and changes nothing:
+// texts no record can hold, a knot list or an offset surface left without
+// a value, a poly curve given a new count of supports. The model saved
+// after them reads back without an error.
+TEST_F(ObjectsTest, RefusedPutsAnswerTheirErrorAndChangeNothing) {
+    pa::Error e;
+    const QString file = dir.filePath(QStringLiteral("w.3DA"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0 0 0 0\n2 1 0 0\n2 1 1 0\n");
+    }
+    const pa::Object wire = objects.ObjectFrom(
+        Call(objects, "Add", {QStringLiteral("WireFrame wf 3 1 / \"%1\" * ;").arg(file)}), e);
+    ASSERT_FALSE(wire.IsNull()) << e.Text().toStdString();
+    const QString stored = Get(wire, "String", {I2(1)}).toString();
+    for (const QString &bad : {QStringLiteral("a\"b"), QStringLiteral("two\nlines")}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_EQ(Try(wire, pa::CallKind::PropertyPut, "String", {I2(1), bad}).Number, 12013);
+        EXPECT_EQ(Try(wire, pa::CallKind::PropertyPut, "FixedStrings", {Strings({bad})}).Number, 12013);
+        EXPECT_EQ(Get(wire, "String", {I2(1)}).toString(), stored);
+    }
+
+    const pa::Object knots =
+        objects.ObjectFrom(Call(objects, "Add",
+                                {QStringLiteral("KnotList kn\n    A:KXKListCount(1)\n    A:KXKListSize0(4) /\n"
+                                                "    { 0 0.25 0.5 1 } ;")}),
+                           e);
+    ASSERT_FALSE(knots.IsNull());
+    const pa::Object shell = Named("shell");
+    for (const pa::Object &o : {knots, shell}) {
+        const QVariantList before = ReadArr(Get(o, "Floats")).values;
+        EXPECT_EQ(Try(o, pa::CallKind::PropertyPut, "Floats", {Doubles({})}).Number, 12010);
+        EXPECT_EQ(ReadArr(Get(o, "Floats")).values, before);
+    }
+
+    const pa::Object poly = objects.ObjectFrom(
+        Call(objects, "Add", {QStringLiteral("PolyCurve pc 10 1 8x2 / * { st0 .5 st1 1 } ;")}), e);
+    ASSERT_FALSE(poly.IsNull());
+    {
+        const QVariantList before = ReadArr(Get(poly, "Supports")).values;
+        QVariantList more = before;
+        more << Path(Named("st2"));
+        const pa::Error grown =
+            Try(poly, pa::CallKind::PropertyPut, "Supports", {MakeArr("DISPATCH", {1, int(more.size())}, more)});
+        if (grown.IsSet())
+            EXPECT_EQ(ReadArr(Get(poly, "Supports")).values, before) << grown.Text().toStdString();
+        else
+            EXPECT_EQ(ReadArr(Get(poly, "Supports")).values.size(), more.size());
+    }
+
+    // Saved, the model reads back in the kernel without an object in error.
+    Call(model, "Save", {});
+    kx_MODEL back = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(QFile::encodeName(modelFile).constData(), nullptr, &back), 0);
+    for (const char *name : {"kn", "shell", "wf"}) {
+        kx_OBJ o = kx_GetObjectFromName(back, name);
+        ASSERT_NE(o, nullptr) << name;
+        kx_ForceValidTable(o);
+        EXPECT_EQ(kx_GetObjectError(o), 0) << name;
+    }
+    kx_DestroyModel(back);
+}
+
 TEST_F(ObjectsTest, SettersAgreeWithTheKernel) {
     const pa::Object p = Named("s0p0"), hull = Named("hull"), transom = Named("transom");
     Put(p, "Weight", 2.5);

@@ -178,6 +178,50 @@ TEST(ProgramSettings, SectionsAndKeysAreMatchedWithoutRegardToCase) {
     EXPECT_EQ(text.count("istory="), 1) << text.toStdString();
 }
 
+// A profile written by hand is kept as written: a macro's arguments with
+// quotes split as the user wrote them, and a later change (a macro added)
+// rewrites no other line. Typed in the dialog, the same text splits alike.
+TEST(ProgramSettings, HandWrittenMacrosKeepTheirQuotingAndTheirLines) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.ini"));
+    const QByteArray hand = "; my tools\n[Macros]\nMacro1:Name=Hull\nMacro1:Command=/usr/bin/env\n"
+                            "Macro1:Arguments=one \"two words\"\nMacro1:OnMenu=yes\n\n[Display]\nWFRepaint=3\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(hand);
+    }
+    const QStringList two{QStringLiteral("one"), QStringLiteral("two words")};
+    {
+        platform::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+        EXPECT_EQ(MacroArgumentList(ReadMacro(p, 1, true).arguments), two);
+        MacroRecord added;
+        added.name = QStringLiteral("Typed");
+        added.command = QStringLiteral("/usr/bin/env");
+        added.arguments = QStringLiteral("one \"two words\"");
+        WriteMacro(p, 2, added);
+        EXPECT_EQ(MacroArgumentList(ReadMacro(p, 2, true).arguments), two);
+    }
+    const QByteArray text = ReadFileBytes(path);
+    EXPECT_TRUE(text.startsWith(hand.left(hand.indexOf("\n\n[Display]")))) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n[Display]\nWFRepaint=3\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("%3A")) << text.toStdString();
+    platform::Profile back(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    EXPECT_EQ(MacroCount(back), 2);
+    for (int n : {1, 2})
+        EXPECT_EQ(MacroArgumentList(ReadMacro(back, n, true).arguments), two) << n;
+    // A profile an earlier version wrote (keys escaped, values quoted and
+    // escaped) reads as it meant.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Macros]\nMacro1%3AName=Old\nMacro1%3AArguments=\"one \\\"two words\\\"\"\n");
+    }
+    platform::Profile old(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    EXPECT_EQ(ReadMacro(old, 1, true).name, QStringLiteral("Old"));
+    EXPECT_EQ(MacroArgumentList(ReadMacro(old, 1, true).arguments), two);
+}
+
 TEST(ProgramSettings, RealsAreReadInTheCLocaleWhateverTheProcessLocale) {
     EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("0.25")), 0.25);
     EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("1.5e2x")), 150.0);

@@ -110,7 +110,7 @@ TEST_F(ExportVerbsTest, FailuresLeaveTheOldFileAndSaySoInWords)
     Select({"keel"});
     VerbRun r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT keep"));
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(r.message, QStringLiteral("Writer error 52; no file was saved."));
+    EXPECT_EQ(r.message, QStringLiteral("Error 52; no file was saved."));
     QFile f(keep);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old contents\n"));
@@ -118,23 +118,25 @@ TEST_F(ExportVerbsTest, FailuresLeaveTheOldFileAndSaySoInWords)
     // The point-and-normal and grid exports report their failures (they
     // used to say nothing).
     r = Run(kPTN, "File.Export3D.PTN", QStringLiteral("File.Export3D.PTN n"));
-    EXPECT_EQ(r.message, QStringLiteral("Writer error 52; no file was saved."));
+    EXPECT_EQ(r.message, QStringLiteral("Error 52; no file was saved."));
     EXPECT_TRUE(r.reported);
     doc->ClearSelection();
     r = Run(kGRA, "File.Export3D.GRA", QStringLiteral("File.Export3D.GRA g"));
-    EXPECT_EQ(r.message, QStringLiteral("Writer error 59; no file was saved."));
+    EXPECT_EQ(r.message, QStringLiteral("Error 59; no file was saved."));
     EXPECT_TRUE(r.reported);
     EXPECT_FALSE(QFileInfo::exists(Path("g.GRA")));
 
     // A target that cannot be written (a folder of that name).
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("box.PAT")));
     r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT box.PAT"));
-    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error 2; no file was saved.\n")))
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Error 2; no file was saved.\n")))
         << r.message.toStdString();
 
     // OBJ needs a selected object.
     r = Run(kOBJ, "File.Export3D.OBJ", QStringLiteral("File.Export3D.OBJ o"));
-    EXPECT_EQ(r.message, QStringLiteral("Writer error 1; no file was saved."));
+    // The words of the language first, the reason after them.
+    EXPECT_EQ(r.message, QStringLiteral("Error 1; no file was saved.\nNo object is selected: the OBJ file is "
+                                        "written from the first selected object."));
     EXPECT_FALSE(QFileInfo::exists(Path("o.OBJ")));
 }
 
@@ -156,7 +158,7 @@ TEST_F(ExportVerbsTest, UnwritableTargetsAreFailuresOfEveryWriter)
         ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(c.file)));
         const VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" ") + c.file);
         EXPECT_EQ(r.result, 0);
-        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error %1; no file was saved.").arg(c.code)))
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Error %1; no file was saved.").arg(c.code)))
             << c.name << ": " << r.message.toStdString();
         // The file is named, with what the user can do about it.
         EXPECT_TRUE(r.message.contains(QStringLiteral("\nThe file %1 could not be written; ").arg(Path(c.file))))
@@ -195,7 +197,7 @@ TEST_F(ExportVerbsTest, HugeCoordinatesAreRefusedInWordsAndLargeOnesReadBack)
         Select({"hgs"});
         const VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" ") + c.file);
         EXPECT_TRUE(
-            r.message.startsWith(QStringLiteral("Writer error ")) &&
+            r.message.startsWith(QStringLiteral("Error ")) &&
             r.message.contains(QStringLiteral("no file was saved.\n%1; nothing was written").arg(c.refusal)))
             << c.name << ": " << r.message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(Path(c.file))) << c.name;
@@ -259,7 +261,7 @@ TEST_F(ExportVerbsTest, FullDiskFailsInWordsAndKeepsTheOldFile)
     const VerbRun r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT full"));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error 2; no file was saved.\n")))
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Error 2; no file was saved.\n")))
         << r.message.toStdString();
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -607,7 +609,7 @@ TEST_F(ExportVerbsTest, PanelVerbsSaveNoFileWhenNoSurfaceGivesAPanel)
     for (const auto &[verb, name, ext] : {std::tuple{kPNL, "File.Export3D.PNL", "PNL"},
                                           std::tuple{kNTL, "File.Export3D.NTL", "NTL"}}) {
         const VerbRun r = Run(verb, name, QString::fromLatin1(name) + QStringLiteral(" none"));
-        EXPECT_EQ(r.message, QStringLiteral("Writer error 52; no file was saved.\nThe objects gave no panels to write."));
+        EXPECT_EQ(r.message, QStringLiteral("Error 52; no file was saved.\nThe objects gave no panels to write."));
         EXPECT_FALSE(QFileInfo::exists(Path((QByteArray("none.") + ext).constData()))) << ext;
     }
     EXPECT_EQ(DocExport::ExportPNL(*doc, Path("doc.PNL"), 0, 0, 0, 0.001), DocExport::kExportNothingSelected);

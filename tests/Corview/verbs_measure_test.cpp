@@ -364,6 +364,17 @@ TEST_F(MeasureVerbs, CurvesPointsSolidsAndForming)
     EXPECT_NEAR(at[0], 2, 1e-3);
     EXPECT_NEAR(at[1], 1, 1e-3);
     EXPECT_NEAR(at[2], 0, 1e-3);
+    // A line that starts past the crossing: the foot lies before its start,
+    // at s = (0 - 2) / (5 - 2) along it, on the start's other side.
+    Build("e3", "AbsBead", {kx_GetObjectFromName(model, "pl"), 0.2});
+    Build("vm", "Line", {kx_DEFAULTOBJECT, Point(2, 1, 2), Point(2, 1, 5)}, {8, 1});
+    Build("e4", "AbsBead", {kx_GetObjectFromName(model, "vm"), 0.9});
+    Run("Select e3 e4");
+    text = Run("LineXCurve");
+    EXPECT_EQ(text.rfind("t = ", 0), 0u) << text;
+    double s = 0;
+    ASSERT_EQ(kx_GetObjectReal(kx_GetObjectFromName(model, "e4"), 0, &s), 0);
+    EXPECT_NEAR(s, -2.0 / 3.0, 1e-3);
 }
 
 TEST_F(MeasureVerbs, SelectionsThatDoNotFit)

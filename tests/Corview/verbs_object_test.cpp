@@ -2,6 +2,8 @@
 // visibility, layers, replacement, sorting, renaming, components and copies.
 #include "support/verb_fixture_b.h"
 
+#include "document/replace_support.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -125,18 +127,24 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
         EXPECT_EQ(kx_NObjects(model), objects);
     }
 
-    // An object made in error stays as made: "Object had error %d." with
-    // the number users see, no redraw of the model, no undo image, the
-    // current object unchanged. Limits the wrong way round, units that do not match: the
-    // model saved with them reads back with the same records.
+    // A line whose object comes out in error fails and leaves nothing:
+    // "Object had error %d." with the number users see, no object, no
+    // placeholder, no redraw of the model, no undo image, the model
+    // unchanged and the current object kept. Limits the wrong way round,
+    // units that do not match, a record short of its values, an arc
+    // through points in a line (in error only once it is evaluated).
     const struct {
         const char *line, *name;
-    } inError[] = {{"Create Variable lim / 5 ( 10, 1 ) ;", "lim"}, {"Create Formula fm / { v + 1 } M ;", "fm"}, {"Create RelPoint bad 9 1 / a 1 2 ;", "bad"},
-                   // In error only once it is evaluated.
-                   {"Create Arc arc 10 1 8x1 / * 4 k1 k2 k3 ;", "arc"}};
+        int number; // the error number users see; 0: any
+    } inError[] = {{"Create Variable lim / 5 ( 10, 1 ) ;", "lim", 191},
+                   {"Create Formula fm / { v + 1 } M ;", "fm", 0},
+                   {"Create RelPoint bad 9 1 / a 1 2 ;", "bad", 104},
+                   {"Create AbsPoint zz 1 1 / 1 2 ;", "zz", 104},
+                   {"Create Arc arc 10 1 8x1 / * 4 k1 k2 k3 ;", "arc", 0}};
     for (const char *line : {"Create AbsPoint k1 12 1 / 1 2 3 ;", "Create AbsPoint k2 12 1 / 4 -1 0.5 ;",
                              "Create AbsPoint k3 12 1 / -2 5 5.5 ;"})
         Run(ObjectLayerVerbs(), 29, line);
+    const int withPoints = kx_NObjects(model);
     for (const auto &c : inError) {
         SCOPED_TRACE(c.line);
         Select("a");
@@ -145,33 +153,26 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
         view.hints.clear();
         doc->SetModifiedFlag(false);
         Run(ObjectLayerVerbs(), 29, c.line);
-        // Kept, so the model has changed: saved, asked about or copied at
-        // the end like any other change.
-        EXPECT_TRUE(doc->IsModified());
-        kx_OBJ made = kx_GetObjectFromName(model, c.name);
-        ASSERT_NE(made, nullptr);
-        const int error = kx_GetObjectError(made);
-        ASSERT_NE(error, 0);
-        EXPECT_EQ(Reported(), "Object had error " + std::to_string(kx_GetErrorNumber(error)) + ".");
+        EXPECT_EQ(kx_GetObjectFromName(model, c.name), nullptr);
+        EXPECT_EQ(kx_NObjects(model), withPoints);
+        EXPECT_FALSE(doc->IsModified());
+        const std::string said = Reported();
+        EXPECT_EQ(said.rfind("Object had error ", 0), 0u) << said;
+        EXPECT_NE(said.find(".\nNo object was created."), std::string::npos) << said;
+        if (c.number)
+            EXPECT_EQ(said, "Object had error " + std::to_string(c.number) + ".\nNo object was created.");
         EXPECT_EQ(doc->ChangeCounter(), images);
-        // The object's error is shown (its own hint); the model is not
-        // redrawn.
         EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), int(HINT_MODEL_CHANGED)), 0);
         EXPECT_EQ(doc->CurrentObject(), O("a"));
     }
-    EXPECT_EQ(kx_GetErrorNumber(kx_GetObjectError(O("lim"))), 191);
-    EXPECT_EQ(kx_NObjects(model), objects + 7);
+    // The next save holds none of them.
     const QString saved = dir.filePath(QStringLiteral("kept.vz2"));
     ASSERT_TRUE(doc->OnSaveDocument(saved));
-    CVzfDoc *again = tmpl.OpenDocumentFile(saved);
-    ASSERT_NE(again, nullptr);
-    for (const char *name : {"lim", "fm", "bad", "arc"}) {
-        kx_OBJ back = kx_GetObjectFromName(again->Model(), name);
-        EXPECT_NE(back, nullptr) << name;
-        if (back) EXPECT_EQ(kx_GetObjectError(back), kx_GetObjectError(O(name))) << name;
-    }
-    again->OnCloseDocument();
-    delete again;
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    for (const char *record : {"Variable lim ", "Formula fm ", "RelPoint bad ", "AbsPoint zz ", "Arc arc "})
+        EXPECT_FALSE(text.contains(record)) << record;
 }
 
 TEST_F(ObjectVerbs, DeleteShowHideAndTopoSort)
@@ -310,6 +311,33 @@ TEST_F(ObjectVerbs, RefusedReplaceKeepsTheOldObjectAndItsDependents)
     double g = 0;
     ASSERT_EQ(kx_GetRealValue(O("g"), &g), 1);
     EXPECT_DOUBLE_EQ(g, 3.75);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->ChangeCounter(), changes);
+}
+
+// The same object selected twice never replaces itself: the Replace verb
+// asks what Edit/Replace asks, refuses, and the object and its dependents
+// stay as they were.
+TEST_F(ObjectVerbs, AnObjectSelectedTwiceIsNoReplacementForItself)
+{
+    const int changes = doc->ChangeCounter();
+    doc->SetModifiedFlag(false);
+    for (bool quiet : {true, false}) {
+        Select("a a");
+        ASSERT_EQ(doc->GetCurrentSelectionSetSize(), 2);
+        EXPECT_FALSE(CanEditReplace(*doc));
+        Run(ObjectLayerVerbs(), 60, "Replace 1", quiet);
+        const QString why = QStringLiteral("'a' does not qualify as a replacement for 'a'");
+        if (quiet)
+            EXPECT_EQ(interp.LastOutcome().failure, why);
+        else {
+            ASSERT_FALSE(host.told.isEmpty());
+            EXPECT_EQ(host.told.last(), why);
+        }
+        ASSERT_NE(kx_GetObjectFromName(model, "a"), nullptr);
+        EXPECT_TRUE(kx_IsSupport(O("ln"), O("a")));
+        EXPECT_TRUE(kx_IsSupport(O("r"), O("a")));
+    }
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->ChangeCounter(), changes);
 }

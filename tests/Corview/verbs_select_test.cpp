@@ -58,8 +58,6 @@ TEST_F(SelectVerbs, WordsAndSelectionsGiveTheirTextsAndSelections)
          "\nAt least one support and one dependent must be selected.\nand nsupports must be specified."},
         {159, "a lr", "SelectIntermedObjs 2", "a lr",
          "\nSelection set must contain at least 1 support and 1 dependent."},
-        {159, "a lr", "SelectIntermedObjs x", "a lr",
-         "\nSelection set must contain at least 1 support and 1 dependent."},
         {165, "sup", "SelectForComponent", "sup", "\nRequires 2 ObjectLists selected"},
         {165, "sup k", "SelectForComponent", "sup k", "\nRequires 2 ObjectLists selected"},
         {178, "a b", "~ScrambleSS 3", "a b", "<none>"},
@@ -75,6 +73,11 @@ TEST_F(SelectVerbs, WordsAndSelectionsGiveTheirTextsAndSelections)
                                                            : std::string(c.reported);
         EXPECT_EQ(Reported(), expected);
     }
+    // A count that is not a number is no count (the interpreter refuses
+    // the line whole); the selection stays.
+    Select("a lr");
+    EXPECT_THROW(Run(SelectionVerbs(), 159, "SelectIntermedObjs x"), MalformedNumber);
+    EXPECT_EQ(Selection(), "a lr");
 }
 
 TEST_F(SelectVerbs, EveryVerbButWildcardNeedsAModel)

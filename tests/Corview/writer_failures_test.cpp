@@ -313,10 +313,10 @@ TEST_F(WriterFailuresTest, EveryExportVerbWithNothingToWriteFailsAndWritesNoFile
             exports.push_back(row);
     }
     ASSERT_GE(exports.size(), 15u);
-    // Objects in error, made as a user makes them.
-    interp.ExecuteCommand(QStringLiteral("Create AbsPoint bad 9 1 / s0p0 1 2 ;"), true, CommandSource::CommandFile);
-    interp.ExecuteCommand(QStringLiteral("Create BSurf badsurf 1 1 4x1 4x1 0 / 1 1 2 { s0p0 s5p0 ;"), true,
-                          CommandSource::CommandFile);
+    // Objects in error, as a model file may hold them (a Create line
+    // reported failed leaves none).
+    kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint bad 9 1 / s0p0 1 2 ;", nullptr);
+    kx_CreateObjectFromSyntax(doc->Model(), "BSurf badsurf 1 1 4x1 4x1 0 / 1 1 2 { s0p0 s5p0 ;", nullptr);
     for (const char *name : {"bad", "badsurf"})
         if (Obj(name)) kx_ForceValidTable(Obj(name));
     ASSERT_TRUE(Obj("bad") && kx_GetObjectError(Obj("bad")) != 0);

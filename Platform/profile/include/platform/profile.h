@@ -1,12 +1,12 @@
-// The application's profile: an INI file of sections and keys, read and
-// written through QSettings. Values are kept as text; booleans are the
-// strings "yes" and "no".
+// The application's profile: an INI file of sections and keys. Values are
+// kept as text, read as the file has them and written as given; booleans
+// are the strings "yes" and "no". A write changes the lines of its keys
+// only: a file written by hand keeps its other lines, its spelling of keys
+// and its quoting.
 #pragma once
 
 #include <QString>
 #include <memory>
-
-class QSettings;
 
 namespace platform {
 
@@ -37,7 +37,8 @@ public:
     bool sync();
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    struct Store;
+    std::unique_ptr<Store> m_store;
 };
 
 } // namespace platform
