@@ -502,10 +502,17 @@ int kx_SurfPointLevel1(kx_OBJ o, const double uv[2], const int side[2], double p
     if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE) return 0;
     const bool inside = uv[0] >= 0.0 && uv[0] <= 1.0 && uv[1] >= 0.0 && uv[1] <= 1.0;
     const NURBSurface *form = exactSurfaceForm(o);
+    // A parameter within 1e-6 of a break line (of level 1 or 2) lies on it
+    // on either road: it is snapped onto the line, reported, and answered
+    // from the side asked.
+    double t[2] = {uv[0], uv[1]};
+    int brk[2] = {0, 0};
+    for (int d = 0; d < 2; ++d)
+        if (kx_IsOnSurfaceBreakline(o, &t[d], d + 1, 2, 1e-6)) brk[d] = 1;
     if (!form && tablesAllowed(o) && inside && kx_GetObjectValid(o)) {
         double p[3], a[3], b[3];
-        int brk[2] = {0, 0};
-        if (!kx_SurfaceHermitePoint(o, uv, side, 1, 1, p, a, b, nullptr, brk)) return 0;
+        int cell[2] = {0, 0};
+        if (!kx_SurfaceHermitePoint(o, t, side, 1, 1, p, a, b, nullptr, cell)) return 0;
         std::memcpy(point, p, sizeof p);
         std::memcpy(du, a, sizeof a);
         std::memcpy(dv, b, sizeof b);
@@ -515,13 +522,8 @@ int kx_SurfPointLevel1(kx_OBJ o, const double uv[2], const int side[2], double p
         }
         return 1;
     }
-    double t[2] = {uv[0], uv[1]};
-    int brk[2] = {0, 0};
     for (int d = 0; d < 2; ++d)
-        if (kx_IsOnSurfaceBreakline(o, &t[d], d + 1, 2, 1e-6)) {
-            brk[d] = 1;
-            t[d] += (side && side[d]) ? 1e-12 : -1e-12;
-        }
+        if (brk[d]) t[d] += (side && side[d]) ? 1e-12 : -1e-12;
     KArray U, V, R;
     kx_Redim(&U, 1, 0, 0);
     kx_Redim(&V, 1, 0, 0);
