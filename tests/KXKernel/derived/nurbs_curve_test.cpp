@@ -84,6 +84,11 @@ TEST_F(NurbsCurveTest, Errors) {
         {"SameKnots", same, ones, 3, 6, {KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS}},
         // (1 - t)^2 - 2t(1 - t) + t^2 = (1 - 2t)^2 vanishes at t = 0.5.
         {"ZeroWeight", kx_DEFAULTOBJECT, {1, -1, 1}, 2, 3, {KX_ERR_NURB_ZERO_WEIGHTS}},
+        // The weight function of a quadratic with weights 1 0 0 0 1 is 0 on
+        // the whole middle span (0 / 0 there is no point, not the origin),
+        // and with all weights 0 everywhere (no B-spline either).
+        {"ZeroSpan", kx_DEFAULTOBJECT, {1, 0, 0, 0, 1}, 2, 5, {KX_ERR_NURB_ZERO_WEIGHTS}},
+        {"AllZero", kx_DEFAULTOBJECT, {0, 0, 0, 0, 0, 0}, 3, 6, {KX_ERR_NURB_ZERO_WEIGHTS}},
         {"KnotUnits", unitKnots, ones, 3, 6, {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION}},
     };
     for (const Case &c : cases) {
