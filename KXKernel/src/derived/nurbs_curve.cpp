@@ -8,7 +8,6 @@
 #include <string>
 
 #include "derived/derived_evaluators.h"
-#include "kxkernel/kxbase.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/derived.h"
 #include "kxkernel/error_codes.h"
@@ -76,23 +75,20 @@ struct CurrentTable {
 };
 thread_local CurrentTable *CurrentTable::top = nullptr;
 
-// The first parameter of the list where the weight function vanishes
-// (within rounding of the largest weight), or false when it vanishes at
-// none. There the curve is a zero divisor, even where the weighted points
-// vanish with it: 0 / 0 is no point of the curve (weights 1 0 0 0 1 of a
-// quadratic, or weights all 0).
+// The first parameter of the list where the weight function is 0, or
+// false when it is 0 at none. There the curve is a zero divisor, even where
+// the weighted points vanish with it: 0 / 0 is no point of the curve
+// (weights 1 0 0 0 1 of a quadratic, or weights all 0). A weight function
+// that is tiny but not 0 (a weight of 1e-300) still divides.
 bool weightVanishes(int k, int n, const s_Array *knots, const s_Array *coefs, const s_Array *params,
                     double *failT) {
-    double wmax = 0;
-    for (int i = 1; i <= n; ++i)
-        wmax = std::fmax(wmax, std::fabs(kx::A3(coefs, i, 0, 0)));
     const int lo = params->lower[0], hi = params->upper[0];
     if (hi < lo) return false;
     KArray W;
     kx_Redim(&W, 3, lo, hi, 0, 0, 0, 0);
     kx_BSplineCurveEval(k, n, 0, 0, knots, coefs, params, 0, &W);
     for (int i = lo; i <= hi; ++i)
-        if (!(std::fabs(kx::A3(&W, i, 0, 0)) > kx_TINY * wmax)) {
+        if (!(std::fabs(kx::A3(&W, i, 0, 0)) > 0.0)) {
             *failT = kx::A1(params, i);
             return true;
         }

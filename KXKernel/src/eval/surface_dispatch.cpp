@@ -5,11 +5,14 @@
 // directly only outside them. Also the single-point queries, bilinear
 // interpolation in the point table and the 3-D image of a snake's (u, v).
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "core/evaluators.h"
 #include "core/work_counts.h"
 #include "eval/eval_toolkit.h"
@@ -145,9 +148,13 @@ bool tablesAllowed(kx_OBJ o) {
 // Records error 132 with the grid point where a weight sum vanished.
 void zeroWeightError(kx_OBJ o, double u, double v) {
     if (!evaluating(o)) return;
-    char text[80];
-    std::snprintf(text, sizeof text, "%d %10.3e %10.3e", 17, u, v);
-    kx_SetObjectErrorDetails(o, text);
+    // "%d %10.3e %10.3e" in the C locale, whatever the process's.
+    kxi::ReportWriter w;
+    w.integer(17).text(" ").scientific(u, 3, 10).text(" ").scientific(v, 3, 10);
+    std::string text = w.str();
+    for (char &c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    kx_SetObjectErrorDetails(o, text.c_str());
     kx_SetObjectError(o, KX_ERR_NURBSURF_ZERO_WEIGHTS);
 }
 

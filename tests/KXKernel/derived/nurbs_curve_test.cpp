@@ -3,10 +3,12 @@
 // fewer control points than the order.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <string>
 
 #include "derived/derived_support.h"
+#include "support/comma_locale.h"
 #include "support/nurbs_ref.h"
 
 namespace {
@@ -105,6 +107,16 @@ TEST_F(NurbsCurveTest, Errors) {
             EXPECT_EQ(std::string(details), "18  5.000e-01");
         }
     }
+    // The details are the same text under a comma locale.
+    const std::string was = std::setlocale(LC_ALL, nullptr);
+    if (!kxtest::useCommaDecimalLocale()) GTEST_SKIP() << "no comma-decimal locale installed";
+    kx_OBJ o = curve("ZeroWeightDe", kx_DEFAULTOBJECT, {1, -1, 1}, 2, 3);
+    const int e = dtest::tableError(o);
+    const char *details = kx_GetObjectErrorDetails(o);
+    const std::string text = details ? details : "";
+    std::setlocale(LC_ALL, was.c_str());
+    EXPECT_EQ(e, KX_ERR_NURB_ZERO_WEIGHTS);
+    EXPECT_EQ(text, "18  5.000e-01");
 }
 
 } // namespace
