@@ -135,8 +135,8 @@ int kx_ClassifyLocationWRTBlock(const double point[3], const double block[18]) {
     constexpr double kOnBlock = 1e-9;
     double scale = 0;
     for (int c = 0; c < 3; ++c)
-        scale = std::max({scale, block[15 + c] - block[12 + c], std::fabs(block[12 + c]), std::fabs(block[15 + c]),
-                          std::fabs(block[c])});
+        scale = std::max({scale, block[15 + c] - block[12 + c], std::fabs(block[12 + c]),
+                          std::fabs(block[15 + c]), std::fabs(block[c])});
     const double tol = kOnBlock * scale;
     bool inside = true, within = true;
     for (int c = 0; c < 3; ++c) {

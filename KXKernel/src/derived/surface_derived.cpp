@@ -1,7 +1,7 @@
 // Shared pieces of the surfaces and curves built from other objects, and
 // the one install function of the group.
-#include "base/report_writer.h"
 #include "derived/surface_derived.h"
+#include "base/report_writer.h"
 
 #include <cstdio>
 #include <cstring>

@@ -40,7 +40,8 @@ std::string num(double v, int places, int width) {
 bool nextField(FILE *f, std::string &field) {
     field.clear();
     int c;
-    while ((c = std::fgetc(f)) != EOF && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'))
+    while ((c = std::fgetc(f)) != EOF &&
+           (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'))
         ;
     while (c != EOF && !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')) {
         field.push_back(char(c));
@@ -243,7 +244,8 @@ int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuck
                 body += num(X * L, 3, 8) + "\n " + num(g, 3) + "\n";
                 for (int i = 0; i < g; ++i) {
                     const int flag = pts[size_t(i)].knuckle && i > 0 && i < g - 1 ? 1 : 0;
-                    body += num(pts[size_t(i)].y * L, 3, 8) + " " + num(pts[size_t(i)].z * L, 3, 8) + "    " + num(flag) + "\n";
+                    body += num(pts[size_t(i)].y * L, 3, 8) + " " + num(pts[size_t(i)].z * L, 3, 8) + "    " +
+                            num(flag) + "\n";
                 }
                 e += 1 + g;
             } else {

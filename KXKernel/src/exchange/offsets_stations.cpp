@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/regular_file.h"
-#include "base/report_writer.h"
 #include "base/replacing_file.h"
+#include "base/report_writer.h"
 #include "core/work_counts.h"
 #include "exchange/offsets_internal.h"
 #include "kxkernel/access.h"

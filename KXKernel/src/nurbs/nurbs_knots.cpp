@@ -357,8 +357,10 @@ int kx_IsBSplineMonotone(int k, const s_Array *coefs) {
     for (int s : {1, -1}) {
         bool fails = false;
         for (int i = 2; i <= n && !fails; ++i) {
-            if ((at(i) - at(i - 1)) * s < -tol) fails = true;
-            else if (i >= k && std::fabs(at(i) - at(i - k + 1)) <= tol) fails = true;
+            if ((at(i) - at(i - 1)) * s < -tol)
+                fails = true;
+            else if (i >= k && std::fabs(at(i) - at(i - k + 1)) <= tol)
+                fails = true;
         }
         if (!fails) return s;
     }

@@ -109,7 +109,8 @@ constexpr double kJoinTol = 1e-4;
 // the two pieces, "u,v", the gap and the tolerance, in the C locale.
 std::string loopGapDetails(int a, int b, double gap) {
     kxi::ReportWriter w;
-    w.integer(8).text(" ").integer(a).text(" ").integer(b).text(" u,v ").fixed(gap, 6).text(" ").fixed(kJoinTol, 6);
+    w.integer(8).text(" ").integer(a).text(" ").integer(b).text(" u,v ").fixed(gap, 6).text(" ").fixed(
+        kJoinTol, 6);
     return w.str();
 }
 
@@ -651,7 +652,8 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
             }
         const double gap = dist(endOf(last), startOf(first));
         if (gap > kJoinTol) {
-            std::snprintf(text, sizeof text, "%s", loopGapDetails(int(last + 1), int(first + 1), gap).c_str());
+            std::snprintf(text, sizeof text, "%s",
+                          loopGapDetails(int(last + 1), int(first + 1), gap).c_str());
             return fail(o, KX_ERR_TRIMSURF_LOOPS_NOT_CLOSED, text);
         }
     }

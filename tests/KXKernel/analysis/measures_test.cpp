@@ -533,7 +533,8 @@ TEST_F(Measures, ArcLengthServiceMeasuresAnArcByItsConstruction) {
     auto on = [&](const char *n, double f) {
         return point(model, n, R * std::cos(f * a), R * std::sin(f * a), 0);
     };
-    kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, on("p0", 0), on("p1", 0.5), on("p2", 1)}, {2, 1, 1});
+    kx_OBJ arc =
+        build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, on("p0", 0), on("p1", 0.5), on("p2", 1)}, {2, 1, 1});
     ASSERT_NE(arc, nullptr);
     struct Case {
         double t0, t1;
@@ -553,9 +554,10 @@ TEST_F(Measures, ArcLengthServiceMeasuresAnArcByItsConstruction) {
 // the length from 0 to 0.5 is that of 0.8 of the half circle (2.4 pi).
 TEST_F(Measures, ArcLengthUpToTheCornerOfARelabel) {
     kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.8, 1.0}, {1}, {3});
-    kx_OBJ arc = build(model, "ARC", "Arc",
-                       {rl, point(model, "p0", 3, 0, 0), point(model, "p1", 0, 3, 0), point(model, "p2", -3, 0, 0)},
-                       {16, 1, 1});
+    kx_OBJ arc =
+        build(model, "ARC", "Arc",
+              {rl, point(model, "p0", 3, 0, 0), point(model, "p1", 0, 3, 0), point(model, "p2", -3, 0, 0)},
+              {16, 1, 1});
     ASSERT_NE(arc, nullptr);
     ASSERT_TRUE(kx_ForceValidTable(arc));
     const s_Break *corner = nullptr;

@@ -372,7 +372,8 @@ TEST_F(SolidChecks, PointsOnABlockInATurnedFrameAreOnIt) {
         kx_OBJ px = point(model, nm("px").c_str(), w[0], w[1], w[2]);
         world(0, 1, 0, w);
         kx_OBJ py = point(model, nm("py").c_str(), w[0], w[1], w[2]);
-        kx_OBJ frame = build(model, nm("FR").c_str(), "Frame3", {point(model, nm("po").c_str(), O[0], O[1], O[2]), px, py});
+        kx_OBJ frame = build(model, nm("FR").c_str(), "Frame3",
+                             {point(model, nm("po").c_str(), O[0], O[1], O[2]), px, py});
         const double lo[3] = {-0.3, 0.1, -1.1}, hi[3] = {1.7, 0.6, 0.35};
         double ca[3], cb[3];
         world(lo[0], lo[1], lo[2], ca);
@@ -396,7 +397,8 @@ TEST_F(SolidChecks, PointsOnABlockInATurnedFrameAreOnIt) {
                     world(f[0], f[1], f[2], w);
                     // Through a point object, as the selection by block reads it.
                     double p[3];
-                    ASSERT_TRUE(kx_EvalPoint(point(model, (nm("q") + std::to_string(n++)).c_str(), w[0], w[1], w[2]), p));
+                    ASSERT_TRUE(kx_EvalPoint(
+                        point(model, (nm("q") + std::to_string(n++)).c_str(), w[0], w[1], w[2]), p));
                     const int cls = kx_ClassifyLocationWRTBlock(p, b);
                     EXPECT_EQ(cls, 2) << tag << " " << i << j << k;
                     on += cls == 2;
@@ -406,11 +408,15 @@ TEST_F(SolidChecks, PointsOnABlockInATurnedFrameAreOnIt) {
         struct Near {
             double a, b, c;
             int cls;
-        } near[] = {{0.7, 0.35, -0.375, 1}, {hi[0] - e, 0.35, -0.375, 1}, {hi[0] + e, 0.35, -0.375, 4},
-                    {0.7, lo[1] + e, lo[2] + e, 1}, {0.7, lo[1] - e, -0.375, 4}};
+        } near[] = {{0.7, 0.35, -0.375, 1},
+                    {hi[0] - e, 0.35, -0.375, 1},
+                    {hi[0] + e, 0.35, -0.375, 4},
+                    {0.7, lo[1] + e, lo[2] + e, 1},
+                    {0.7, lo[1] - e, -0.375, 4}};
         for (const Near &q : near) {
             world(q.a, q.b, q.c, w);
-            EXPECT_EQ(kx_ClassifyLocationWRTBlock(w, b), q.cls) << tag << " " << q.a << " " << q.b << " " << q.c;
+            EXPECT_EQ(kx_ClassifyLocationWRTBlock(w, b), q.cls)
+                << tag << " " << q.a << " " << q.b << " " << q.c;
         }
     }
 }

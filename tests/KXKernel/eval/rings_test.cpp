@@ -237,7 +237,9 @@ TEST_F(RingsTest, ArcLengthOnARationalArcAndRelativeRingsOnACurvedSnake) {
 TEST_F(RingsTest, ArcLengthFromAFarRingIsRefused) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ cyl = sb.cylinderQuarter(2.0, 3.0, 16);
-    auto mag = [&](double u, double v) { return build(model, sb.name("M").c_str(), "AbsMagnet", {cyl, u, v}); };
+    auto mag = [&](double u, double v) {
+        return build(model, sb.name("M").c_str(), "AbsMagnet", {cyl, u, v});
+    };
     kx_OBJ arc = build(model, "SA", "LineSnake", {kx_DEFAULTOBJECT, mag(0, 0.5), mag(1, 0.5)}, {16, 1});
     kx_OBJ far = build(model, "AF", "AbsRing", {arc, 1e308});
     kx_OBJ ring = build(model, "AL", "ArcLenRing", {far, 1.0});
