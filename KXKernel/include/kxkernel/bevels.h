@@ -15,7 +15,8 @@ KX_BEGIN_DECLS
 
 /* (surface or triangle mesh, objects of which the contours objects cutting
  * planes normal to x are used, point spacing (0 or less: 20 intervals a
- * piece), open report file): the number of sections written. */
+ * piece), open report file): the number of sections written, or -1 when a
+ * write to the report fails. */
 KXAPI int kx_PrintBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report);
 
 KX_END_DECLS

@@ -230,9 +230,10 @@ KXAPI int kx_GetHermiteTableVConst(kx_OBJ obj, double v, s_Array *out);
  * fails */
 KXAPI int kx_GetCurveSnakeHermiteTable(kx_OBJ obj, double t0, double t1, int snake, int d, s_Array *params,
                                        s_Array *values);
-/* (curve, t0, t1, length out): the arc length of the curve from t0 to t1, negative when t1 < t0, measured
- * along the Hermite spline of kx_GetCurveSnakeHermiteTable; 1, or 0 (length 0) when the curve cannot be
- * evaluated */
+/* (curve, t0, t1, length out): the arc length of the curve from t0 to t1, negative when t1 < t0: (t1 - t0)
+ * times the exact length where the construction gives it (kx_ExactArcLength), else measured along the
+ * Hermite spline of kx_GetCurveSnakeHermiteTable; 1, or 0 (length 0) when the curve cannot be evaluated or
+ * the length is no finite number */
 KXAPI int kx_CurveArcDistance(kx_OBJ curve, double t0, double t1, double *length);
 /* (object, box out): the box's valid flag is cleared first; when the object is valid and of a visible type
  * the box is copied; result: the box's valid flag */

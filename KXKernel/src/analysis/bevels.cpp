@@ -326,11 +326,12 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
         w.text("        'd1' = distance along section from last point ").text(unit).endLine();
         w.text("        'Bevel' = bevel angle in degrees (angle between").endLine();
         w.text("         the surface normal and a transverse plane)").endLine();
-        // The section ends with a form feed and no line end.
-        if (std::fputc('\f', report) == EOF) return written;
+        // The section ends with a form feed and no line end. A write that
+        // fails (a full disk) is reported, never counted as a section.
+        if (!w.ok() || std::fputc('\f', report) == EOF) return -1;
         ++written;
     }
-    w.flush();
+    if (!w.flush()) return -1;
     return written;
 }
 

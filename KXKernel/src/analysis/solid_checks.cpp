@@ -126,11 +126,23 @@ int kx_GetBlockSolidBlock(kx_OBJ solid, double block[18]) {
 int kx_ClassifyLocationWRTBlock(const double point[3], const double block[18]) {
     double x[3];
     kx_WorldToFrame(point, block + 3, block, x);
+    // A point placed on a face, an edge or a corner of a block in a turned
+    // frame comes back from the frame a few roundings off it: within
+    // kOnBlock of the block's scale (its largest side, or the distance of
+    // its corners and origin from the world's origin where that is more,
+    // as the rounding grows with the coordinates) it is on the boundary.
+    // The scale is the block's own, so metres and millimetres agree.
+    constexpr double kOnBlock = 1e-9;
+    double scale = 0;
+    for (int c = 0; c < 3; ++c)
+        scale = std::max({scale, block[15 + c] - block[12 + c], std::fabs(block[12 + c]),
+                          std::fabs(block[15 + c]), std::fabs(block[c])});
+    const double tol = kOnBlock * scale;
     bool inside = true, within = true;
     for (int c = 0; c < 3; ++c) {
         const double lo = block[12 + c], hi = block[15 + c];
-        if (!(lo < x[c] && x[c] < hi)) inside = false;
-        if (!(lo <= x[c] && x[c] <= hi)) within = false;
+        if (!(lo + tol < x[c] && x[c] < hi - tol)) inside = false;
+        if (!(lo - tol <= x[c] && x[c] <= hi + tol)) within = false;
     }
     return inside ? 1 : within ? 2 : 4;
 }

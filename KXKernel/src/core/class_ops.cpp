@@ -23,6 +23,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/ppspline.h"
 #include "kxkernel/solvers.h"
 
 namespace kxi {
@@ -449,14 +450,27 @@ void relabelStep(kx_OBJ o) {
         kx_Redim(&rows, 3, 1, p - 1, 0, 1, 1, dim);
         const int ok = snake ? evalServices().curveFromHermiteTable(o, &params, 1, &rows)
                              : evalServices().curve(o, &params, 0, 1, &rows);
+        // Evaluated at the break the curve takes the piece that starts
+        // there: that is the right-hand derivative. The left-hand one is
+        // the same host derivative times the relabel's slope on the piece
+        // that ends there.
+        kx::ScopedArray slope(kx_ARRAY_REAL);
+        const int c0 = pp.coefs.nDim == 3 ? pp.coefs.lower[2] : 1;
+        kx_Redim(&slope, 2, 0, 1, c0, c0);
         for (int i = 1; ok && i < p; ++i) {
             s_Break b{};
             b.t = double(i) / p;
             b.order = pp.order - 1;
             b.dim = dim;
+            kx_PPSplineEvalAt(&pp, b.t - 1e-12, 1, &slope);
+            const double left = kx::A2(&slope, 1, c0);
+            kx_PPSplineEvalAt(&pp, b.t, 1, &slope);
+            const double right = kx::A2(&slope, 1, c0);
+            const double ratio = right != 0.0 ? left / right : 1.0;
             for (int k = 1; k <= dim; ++k) {
                 b.value[k - 1] = kx::A3(&rows, i, 0, k);
-                b.left[k - 1] = b.right[k - 1] = kx::A3(&rows, i, 1, k);
+                b.right[k - 1] = kx::A3(&rows, i, 1, k);
+                b.left[k - 1] = ratio * b.right[k - 1];
             }
             kx_AddCvSnBreak(o, &b, snake ? 1 : 0);
         }

@@ -170,14 +170,39 @@ int kx_GetCurveSnakeHermiteTable(kx_OBJ o, double t0, double t1, int snake, int 
     int n = 0;
     if (!kx_GetCurveTable(o, &n) || n <= 0) return 0;
     const int dim = snake ? 2 : 3;
-    int u = int(std::floor(n * t0)), e = int(std::ceil(n * t1));
-    if (u == e) e = u + 1;
+    // A parameter that is no number gives no stretch to measure.
+    if (!std::isfinite(t0) || !std::isfinite(t1)) return 0;
     // Evaluation parameters: t0, the grid values strictly between, t1.
     // n * t lands a hair off a grid node (100 * 0.57 is 56.99999999999999):
     // a node equal to t0 or t1 is not repeated as a grid row.
     std::vector<double> ps{t0};
-    for (int k = u + 1; k <= e - 1; ++k)
-        if (const double g = double(k) / n; g > t0 && g < t1) ps.push_back(g);
+    auto add = [&](double g) {
+        if (g > ps.back() && g < t1) ps.push_back(g);
+    };
+    // Beyond the ends of the table the curve continues as its evaluator
+    // extends it: a stretch of there is tabulated at the grid's spacing
+    // while that takes at most kOutsideRows rows, and beyond that at
+    // kOutsideRows even steps, so a parameter far out (1e9, 1e308) costs no
+    // more than that.
+    constexpr double kOutsideRows = 1024;
+    auto outside = [&](double a, double b) {
+        const double m = n * (b - a);
+        if (std::fabs(n * a) < 1e9 && std::fabs(n * b) < 1e9 && m <= kOutsideRows) {
+            for (double k = std::floor(n * a); k <= std::ceil(n * b); ++k)
+                add(k / n);
+            return;
+        }
+        const double steps = m < kOutsideRows ? std::ceil(m) : kOutsideRows;
+        for (double j = 1; j < steps; ++j) {
+            const double f = j / steps;
+            add(a * (1 - f) + b * f);
+        }
+        add(b);
+    };
+    if (t0 < 0) outside(t0, std::min(t1, 0.0));
+    for (int k = 0; k <= n; ++k)
+        add(double(k) / n);
+    if (t1 > 1) outside(std::max(t0, 1.0), t1);
     ps.push_back(t1);
     kx::ScopedArray P(kx_ARRAY_REAL), T(kx_ARRAY_REAL);
     kx_Redim(&P, 1, 0, int(ps.size()) - 1);
@@ -254,15 +279,29 @@ int kx_GetCurveSnakeHermiteTable(kx_OBJ o, double t0, double t1, int snake, int 
 
 // The length of the Hermite spline through the curve's points and first
 // derivatives at t0, the table parameters between and t1 (breaks on both
-// sides), negative when t1 < t0.
+// sides), negative when t1 < t0; the exact length where the curve's
+// construction gives it.
 int kx_CurveArcDistance(kx_OBJ curve, double t0, double t1, double *length) {
     if (length) *length = 0.0;
     if (!curve || !length) return 0;
     if (t0 == t1) return 1;
     kx::ScopedArray params(kx_ARRAY_REAL), table(kx_ARRAY_REAL);
     const bool back = t1 < t0;
+    // A curve whose construction gives its length (uniform lines, circular
+    // arcs, helices) is measured by that length, as every arc-length tool
+    // measures it.
+    double S = 0.0;
+    if (kx_ForceValidTable(curve) && kxi::evalServices().exactArcLength &&
+        kxi::evalServices().exactArcLength(curve, &S) && std::isfinite(t0) && std::isfinite(t1)) {
+        const double L = (t1 - t0) * S;
+        if (!std::isfinite(L)) return 0;
+        *length = L;
+        return 1;
+    }
     if (!kx_GetCurveSnakeHermiteTable(curve, back ? t1 : t0, back ? t0 : t1, 0, 1, &params, &table)) return 0;
     const double L = kxi::evalServices().hermiteArcLengths(&params, &table, nullptr);
+    // A curve that runs off to no number where it is measured has no length.
+    if (!std::isfinite(L)) return 0;
     *length = back ? -L : L;
     return 1;
 }

@@ -10,6 +10,7 @@
 #include <queue>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "core/work_counts.h"
 #include "derived/contours_internal.h"
 #include "derived/derived_evaluators.h"
@@ -231,9 +232,12 @@ int assemble(kx_OBJ o, Assembly &as) {
     kx_RedimSDAI(&order, 0);
     if (rc == KX_ERR_CONTOURCURV_CUTS_NOT_JOINED) {
         const int places = std::clamp(kx_GetModelPlaces(kx_GetObjectModel(o)), 0, 15);
-        std::snprintf(as.details, sizeof as.details, "%d %6.3f %6.3f %.*f %.*f %.*f", 19,
-                      gap > 0 ? std::log10(gap) : 0.0, logTol, places, kx::A2(&ends, row, 1), places,
-                      kx::A2(&ends, row, 2), places, kx::A2(&ends, row, 3));
+        // "%d %6.3f %6.3f %.*f %.*f %.*f" in the C locale, whatever the process's.
+        kxi::ReportWriter w;
+        w.integer(19).text(" ").fixed(gap > 0 ? std::log10(gap) : 0.0, 3, 6).text(" ").fixed(logTol, 3, 6);
+        for (int c = 1; c <= 3; ++c)
+            w.text(" ").fixed(kx::A2(&ends, row, c), places);
+        std::snprintf(as.details, sizeof as.details, "%s", w.str().c_str());
     }
     if (rc) return rc;
 

@@ -135,8 +135,10 @@ int readFoilFile(const std::string &path, Section &s) {
     return 0;
 }
 
-// The folder of the model file, from the host: empty when the host gives
-// no path with a folder in it.
+// The folder of the model file, from the host, with its separator: empty
+// when the host gives no path with a folder in it, or gives none at all
+// (callbacks disabled), and the file is then looked for in the working
+// folder under its bare name.
 std::string modelFolder(kx_MODEL model) {
     KXFileNameRequest req{};
     req.model = model;
@@ -154,10 +156,9 @@ int sectionTable(kx_MODEL model, int type, Section &s) {
     if (type <= 100) {
         builtInSection(type, s);
     } else {
-        // Only beside the model: a file of the same name in whatever the
-        // working folder happens to be is never taken instead.
+        // Beside the model; without a folder from the host, the bare name
+        // (the working folder).
         const std::string folder = modelFolder(model);
-        if (folder.empty()) return KX_ERR_FOIL_FILE_OPEN;
         char name[32];
         std::snprintf(name, sizeof name, "TYPE%03d.FOI", type);
         const int rc = readFoilFile(folder + name, s);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "core/trace_files.h"
 #include "derived/derived_evaluators.h"
 #include "derived/int_snake.h"
@@ -595,10 +596,12 @@ void recordError(kx_OBJ o, const Failure &f, const dv::IntTrace &trace) {
     trace.put("Error %d\n", f.code);
     if (f.code == KX_ERR_INTSNAKE_NO_CONVERGENCE || f.code == KX_ERR_INTSNAKE_SINGULAR ||
         f.code == KX_ERR_INTSNAKE_SINGULARITY) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%d %8.3f %8.3f", 12, f.uv[0], f.uv[1]);
-        kx_SetObjectErrorDetails(o, text);
-        trace.put("Error details: %s\n", text);
+        // "%d %8.3f %8.3f" in the C locale.
+        kxi::ReportWriter w;
+        w.integer(12).text(" ").fixed(f.uv[0], 3, 8).text(" ").fixed(f.uv[1], 3, 8);
+        const std::string text = w.str();
+        kx_SetObjectErrorDetails(o, text.c_str());
+        trace.put("Error details: %s\n", text.c_str());
     }
 }
 

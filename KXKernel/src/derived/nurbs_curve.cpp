@@ -2,8 +2,10 @@
 // point supports, the knots from the knot-list support, the rational curve
 // by the quotient rule, and a break at every distinct interior knot with
 // the level its multiplicity allows.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "derived/derived_evaluators.h"
 #include "kxkernel/curves.h"
@@ -73,13 +75,34 @@ struct CurrentTable {
 };
 thread_local CurrentTable *CurrentTable::top = nullptr;
 
+// The first parameter of the list where the weight function is 0, or
+// false when it is 0 at none. There the curve is a zero divisor, even where
+// the weighted points vanish with it: 0 / 0 is no point of the curve
+// (weights 1 0 0 0 1 of a quadratic, or weights all 0). A weight function
+// that is tiny but not 0 (a weight of 1e-300) still divides.
+bool weightVanishes(int k, int n, const s_Array *knots, const s_Array *coefs, const s_Array *params,
+                    double *failT) {
+    const int lo = params->lower[0], hi = params->upper[0];
+    if (hi < lo) return false;
+    KArray W;
+    kx_Redim(&W, 3, lo, hi, 0, 0, 0, 0);
+    kx_BSplineCurveEval(k, n, 0, 0, knots, coefs, params, 0, &W);
+    for (int i = lo; i <= hi; ++i)
+        if (!(std::fabs(kx::A3(&W, i, 0, 0)) > 0.0)) {
+            *failT = kx::A1(params, i);
+            return true;
+        }
+    return false;
+}
+
 // Points and first derivatives: 0 or an error code; a vanishing weight
 // function leaves its parameter in *failT.
 int nurbsPointsAt(kx_OBJ o, const s_Array *params, int nd, s_Array *out, double *failT) {
     const int d = nd > 1 ? 1 : nd;
     if (CurrentTable *t = CurrentTable::top; t && t->o == o && t->rc == 0) {
         *failT = 0;
-        if (kx_RationalCurveEval(t->k, t->n, 1, 3, &t->knots, &t->coefs, params, d, out, failT) != 0)
+        if (weightVanishes(t->k, t->n, &t->knots, &t->coefs, params, failT) ||
+            kx_RationalCurveEval(t->k, t->n, 1, 3, &t->knots, &t->coefs, params, d, out, failT) != 0)
             return KX_ERR_NURB_ZERO_WEIGHTS;
         return 0;
     }
@@ -88,12 +111,22 @@ int nurbsPointsAt(kx_OBJ o, const s_Array *params, int nd, s_Array *out, double 
     const int rc = nurbsTable(o, d, &k, &n, &knots, &coefs);
     if (rc) return rc;
     *failT = 0;
-    if (kx_RationalCurveEval(k, n, 1, 3, &knots, &coefs, params, d, out, failT) != 0)
+    if (weightVanishes(k, n, &knots, &coefs, params, failT) ||
+        kx_RationalCurveEval(k, n, 1, 3, &knots, &coefs, params, d, out, failT) != 0)
         return KX_ERR_NURB_ZERO_WEIGHTS;
     return 0;
 }
 
 double gFailT = 0; // parameter of the last zero divisor, for the details
+
+// The details of a zero divisor: "%d %10.3e" of 18 and the parameter, in
+// the C locale whatever the process's.
+std::string zeroDivisorDetails(double t) {
+    char num[64];
+    const auto r = std::to_chars(num, num + sizeof num, t, std::chars_format::scientific, 3);
+    const std::string v = r.ec == std::errc() ? std::string(num, r.ptr) : std::string("nan");
+    return "18 " + std::string(v.size() < 10 ? 10 - v.size() : 0, ' ') + v;
+}
 
 int nurbsPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     return nurbsPointsAt(o, params, nd, out, &gFailT);
@@ -143,9 +176,7 @@ int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         if (evaluating(o)) {
             kx_SetObjectError(o, rc);
             if (rc == KX_ERR_NURB_ZERO_WEIGHTS) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%d %10.3e", 18, gFailT);
-                kx_SetObjectErrorDetails(o, text);
+                kx_SetObjectErrorDetails(o, zeroDivisorDetails(gFailT).c_str());
             }
         }
         return 0;

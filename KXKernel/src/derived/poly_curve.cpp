@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "core/evaluators.h"
 #include "core/object_stream.h"
 #include "derived/derived_evaluators.h"
@@ -250,9 +251,10 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
             if (gap > tol) {
                 if (evaluating(o)) {
                     kx_SetObjectError(o, KX_ERR_POLY_COMPONENTS_NOT_JOINED);
-                    char text[96];
-                    std::snprintf(text, sizeof text, "%d %d %9.4f %9.4f", 7, k, gap, tol);
-                    kx_SetObjectErrorDetails(o, text);
+                    // "%d %d %9.4f %9.4f" in the C locale.
+                    kxi::ReportWriter w;
+                    w.integer(7).text(" ").integer(k).text(" ").fixed(gap, 4, 9).text(" ").fixed(tol, 4, 9);
+                    kx_SetObjectErrorDetails(o, w.str().c_str());
                 }
                 return KX_ERR_POLY_COMPONENTS_NOT_JOINED;
             }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
@@ -196,10 +197,11 @@ int checkJoints(kx_OBJ o, const std::vector<kx_OBJ> &comps, const std::vector<in
     }
     if (gap <= tol) return 0;
     if (blend::beingEvaluated(o)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%d %d %.3f %.7f %.7f", 20, joint,
-                      std::min(1.0, std::max(0.0, gapV)), gap, tol);
-        kx_SetObjectErrorDetails(o, text);
+        // "%d %d %.3f %.7f %.7f" in the C locale.
+        kxi::ReportWriter w;
+        w.integer(20).text(" ").integer(joint).text(" ").fixed(std::min(1.0, std::max(0.0, gapV)), 3);
+        w.text(" ").fixed(gap, 7).text(" ").fixed(tol, 7);
+        kx_SetObjectErrorDetails(o, w.str().c_str());
     }
     return KX_ERR_POLYSURF_DISCONTINUOUS;
 }

@@ -7,9 +7,11 @@
 // the model on every path, also when a step fails.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "core/evaluators.h"
 #include "core/object_stream.h"
 #include "core/work_counts.h"
@@ -110,8 +112,35 @@ int readDriverList(kx_OBJ o, int first, Drivers &d) {
     return 0;
 }
 
+// Whether the n-th real of the object is held by a Variable, a Formula or
+// another Real object: the setter refuses to move such a real.
+bool heldByRealObject(kx_OBJ o, int n) {
+    kx_OBJ holder = nullptr;
+    double v = 0;
+    kx_GetObjectRealOrRealSupport(o, n, &holder, &v);
+    return holder != nullptr;
+}
+
+// Whether every real the trace moves can be set: the driving beads' or
+// rings' t (magnets: u and v) and the moving object's reals under graph
+// slots. A real held by a Variable cannot be moved from here, and a trace
+// that left it where it is would draw one point for every parameter.
+bool driversMovable(const Drivers &d, bool magnets) {
+    for (kx_OBJ b : d.beads) {
+        if (heldByRealObject(b, 0)) return false;
+        if (magnets && heldByRealObject(b, 1)) return false;
+    }
+    for (size_t s = 0; s < d.slots.size(); ++s)
+        if (d.slots[s] && heldByRealObject(d.moving, int(s))) return false;
+    return true;
+}
+
+// Sets a real the trace moves: false when the setter refuses.
+bool setDriven(kx_OBJ o, int n, double v) { return kx_SetObjectReal(o, n, v) == 0; }
+
 // Keeps the journal suspended and the callbacks off while it lives, and
-// puts the drivers and the moving object back when it ends.
+// puts the drivers and the moving object back when it ends. Only reals
+// that the trace can move are put back; the others were never touched.
 class TraceScope {
 public:
     TraceScope(Drivers &d, bool magnets) : d_(d), magnets_(magnets) {
@@ -119,17 +148,20 @@ public:
         callbacks_ = kx_SetCallbacksEnabled(0);
     }
     ~TraceScope() {
+        auto restore = [](kx_OBJ o, int n, double v) {
+            if (!heldByRealObject(o, n)) setDriven(o, n, v);
+        };
         if (magnets_) {
             for (size_t k = 0; k < d_.beads.size(); ++k) {
-                kx_SetObjectReal(d_.beads[k], 0, d_.savedT[2 * k]);
-                kx_SetObjectReal(d_.beads[k], 1, d_.savedT[2 * k + 1]);
+                restore(d_.beads[k], 0, d_.savedT[2 * k]);
+                restore(d_.beads[k], 1, d_.savedT[2 * k + 1]);
             }
         } else {
             for (size_t k = 0; k < d_.beads.size(); ++k)
-                kx_SetObjectReal(d_.beads[k], 0, d_.savedT[k]);
+                restore(d_.beads[k], 0, d_.savedT[k]);
         }
         for (size_t i = 0; i < d_.slots.size() && i < d_.savedReals.size(); ++i)
-            kx_SetObjectReal(d_.moving, int(i), d_.savedReals[i]);
+            if (d_.slots[i]) restore(d_.moving, int(i), d_.savedReals[i]);
         kx_InvalidateObjects(&d_.between);
         kx_ForceValidTable(d_.moving);
         for (kx_OBJ b : d_.beads)
@@ -163,14 +195,17 @@ int slotValues(kx_OBJ o, const Drivers &d, const s_Array *params, std::vector<st
     return 0;
 }
 
-// Moves the beads so that the first sits at t and the reals to their slot
-// values at index k, then clears what lies between.
-void placeDrivers(Drivers &d, double t, const std::vector<std::vector<double>> &values, size_t k) {
+// Moves the beads so that the first sits at t and the reals under graphs
+// to their slot values at index k (a default slot keeps its real), then
+// clears what lies between. False when a setter refuses a value.
+bool placeDrivers(Drivers &d, double t, const std::vector<std::vector<double>> &values, size_t k) {
+    bool ok = true;
     for (size_t b = 0; b < d.beads.size(); ++b)
-        kx_SetObjectReal(d.beads[b], 0, d.savedT[b] + t - d.savedT[0]);
+        ok = setDriven(d.beads[b], 0, d.savedT[b] + t - d.savedT[0]) && ok;
     for (size_t s = 0; s < d.slots.size(); ++s)
-        kx_SetObjectReal(d.moving, int(s), d.slots[s] ? values[s][k] : d.savedReals[s]);
+        if (d.slots[s]) ok = setDriven(d.moving, int(s), values[s][k]) && ok;
     kx_InvalidateObjects(&d.between);
+    return ok;
 }
 
 // Builds the driver record of a ProcCurve or ProcSnake: 0 or an error.
@@ -253,6 +288,16 @@ void formatDetails(kx_OBJ o, const char *text) {
     if (evaluating(o)) kx_SetObjectErrorDetails(o, text);
 }
 
+// The details of a failed construction: the kind, then each parameter as
+// "%8.3f", in the C locale whatever the process's.
+std::string details(int kind, std::initializer_list<double> params) {
+    kxi::ReportWriter w;
+    w.integer(kind);
+    for (double p : params)
+        w.text(" ").fixed(p, 3, 8);
+    return w.str();
+}
+
 // One reading of the moving object: c coordinates.
 bool readMoving(const Drivers &d, int c, double *v) {
     if (c == 3) return kx_EvalPoint(d.moving, v) != 0;
@@ -270,6 +315,10 @@ namespace {
 int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *out, double *current,
           dv::ChainMemo *memo) {
     const int lo = params->lower[0], hi = params->upper[0];
+    if (!driversMovable(d, false)) {
+        *current = lo <= hi ? kx::A1(params, lo) : 0.0;
+        return KX_ERR_PROC_CONSTRUCTION_FAILED;
+    }
     // An offset chain is traced in one pass, with the same bits, without
     // moving anything; where that pass cannot answer, the steps below do.
     dv::OffsetChain chain;
@@ -290,9 +339,8 @@ int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *o
         for (int i = lo; i <= hi; ++i) {
             const double t = kx::A1(&list, i);
             countWork(KXW_PROC_POINTS, 1);
-            placeDrivers(d, t, values, size_t(i - lo));
             double v[3];
-            if (!readMoving(d, c, v)) {
+            if (!placeDrivers(d, t, values, size_t(i - lo)) || !readMoving(d, c, v)) {
                 *current = t;
                 return KX_ERR_PROC_CONSTRUCTION_FAILED;
             }
@@ -345,11 +393,7 @@ int procCurveCore(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array
     if (host) *host = snake ? d->host : nullptr;
     double current = 0;
     rc = trace(o, *d, params, nd, c, out, &current, &d->memo);
-    if (rc == KX_ERR_PROC_CONSTRUCTION_FAILED) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%d %8.3f", 2, current);
-        formatDetails(o, text);
-    }
+    if (rc == KX_ERR_PROC_CONSTRUCTION_FAILED) formatDetails(o, details(2, {current}).c_str());
     if (rc || !evaluating(o)) return rc;
     dv::BreakList b;
     collectBreaks(*d, b);
@@ -467,6 +511,11 @@ int kx_EvalProcCvSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
     if (const int rc = readDriverList(o, 1, d)) return fail(rc);
     collectBetween(d);
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
+    auto construction = [&](double u) {
+        formatDetails(o, details(3, {u}).c_str());
+        return fail(KX_ERR_PROC_CONSTRUCTION_FAILED);
+    };
+    if (!driversMovable(d, false)) return construction(ulo <= uhi ? kx::A1(U, ulo) : 0.0);
     TraceScope scope(d, false);
     std::vector<std::vector<double>> values;
     if (const int rc = slotValues(o, d, U, values)) return fail(rc);
@@ -475,13 +524,8 @@ int kx_EvalProcCvSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
     for (int i = ulo; i <= uhi; ++i) {
         const double u = kx::A1(U, i);
         countWork(KXW_PROC_POINTS, 1);
-        placeDrivers(d, u, values, size_t(i - ulo));
-        if (!kx_Curve(d.moving, V, 0, 0, &row)) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%d %8.3f", 3, u);
-            formatDetails(o, text);
-            return fail(KX_ERR_PROC_CONSTRUCTION_FAILED);
-        }
+        if (!placeDrivers(d, u, values, size_t(i - ulo)) || !kx_Curve(d.moving, V, 0, 0, &row))
+            return construction(u);
         for (int j = vlo; j <= vhi; ++j)
             for (int c = 1; c <= 3; ++c)
                 kx::A3(out, i, j, c) = kx::A3(&row, j, 0, c);
@@ -510,24 +554,26 @@ int kx_EvalProcPtSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
     }
     collectBetween(d);
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
+    auto construction = [&](double u, double v) {
+        formatDetails(o, details(4, {u, v}).c_str());
+        return fail(KX_ERR_PROC_CONSTRUCTION_FAILED);
+    };
+    if (!driversMovable(d, true))
+        return construction(ulo <= uhi ? kx::A1(U, ulo) : 0.0, vlo <= vhi ? kx::A1(V, vlo) : 0.0);
     TraceScope scope(d, true);
     for (int i = ulo; i <= uhi; ++i)
         for (int j = vlo; j <= vhi; ++j) {
             const double u = kx::A1(U, i), v = kx::A1(V, j);
             countWork(KXW_PROC_POINTS, 1);
             // The magnets move rigidly in (u, v), the first to (u, v).
+            bool placed = true;
             for (size_t k = 0; k < d.beads.size(); ++k) {
-                kx_SetObjectReal(d.beads[k], 0, d.savedT[2 * k] + u - d.savedT[0]);
-                kx_SetObjectReal(d.beads[k], 1, d.savedT[2 * k + 1] + v - d.savedT[1]);
+                placed = setDriven(d.beads[k], 0, d.savedT[2 * k] + u - d.savedT[0]) && placed;
+                placed = setDriven(d.beads[k], 1, d.savedT[2 * k + 1] + v - d.savedT[1]) && placed;
             }
             kx_InvalidateObjects(&d.between);
             double p[3];
-            if (!kx_EvalPoint(d.moving, p)) {
-                char text[80];
-                std::snprintf(text, sizeof text, "%d %8.3f %8.3f", 4, u, v);
-                formatDetails(o, text);
-                return fail(KX_ERR_PROC_CONSTRUCTION_FAILED);
-            }
+            if (!placed || !kx_EvalPoint(d.moving, p)) return construction(u, v);
             for (int c = 0; c < 3; ++c)
                 kx::A3(out, i, j, c + 1) = p[c];
         }

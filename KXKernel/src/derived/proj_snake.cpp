@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "derived/derived_evaluators.h"
 #include "eval/snake_evaluators.h"
 #include "kxkernel/access.h"
@@ -433,9 +434,10 @@ void recordError(kx_OBJ o, int rc, double failT) {
     kx_SetObjectError(o, rc);
     if (rc != KX_ERR_PROGRAM_MATH && rc != KX_ERR_SUPPORT_IN_ERROR && rc != KX_ERR_PROJSNAKE2_NOT_SMOOTH &&
         rc != KX_ERR_SUPPORT_EVALUATION) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%d %8.3f", 1, failT);
-        kx_SetObjectErrorDetails(o, text);
+        // "%d %8.3f" in the C locale.
+        kxi::ReportWriter w;
+        w.integer(1).text(" ").fixed(failT, 3, 8);
+        kx_SetObjectErrorDetails(o, w.str().c_str());
     }
 }
 

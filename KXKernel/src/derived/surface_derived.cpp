@@ -1,6 +1,7 @@
 // Shared pieces of the surfaces and curves built from other objects, and
 // the one install function of the group.
 #include "derived/surface_derived.h"
+#include "base/report_writer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,9 +57,10 @@ int relabelList(kx_OBJ o, kx_OBJ relabel, const s_Array *v, s_Array *mapped) {
 
 void detailAt(kx_OBJ o, int tag, double value) {
     if (!evaluating(o)) return;
-    char text[64];
-    std::snprintf(text, sizeof text, "%d %8.3f", tag, value);
-    kx_SetObjectErrorDetails(o, text);
+    // "%d %8.3f" in the C locale.
+    kxi::ReportWriter w;
+    w.integer(tag).text(" ").fixed(value, 3, 8);
+    kx_SetObjectErrorDetails(o, w.str().c_str());
 }
 
 } // namespace kxi::sd

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -491,9 +492,10 @@ int intBead2(kx_OBJ o, kx_OBJ *host, double *t) {
         return 0;
     }
     if (rc == KX_ERR_INTBEAD2_NO_INTERSECTION) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%d %.2f %.2f", 16, dist > 0 ? std::log10(dist) : -99.0, r);
-        kx_SetObjectErrorDetails(o, text);
+        // "%d %.2f %.2f" in the C locale, whatever the process's.
+        kxi::ReportWriter w;
+        w.integer(16).text(" ").fixed(dist > 0 ? std::log10(dist) : -99.0, 2).text(" ").fixed(r, 2);
+        kx_SetObjectErrorDetails(o, w.str().c_str());
         return KX_ERR_INTBEAD2_NO_INTERSECTION;
     }
     if (rc == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, failing);

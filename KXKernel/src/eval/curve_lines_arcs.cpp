@@ -293,7 +293,11 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
         // A chord of the diameter (the half circle) is refused also when the
         // rounding of the points leaves it a hair short.
         if (2 * ar <= l13 + tol) return finish(A, KX_ERR_RADIUSARC_POINTS_TOO_FAR_APART);
-        const double alpha = std::atan((l13 / 2) / std::sqrt(r * r - l13 * l13 / 4));
+        // sqrt(r^2 - h^2) as a product of roots: r * r overflows from
+        // |r| = 1.34e154 on, and the arc of a huge radius would collapse to
+        // its first point instead of lying along its chord.
+        const double h = l13 / 2;
+        const double alpha = std::atan2(h, std::sqrt(ar - h) * std::sqrt(ar + h));
         const double theta = kind == 1 ? 2 * alpha : 2 * M_PI - 2 * alpha;
         const double sigma = r < 0 ? -1.0 : 1.0;
         double X[3], Y[3];

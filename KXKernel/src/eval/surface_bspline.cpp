@@ -3,13 +3,16 @@
 // (literal knots, coordinates and weights placed through a frame with three
 // scale factors). One builder gives the NURBS form of all three; the
 // evaluator and the exact-form query both use it.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "base/report_writer.h"
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -284,9 +287,13 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     kx_DeallocateNURBSurface(&form);
     if (code && evaluating(o)) {
         if (code == KX_ERR_NURBSURF_ZERO_WEIGHTS) {
-            char text[80];
-            std::snprintf(text, sizeof text, "%d %10.3e %10.3e", 17, fu, fv);
-            kx_SetObjectErrorDetails(o, text);
+            // "%d %10.3e %10.3e" in the C locale.
+            kxi::ReportWriter w;
+            w.integer(17).text(" ").scientific(fu, 3, 10).text(" ").scientific(fv, 3, 10);
+            std::string text = w.str();
+            for (char &c : text)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            kx_SetObjectErrorDetails(o, text.c_str());
         }
         kx_SetObjectError(o, code);
     }

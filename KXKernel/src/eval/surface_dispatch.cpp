@@ -5,11 +5,14 @@
 // directly only outside them. Also the single-point queries, bilinear
 // interpolation in the point table and the 3-D image of a snake's (u, v).
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "core/evaluators.h"
 #include "core/work_counts.h"
 #include "eval/eval_toolkit.h"
@@ -145,9 +148,13 @@ bool tablesAllowed(kx_OBJ o) {
 // Records error 132 with the grid point where a weight sum vanished.
 void zeroWeightError(kx_OBJ o, double u, double v) {
     if (!evaluating(o)) return;
-    char text[80];
-    std::snprintf(text, sizeof text, "%d %10.3e %10.3e", 17, u, v);
-    kx_SetObjectErrorDetails(o, text);
+    // "%d %10.3e %10.3e" in the C locale, whatever the process's.
+    kxi::ReportWriter w;
+    w.integer(17).text(" ").scientific(u, 3, 10).text(" ").scientific(v, 3, 10);
+    std::string text = w.str();
+    for (char &c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    kx_SetObjectErrorDetails(o, text.c_str());
     kx_SetObjectError(o, KX_ERR_NURBSURF_ZERO_WEIGHTS);
 }
 
@@ -502,10 +509,17 @@ int kx_SurfPointLevel1(kx_OBJ o, const double uv[2], const int side[2], double p
     if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE) return 0;
     const bool inside = uv[0] >= 0.0 && uv[0] <= 1.0 && uv[1] >= 0.0 && uv[1] <= 1.0;
     const NURBSurface *form = exactSurfaceForm(o);
+    // A parameter within 1e-6 of a break line (of level 1 or 2) lies on it
+    // on either road: it is snapped onto the line, reported, and answered
+    // from the side asked.
+    double t[2] = {uv[0], uv[1]};
+    int brk[2] = {0, 0};
+    for (int d = 0; d < 2; ++d)
+        if (kx_IsOnSurfaceBreakline(o, &t[d], d + 1, 2, 1e-6)) brk[d] = 1;
     if (!form && tablesAllowed(o) && inside && kx_GetObjectValid(o)) {
         double p[3], a[3], b[3];
-        int brk[2] = {0, 0};
-        if (!kx_SurfaceHermitePoint(o, uv, side, 1, 1, p, a, b, nullptr, brk)) return 0;
+        int cell[2] = {0, 0};
+        if (!kx_SurfaceHermitePoint(o, t, side, 1, 1, p, a, b, nullptr, cell)) return 0;
         std::memcpy(point, p, sizeof p);
         std::memcpy(du, a, sizeof a);
         std::memcpy(dv, b, sizeof b);
@@ -515,13 +529,8 @@ int kx_SurfPointLevel1(kx_OBJ o, const double uv[2], const int side[2], double p
         }
         return 1;
     }
-    double t[2] = {uv[0], uv[1]};
-    int brk[2] = {0, 0};
     for (int d = 0; d < 2; ++d)
-        if (kx_IsOnSurfaceBreakline(o, &t[d], d + 1, 2, 1e-6)) {
-            brk[d] = 1;
-            t[d] += (side && side[d]) ? 1e-12 : -1e-12;
-        }
+        if (brk[d]) t[d] += (side && side[d]) ? 1e-12 : -1e-12;
     KArray U, V, R;
     kx_Redim(&U, 1, 0, 0);
     kx_Redim(&V, 1, 0, 0);

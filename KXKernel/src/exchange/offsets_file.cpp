@@ -4,6 +4,7 @@
 // layout. The table is composed in memory and written only when the whole
 // wireframe was read, so a failure leaves no misleading file.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/model.h"
 #include "kxkernel/offsets.h"
@@ -20,18 +22,48 @@
 
 namespace {
 
-// printf into a std::string; a value of many digits is written whole.
-template <class... A> void put(std::string &s, const char *fmt, A... a) {
-    char buf[256];
-    const int n = std::snprintf(buf, sizeof buf, fmt, a...);
-    if (n <= 0) return;
-    if (n < int(sizeof buf)) {
-        s.append(buf, size_t(n));
-        return;
+// Fields as printf places them in the C locale, whatever the process's
+// ("%*i", "%*.*f"): a value of many digits is written whole.
+std::string num(long long v, int width = 0) {
+    kxi::ReportWriter w;
+    w.integer(v, width);
+    return w.str();
+}
+std::string num(double v, int places, int width) {
+    kxi::ReportWriter w;
+    w.fixed(v, places, width);
+    return w.str();
+}
+
+// The next blank-separated field of the file ("%s" of fscanf), or false at
+// its end.
+bool nextField(FILE *f, std::string &field) {
+    field.clear();
+    int c;
+    while ((c = std::fgetc(f)) != EOF &&
+           (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'))
+        ;
+    while (c != EOF && !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')) {
+        field.push_back(char(c));
+        c = std::fgetc(f);
     }
-    std::vector<char> big(size_t(n) + 1);
-    std::snprintf(big.data(), big.size(), fmt, a...);
-    s.append(big.data(), size_t(n));
+    if (c != EOF) std::ungetc(c, f);
+    return !field.empty();
+}
+
+// A whole field as a number, in the C locale.
+template <class T> bool fieldValue(const std::string &s, T &v) {
+    const char *p = s.data(), *end = p + s.size();
+    if (p < end && *p == '+' && (end - p < 2 || p[1] != '-')) ++p;
+    const auto r = std::from_chars(p, end, v);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+// One wireframe line "pen x y z".
+bool readWireLine(FILE *f, int &pen, double &x, double &y, double &z) {
+    std::string a, b, c, d;
+    return nextField(f, a) && nextField(f, b) && nextField(f, c) && nextField(f, d) && fieldValue(a, pen) &&
+           fieldValue(b, x) && fieldValue(c, y) && fieldValue(d, z);
 }
 
 struct WPoint {
@@ -128,11 +160,11 @@ int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuck
     std::string body;
     if (layout == 2) {
         body += "OF4\n       " + banner + "0\n 1.000  ?\n";
-        put(body, "%i\n", N);
+        body += num(N) + "\n";
     } else if (layout == 1) {
-        put(body, "%i 0\n", N);
+        body += num(N) + " 0\n";
     } else {
-        put(body, "  %d\n", N);
+        body += "  " + num(N) + "\n";
     }
     if (std::fseek(wf, 0, SEEK_SET) != 0) return KX_ERR_SYNTAX;
     int e = 1, lineNo = 0, prevEnd = 0;
@@ -151,7 +183,7 @@ int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuck
         for (int k = 0; k < n; ++k) {
             int pen = 0;
             double x = 0, y = 0, z = 0;
-            if (std::fscanf(wf, "%d %lf %lf %lf", &pen, &x, &y, &z) != 4) return KX_ERR_SYNTAX;
+            if (!readWireLine(wf, pen, x, y, z)) return KX_ERR_SYNTAX;
             ++lineNo;
             if (k == 0) X = x;
             if (pen == 0) pieces.emplace_back();
@@ -159,14 +191,14 @@ int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuck
         }
         if (n == 0 || inList(omit, st)) continue;
         if (layout == 2) {
-            put(body, "%8.*f 0 ", places, double(float(st)));
-            put(body, "%8.*f %3i\n", places, X, n);
+            body += num(double(float(st)), places, 8) + " 0 ";
+            body += num(X, places, 8) + " " + num(n, 3) + "\n";
             ++*lines;
             if (n > *maxPoints) *maxPoints = n;
             for (const auto &pc : pieces)
                 for (size_t i = 0; i < pc.size(); ++i) {
-                    put(body, " %3i ~~", i == 0 ? 0 : 2);
-                    put(body, "%8.*f %8.*f\n", places, pc[i].z, places, pc[i].y);
+                    body += " " + num(i == 0 ? 0 : 2, 3) + " ~~";
+                    body += num(pc[i].z, places, 8) + " " + num(pc[i].y, places, 8) + "\n";
                     ++*lines;
                 }
             continue;
@@ -197,34 +229,35 @@ int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuck
         if (g > *maxPoints) *maxPoints = g;
         if (layout == 1) {
             if (g > 0) {
-                put(body, "%8.*f %3i\n", d1, X / kHundredth, g);
+                body += num(X / kHundredth, d1, 8) + " " + num(g, 3) + "\n";
                 for (const WPoint &p : pts)
-                    put(body, "%8.*f %8.*f\n", d1, p.z / kHundredth, d1, p.y / kHundredth);
+                    body += num(p.z / kHundredth, d1, 8) + " " + num(p.y / kHundredth, d1, 8) + "\n";
                 e += 1 + g;
             } else {
-                put(body, "%8.*f %3i\n", d1, X / kHundredth, 1);
-                put(body, "%8.*f %8.*f\n", d1, 0.0, d1, 0.0);
+                body += num(X / kHundredth, d1, 8) + " " + num(1, 3) + "\n";
+                body += num(0.0, d1, 8) + " " + num(0.0, d1, 8) + "\n";
                 e += 2;
             }
         } else {
             writtenX.push_back(X);
             if (g > 0) {
-                put(body, "%8.*f\n %3i\n", 3, X * L, g);
+                body += num(X * L, 3, 8) + "\n " + num(g, 3) + "\n";
                 for (int i = 0; i < g; ++i) {
                     const int flag = pts[size_t(i)].knuckle && i > 0 && i < g - 1 ? 1 : 0;
-                    put(body, "%8.*f %8.*f    %d\n", 3, pts[size_t(i)].y * L, 3, pts[size_t(i)].z * L, flag);
+                    body += num(pts[size_t(i)].y * L, 3, 8) + " " + num(pts[size_t(i)].z * L, 3, 8) + "    " +
+                            num(flag) + "\n";
                 }
                 e += 1 + g;
             } else {
-                put(body, "%8.*f %3i\n", 3, X * L, 1);
-                put(body, "%8.*f %8.*f    0\n", 3, 0.0, 3, 0.0);
+                body += num(X * L, 3, 8) + " " + num(1, 3) + "\n";
+                body += num(0.0, 3, 8) + " " + num(0.0, 3, 8) + "    0\n";
                 e += 2;
             }
         }
     }
     std::string text;
     if (layout == 1) {
-        put(text, "%6i ", e);
+        text += num(e, 6) + " ";
         text += banner + body;
         *lines = e;
     } else if (layout == 3) {

@@ -2,6 +2,7 @@
 // their OFE conversion, the check that a point file can serve as one, and
 // the import of an OFE file back into a model as one curve a station.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "base/regular_file.h"
 #include "base/replacing_file.h"
+#include "base/report_writer.h"
 #include "core/work_counts.h"
 #include "exchange/offsets_internal.h"
 #include "kxkernel/access.h"
@@ -91,10 +93,21 @@ std::vector<std::string> splitBlanks(const std::string &s) {
     return r;
 }
 
+// A whole field as a number, in the C locale whatever the process's: a
+// field with anything after its number ("1,000" under a comma locale's
+// writer) is no number.
 bool toDouble(const std::string &s, double &v) {
-    char *end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == 0 && !s.empty();
+    const char *p = s.data(), *end = p + s.size();
+    if (p < end && *p == '+' && (end - p < 2 || p[1] != '-')) ++p;
+    const auto r = std::from_chars(p, end, v);
+    return r.ec == std::errc() && r.ptr == end && !s.empty();
+}
+
+// "%.1f" of the value, in the C locale.
+std::string fixed1(double v) {
+    kxi::ReportWriter w;
+    w.fixed(v, 1);
+    return w.str();
 }
 
 struct Pt {
@@ -201,13 +214,14 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
     auto put = [&](int pn, double x, double y, double z) {
         // A line longer than point-file readers take (127 characters) is
         // not written: cut, it would read as other numbers.
-        char text[130];
-        const int n = std::snprintf(text, sizeof text, "%3d %8.3f %8.3f %8.3f\n", pn, x, y, z);
-        if (n < 0 || n > 128) {
+        kxi::ReportWriter w;
+        w.integer(pn, 3).text(" ").fixed(x, 3, 8).text(" ").fixed(y, 3, 8).text(" ").fixed(z, 3, 8).endLine();
+        const std::string &text = w.str();
+        if (!w.ok() || text.size() > 128) {
             tooLong = true;
             return;
         }
-        if (std::fputs(text, out) < 0) failed = true;
+        if (std::fputs(text.c_str(), out) < 0) failed = true;
         ++lines;
     };
     for (size_t k = 0; k < kept.size(); ++k) {
@@ -305,10 +319,7 @@ int kx_FlotanWFtoOFE(const char *stationFile, SDAI *ends, const char *ofePath) {
         prev = kx_GetAtSDAI(ends, i);
         total += 1 + (c + 1) / 2;
     }
-    std::string text;
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%ld test\n%d 0\n", total, ns);
-    text += buf;
+    std::string text = std::to_string(total) + " test\n" + std::to_string(ns) + " 0\n";
     int prev = 0;
     bool readOk = true;
     for (int i = 0; i < ns && readOk; ++i) {
@@ -330,14 +341,8 @@ int kx_FlotanWFtoOFE(const char *stationFile, SDAI *ends, const char *ofePath) {
                 readOk = false;
                 break;
             }
-            if (k == 0) {
-                std::snprintf(buf, sizeof buf, "%.1f  %d\n", x * 100, g);
-                text += buf;
-            }
-            if (k < g) {
-                std::snprintf(buf, sizeof buf, "%.1f  %.1f\n", z * 100, y * 100);
-                text += buf;
-            }
+            if (k == 0) text += fixed1(x * 100) + "  " + std::to_string(g) + "\n";
+            if (k < g) text += fixed1(z * 100) + "  " + fixed1(y * 100) + "\n";
         }
     }
     if (!readOk) return KX_ERR_SYNTAX;

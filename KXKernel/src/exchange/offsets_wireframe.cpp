@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/replacing_file.h"
+#include "base/report_writer.h"
 #include "exchange/offsets_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/contours.h"
@@ -271,9 +272,11 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
             const int pen = suspect ? 12 : 3;
             for (size_t k = 0; k <= p.size(); ++k) {
                 const Node &n = nodes[size_t(p[k % p.size()])];
-                if (std::fprintf(out, "%3i %.*f %.*f %.*f\n", k == 0 ? 0 : pen, places, st.x, places, n.y,
-                                 places, n.z) < 0)
-                    writeFailed = true;
+                // In the C locale whatever the process's: "%3i %.*f %.*f %.*f".
+                kxi::ReportWriter line(out);
+                line.integer(k == 0 ? 0 : pen, 3).text(" ").fixed(st.x, places).text(" ").fixed(n.y, places);
+                line.text(" ").fixed(n.z, places).endLine();
+                if (!line.ok()) writeFailed = true;
                 ++lineCount;
                 if (knuckles && n.knuckle) kx_AppendToSDAI(knuckles, lineCount);
             }

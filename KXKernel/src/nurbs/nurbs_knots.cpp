@@ -347,11 +347,20 @@ int kx_IsBSplineMonotone(int k, const s_Array *coefs) {
     const double *c = static_cast<const double *>(coefs->data);
     const int stride = coefs->nDim >= 2 ? coefs->upper[1] - coefs->lower[1] + 1 : 1;
     auto at = [&](int i) { return c[size_t(i - 1) * stride]; };
+    // Values within rounding of one another (1e-12 of the largest) count as
+    // equal: 0.5 and its one-ulp twin 0.49999999999999994 neither turn the
+    // spline back nor keep a run of equal values from stalling it.
+    double scale = 0;
+    for (int i = 1; i <= n; ++i)
+        scale = std::max(scale, std::fabs(at(i)));
+    const double tol = kx_TINY * scale;
     for (int s : {1, -1}) {
         bool fails = false;
         for (int i = 2; i <= n && !fails; ++i) {
-            if ((at(i) - at(i - 1)) * s < 0) fails = true;
-            else if (i >= k && at(i) == at(i - k + 1)) fails = true;
+            if ((at(i) - at(i - 1)) * s < -tol)
+                fails = true;
+            else if (i >= k && std::fabs(at(i) - at(i - k + 1)) <= tol)
+                fails = true;
         }
         if (!fails) return s;
     }

@@ -252,8 +252,10 @@ private:
     kx_OBJ magnet(kx_OBJ surface) {
         char text[400];
         kx_MODEL m = kx_GetObjectModel(surface);
-        std::snprintf(text, sizeof text, "%s %s 1 1 L:255 / %s %g %g ;", kx_GetTypeName(KX_TYPE_ABSMAGNET),
-                      kx_MakeTempName(m), kx_GetObjectName(surface), 0.5, 0.5);
+        // The record is read by the model syntax: its numbers are written
+        // as they stand, never through the process locale.
+        std::snprintf(text, sizeof text, "%s %s 1 1 L:255 / %s 0.5 0.5 ;", kx_GetTypeName(KX_TYPE_ABSMAGNET),
+                      kx_MakeTempName(m), kx_GetObjectName(surface));
         return make(m, text);
     }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "base/report_writer.h"
 #include "eval/eval_toolkit.h"
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
@@ -102,6 +104,15 @@ namespace kxtopo {
 namespace {
 
 constexpr double kJoinTol = 1e-4;
+
+// The details of a loop that does not close, "%d %d %d %s %.6f %.6f" of 8,
+// the two pieces, "u,v", the gap and the tolerance, in the C locale.
+std::string loopGapDetails(int a, int b, double gap) {
+    kxi::ReportWriter w;
+    w.integer(8).text(" ").integer(a).text(" ").integer(b).text(" u,v ").fixed(gap, 6).text(" ").fixed(
+        kJoinTol, 6);
+    return w.str();
+}
 
 double dist(const double a[2], const double b[2]) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
@@ -628,8 +639,7 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
             beginLoop(i);
             continue;
         }
-        std::snprintf(text, sizeof text, "%d %d %d %s %.6f %.6f", 8, int(i), int(i + 1), "u,v",
-                      std::min(ds, de), kJoinTol);
+        std::snprintf(text, sizeof text, "%s", loopGapDetails(int(i), int(i + 1), std::min(ds, de)).c_str());
         return fail(o, KX_ERR_TRIMSURF_LOOPS_NOT_CLOSED, text);
     }
     // Every loop must close.
@@ -642,8 +652,8 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
             }
         const double gap = dist(endOf(last), startOf(first));
         if (gap > kJoinTol) {
-            std::snprintf(text, sizeof text, "%d %d %d %s %.6f %.6f", 8, int(last + 1), int(first + 1), "u,v",
-                          gap, kJoinTol);
+            std::snprintf(text, sizeof text, "%s",
+                          loopGapDetails(int(last + 1), int(first + 1), gap).c_str());
             return fail(o, KX_ERR_TRIMSURF_LOOPS_NOT_CLOSED, text);
         }
     }

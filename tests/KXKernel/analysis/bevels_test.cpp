@@ -145,6 +145,21 @@ TEST_F(Bevels, QuarterConeSectionsHaveTheHalfAngleAsBevel) {
     }
 }
 
+// A report that cannot be written (a full disk) is a failure, never a
+// count of sections written.
+TEST_F(Bevels, AFullDiskIsReported) {
+    kx_OBJ a = xcontours("XA", 1, 3, 0.0, 1.0);
+    FILE *full = std::fopen("/dev/full", "w");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    std::vector<kx_OBJ> objects{a};
+    SDAH list{int32_t(objects.size()), objects.data()};
+    EXPECT_EQ(kx_PrintBevels(cone, &list, 0.0, full), -1);
+    std::fclose(full);
+    int count = 0;
+    run({a}, 0.0, &count);
+    EXPECT_EQ(count, 3);
+}
+
 TEST_F(Bevels, PointSpacing) {
     kx_OBJ a = xcontours("XA", 2, 2, 0.0, 1.0); // radius 2, length pi
     int count = 0;

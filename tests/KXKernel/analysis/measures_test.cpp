@@ -521,3 +521,62 @@ TEST_F(MeasuresCurved, ArcLengthsOfARationalEllipseQuarter) {
 }
 
 } // namespace
+
+namespace {
+
+// The arc length service behind ARCLEN, the bead evaluators and the export
+// writers measures an arc by its construction, as kx_ArcDistance1 does:
+// R theta over 200 degrees of radius 3 with only two table intervals, where
+// the Hermite table of two cubics falls 1.15 % short.
+TEST_F(Measures, ArcLengthServiceMeasuresAnArcByItsConstruction) {
+    const double R = 3, a = 200 * M_PI / 180;
+    auto on = [&](const char *n, double f) {
+        return point(model, n, R * std::cos(f * a), R * std::sin(f * a), 0);
+    };
+    kx_OBJ arc =
+        build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, on("p0", 0), on("p1", 0.5), on("p2", 1)}, {2, 1, 1});
+    ASSERT_NE(arc, nullptr);
+    struct Case {
+        double t0, t1;
+    } cases[] = {{0, 1}, {0.25, 0.75}, {1, 0}, {-0.5, 0.1}};
+    for (const Case &c : cases) {
+        double s = 0, d = 0;
+        ASSERT_EQ(kx_CurveArcDistance(arc, c.t0, c.t1, &s), 1);
+        ASSERT_EQ(kx_ArcDistance1(arc, c.t0, c.t1, 0, &d), 1);
+        EXPECT_NEAR(s, (c.t1 - c.t0) * R * a, 1e-12) << c.t0 << " " << c.t1;
+        EXPECT_EQ(s, d);
+    }
+}
+
+// A half circle of radius 3 under a relabel with a corner at u = 0.5
+// (t 0 -> 0, 0.5 -> 0.8, 1 -> 1): the curve's break there has the left
+// derivative of the piece that ends there, four times the right one, and
+// the length from 0 to 0.5 is that of 0.8 of the half circle (2.4 pi).
+TEST_F(Measures, ArcLengthUpToTheCornerOfARelabel) {
+    kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.8, 1.0}, {1}, {3});
+    kx_OBJ arc =
+        build(model, "ARC", "Arc",
+              {rl, point(model, "p0", 3, 0, 0), point(model, "p1", 0, 3, 0), point(model, "p2", -3, 0, 0)},
+              {16, 1, 1});
+    ASSERT_NE(arc, nullptr);
+    ASSERT_TRUE(kx_ForceValidTable(arc));
+    const s_Break *corner = nullptr;
+    for (int k = 1; k <= kx_NumCurveBreaks(arc, -1); ++k)
+        if (const s_Break *b = kx_GetCurveBreak(arc, -1, k); std::fabs(b->t - 0.5) < 1e-12) corner = b;
+    ASSERT_NE(corner, nullptr);
+    const double speed = 3 * M_PI;
+    EXPECT_NEAR(std::hypot(corner->left[0], corner->left[1], corner->left[2]), 1.6 * speed, 1e-6);
+    EXPECT_NEAR(std::hypot(corner->right[0], corner->right[1], corner->right[2]), 0.4 * speed, 1e-6);
+    // The Hermite segments are measured by 16 chords each: 1.6e-5 of the
+    // length short on this table; the right-hand tangent at the corner
+    // made it 2.6e-4.
+    double s = 0;
+    ASSERT_EQ(kx_CurveArcDistance(arc, 0.0, 0.5, &s), 1);
+    EXPECT_NEAR(s / (2.4 * M_PI), 1.0, 2e-5);
+    ASSERT_EQ(kx_ArcDistance1(arc, 0.0, 0.5, 0, &s), 1);
+    EXPECT_NEAR(s / (2.4 * M_PI), 1.0, 2e-5);
+    ASSERT_EQ(kx_ArcDistance1(arc, 0.5, 1.0, 0, &s), 1);
+    EXPECT_NEAR(s / (0.6 * M_PI), 1.0, 2e-5);
+}
+
+} // namespace

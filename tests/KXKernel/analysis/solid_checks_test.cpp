@@ -349,4 +349,76 @@ TEST_F(SolidChecks, BlocksInATurnedFrame) {
     EXPECT_NEAR(range[1], -9, 1e-9);
 }
 
+// Points put on the faces, edges and corners of a block whose frame is
+// turned about a tilted axis land on them only within rounding: all 26 are
+// on the block (2), in metres and in millimetres alike; the centre is
+// inside, and a millionth of the block's size off a face is inside or
+// outside.
+TEST_F(SolidChecks, PointsOnABlockInATurnedFrameAreOnIt) {
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    for (const double unit : {1.0, 1000.0}) {
+        const std::string tag = unit == 1 ? "m" : "mm";
+        auto nm = [&](const char *n) { return std::string(n) + tag; };
+        const double O[3] = {1.3 * unit, -2.7 * unit, 0.9 * unit};
+        // Axes of the frame: turned by 0.7 about z, then 0.4 about the new x.
+        const double c1 = std::cos(0.7), s1 = std::sin(0.7), c2 = std::cos(0.4), s2 = std::sin(0.4);
+        const double X[3] = {c1, s1, 0}, Y[3] = {-s1 * c2, c1 * c2, s2}, Z[3] = {s1 * s2, -c1 * s2, c2};
+        auto world = [&](double a, double b, double c, double *w) {
+            for (int k = 0; k < 3; ++k)
+                w[k] = O[k] + unit * (a * X[k] + b * Y[k] + c * Z[k]);
+        };
+        double w[3];
+        world(1, 0, 0, w);
+        kx_OBJ px = point(model, nm("px").c_str(), w[0], w[1], w[2]);
+        world(0, 1, 0, w);
+        kx_OBJ py = point(model, nm("py").c_str(), w[0], w[1], w[2]);
+        kx_OBJ frame = build(model, nm("FR").c_str(), "Frame3",
+                             {point(model, nm("po").c_str(), O[0], O[1], O[2]), px, py});
+        const double lo[3] = {-0.3, 0.1, -1.1}, hi[3] = {1.7, 0.6, 0.35};
+        double ca[3], cb[3];
+        world(lo[0], lo[1], lo[2], ca);
+        world(hi[0], hi[1], hi[2], cb);
+        kx_OBJ block = build(model, nm("BLK").c_str(), "BlockSolid",
+                             {d, d, d, frame, point(model, nm("ca").c_str(), ca[0], ca[1], ca[2]),
+                              point(model, nm("cb").c_str(), cb[0], cb[1], cb[2])},
+                             {3, 1, 3, 1, 3, 1, 0});
+        ASSERT_NE(block, nullptr);
+        double b[18];
+        ASSERT_EQ(kx_GetBlockSolidBlock(block, b), 1);
+        int on = 0, n = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) {
+                    if (i == 1 && j == 1 && k == 1) continue;
+                    const int ix[3] = {i, j, k};
+                    double f[3];
+                    for (int c = 0; c < 3; ++c)
+                        f[c] = ix[c] == 0 ? lo[c] : ix[c] == 2 ? hi[c] : 0.5 * (lo[c] + hi[c]);
+                    world(f[0], f[1], f[2], w);
+                    // Through a point object, as the selection by block reads it.
+                    double p[3];
+                    ASSERT_TRUE(kx_EvalPoint(
+                        point(model, (nm("q") + std::to_string(n++)).c_str(), w[0], w[1], w[2]), p));
+                    const int cls = kx_ClassifyLocationWRTBlock(p, b);
+                    EXPECT_EQ(cls, 2) << tag << " " << i << j << k;
+                    on += cls == 2;
+                }
+        EXPECT_EQ(on, 26) << tag;
+        const double e = 1e-6 * 2.0; // a millionth of the block's largest side
+        struct Near {
+            double a, b, c;
+            int cls;
+        } near[] = {{0.7, 0.35, -0.375, 1},
+                    {hi[0] - e, 0.35, -0.375, 1},
+                    {hi[0] + e, 0.35, -0.375, 4},
+                    {0.7, lo[1] + e, lo[2] + e, 1},
+                    {0.7, lo[1] - e, -0.375, 4}};
+        for (const Near &q : near) {
+            world(q.a, q.b, q.c, w);
+            EXPECT_EQ(kx_ClassifyLocationWRTBlock(w, b), q.cls)
+                << tag << " " << q.a << " " << q.b << " " << q.c;
+        }
+    }
+}
+
 } // namespace

@@ -481,19 +481,22 @@ TEST_F(FoilTest, FileAndCountErrors) {
     EXPECT_EQ(dtest::tableError(foil("Six", 1, {a, b, c, a, b, c})), KX_ERR_FOIL_CONTROL_POINTS);
 }
 
-TEST_F(FoilTest, FileIsNeverTakenFromTheWorkingFolder) {
-    // A foil file in the working folder while the host gives no model path
-    // (callbacks disabled): the file beside the model is missing.
+TEST_F(FoilTest, WithoutAModelPathTheFileIsReadFromTheWorkingFolder) {
+    // Callbacks disabled: the host gives no model path, and the bare file
+    // name is looked for in the working folder; elsewhere it is missing.
     modelFolder();
     writeFoil("title\n3 2\n0 0 0\n0.5 0.1 0\n1 0 0\n");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     kx_SetCallbacksEnabled(0);
-    const int err = dtest::tableError(foil("W", 101, {{1, 0, 0}, {0.5, 1, 0}, {0, 0, 0}}));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const int here = dtest::tableError(foil("W", 101, {{1, 0, 0}, {0.5, 1, 0}, {0, 0, 0}}));
+    ASSERT_EQ(chdir("/"), 0);
+    const int away = dtest::tableError(foil("V", 101, {{1, 0, 0}, {0.5, 1, 0}, {0, 0, 0}}));
     kx_SetCallbacksEnabled(1);
     ASSERT_EQ(chdir(cwd), 0);
-    EXPECT_EQ(err, KX_ERR_FOIL_FILE_OPEN);
+    EXPECT_EQ(here, 0);
+    EXPECT_EQ(away, KX_ERR_FOIL_FILE_OPEN);
 }
 
 } // namespace

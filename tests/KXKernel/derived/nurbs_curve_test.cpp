@@ -3,10 +3,12 @@
 // fewer control points than the order.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <string>
 
 #include "derived/derived_support.h"
+#include "support/comma_locale.h"
 #include "support/nurbs_ref.h"
 
 namespace {
@@ -84,6 +86,11 @@ TEST_F(NurbsCurveTest, Errors) {
         {"SameKnots", same, ones, 3, 6, {KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS}},
         // (1 - t)^2 - 2t(1 - t) + t^2 = (1 - 2t)^2 vanishes at t = 0.5.
         {"ZeroWeight", kx_DEFAULTOBJECT, {1, -1, 1}, 2, 3, {KX_ERR_NURB_ZERO_WEIGHTS}},
+        // The weight function of a quadratic with weights 1 0 0 0 1 is 0 on
+        // the whole middle span (0 / 0 there is no point, not the origin),
+        // and with all weights 0 everywhere (no B-spline either).
+        {"ZeroSpan", kx_DEFAULTOBJECT, {1, 0, 0, 0, 1}, 2, 5, {KX_ERR_NURB_ZERO_WEIGHTS}},
+        {"AllZero", kx_DEFAULTOBJECT, {0, 0, 0, 0, 0, 0}, 3, 6, {KX_ERR_NURB_ZERO_WEIGHTS}},
         {"KnotUnits", unitKnots, ones, 3, 6, {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION}},
     };
     for (const Case &c : cases) {
@@ -100,6 +107,16 @@ TEST_F(NurbsCurveTest, Errors) {
             EXPECT_EQ(std::string(details), "18  5.000e-01");
         }
     }
+    // The details are the same text under a comma locale.
+    const std::string was = std::setlocale(LC_ALL, nullptr);
+    if (!kxtest::useCommaDecimalLocale()) GTEST_SKIP() << "no comma-decimal locale installed";
+    kx_OBJ o = curve("ZeroWeightDe", kx_DEFAULTOBJECT, {1, -1, 1}, 2, 3);
+    const int e = dtest::tableError(o);
+    const char *details = kx_GetObjectErrorDetails(o);
+    const std::string text = details ? details : "";
+    std::setlocale(LC_ALL, was.c_str());
+    EXPECT_EQ(e, KX_ERR_NURB_ZERO_WEIGHTS);
+    EXPECT_EQ(text, "18  5.000e-01");
 }
 
 } // namespace

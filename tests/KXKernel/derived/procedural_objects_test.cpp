@@ -859,3 +859,55 @@ TEST_F(Procedural, GraphsWithoutBeadsDriveTheTraceThroughTheInterface) {
 }
 
 } // namespace
+
+namespace {
+
+// A driver whose value a Variable holds cannot be moved by the trace (the
+// setter refuses it): the procedural object says so with 211 instead of
+// drawing one point at every parameter, and the Variable and the links to
+// it stay as they were. A bead's t, a real under a graph slot and a
+// magnet's u are held alike.
+TEST_F(Procedural, DriversHeldByAVariableAreRefused) {
+    kx_OBJ l = line();
+    kx_OBJ vt = build(model, "VT", "Variable", {0.3, 0.0, 1.0});
+    kx_OBJ b = build(model, "B", "AbsBead", {l, vt});
+    ASSERT_NE(b, nullptr);
+    EXPECT_DOUBLE_EQ(beadT(b), 0.3);
+    kx_OBJ onBead = build(model, "P", "RelPoint", {b, 0.0, 1.0, 0.0});
+    kx_OBJ pc = proc("PC", onBead, {b});
+
+    s_UnitDimensions len{};
+    kx_MakeUnitDimension(KXUD_L, 1, &len);
+    kx_OBJ vy = build(model, "VY", "Variable", {0.5, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(vy, len), 0);
+    kx_OBJ free = bead("BF", l, 0.0);
+    kx_OBJ held = build(model, "PH", "RelPoint", {free, 0.25, vy, 0.0});
+    ASSERT_NE(held, nullptr);
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 1.0}, {1}, {2});
+    kx_OBJ pg = proc("PG", held, {free, kx_DEFAULTOBJECT, g});
+
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 4, 2, 0.0, 4);
+    kx_OBJ vu = build(model, "VU", "Variable", {0.25, 0.0, 1.0});
+    kx_OBJ m = build(model, "M", "AbsMagnet", {plane, vu, 0.75});
+    ASSERT_NE(m, nullptr);
+    kx_OBJ above = build(model, "Up", "RelPoint", {m, 0.0, 0.0, 1.0});
+    kx_OBJ ps = build(model, "PS", "ProcPtSurf", {above, m}, {4, 1, 4, 1, 0}, {1});
+
+    for (kx_OBJ o : {pc, pg, ps}) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(dtest::tableError(o), KX_ERR_PROC_CONSTRUCTION_FAILED) << kx_GetObjectName(o);
+    }
+    double v = 0;
+    kx_OBJ holder = nullptr;
+    for (auto [o, n, h, want] : {std::tuple{b, 0, vt, 0.3}, {held, 1, vy, 0.5}, {m, 0, vu, 0.25}}) {
+        ASSERT_EQ(kx_GetObjectRealOrRealSupport(o, n, &holder, &v), 0);
+        EXPECT_EQ(holder, h);
+        EXPECT_DOUBLE_EQ(v, want);
+    }
+    // A default slot over a held real keeps it and is no refusal.
+    kx_OBJ keep = proc("PK", held, {free, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT});
+    EXPECT_EQ(dtest::tableError(keep), 0);
+}
+
+} // namespace

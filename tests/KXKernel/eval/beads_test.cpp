@@ -159,6 +159,43 @@ TEST_F(BeadsTest, ArcLengthBeadOnAnUnevenlyParametrisedCurve) {
     expectAt(back, 5, 0, 0, 1e-6);
 }
 
+// A bead far out along a curve whose length no construction gives (the
+// quadratic x = 2t + 8t^2 on a line, continued by its polynomial beyond
+// t = 1, so the length from 0 is x itself): the stretch from 0 to the bead
+// is tabulated at a bounded number of rows whatever its parameter, and the
+// ArcLenBead on it is placed, or refused where the curve overflows.
+TEST_F(BeadsTest, ArcLengthFarAlongACurveIsBoundedWork) {
+    kx_OBJ c =
+        build(model, "C", "BCurve",
+              {kx_DEFAULTOBJECT, pt("c0", 0, 0, 0), pt("c1", 1, 0, 0), pt("c2", 10, 0, 0)}, {8, 1, 2}, {3});
+    ASSERT_NE(c, nullptr);
+    for (const double far : {1e5, 1e9, 1e15, 1e300}) {
+        kx::ScopedArray params(kx_ARRAY_REAL), table(kx_ARRAY_REAL);
+        ASSERT_EQ(kx_GetCurveSnakeHermiteTable(c, 0.0, far, 0, 1, &params, &table), 1) << far;
+        EXPECT_LT(params.get()->upper[0], 8 + 2 * 1024 + 8) << far;
+    }
+    double L = 0;
+    ASSERT_EQ(kx_CurveArcDistance(c, 0.0, 1e5, &L), 1);
+    EXPECT_NEAR(L / (2e5 + 8e10), 1.0, 1e-12);
+    // The bead answers a place or one of its errors; where the curve runs
+    // off to no number, an error.
+    int i = 0;
+    for (const double far : {1e5, 1e9, 1e308}) {
+        const std::string n = std::to_string(i++);
+        kx_OBJ at = build(model, ("F" + n).c_str(), "AbsBead", {c, far});
+        kx_OBJ b = build(model, ("G" + n).c_str(), "ArcLenBead", {at, 1.0});
+        ASSERT_NE(b, nullptr);
+        kx_OBJ host = nullptr;
+        double t = 0;
+        if (kx_EvalBead(b, &host, &t)) {
+            EXPECT_LT(far, 1e308);
+            EXPECT_TRUE(std::isfinite(t));
+        } else {
+            EXPECT_NE(kx_GetObjectError(b), 0) << far;
+        }
+    }
+}
+
 // A relabelled arc has no exact length per unit of t: the bead is found by
 // measuring, and lands at the angle L / R from the start (its table bounds
 // the accuracy). The exact shortcut t = L / S would land far off.

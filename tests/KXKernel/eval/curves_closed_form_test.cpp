@@ -291,6 +291,15 @@ TEST(ArcData, RadiusArcsAndFillets) {
     const double Ahead[3] = {-3, 0, 0};
     EXPECT_EQ(kx_RadiusArcData(1e-12, 0.5, 3, F1, F2, Ahead, &A), 0);
     EXPECT_EQ(A.length, 0.0);
+    // A radius whose square overflows (from 1.34e154 on) still makes the
+    // arc of that radius: all but straight along the chord, not the single
+    // point P1.
+    for (double r : {1e100, 1e154, 2e154, 1e200, -1e300}) {
+        ASSERT_EQ(kx_RadiusArcData(1e-12, r, 1, P1, P2, P3, &A), 0) << r;
+        EXPECT_NEAR(A.length, 2.0, 1e-12) << r;
+        expectNear(pointAt(A, 0.5), {1, 0, 0}, 1e-12);
+        expectNear(pointAt(A, 1), {2, 0, 0}, 1e-12);
+    }
 }
 
 // A chord of twice the radius up to the rounding of the points, on oblique

@@ -231,4 +231,23 @@ TEST_F(RingsTest, ArcLengthOnARationalArcAndRelativeRingsOnACurvedSnake) {
     EXPECT_NEAR(uv[1], 0.1 * b0 + 0.3 * b1 + 0.9 * b2, 1e-12);
 }
 
+// A ring far out along a snake on a cylinder (1e308: the snake's points
+// there are no numbers): the ArcLenRing on it is refused in bounded work,
+// never a table from 0 to its parameter.
+TEST_F(RingsTest, ArcLengthFromAFarRingIsRefused) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ cyl = sb.cylinderQuarter(2.0, 3.0, 16);
+    auto mag = [&](double u, double v) {
+        return build(model, sb.name("M").c_str(), "AbsMagnet", {cyl, u, v});
+    };
+    kx_OBJ arc = build(model, "SA", "LineSnake", {kx_DEFAULTOBJECT, mag(0, 0.5), mag(1, 0.5)}, {16, 1});
+    kx_OBJ far = build(model, "AF", "AbsRing", {arc, 1e308});
+    kx_OBJ ring = build(model, "AL", "ArcLenRing", {far, 1.0});
+    ASSERT_NE(ring, nullptr);
+    kx_OBJ s = nullptr, host = nullptr;
+    double t = 0, uv[2];
+    EXPECT_EQ(kx_EvalRing(ring, &s, &t, &host, uv), 0);
+    EXPECT_NE(kx_GetObjectError(ring), 0);
+}
+
 } // namespace

@@ -240,8 +240,9 @@ TEST_F(Surfaces, NormalTableInterpolatesBetweenNodes) {
 
 // On a break line (a kink at u = 1/2) the derivative across it is the one
 // of the side asked, also within 1e-6 of the line: for a surface without an
-// exact form evaluated directly, and for a B-spline surface asked before its
-// exact form is made again after an edit.
+// exact form answered from its tables (the default road) and evaluated
+// directly (tables off, or not valid yet), and for a B-spline surface asked
+// before its exact form is made again after an edit.
 TEST_F(Surfaces, DerivativesOnABreakLineComeFromTheSideAsked) {
     // Boundaries kinked at their middles: (0,0,0)-(1,0,0)-(1,0,1) and the
     // same one unit along y; S_u there is (2, 0, 0) before, (0, 0, 2) after.
@@ -252,25 +253,28 @@ TEST_F(Surfaces, DerivativesOnABreakLineComeFromTheSideAsked) {
     kx_OBJ c4 = build(model, "C4", "Line", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(0, 1, 0)}, {4, 1});
     kx_OBJ blend = build(model, "BL", "BlendSurf", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, c1, c2, c3, c4}, {8, 1, 4, 1, 0}, {4});
     kx_OBJ bs = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}}, 3, 1, 1);
-    kx_SetUseEvalTable(model, 0);
-    for (kx_OBJ s : {blend, bs}) {
-        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
-        for (double off : {0.0, 5e-7, -5e-7})
-            for (int after : {0, 1}) {
-                SCOPED_TRACE(::testing::Message() << kx_GetObjectName(s) << " offset " << off << " side " << after);
-                kx_InvalidateObjectAndDependencies(s);
-                const double uv[2] = {0.5 + off, 0.3};
-                const int side[2] = {after, 0};
-                double p[3], a[3], b[3];
-                int brk[2] = {-1, -1};
-                ASSERT_EQ(kx_SurfPointLevel1(s, uv, side, p, a, b, brk), 1);
-                EXPECT_EQ(brk[0], 1);
-                EXPECT_EQ(brk[1], 0);
-                EXPECT_NEAR(a[0], after ? 0.0 : 2.0, 1e-5);
-                EXPECT_NEAR(a[2], after ? 2.0 : 0.0, 1e-5);
-                EXPECT_NEAR(b[1], 1.0, 1e-5);
-            }
-    }
+    for (const bool tables : {true, false})
+        for (kx_OBJ s : {blend, bs}) {
+            if (!tables) kx_SetUseEvalTable(model, 0);
+            ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+            for (double off : {0.0, 5e-7, -5e-7, 4e-7})
+                for (int after : {0, 1}) {
+                    SCOPED_TRACE(::testing::Message() << kx_GetObjectName(s) << " offset " << off << " side "
+                                                      << after << " tables " << tables);
+                    kx_InvalidateObjectAndDependencies(s);
+                    if (tables) ASSERT_EQ(kx_ForceValidTable(s), 1);
+                    const double uv[2] = {0.5 + off, 0.3};
+                    const int side[2] = {after, 0};
+                    double p[3], a[3], b[3];
+                    int brk[2] = {-1, -1};
+                    ASSERT_EQ(kx_SurfPointLevel1(s, uv, side, p, a, b, brk), 1);
+                    EXPECT_EQ(brk[0], 1);
+                    EXPECT_EQ(brk[1], 0);
+                    EXPECT_NEAR(a[0], after ? 0.0 : 2.0, 1e-5);
+                    EXPECT_NEAR(a[2], after ? 2.0 : 0.0, 1e-5);
+                    EXPECT_NEAR(b[1], 1.0, 1e-5);
+                }
+        }
 }
 
 // Bilinear in the point table: between nodes, and beyond the edges the

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "kxkernel/hydrostatics.h"
 #include "kxkernel/offsets.h"
 #include "support/child_process.h"
+#include "support/comma_locale.h"
 #include "support/progress_stopper.h"
 #include "support/surface_builders.h"
 #include "support/temp_folder.h"
@@ -865,6 +867,82 @@ TEST_F(OffsetsTest, PointFilesThatQualifyAsStationWireframes) {
         EXPECT_EQ(kx_Qualify3DAforOffsets(p.c_str(), nullptr), c.qualifies) << c.text;
     }
     EXPECT_EQ(kx_Qualify3DAforOffsets(scratchPath("none.3da").c_str(), nullptr), 0);
+}
+
+// Under a comma locale the station wireframe, the OFE file and the offsets
+// wireframe and table are written with points, and C-locale station and OFE
+// files are read as they stand: the same texts as in the C locale.
+TEST_F(OffsetsTest, StationAndOffsetsFilesIgnoreTheProcessLocale) {
+    struct Texts {
+        std::string stations, ofe, wire, table;
+        int qualifies = -1, converted = -1, imported = -1, made = -1, saved = -1;
+        double x = 0, y = 0, z = 0;
+    };
+    auto run = [&](const char *tag) {
+        Texts t;
+        const std::string wfPath = scratchPath((std::string(tag) + ".3da").c_str());
+        const std::string ofePath = scratchPath((std::string(tag) + ".ofe").c_str());
+        kx_OBJ st = boxBarge(10, 2.25, 1.5);
+        FILE *wf = std::fopen(wfPath.c_str(), "w");
+        Sdai ends;
+        EXPECT_EQ(kx_WFObjectToFlotanWF(st, wf, &ends.a), 0);
+        std::fclose(wf);
+        t.stations = readText(wfPath);
+        t.qualifies = kx_Qualify3DAforOffsets(wfPath.c_str(), nullptr);
+        t.converted = kx_FlotanWFtoOFE(wfPath.c_str(), &ends.a, ofePath.c_str());
+        t.ofe = readText(ofePath);
+        // A C-locale OFE file of one station of one point.
+        const std::string one = scratchPath((std::string(tag) + "1.ofe").c_str());
+        writeText(one, "2 test\n1 0\n450.5  1\n12.5  25.0\n");
+        const int before = kx_NObjects(model);
+        t.imported = kx_ImportOFE(model, one.c_str(), nullptr, nullptr, 0);
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == KX_TYPE_FRAMEPOINT && kx_NObjects(model) > before) {
+                double p[3];
+                if (kx_EvalPoint(o, p)) {
+                    t.x = p[0];
+                    t.y = p[1];
+                    t.z = p[2];
+                }
+            }
+        FILE *w = std::tmpfile();
+        Sdai wends, bad, knuckles;
+        SDAF badX{0, nullptr};
+        int warnings = 0;
+        t.made = kx_Make3DAofOffsets(model, 0.01, 1, 0, w, &wends.a, &warnings, &bad.a, &badX, &knuckles.a);
+        t.wire = readAll(w);
+        FILE *out = std::tmpfile();
+        int stations = 0, maxPoints = 0, lines = 0;
+        t.saved = kx_SaveOffsets(model, w, &wends.a, &knuckles.a, nullptr, out, 3, "BARGE", 1, &stations,
+                                 &maxPoints, &lines, nullptr, nullptr);
+        t.table = readAll(out);
+        std::fclose(w);
+        std::fclose(out);
+        kx_RedimSDAF(&badX, 0);
+        kx_ObjectDestroy(st);
+        return t;
+    };
+    const Texts c = run("c");
+    const std::string was = std::setlocale(LC_ALL, nullptr);
+    const char *comma = kxtest::useCommaDecimalLocale();
+    if (!comma) GTEST_SKIP() << "no comma-decimal locale installed";
+    const Texts de = run("de");
+    std::setlocale(LC_ALL, was.c_str());
+    EXPECT_NE(c.stations.find("   2.250 "), std::string::npos);
+    EXPECT_EQ(de.stations, c.stations);
+    EXPECT_EQ(de.qualifies, 1);
+    EXPECT_EQ(de.converted, 0);
+    EXPECT_EQ(de.ofe, c.ofe);
+    EXPECT_NE(c.ofe.find("  225.0\n"), std::string::npos);
+    EXPECT_EQ(de.imported, 0);
+    EXPECT_DOUBLE_EQ(de.x, 4.505);
+    EXPECT_DOUBLE_EQ(de.y, 0.25);
+    EXPECT_DOUBLE_EQ(de.z, 0.125);
+    EXPECT_EQ(de.made, 0);
+    EXPECT_EQ(de.saved, 0);
+    EXPECT_EQ(de.wire, c.wire);
+    EXPECT_EQ(de.table, c.table);
+    EXPECT_EQ(c.wire.find(','), std::string::npos);
 }
 
 TEST_F(OffsetsTest, OfeConversionRefusesShortStationFiles) {

@@ -218,12 +218,23 @@ TEST(NurbsKnots, Monotonicity) {
         {3, {0, 1, 1, 1, 2}, 0},
         {2, {3, 2, 1}, -1},
         {2, {0, 1, 0}, 0},
+        // Values a rounding apart answer as equal ones: the one-ulp twin
+        // of 0.5 neither turns the spline back nor keeps a run of order
+        // equal values from stalling it.
+        {4, {0.1, 0.5, 0.5, 0.9}, 1},
+        {4, {0.1, 0.5, 0.49999999999999994, 0.9}, 1},
+        {4, {0.9, 0.49999999999999994, 0.5, 0.1}, -1},
+        {2, {0.1, 0.5, 0.5, 0.9}, 0},
+        {2, {0.1, 0.5, 0.49999999999999994, 0.9}, 0},
+        {2, {0.1, 0.49999999999999994, 0.5, 0.9}, 0},
+        {3, {0, 1, 1, 1.0000000000000002, 2}, 0},
+        {2, {0, 1e-13, 1}, 0},
     };
     for (const auto &cs : cases) {
         Arr c;
         kx_Redim(&c, 2, 1, int(cs.c.size()), 1, 1);
         for (size_t i = 0; i < cs.c.size(); ++i) kx::A2(&c, int(i) + 1, 1) = cs.c[i];
-        EXPECT_EQ(kx_IsBSplineMonotone(cs.k, c.get()), cs.want);
+        EXPECT_EQ(kx_IsBSplineMonotone(cs.k, c.get()), cs.want) << cs.k << " " << cs.c[2];
     }
 }
 
