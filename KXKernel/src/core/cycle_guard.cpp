@@ -5,15 +5,28 @@
 #include <vector>
 
 #include "core/class_records.h"
+#include "kxkernel/access.h"
+#include "kxkernel/dependency.h"
+#include "kxkernel/error_codes.h"
 
 namespace kxi {
 
 namespace {
+constexpr int kChannels = 4;
 std::vector<kx_OBJ> &computing(CycleChannel channel) {
-    static std::vector<kx_OBJ> stacks[3];
-    return stacks[static_cast<int>(channel)];
+    static std::vector<kx_OBJ> stacks[kChannels - 1];
+    // Direct evaluations run on the thread that asks for values: a stack of
+    // each thread's own.
+    thread_local std::vector<kx_OBJ> direct;
+    return channel == CycleChannel::Direct ? direct : stacks[static_cast<int>(channel)];
 }
 } // namespace
+
+int supportCycleRefusal(kx_OBJ o, kx_OBJ support) {
+    if (!o || !support || kx_IsSystemObject(o) || kx_IsSystemObject(support)) return 0;
+    if (support == o || kx_IsAncestor(support, o)) return KX_ERR_CYCLIC_DEPENDENCY;
+    return 0;
+}
 
 CycleGuard::CycleGuard(kx_OBJ o, CycleChannel channel) : channel_(channel), cycle_(false) {
     std::vector<kx_OBJ> &now = computing(channel_);
@@ -25,9 +38,26 @@ CycleGuard::~CycleGuard() {
     if (!cycle_) computing(channel_).pop_back();
 }
 
+DirectEvaluationGuard::DirectEvaluationGuard(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o)) return;
+    std::vector<kx_OBJ> &now = computing(CycleChannel::Direct);
+    // Only an object met again walks its supports, so evaluation without a
+    // cycle costs no walk.
+    if (std::find(now.begin(), now.end(), o) != now.end() && kx_IsAncestor(o, o)) {
+        cycle_ = true;
+        return;
+    }
+    now.push_back(o);
+    noted_ = true;
+}
+
+DirectEvaluationGuard::~DirectEvaluationGuard() {
+    if (noted_) computing(CycleChannel::Direct).pop_back();
+}
+
 EvaluationPause::EvaluationPause(kx_OBJ o) : obj_(o), evaluating_(o && (o->flags & KXOF_EVALUATING)) {
     if (!o) return;
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < kChannels; ++c) {
         std::vector<kx_OBJ> &now = computing(static_cast<CycleChannel>(c));
         for (size_t i = 0; i < now.size(); ++i)
             if (now[i] == o) {
