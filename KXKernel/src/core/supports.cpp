@@ -197,7 +197,9 @@ void recountSdars(SDARS *list, int nItems) {
 
 int supportItemRefusal(kx_OBJ o, char letter, const s_RealSupItem &it) {
     bool fits = false;
-    if (it.kind == KXRS_LITERAL)
+    if (!letter && parsePattern(o->type).fixedCounts.sdars == 0 && parsePattern(o->type).groups.empty())
+        fits = it.kind == KXRS_LITERAL || it.kind == KXRS_SUPPORT || it.kind == KXRS_REAL_SUPPORT; // a formula's operands
+    else if (it.kind == KXRS_LITERAL)
         fits = !isObjectLetter(letter);
     else if (it.kind == KXRS_REAL_SUPPORT && isValueLetter(letter))
         fits = it.value.obj && !kx_IsSystemObject(it.value.obj) && kx_GetObjectClass(it.value.obj) == KX_CLASS_REAL;

@@ -247,7 +247,7 @@ TEST_F(UndoJournal, ValuesDeletedByAnOverwritingCopyComeBack) {
     }));
     const Case cases[] = {
         {"copy", [](kx_MODEL m) { kx_CopyObjectAttribs(kx_GetObjectFromName(m, "np"), kx_GetObjectFromName(m, "p3"), 1); }},
-        {"replace", [](kx_MODEL m) { kx_ReplaceObject(kx_GetObjectFromName(m, "p3"), kx_GetObjectFromName(m, "np"), 2); }},
+        {"replace", [](kx_MODEL m) { kx_ReplaceObject(kx_GetObjectFromName(m, "p3"), kx_GetObjectFromName(m, "np"), 0); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
