@@ -22,10 +22,20 @@ std::vector<kx_OBJ> &computing(CycleChannel channel) {
 }
 } // namespace
 
+namespace {
+thread_local bool mirroredMoves = false;
+} // namespace
+
+MirroredSupportMoves::MirroredSupportMoves() : was_(mirroredMoves) { mirroredMoves = true; }
+MirroredSupportMoves::~MirroredSupportMoves() { mirroredMoves = was_; }
+
 int supportCycleRefusal(kx_OBJ o, kx_OBJ support) {
     if (!o || !support || kx_IsSystemObject(o) || kx_IsSystemObject(support)) return 0;
-    if (support == o || kx_IsAncestor(support, o)) return KX_ERR_CYCLIC_DEPENDENCY;
-    return 0;
+    if (support == o) return KX_ERR_CYCLIC_DEPENDENCY;
+    // Only an object that something stands on can be reached from a support
+    // (every support lists its dependents).
+    if (mirroredMoves || o->deps.count == 0) return 0;
+    return kx_IsAncestor(support, o) ? KX_ERR_CYCLIC_DEPENDENCY : 0;
 }
 
 CycleGuard::CycleGuard(kx_OBJ o, CycleChannel channel) : channel_(channel), cycle_(false) {

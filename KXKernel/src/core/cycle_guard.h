@@ -74,6 +74,21 @@ private:
 // none. Every road that puts a support into an object asks it first.
 int supportCycleRefusal(kx_OBJ o, kx_OBJ support);
 
+// While one lives on its thread, supportCycleRefusal looks for no cycle: for
+// the kernel's own moves of copies onto copies made together, which mirror
+// the supports of their originals (a walk a move would cost a deep chain of
+// copies the square of its length).
+class MirroredSupportMoves {
+public:
+    MirroredSupportMoves();
+    ~MirroredSupportMoves();
+    MirroredSupportMoves(const MirroredSupportMoves &) = delete;
+    MirroredSupportMoves &operator=(const MirroredSupportMoves &) = delete;
+
+private:
+    bool was_;
+};
+
 // The refusal of an SDARS item at a place of o's pattern (letter 0: a
 // place past the pattern): 0 when the model text can hold it there and it
 // closes no cycle; KX_ERR_CANNOT_SERVE for an item the place does not take

@@ -197,8 +197,11 @@ void recountSdars(SDARS *list, int nItems) {
 
 int supportItemRefusal(kx_OBJ o, char letter, const s_RealSupItem &it) {
     bool fits = false;
-    if (!letter && parsePattern(o->type).fixedCounts.sdars == 0 && parsePattern(o->type).groups.empty())
-        fits = it.kind == KXRS_LITERAL || it.kind == KXRS_SUPPORT || it.kind == KXRS_REAL_SUPPORT; // a formula's operands
+    const Pattern &p = parsePattern(o->type);
+    if (!letter && p.fixedCounts.sdars == 0 && p.groups.empty())
+        // A type whose pattern names no arguments (a Formula) keeps its
+        // operands, written in its expression, outside the pattern.
+        fits = it.kind == KXRS_LITERAL || it.kind == KXRS_SUPPORT || it.kind == KXRS_REAL_SUPPORT;
     else if (it.kind == KXRS_LITERAL)
         fits = !isObjectLetter(letter);
     else if (it.kind == KXRS_REAL_SUPPORT && isValueLetter(letter))
