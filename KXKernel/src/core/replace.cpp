@@ -130,14 +130,16 @@ void keepSupportsFirst(kx_OBJ replacer, const std::vector<kx_OBJ> &moved) {
 bool argumentsFit(kx_OBJ o, int type) {
     const kxi::Pattern &p = kxi::parsePattern(type);
     const int lists = int(p.groups.size());
-    if (lists != (o->type >= 0 ? kx_NVLLists(o->type) : 0) || (lists > 0 && !kxi::objListSizes(o))) return false;
+    if (lists != (o->type >= 0 ? kx_NVLLists(o->type) : 0) || (lists > 0 && !kxi::objListSizes(o)))
+        return false;
     int64_t want[3] = {0, 0, 0};
     auto add = [&](const std::string &text, int64_t times) {
         for (char c : text)
             if (const int st = kxi::storeOf(c); st >= 0) want[st] += times;
     };
     add(p.fixed, 1);
-    for (int j = 0; j < lists; ++j) add(p.groups[size_t(j)], kxi::listSize(o, j));
+    for (int j = 0; j < lists; ++j)
+        add(p.groups[size_t(j)], kxi::listSize(o, j));
     if (want[0] != o->ints.count || want[1] != kxi::objStrs(o).count || want[2] != itemCount(o->sups))
         return false;
     std::string letters;

@@ -205,7 +205,8 @@ int supportItemRefusal(kx_OBJ o, char letter, const s_RealSupItem &it) {
     else if (it.kind == KXRS_LITERAL)
         fits = !isObjectLetter(letter);
     else if (it.kind == KXRS_REAL_SUPPORT && isValueLetter(letter))
-        fits = it.value.obj && !kx_IsSystemObject(it.value.obj) && kx_GetObjectClass(it.value.obj) == KX_CLASS_REAL;
+        fits = it.value.obj && !kx_IsSystemObject(it.value.obj) &&
+               kx_GetObjectClass(it.value.obj) == KX_CLASS_REAL;
     else if ((it.kind == KXRS_SUPPORT || it.kind == KXRS_REAL_SUPPORT) && isObjectLetter(letter))
         fits = kx_CanServeAs(it.value.obj, letter, 0) != 0;
     if (!fits) return KX_ERR_CANNOT_SERVE;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mesh/mesh_support.h"
 #include "kxkernel/undo.h"
+#include "mesh/mesh_support.h"
 #include "support/cyclic_models.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "kxkernel/points.h"
 #include "kxkernel/replace.h"
-#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
@@ -422,7 +422,8 @@ TEST(TopologicalSort, RefusesACycle) {
                                   "RelPoint P 1 1 / Q 1 0 0 ;\nRelPoint Q 1 1 / P 0 1 0 ;\n"
                                   "RelPoint R 1 1 / A 0 0 1 ;\nEndModel;\n");
     ASSERT_NE(m, nullptr);
-    kx_OBJ p = kx_GetObjectFromName(m, "P"), q = kx_GetObjectFromName(m, "Q"), r = kx_GetObjectFromName(m, "R");
+    kx_OBJ p = kx_GetObjectFromName(m, "P"), q = kx_GetObjectFromName(m, "Q"),
+           r = kx_GetObjectFromName(m, "R");
     ASSERT_TRUE(p && q && r);
     EXPECT_EQ(kx_GetObjectError(p), KX_ERR_CYCLIC_DEPENDENCY);
     SDAH l{0, nullptr};
@@ -579,7 +580,8 @@ TEST(RetypeSweep, EveryTypeToEveryTypeIsRefusedOrReadsBackTheSame) {
         ASSERT_NE(m, nullptr);
         std::vector<kx_OBJ> samples;
         for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
-            if (kx_GetObjectError(o) == 0 && kx_GetObjectType(o) >= 0 && sampled.insert(kx_GetObjectType(o)).second)
+            if (kx_GetObjectError(o) == 0 && kx_GetObjectType(o) >= 0 &&
+                sampled.insert(kx_GetObjectType(o)).second)
                 samples.push_back(o);
         struct Changed {
             std::string name;
@@ -594,10 +596,12 @@ TEST(RetypeSweep, EveryTypeToEveryTypeIsRefusedOrReadsBackTheSame) {
                 ++tried;
                 // Tried on the sample itself: a refusal changes nothing.
                 if (kx_SetObjectType(s, t) != 0) {
-                    ASSERT_EQ(kx_GetObjectType(s), from) << kx_GetTypeName(from) << " -> " << kx_GetTypeName(t);
+                    ASSERT_EQ(kx_GetObjectType(s), from)
+                        << kx_GetTypeName(from) << " -> " << kx_GetTypeName(t);
                     continue;
                 }
-                ASSERT_EQ(kx_SetObjectType(s, from), 0) << kx_GetTypeName(t) << " back to " << kx_GetTypeName(from);
+                ASSERT_EQ(kx_SetObjectType(s, from), 0)
+                    << kx_GetTypeName(t) << " back to " << kx_GetTypeName(from);
                 kx_ForceValidTable(s);
                 const std::string name = "rt" + std::to_string(accepted++);
                 kx_OBJ c = kx_CopyObject(s, name.c_str());
@@ -622,7 +626,8 @@ TEST(RetypeSweep, EveryTypeToEveryTypeIsRefusedOrReadsBackTheSame) {
         kx_DestroyModel(back);
         kx_DestroyModel(m);
     }
-    std::printf("retype sweep: %zu sampled types, %d changes tried, %d accepted\n", sampled.size(), tried, accepted);
+    std::printf("retype sweep: %zu sampled types, %d changes tried, %d accepted\n", sampled.size(), tried,
+                accepted);
     kx_SetCallback(KXCB_TEMP_FILE_NAME, nullptr);
     kx_AccessDone();
 }

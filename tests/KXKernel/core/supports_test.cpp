@@ -545,23 +545,51 @@ TEST_F(Supports, EveryRoadRefusesAWrongClassAndACycle) {
         {"SetObjectSup", [&] { return kx_SetObjectSup(r, 0, l); }, KX_ERR_CANNOT_SERVE},
         {"SetObjectSup append", [&] { return kx_SetObjectSup(bc, 9, l); }, KX_ERR_CANNOT_SERVE},
         {"SetObjectUnrealSup", [&] { return kx_SetObjectUnrealSup(r, 0, l); }, KX_ERR_CANNOT_SERVE},
-        {"SetObjectItem", [&] { s_RealSupItem it = item(l); return kx_SetObjectItem(r, 0, &it); }, KX_ERR_CANNOT_SERVE},
-        {"SetObjectItem grown", [&] { s_RealSupItem it = item(l); return kx_SetObjectItem(bc, 4, &it); }, KX_ERR_CANNOT_SERVE},
+        {"SetObjectItem",
+         [&] {
+             s_RealSupItem it = item(l);
+             return kx_SetObjectItem(r, 0, &it);
+         },
+         KX_ERR_CANNOT_SERVE},
+        {"SetObjectItem grown",
+         [&] {
+             s_RealSupItem it = item(l);
+             return kx_SetObjectItem(bc, 4, &it);
+         },
+         KX_ERR_CANNOT_SERVE},
         {"AddSupport", [&] { return kx_AddSupport(bc, l); }, KX_ERR_CANNOT_SERVE},
         {"SetObjectUnreal", [&] { return kx_SetObjectUnreal(r, 0, l); }, KX_ERR_CANNOT_SERVE},
         // The object itself, and an object standing on it.
         {"SetObjectSup self", [&] { return kx_SetObjectSup(r, 0, r); }, KX_ERR_CYCLIC_DEPENDENCY},
         {"SetObjectSup dependent", [&] { return kx_SetObjectSup(r, 0, r2); }, KX_ERR_CYCLIC_DEPENDENCY},
-        {"SetObjectSup append dependent", [&] { return kx_SetObjectSup(bc, 9, bead); }, KX_ERR_CYCLIC_DEPENDENCY},
-        {"SetObjectUnrealSup dependent", [&] { return kx_SetObjectUnrealSup(r, 0, r2); }, KX_ERR_CYCLIC_DEPENDENCY},
-        {"SetObjectItem dependent", [&] { s_RealSupItem it = item(r2); return kx_SetObjectItem(r, 0, &it); }, KX_ERR_CYCLIC_DEPENDENCY},
-        {"SetObjectItem list dependent", [&] { s_RealSupItem it = item(bead); return kx_SetObjectItem(bc, 2, &it); }, KX_ERR_CYCLIC_DEPENDENCY},
-        {"SetObjectRealSupUsingPattern", [&] { s_RealSupItem it = item(r2); return kx_SetObjectRealSupUsingPattern(r, 0, &it); }, KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectSup append dependent", [&] { return kx_SetObjectSup(bc, 9, bead); },
+         KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectUnrealSup dependent", [&] { return kx_SetObjectUnrealSup(r, 0, r2); },
+         KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectItem dependent",
+         [&] {
+             s_RealSupItem it = item(r2);
+             return kx_SetObjectItem(r, 0, &it);
+         },
+         KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectItem list dependent",
+         [&] {
+             s_RealSupItem it = item(bead);
+             return kx_SetObjectItem(bc, 2, &it);
+         },
+         KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectRealSupUsingPattern",
+         [&] {
+             s_RealSupItem it = item(r2);
+             return kx_SetObjectRealSupUsingPattern(r, 0, &it);
+         },
+         KX_ERR_CYCLIC_DEPENDENCY},
         {"SetObjectUnreal", [&] { return kx_SetObjectUnreal(r, 0, r2); }, KX_ERR_CYCLIC_DEPENDENCY},
         {"AddSupport dependent", [&] { return kx_AddSupport(bc, bead); }, KX_ERR_CYCLIC_DEPENDENCY},
         {"SetObjectVLListItem dependent", [&] { return listItem(bead); }, KX_ERR_CYCLIC_DEPENDENCY},
     };
-    for (const Road &road : roads) EXPECT_EQ(road.call(), road.want) << road.name;
+    for (const Road &road : roads)
+        EXPECT_EQ(road.call(), road.want) << road.name;
     kx_OBJ s = nullptr;
     EXPECT_EQ(kx_GetObjectUnrealSup(r, 0, &s), 0);
     EXPECT_EQ(s, a);
@@ -581,7 +609,8 @@ TEST_F(Supports, EveryRoadRefusesAWrongClassAndACycle) {
     EXPECT_EQ(kx_SetObjectSup(r, 0, q), 0);
     EXPECT_EQ(kx_AddSupport(bc, p4), 0);
     EXPECT_EQ(listItem(p3), 0);
-    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) kx_SetObjectFormatted(o, 1);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectFormatted(o, 1);
     kx_MODEL back = nullptr;
     kxtest::SaveAndReadBack(model, "roads.vz2", &back);
     ASSERT_NE(back, nullptr);

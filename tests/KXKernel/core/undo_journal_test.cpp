@@ -246,8 +246,14 @@ TEST_F(UndoJournal, ValuesDeletedByAnOverwritingCopyComeBack) {
         ASSERT_EQ(kx_SetStringAttribute(obj("p3"), def(m, "Owner"), "dock"), 0);
     }));
     const Case cases[] = {
-        {"copy", [](kx_MODEL m) { kx_CopyObjectAttribs(kx_GetObjectFromName(m, "np"), kx_GetObjectFromName(m, "p3"), 1); }},
-        {"replace", [](kx_MODEL m) { kx_ReplaceObject(kx_GetObjectFromName(m, "p3"), kx_GetObjectFromName(m, "np"), 0); }},
+        {"copy",
+         [](kx_MODEL m) {
+             kx_CopyObjectAttribs(kx_GetObjectFromName(m, "np"), kx_GetObjectFromName(m, "p3"), 1);
+         }},
+        {"replace",
+         [](kx_MODEL m) {
+             kx_ReplaceObject(kx_GetObjectFromName(m, "p3"), kx_GetObjectFromName(m, "np"), 0);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,7 +279,8 @@ TEST_F(UndoJournal, ValuesDeletedByAnOverwritingCopyComeBack) {
 // with the object), and over one that holds neither.
 TEST_F(UndoJournal, ContentRecordsKeepRemarksAndValuesApart) {
     ASSERT_TRUE(change([&] {
-        for (const char *name : {"xp", "xq"}) kx_SetObjectFormatted(kxtest::build(m, name, "XPlane", {2.0}), 1);
+        for (const char *name : {"xp", "xq"})
+            kx_SetObjectFormatted(kxtest::build(m, name, "XPlane", {2.0}), 1);
     }));
     for (const char *name : {"xp", "xq"}) {
         SCOPED_TRACE(name);
@@ -480,10 +487,12 @@ std::vector<std::string> openJournalPaths() {
         while (dirent *e = readdir(d)) {
             if (e->d_name[0] == '.') continue;
             char target[4096];
-            const ssize_t n = readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
+            const ssize_t n =
+                readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
             if (n <= 0) continue;
             target[n] = '\0';
-            if (std::strstr(target, "/kxundo-")) out.push_back(std::string("/proc/self/fd/") + e->d_name + " " + target);
+            if (std::strstr(target, "/kxundo-"))
+                out.push_back(std::string("/proc/self/fd/") + e->d_name + " " + target);
         }
         closedir(d);
     }
@@ -566,7 +575,8 @@ TEST(UndoFiles, AKilledHostLeavesNothingBehind) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     const std::vector<std::string> left = entriesOf(base);
     EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left[0];
-    for (const std::string &e : left) std::filesystem::remove_all(std::string(base) + "/" + e);
+    for (const std::string &e : left)
+        std::filesystem::remove_all(std::string(base) + "/" + e);
     rmdir(base);
 }
 
@@ -628,7 +638,8 @@ long long undoJournalBytes() {
             const std::string t = target;
             struct stat st {};
             // The file has no name any more: the target reads ".../XXXXXXkxu (deleted)".
-            const std::string name = t.substr(0, t.rfind(" (deleted)") == t.size() - 10 ? t.size() - 10 : t.size());
+            const std::string name =
+                t.substr(0, t.rfind(" (deleted)") == t.size() - 10 ? t.size() - 10 : t.size());
             if (t.find("/kxundo-") != std::string::npos && name.size() > 3 &&
                 name.compare(name.size() - 3, 3, "kxu") == 0 && stat(fd.c_str(), &st) == 0)
                 total += st.st_size;

@@ -11,11 +11,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
 #include "support/cyclic_models.h"
 #include "support/kernel_fixture.h"
-#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/point_ref.h"
 #include "support/roundtrip.h"
 #include "support/surface_builders.h"
@@ -300,19 +300,21 @@ TEST_F(PointsTest, ValidPointIsNeverEvaluatedAgain) {
 
 // The cycles come from a model file, as only a file can hold them.
 TEST_F(PointsTest, SupportCyclesFailInsteadOfRecursing) {
-    kx_MODEL cyc = kxtest::readRecords("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\n"
-                                       "AbsPoint c 1 1 / 0 1 0 ;\n"
-                                       // A frame on a point placed in that frame.
-                                       "Frame3 Fc 1 1 / Pc b c ;\nFrameAbsPt Pc 1 1 / Fc 1 2 3 ;\n"
-                                       // Two relative points on each other.
-                                       "RelPoint R1 1 1 / R2 1 0 0 ;\nRelPoint R2 1 1 / R1 1 0 0 ;\n"
-                                       // A plane through its own point.
-                                       "ZPlane Zc 1 1 / 1 ;\nProjPoint Pj 1 1 / b Pl ;\nPlane2 Pl 1 1 / Pj a ;\n"
-                                       // A list selection whose list is itself.
-                                       "LSObject LS 1 1 / LS 1 ;\n");
+    kx_MODEL cyc =
+        kxtest::readRecords("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\n"
+                            "AbsPoint c 1 1 / 0 1 0 ;\n"
+                            // A frame on a point placed in that frame.
+                            "Frame3 Fc 1 1 / Pc b c ;\nFrameAbsPt Pc 1 1 / Fc 1 2 3 ;\n"
+                            // Two relative points on each other.
+                            "RelPoint R1 1 1 / R2 1 0 0 ;\nRelPoint R2 1 1 / R1 1 0 0 ;\n"
+                            // A plane through its own point.
+                            "ZPlane Zc 1 1 / 1 ;\nProjPoint Pj 1 1 / b Pl ;\nPlane2 Pl 1 1 / Pj a ;\n"
+                            // A list selection whose list is itself.
+                            "LSObject LS 1 1 / LS 1 ;\n");
     ASSERT_NE(cyc, nullptr);
     auto obj = [&](const char *name) { return kx_GetObjectFromName(cyc, name); };
-    for (const char *name : {"Fc", "Pc", "R1", "R2", "Pj", "Pl", "LS"}) ASSERT_NE(obj(name), nullptr) << name;
+    for (const char *name : {"Fc", "Pc", "R1", "R2", "Pj", "Pl", "LS"})
+        ASSERT_NE(obj(name), nullptr) << name;
     double o[3], axes[9];
     EXPECT_EQ(kx_EvalFrame(obj("Fc"), o, axes), 0);
     EXPECT_EQ(pointError(obj("Pc")), 192);

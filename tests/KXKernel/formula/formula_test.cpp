@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
-#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/cyclic_models.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
@@ -504,7 +504,8 @@ TEST_F(FormulaTest, SupportCyclesEndWithoutAValue) {
     kx_OBJ a0 = formula({b0, 1.0}, {0, 1, 127});
     EXPECT_EQ(kx_AddSupport(b0, a0), KX_ERR_CYCLIC_DEPENDENCY);
     EXPECT_EQ(kx_AddSupport(b0, b0), KX_ERR_CYCLIC_DEPENDENCY);
-    kx_MODEL cyc = kxtest::readRecords("Formula A / { B + 1 } ;\nFormula B / { A + 1 } ;\nFormula S / { S * 2 } ;\n");
+    kx_MODEL cyc =
+        kxtest::readRecords("Formula A / { B + 1 } ;\nFormula B / { A + 1 } ;\nFormula S / { S * 2 } ;\n");
     ASSERT_NE(cyc, nullptr);
     kx_OBJ a = kx_GetObjectFromName(cyc, "A"), b = kx_GetObjectFromName(cyc, "B");
     kx_OBJ self = kx_GetObjectFromName(cyc, "S");
