@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/kx_internal.h"
+#include "core/retype.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int takeReals(kx_OBJ obj, int n, std::vector<s_RealSupItem> &out) {
 // from before keep their dependent links; system objects need none.
 void rebuild(kx_OBJ obj, int type, const std::vector<int32_t> &ints, const std::vector<kx_OBJ> &lead,
              const std::vector<s_RealSupItem> &reals, const std::vector<kx_OBJ> &trail) {
-    kx_SetObjectType(obj, type);
+    kxi::retypeObject(obj, type);
     kx_RedimSDAI(&obj->ints, 0);
     for (size_t k = 0; k < ints.size(); ++k) kx_SetObjectInt(obj, int(k), ints[k]);
     kx_FreeSDARS(&obj->sups);
@@ -71,7 +72,7 @@ int toFramePoint(kx_OBJ obj, kx_OBJ frame, kx_OBJ base) {
 
 int subListForm(kx_OBJ obj, int type) {
     kx_SetObjectInt(obj, 2, 1);
-    kx_SetObjectType(obj, type);
+    kxi::retypeObject(obj, type);
     kxi::setObjListSizes(obj, static_cast<int32_t *>(std::calloc(1, sizeof(int32_t))));
     kx_SetObjectVLListSize(obj, 0, 2);
     kx_InvalidateObjectAndDependencies(obj);
@@ -141,7 +142,7 @@ int kx_TransmutePolarRelPtToPolarPoint(kx_OBJ obj) {
 int kx_TransmuteBlendSurfToSuperBlend(kx_OBJ obj) {
     if (kx_GetObjectType(obj) != KX_TYPE_BLENDSURF) return 4;
     if (kx_NUnrealSupports(obj) != 6) return KX_ERR_BLENDSURF_CURVE_COUNT;
-    kx_SetObjectType(obj, KX_TYPE_SUPERBLEND);
+    kxi::retypeObject(obj, KX_TYPE_SUPERBLEND);
     const int32_t more[8] = {0, 0, 0, 0, 3, 7, 3, 7};
     const int at = kx_NIntegers(obj);
     for (int k = 0; k < 8; ++k) kx_SetObjectInt(obj, at + k, more[k]);

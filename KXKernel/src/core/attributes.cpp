@@ -662,7 +662,11 @@ int kx_CopyObjectAttribs(kx_OBJ dst, kx_OBJ src, int overwrite) { return kx_Copy
 
 int kx_CopyObjectAttribs2(kx_OBJ dst, kx_OBJ src, int overwrite, int keep) {
     if (!dst || !src || dst == src) return 0;
-    if (overwrite && !keep) kxi::freeObjectAttrValues(dst);
+    // The destination's values go one by one, newest first, each journalled:
+    // undone, the object gets them back in their order.
+    if (overwrite && !keep)
+        for (int i = kxi::objAttrs(dst).count; i-- > 0;)
+            if (i < kxi::objAttrs(dst).count) kx_DeleteAttribute(dst, valueAt(&kxi::objAttrs(dst), i)->def);
     const SDAP &srcAttrs = kxi::objAttrs(src);
     for (int i = 0; i < srcAttrs.count && srcAttrs.data; ++i) {
         const s_AttributeValue *v = valueAt(&srcAttrs, i);

@@ -5,15 +5,38 @@
 #include <vector>
 
 #include "core/class_records.h"
+#include "kxkernel/access.h"
+#include "kxkernel/dependency.h"
+#include "kxkernel/error_codes.h"
 
 namespace kxi {
 
 namespace {
+constexpr int kChannels = 4;
 std::vector<kx_OBJ> &computing(CycleChannel channel) {
-    static std::vector<kx_OBJ> stacks[3];
-    return stacks[static_cast<int>(channel)];
+    static std::vector<kx_OBJ> stacks[kChannels - 1];
+    // Direct evaluations run on the thread that asks for values: a stack of
+    // each thread's own.
+    thread_local std::vector<kx_OBJ> direct;
+    return channel == CycleChannel::Direct ? direct : stacks[static_cast<int>(channel)];
 }
 } // namespace
+
+namespace {
+thread_local bool mirroredMoves = false;
+} // namespace
+
+MirroredSupportMoves::MirroredSupportMoves() : was_(mirroredMoves) { mirroredMoves = true; }
+MirroredSupportMoves::~MirroredSupportMoves() { mirroredMoves = was_; }
+
+int supportCycleRefusal(kx_OBJ o, kx_OBJ support) {
+    if (!o || !support || kx_IsSystemObject(o) || kx_IsSystemObject(support)) return 0;
+    if (support == o) return KX_ERR_CYCLIC_DEPENDENCY;
+    // Only an object that something stands on can be reached from a support
+    // (every support lists its dependents).
+    if (mirroredMoves || o->deps.count == 0) return 0;
+    return kx_IsAncestor(support, o) ? KX_ERR_CYCLIC_DEPENDENCY : 0;
+}
 
 CycleGuard::CycleGuard(kx_OBJ o, CycleChannel channel) : channel_(channel), cycle_(false) {
     std::vector<kx_OBJ> &now = computing(channel_);
@@ -25,9 +48,26 @@ CycleGuard::~CycleGuard() {
     if (!cycle_) computing(channel_).pop_back();
 }
 
+DirectEvaluationGuard::DirectEvaluationGuard(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o)) return;
+    std::vector<kx_OBJ> &now = computing(CycleChannel::Direct);
+    // Only an object met again walks its supports, so evaluation without a
+    // cycle costs no walk.
+    if (std::find(now.begin(), now.end(), o) != now.end() && kx_IsAncestor(o, o)) {
+        cycle_ = true;
+        return;
+    }
+    now.push_back(o);
+    noted_ = true;
+}
+
+DirectEvaluationGuard::~DirectEvaluationGuard() {
+    if (noted_) computing(CycleChannel::Direct).pop_back();
+}
+
 EvaluationPause::EvaluationPause(kx_OBJ o) : obj_(o), evaluating_(o && (o->flags & KXOF_EVALUATING)) {
     if (!o) return;
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < kChannels; ++c) {
         std::vector<kx_OBJ> &now = computing(static_cast<CycleChannel>(c));
         for (size_t i = 0; i < now.size(); ++i)
             if (now[i] == o) {

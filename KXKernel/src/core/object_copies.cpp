@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/cycle_guard.h"
 #include "core/kx_internal.h"
 #include "core/plane_bilinear.h"
 #include "kxkernel/access.h"
@@ -224,6 +225,7 @@ int kx_CopyObjectsAndAncestors(const SDAH *objects, SDAH *set, SDAH *copies) {
         copyOf.emplace(o, c);
         copies->data[i] = c;
     }
+    const kxi::MirroredSupportMoves mirrored; // the copies stand on each other as their originals do
     for (int i = 0; i < set->count; ++i) {
         kx_OBJ c = copies->data[i];
         for (int k = 0; k < kx_NSupports(c); ++k) {

@@ -726,6 +726,8 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
             !(mem->kind == 2 && (mem->value.item.kind & 1) && !(mem->value.item.kind & 2) &&
               kx_CanServeAs(mem->value.item.value.obj, c, 0)))
             return KX_ERR_LIST_SHAPE;
+        if (mem->kind == 2 && (mem->value.item.kind & 1))
+            if (const int rc = kxi::supportCycleRefusal(o, mem->value.item.value.obj)) return rc;
     }
     const int size = kxi::listSize(o, list);
     if (item >= size) {

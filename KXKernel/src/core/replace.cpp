@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "core/class_records.h"
+#include "core/cycle_guard.h"
 #include "core/kx_internal.h"
+#include "core/pattern_util.h"
+#include "core/retype.h"
 #include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
@@ -120,6 +123,37 @@ void keepSupportsFirst(kx_OBJ replacer, const std::vector<kx_OBJ> &moved) {
         moveBefore(m, o, first);
 }
 
+// Whether the object's present arguments are what the type's pattern asks
+// for: the same variable-length lists, items, integers and strings in the
+// numbers its list sizes expand to, each SDARS item of a kind and class its
+// letter takes. The model reader reads such an object back as it stands.
+bool argumentsFit(kx_OBJ o, int type) {
+    const kxi::Pattern &p = kxi::parsePattern(type);
+    const int lists = int(p.groups.size());
+    if (lists != (o->type >= 0 ? kx_NVLLists(o->type) : 0) || (lists > 0 && !kxi::objListSizes(o)))
+        return false;
+    int64_t want[3] = {0, 0, 0};
+    auto add = [&](const std::string &text, int64_t times) {
+        for (char c : text)
+            if (const int st = kxi::storeOf(c); st >= 0) want[st] += times;
+    };
+    add(p.fixed, 1);
+    for (int j = 0; j < lists; ++j)
+        add(p.groups[size_t(j)], kxi::listSize(o, j));
+    if (want[0] != o->ints.count || want[1] != kxi::objStrs(o).count || want[2] != itemCount(o->sups))
+        return false;
+    std::string letters;
+    for (char c : p.fixed)
+        if (kxi::storeOf(c) == 2) letters += c;
+    for (int j = 0; j < lists; ++j)
+        for (int k = 0; k < kxi::listSize(o, j); ++k)
+            for (char c : p.groups[size_t(j)])
+                if (kxi::storeOf(c) == 2) letters += c;
+    for (int i = 0; i < itemCount(o->sups); ++i)
+        if (kxi::supportItemRefusal(o, letters[size_t(i)], o->sups.items[i]) != 0) return false;
+    return true;
+}
+
 } // namespace
 
 namespace kxi {
@@ -180,6 +214,17 @@ int replaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags, std::vector<kx_OBJ> *
     if (flags & KX_REPLACE_TAKE_NAME) result = kxi::renameObject(newObj, oldName.c_str(), false) == 0 ? 1 : 0;
     kx_SetCallbacksEnabled(wasEnabled);
     return result;
+}
+
+int retypeObject(kx_OBJ obj, int type) {
+    if (!obj || kx_IsSystemObject(obj) || !kx_GetTypeName(type) || kxi::classOpsOf(type) != obj->ops)
+        return KX_ERR_UNKNOWN_ENTITY;
+    kxi::undoLogObjectChange(obj, kxi::kUndoContent);
+    const bool inModel = obj->model && (obj->flags & KXOF_IN_MODEL);
+    if (inModel) kxi::leaveCaches(obj);
+    obj->type = type;
+    if (inModel) kxi::joinCaches(obj);
+    return 0;
 }
 
 } // namespace kxi
@@ -246,17 +291,27 @@ kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
 }
 
 int kx_ReplaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags) {
+    // A new object that stands on the old one would become a support of
+    // itself through the old one's dependents: refused, nothing changes.
+    if (oldObj && newObj && oldObj != newObj && kxi::supportCycleRefusal(oldObj, newObj) != 0) return 0;
     return kxi::replaceObject(oldObj, newObj, flags, nullptr);
 }
 
 int kx_SetObjectType(kx_OBJ obj, int type) {
-    if (!obj || !kx_GetTypeName(type)) return KX_ERR_UNKNOWN_ENTITY;
-    kxi::undoLogObjectChange(obj, kxi::kUndoContent);
-    const bool inModel = obj->model && (obj->flags & KXOF_IN_MODEL);
-    if (inModel) kxi::leaveCaches(obj);
-    obj->type = type;
-    if (inModel) kxi::joinCaches(obj);
-    return 0;
+    if (!obj || kx_IsSystemObject(obj) || !kx_GetTypeName(type)) return KX_ERR_UNKNOWN_ENTITY;
+    if (obj->type == type) return 0;
+    // The object keeps its record: the new type must share it, be of the same
+    // class and read its present arguments as they stand, or the object
+    // could not be evaluated, written or read back as the new type.
+    // Its dependents hold it by its subclass: they must go on taking it.
+    if (kxi::classOpsOf(type) != obj->ops || kx_GetTypeClass(type) != kx_GetTypeClass(obj->type) ||
+        (obj->deps.count > 0 && kx_GetTypeSubClass(type) != kx_GetTypeSubClass(obj->type)) ||
+        !argumentsFit(obj, type))
+        return KX_ERR_UNKNOWN_ENTITY;
+    const int rc = kxi::retypeObject(obj, type);
+    // What it computed as the old type is not what it is now.
+    if (rc == 0) kx_InvalidateObjectAndDependencies(obj);
+    return rc;
 }
 
 int kx_CanReplace(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/slab_pool.h"
+#include "core/cycle_guard.h"
 #include "core/kx_internal.h"
 #include "core/pattern_util.h"
 #include "core/work_counts.h"
@@ -194,6 +195,24 @@ void recountSdars(SDARS *list, int nItems) {
     }
 }
 
+int supportItemRefusal(kx_OBJ o, char letter, const s_RealSupItem &it) {
+    bool fits = false;
+    const Pattern &p = parsePattern(o->type);
+    if (!letter && p.fixedCounts.sdars == 0 && p.groups.empty())
+        // A type whose pattern names no arguments (a Formula) keeps its
+        // operands, written in its expression, outside the pattern.
+        fits = it.kind == KXRS_LITERAL || it.kind == KXRS_SUPPORT || it.kind == KXRS_REAL_SUPPORT;
+    else if (it.kind == KXRS_LITERAL)
+        fits = !isObjectLetter(letter);
+    else if (it.kind == KXRS_REAL_SUPPORT && isValueLetter(letter))
+        fits = it.value.obj && !kx_IsSystemObject(it.value.obj) &&
+               kx_GetObjectClass(it.value.obj) == KX_CLASS_REAL;
+    else if ((it.kind == KXRS_SUPPORT || it.kind == KXRS_REAL_SUPPORT) && isObjectLetter(letter))
+        fits = kx_CanServeAs(it.value.obj, letter, 0) != 0;
+    if (!fits) return KX_ERR_CANNOT_SERVE;
+    return (it.kind & 1) ? supportCycleRefusal(o, it.value.obj) : 0;
+}
+
 } // namespace kxi
 
 namespace {
@@ -282,6 +301,53 @@ int growAppend(kx_OBJ o, const s_RealSupItem &it) {
     if (appendItem(&o->sups, it)) return 0;
     if (j >= 0) kx_SetObjectVLListSize(o, j, before);
     return KX_ERR_OUT_OF_MEMORY;
+}
+
+// The pattern letter of list index i of the object's SDARS: within the
+// expanded pattern its letter; past it, the letters of the last list that
+// holds SDARS letters, repeated (where the setters grow the list); 0 past a
+// pattern without such a list.
+char letterAtIndex(kx_OBJ o, int i) {
+    if (i < 0) return 0;
+    const Pattern &p = kxi::parsePattern(o->type);
+    auto sdarsLetters = [](const std::string &text) {
+        std::string out;
+        for (char c : text)
+            if (kxi::storeOf(c) == 2) out += c;
+        return out;
+    };
+    int64_t pos = 0;
+    const std::string fixed = sdarsLetters(p.fixed);
+    if (i < int64_t(fixed.size())) return fixed[size_t(i)];
+    pos = int64_t(fixed.size());
+    for (int g = 0; g < int(p.groups.size()); ++g) {
+        const std::string item = sdarsLetters(p.groups[size_t(g)]);
+        const int64_t span = int64_t(kxi::listSize(o, g)) * int64_t(item.size());
+        if (i < pos + span) return item[size_t((i - pos) % int64_t(item.size()))];
+        pos += span;
+    }
+    const int j = lastSdarsList(p, -1);
+    if (j < 0) return 0;
+    const std::string item = sdarsLetters(p.groups[size_t(j)]);
+    return item[size_t((i - pos) % int64_t(item.size()))];
+}
+
+// The list index of the n-th support (kinds 1 and 3); -1 when none.
+int supportIndex(kx_OBJ o, int n) {
+    int seen = 0;
+    for (int i = 0; i < itemCount(&o->sups); ++i)
+        if ((o->sups.items[i].kind & 1) && seen++ == n) return i;
+    return -1;
+}
+
+// Appending a support by the growth rule: the refusal of the rule itself
+// (4, a list of several members an item) or of the support at the place it
+// would take.
+int appendRefusal(kx_OBJ o, const s_RealSupItem &it) {
+    const Pattern &p = kxi::parsePattern(o->type);
+    const int j = lastSdarsList(p, -1);
+    if (j >= 0 && p.groups[size_t(j)].size() > 1) return KX_ERR_LIST_SHAPE;
+    return kxi::supportItemRefusal(o, letterAtIndex(o, itemCount(&o->sups)), it);
 }
 
 // A literal real must be a finite number: model text has no form for NaN or
@@ -557,17 +623,19 @@ int kx_GetObjectRealOrRealSupport(kx_OBJ o, int n, kx_OBJ *support, double *valu
 int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
     if (i < 0 || !item) return KX_ERR_OUT_OF_RANGE;
     if (badLiteral(*item)) return KX_ERR_BAD_REAL_NUMBER;
-    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const int c = itemCount(&o->sups);
+    const Pattern &p = kxi::parsePattern(o->type);
+    const int j = lastSdarsList(p, -1);
+    if (i >= c && j >= 0 &&
+        kxi::countStore(p.groups[size_t(j)], 2) + kxi::countStore(p.groups[size_t(j)], 0) +
+                kxi::countStore(p.groups[size_t(j)], 1) >=
+            2)
+        return KX_ERR_LIST_SHAPE;
+    if (const int rc = kxi::supportItemRefusal(o, letterAtIndex(o, i), *item)) return rc;
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     s_RealSupItem *items = o->sups.items;
     bool grown = false;
     if (i >= c) {
-        const Pattern &p = kxi::parsePattern(o->type);
-        const int j = lastSdarsList(p, -1);
-        if (j >= 0 && kxi::countStore(p.groups[size_t(j)], 2) + kxi::countStore(p.groups[size_t(j)], 0) +
-                              kxi::countStore(p.groups[size_t(j)], 1) >=
-                          2)
-            return KX_ERR_LIST_SHAPE;
         items = static_cast<s_RealSupItem *>(kxb::blockAlloc((size_t(i) + 1) * sizeof(s_RealSupItem)));
         if (!items) return KX_ERR_OUT_OF_MEMORY;
         if (c) std::memcpy(items, o->sups.items, sizeof(s_RealSupItem) * size_t(c));
@@ -633,15 +701,7 @@ int kx_SetObjectRealSupUsingPattern(kx_OBJ o, int n, const s_RealSupItem *item) 
     char letter = 0;
     if (!item || !mapArgument(o, !(item->kind & 2), n, &index, &letter)) return KX_ERR_OUT_OF_RANGE;
     if (badLiteral(*item)) return KX_ERR_BAD_REAL_NUMBER;
-    // What model text can hold at the place: a number's place takes a
-    // literal or a Real object, an object's place what its letter serves.
-    if (item->kind != KXRS_LITERAL) {
-        kx_OBJ h = item->value.obj;
-        const bool fits = item->kind == KXRS_REAL_SUPPORT
-                              ? h && !kx_IsSystemObject(h) && kx_GetObjectClass(h) == KX_CLASS_REAL
-                              : item->kind == KXRS_SUPPORT && kx_CanServeAs(h, letter, 0);
-        if (!fits) return KX_ERR_CANNOT_SERVE;
-    }
+    if (const int rc = kxi::supportItemRefusal(o, letter, *item)) return rc;
     return kx_SetObjectItem(o, index, item);
 }
 
@@ -657,41 +717,39 @@ int kx_SetObjectUnreal(kx_OBJ o, int n, kx_OBJ support) {
     int index = 0;
     char letter = 0;
     if (!mapArgument(o, true, n, &index, &letter)) return KX_ERR_OUT_OF_RANGE;
-    if (!kx_CanServeAs(support, letter, 0)) return KX_ERR_CANNOT_SERVE;
     s_RealSupItem it{};
     it.value.obj = support;
     it.kind = KXRS_SUPPORT;
+    if (const int rc = kxi::supportItemRefusal(o, letter, it)) return rc;
     return kx_SetObjectItem(o, index, &it);
 }
 
 int kx_SetObjectUnrealSup(kx_OBJ o, int n, kx_OBJ support) {
     int index = 0;
-    if (!mapArgument(o, true, n, &index, nullptr) || index >= itemCount(&o->sups)) return KX_ERR_OUT_OF_RANGE;
+    char letter = 0;
+    if (!mapArgument(o, true, n, &index, &letter) || index >= itemCount(&o->sups)) return KX_ERR_OUT_OF_RANGE;
+    const s_RealSupItem it = supportItem(support);
+    if (const int rc = kxi::supportItemRefusal(o, letter, it)) return rc;
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
-    o->sups.items[index].value.obj = support;
-    o->sups.items[index].kind = isRealClass(support) ? KXRS_REAL_SUPPORT : KXRS_SUPPORT;
+    o->sups.items[index] = it;
     kxi::recountSdars(&o->sups, itemCount(&o->sups));
     return 0;
 }
 
 int kx_SetObjectSup(kx_OBJ o, int n, kx_OBJ support) {
+    const s_RealSupItem it = supportItem(support);
     if (n >= 0 && n < o->sups.supports) {
+        const int i = supportIndex(o, n);
+        if (const int rc = kxi::supportItemRefusal(o, letterAtIndex(o, i), it)) return rc;
         kxi::undoLogObjectChange(o, kxi::kUndoSupports);
-        int seen = 0;
-        for (int i = 0; i < itemCount(&o->sups); ++i) {
-            if (!(o->sups.items[i].kind & 1)) continue;
-            if (seen++ == n) {
-                o->sups.items[i] = supportItem(support);
-                break;
-            }
-        }
+        o->sups.items[i] = it;
         kxi::recountSdars(&o->sups, itemCount(&o->sups));
         return 0;
     }
     // Appending: the support gains this object as a dependent, so supports
     // and dependents stay consistent; a refused append reports its code.
+    if (const int rc = appendRefusal(o, it)) return rc;
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
-    const s_RealSupItem it = supportItem(support);
     const int rc = growAppend(o, it);
     if (rc == 0) linkDependent(o, it);
     return rc;
@@ -702,8 +760,9 @@ int kx_AddSupport(kx_OBJ o, kx_OBJ support) {
         kx_Assert("!kx_IsSystemObject( hObj )", "kxobject", __LINE__);
         return KX_ERR_OUT_OF_RANGE;
     }
-    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const s_RealSupItem it = supportItem(support);
+    if (const int rc = appendRefusal(o, it)) return rc;
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const int rc = growAppend(o, it);
     if (rc == 0) linkDependent(o, it);
     return rc;

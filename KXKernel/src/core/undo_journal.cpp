@@ -1,6 +1,6 @@
-// Undo and redo journal. Every model has an undo and a redo journal file in
-// a private folder of the process (created with mkdtemp, files with mkstemps,
-// both removed when the journal closes). A transaction is a header, its
+// Undo and redo journal. Every model has an undo and a redo journal file,
+// made in a private folder and unlinked with it right after opening, so that
+// it lives as long as its open file and no longer. A transaction is a header, its
 // records and a trailer; each record holds the state before a change and
 // links to the record before it, so that playback walks a transaction from
 // its newest record back. Playback restores through the ordinary setters,
@@ -101,7 +101,6 @@ const char *const kMessages[] = {"Foreign operation not inside an Undo transacti
                                  "Undo info request while inside transaction."};
 
 struct Journal {
-    std::string path;
     FILE *f = nullptr;
     int32_t topHeader = kNone;
     int32_t topTrailer = kNone;
@@ -134,70 +133,34 @@ ModelJournal *journalOf(kx_MODEL m) { return m ? static_cast<ModelJournal *>(m->
 
 // ---- Private folder and files ----
 
-std::string &privateDir() {
-    static std::string dir;
-    return dir;
-}
-
-// The journal files open in the process, removed with the folder when the
-// process ends without closing its journals. Never freed: the list must
-// outlive every static object whose destruction might close a journal.
-std::unordered_set<std::string> &openPaths() {
-    static auto *paths = new std::unordered_set<std::string>;
-    return *paths;
-}
-
-void removePrivateDir() {
-    for (const std::string &path : openPaths())
-        ::unlink(path.c_str());
-    openPaths().clear();
-    if (!privateDir().empty()) ::rmdir(privateDir().c_str());
-}
-
-bool ensurePrivateDir() {
-    if (!privateDir().empty()) {
-        struct stat st {};
-        if (::lstat(privateDir().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    }
-    const char *base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/kxundo-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) return false; // mode 0700
-    static bool registered = false;
-    if (!registered) {
-        std::atexit(removePrivateDir);
-        registered = true;
-    }
-    privateDir() = buf.data();
-    return true;
-}
-
+// A journal file has no name while it is in use: it is made in a private
+// folder of its own (mkdtemp, 0700; mkstemps, 0600), and file and folder are
+// removed at once, the open file staying. Whatever way the process ends, a
+// kill included, nothing of the journal is left behind.
 bool openFile(Journal &j, const char *suffix) {
-    std::string tmpl = privateDir() + "/XXXXXX" + suffix;
+    const char *base = std::getenv("TMPDIR");
+    std::string dir = std::string(base && base[0] ? base : "/tmp") + "/kxundo-XXXXXX";
+    std::vector<char> dbuf(dir.begin(), dir.end());
+    dbuf.push_back('\0');
+    if (!::mkdtemp(dbuf.data())) return false;
+    std::string tmpl = std::string(dbuf.data()) + "/XXXXXX" + suffix;
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    const int fd = ::mkstemps(buf.data(), int(std::strlen(suffix))); // mode 0600
+    const int fd = ::mkstemps(buf.data(), int(std::strlen(suffix)));
+    if (fd >= 0) ::unlink(buf.data());
+    ::rmdir(dbuf.data());
     if (fd < 0) return false;
     j.f = ::fdopen(fd, "w+b");
     if (!j.f) {
         ::close(fd);
-        ::unlink(buf.data());
         return false;
     }
-    j.path = buf.data();
-    openPaths().insert(j.path);
     return true;
 }
 
 void closeFile(Journal &j) {
     if (j.f) std::fclose(j.f);
-    if (!j.path.empty()) {
-        ::unlink(j.path.c_str());
-        openPaths().erase(j.path);
-    }
     j.f = nullptr;
-    j.path.clear();
 }
 
 void emptyJournal(Journal &j) {
@@ -228,12 +191,6 @@ void destroyJournal(kx_MODEL m) {
     closeFile(mj->redo);
     delete mj;
     m->undo.journal = nullptr;
-    // The private folder goes with the last journal.
-    const SDAP &models = kxi::state().models;
-    for (int i = 0; i < models.count; ++i)
-        if (journalOf(static_cast<kx_MODEL>(models.data[i]))) return;
-    removePrivateDir();
-    privateDir().clear();
 }
 
 void shutDown(kx_MODEL m, int message) {
@@ -261,7 +218,7 @@ bool createJournal(kx_MODEL m) {
     auto *mj = new (std::nothrow) ModelJournal;
     if (!mj) return false;
     mj->redo.kind = 1;
-    if (!ensurePrivateDir() || !openFile(mj->undo, "kxu") || !openFile(mj->redo, "kxr")) {
+    if (!openFile(mj->undo, "kxu") || !openFile(mj->redo, "kxr")) {
         closeFile(mj->undo);
         closeFile(mj->redo);
         delete mj;

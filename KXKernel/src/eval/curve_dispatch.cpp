@@ -13,6 +13,7 @@
 
 #include "base/array_blocks.h"
 #include "base/slab_pool.h"
+#include "core/cycle_guard.h"
 #include "core/evaluators.h"
 #include "core/work_counts.h"
 #include "eval/curve_evaluators.h"
@@ -184,6 +185,11 @@ extern "C" {
 
 int kx_EvalCurveByType(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     if (!o) return 0;
+    kxi::DirectEvaluationGuard guard(o);
+    if (guard.cycle()) {
+        errorIfEvaluating(o, KX_ERR_CYCLIC_DEPENDENCY);
+        return 0;
+    }
     countWork(KXW_EVALUATED_POINTS, uint64_t(params->upper[0] - params->lower[0] + 1));
     if (cv::CurveFn f = cv::rawCurveEvaluator(o->type)) return f(o, params, nd, out);
     // Types served by other components' evaluators.

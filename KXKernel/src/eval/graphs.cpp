@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/cycle_guard.h"
 #include "core/evaluators.h"
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
@@ -64,6 +65,8 @@ int graphBreaksInto(kx_OBJ g, std::vector<double> &b, std::vector<int> &lv) {
         return 1;
     }
     if (type != KX_TYPE_POLYGRAPH) return 1;
+    kxi::DirectEvaluationGuard guard(g);
+    if (guard.cycle()) return 0;
     const int c = kx_NUnrealSupports(g);
     if (c < 1) return 0; // no component, no graph
     std::vector<double> T;
@@ -201,6 +204,11 @@ int kx_EvalPolyGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
 int kx_Graph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
     if (!g || g == kx_INVALIDOBJECT || kx_IsSystemObject(g)) return 0;
     if (resolveOrReport(g, 'h', &g)) return 0;
+    kxi::DirectEvaluationGuard guard(g);
+    if (guard.cycle()) {
+        kx_SetObjectError(g, KX_ERR_CYCLIC_DEPENDENCY);
+        return 0;
+    }
     switch (kx_GetObjectType(g)) {
     case KX_TYPE_BGRAPH:
         return kx_EvalBGraph(g, params, nd, out);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cycle_guard.h"
 #include "core/evaluators.h"
 #include "core/work_counts.h"
 #include "eval/curve_evaluators.h"
@@ -434,6 +435,11 @@ int kx_EvalSnakeByType(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_
     if (!host) host = &unusedHost;
     *host = nullptr;
     if (!o || kx_IsSystemObject(o)) return 0;
+    kxi::DirectEvaluationGuard guard(o);
+    if (guard.cycle()) {
+        errorIfEvaluating(o, KX_ERR_CYCLIC_DEPENDENCY);
+        return 0;
+    }
     const SnakeFn fn = ownEvaluator(o->type);
     if (!fn) {
         // Snake types whose evaluators belong to other components.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/report_writer.h"
+#include "core/cycle_guard.h"
 #include "core/evaluators.h"
 #include "core/work_counts.h"
 #include "eval/eval_toolkit.h"
@@ -339,6 +340,11 @@ int kx_EvalSurfaceByType(kx_OBJ o, const s_Array *u, const s_Array *v, int nd, s
     if (!o || kx_IsSystemObject(o)) return 0;
     if (!u || !v || !out || u->nDim != 1 || v->nDim != 1 || (nd != 0 && nd != 1) || !fits(out, u, v, nd))
         return 0;
+    kxi::DirectEvaluationGuard guard(o);
+    if (guard.cycle()) {
+        errorIfEvaluating(o, KX_ERR_CYCLIC_DEPENDENCY);
+        return 0;
+    }
     const SurfaceFn fn = surfaceEvaluatorOf(o->type);
     if (!fn) {
         // A caller outside the surface's own evaluation learns of the gap

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cyclic_models.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -141,13 +142,12 @@ TEST_F(Chain, DigraphCheckCyclesAndOrder) {
     EXPECT_EQ(kx_TouchSupports(c, &cycle), 0);
     EXPECT_EQ(cycle, 0);
 
-    // Make A depend on C: a support cycle.
-    kx_SetObjectUnreal(a, 0, c);
-    EXPECT_EQ(kx_GetObjectFromName(model, "A"), a);
-    kx_OBJ x = kxtest::build(model, "X", "AbsBead", {c, 0.1});
-    kx_OBJ y = kxtest::build(model, "Y", "AbsBead", {x, 0.1});
-    kx_SetObjectUnreal(x, 0, y); // X and Y now support each other
-    kx_CleanSupports(&all);
+    kx_RedimSDAH(&all, 0);
+    // Two beads on each other, as a model file may hold them.
+    kx_MODEL cyc = kxtest::readRecords("AbsBead X 1 1 / Y 0.1 ;\nAbsBead Y 1 1 / X 0.1 ;\n");
+    ASSERT_NE(cyc, nullptr);
+    kx_OBJ x = kx_GetObjectFromName(cyc, "X"), y = kx_GetObjectFromName(cyc, "Y");
+    ASSERT_TRUE(x && y);
     kx_AppendToSDAH(&all, x);
     kx_AppendToSDAH(&all, y);
     kx_CleanSupports(&all);
@@ -155,11 +155,13 @@ TEST_F(Chain, DigraphCheckCyclesAndOrder) {
     EXPECT_EQ(cycle, 1);
 
     // A support that does not list its dependent back is found.
+    EXPECT_EQ(kx_CheckDigraph(cyc, &bad), 1);
     kx_RemoveDependent(y, x);
-    EXPECT_EQ(kx_CheckDigraph(model, &bad), 0);
+    EXPECT_EQ(kx_CheckDigraph(cyc, &bad), 0);
     EXPECT_TRUE(bad == x || bad == y);
     kx_AddDependent(y, x);
     kx_RedimSDAH(&all, 0);
+    kx_DestroyModel(cyc);
 }
 
 // A dependents list grown one entry at a time past its first blocks, thinned
@@ -226,14 +228,21 @@ TEST_F(Dependency, TouchingEveryObjectFindsExactlyTheCycles) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const int n = int(c.support.size());
+        // Read from records, as a file may hold them: no setter makes a cycle.
+        std::string records;
+        for (int i = 0; i < n; ++i) {
+            const int s = c.support[size_t(i)];
+            records += "AbsBead B" + std::to_string(made + i) + " 1 1 / " +
+                       (s >= 0 ? "B" + std::to_string(made + s) : std::string("*")) + " 0.1 ;\n";
+        }
+        kx_MODEL beads = kxtest::readRecords(records);
+        ASSERT_NE(beads, nullptr);
         std::vector<kx_OBJ> bead;
         for (int i = 0; i < n; ++i) {
-            const std::string name = "B" + std::to_string(made++);
-            bead.push_back(kxtest::build(model, name.c_str(), "AbsBead", {kx_DEFAULTOBJECT, 0.1}));
+            bead.push_back(kx_GetObjectFromName(beads, ("B" + std::to_string(made + i)).c_str()));
             ASSERT_NE(bead.back(), nullptr);
         }
-        for (int i = 0; i < n; ++i)
-            if (c.support[size_t(i)] >= 0) ASSERT_EQ(kx_SetObjectUnreal(bead[size_t(i)], 0, bead[size_t(c.support[size_t(i)])]), 0);
+        made += n;
         bool hasCycle = false;
         for (int i = 0; i < n && !hasCycle; ++i) {
             int at = i;
@@ -253,9 +262,8 @@ TEST_F(Dependency, TouchingEveryObjectFindsExactlyTheCycles) {
             }
             EXPECT_EQ(found != 0, hasCycle) << (reverse ? "reverse" : "forward");
         }
-        // Unlinked again, so that the next case's objects stand alone.
-        for (kx_OBJ o : bead) kx_SetObjectUnreal(o, 0, kx_DEFAULTOBJECT);
         kx_RedimSDAH(&all, 0);
+        kx_DestroyModel(beads);
     }
 }
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "mesh/mesh_support.h"
 #include "kxkernel/undo.h"
+#include "mesh/mesh_support.h"
+#include "support/cyclic_models.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 #include "support/surface_builders.h"
@@ -98,12 +99,12 @@ TEST_F(Evaluation, ValidObjectsAreNeverEvaluatedAgain) {
 }
 
 TEST_F(Evaluation, CyclesAreRefusedAndNothingBecomesValid) {
-    kx_OBJ f1 = formula("f1", {1.0, 1.0}, {0, 1, KXFC_ADD});
-    kx_OBJ f2 = formula("f2", {f1, 1.0}, {0, 1, KXFC_ADD});
-    s_RealSupItem it{};
-    it.kind = KXRS_REAL_SUPPORT;
-    it.value.obj = f2;
-    ASSERT_EQ(kx_SetObjectItem(f1, 0, &it), 0);
+    // Formulas over each other, as a model file may hold them.
+    kx_MODEL cyc = kxtest::readRecords("Formula f1 / { f2 + 1 } ;\nFormula f2 / { f1 + 1 } ;\n");
+    ASSERT_NE(cyc, nullptr);
+    kx_OBJ f1 = kx_GetObjectFromName(cyc, "f1"), f2 = kx_GetObjectFromName(cyc, "f2");
+    ASSERT_TRUE(f1 && f2);
+    ASSERT_EQ(kx_IsSupport(f1, f2), 1);
     EXPECT_EQ(kx_ForceValidTable(f1), 0);
     EXPECT_EQ(kx_GetObjectValid(f1), 0);
     EXPECT_EQ(kx_GetObjectValid(f2), 0);
@@ -116,6 +117,7 @@ TEST_F(Evaluation, CyclesAreRefusedAndNothingBecomesValid) {
     // Invalidating a cycle ends.
     kx_InvalidateObjectAndDependencies(f1);
     kx_RedimSDAH(&all, 0);
+    kx_DestroyModel(cyc);
 }
 
 TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
@@ -189,17 +191,15 @@ TEST_F(Evaluation, InvalidatingASolveSetClearsTheObjectsItVaries) {
 // Points that rest on each other: the first request fails and leaves
 // neither valid, although each evaluator on its own would succeed.
 TEST_F(Evaluation, PointsThatRestOnEachOtherNeverBecomeValid) {
-    kx_OBJ a = kxtest::point(model, "A", 1, 2, 3);
-    kx_OBJ p = kxtest::build(model, "P", "RelPoint", {a, 1.0, 0.0, 0.0});
-    kx_OBJ q = kxtest::build(model, "Q", "RelPoint", {p, 0.0, 1.0, 0.0});
-    ASSERT_NE(q, nullptr);
-    s_RealSupItem it{};
-    it.kind = KXRS_SUPPORT;
-    it.value.obj = q;
-    ASSERT_EQ(kx_SetObjectItem(p, 0, &it), 0);
+    kx_MODEL cyc = kxtest::readRecords("AbsPoint A 1 1 / 1 2 3 ;\nRelPoint P 1 1 / Q 1 0 0 ;\n"
+                                       "RelPoint Q 1 1 / P 0 1 0 ;\n");
+    ASSERT_NE(cyc, nullptr);
+    kx_OBJ p = kx_GetObjectFromName(cyc, "P"), q = kx_GetObjectFromName(cyc, "Q");
+    ASSERT_TRUE(p && q);
     EXPECT_EQ(kx_ForceValidTable(p), 0);
     EXPECT_EQ(kx_GetObjectValid(p), 0);
     EXPECT_EQ(kx_GetObjectValid(q), 0);
+    kx_DestroyModel(cyc);
 }
 
 // A chain of hosts: two lines on their points, a bead on the first line, a

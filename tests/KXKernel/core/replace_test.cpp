@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "kxkernel/points.h"
 #include "kxkernel/replace.h"
-#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
+#include "support/roundtrip.h"
+#include "support/sweep_models.h"
 
 using kxtest::KernelTest;
 
@@ -143,11 +147,16 @@ TEST_F(Graph, CopyKeepsValuesAndRetypeChangesCounts) {
     EXPECT_EQ(kx_CopyObject(k, "A"), nullptr); // a name in use is refused
 
     EXPECT_EQ(kx_SetObjectType(a, 500), KX_ERR_UNKNOWN_ENTITY);
+    // Three numbers where a point and three numbers belong: refused.
     const int before = kx_NObjectsOfType(model, KX_TYPE_ABSPOINT);
-    ASSERT_EQ(kx_SetObjectType(a, KX_TYPE_RELPOINT), 0);
-    EXPECT_EQ(kx_GetObjectType(a), KX_TYPE_RELPOINT);
-    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_ABSPOINT), before - 1);
-    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_RELPOINT), 1);
+    EXPECT_EQ(kx_SetObjectType(a, KX_TYPE_RELPOINT), KX_ERR_UNKNOWN_ENTITY);
+    EXPECT_EQ(kx_GetObjectType(a), KX_TYPE_ABSPOINT);
+    kx_OBJ x = kxtest::build(model, "X", "XPlane", {2.0});
+    ASSERT_EQ(kx_SetObjectType(x, KX_TYPE_YPLANE), 0);
+    EXPECT_EQ(kx_GetObjectType(x), KX_TYPE_YPLANE);
+    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_XPLANE), 0);
+    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_YPLANE), 1);
+    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_ABSPOINT), before);
 }
 
 // A record that could not be read is kept as its text, which names the
@@ -404,18 +413,27 @@ TEST_F(KernelTest, TopologicalSortRandomGraphs) {
     }
 }
 
-TEST_F(Graph, TopologicalSortRefusesACycle) {
-    // Make A depend on E (E -> K -> A): a cycle through the raw slot.
-    kx_OBJ x = kxtest::build(model, "X", "Line", {kx_DEFAULTOBJECT, e, b}, {1, 1});
-    ASSERT_NE(x, nullptr);
-    ASSERT_EQ(kx_SetObjectSup(k, 1, x), 0);
+// Objects standing on each other, as a model file may hold them (the
+// reader marks them 42; no setter makes such a cycle): the sort refuses
+// and leaves the list as it was.
+TEST(TopologicalSort, RefusesACycle) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kxtest::readText("Vesmar 1.34\nUnits: none\nBeginModel;\nAbsPoint A 1 1 / 0 0 0 ;\n"
+                                  "RelPoint P 1 1 / Q 1 0 0 ;\nRelPoint Q 1 1 / P 0 1 0 ;\n"
+                                  "RelPoint R 1 1 / A 0 0 1 ;\nEndModel;\n");
+    ASSERT_NE(m, nullptr);
+    kx_OBJ p = kx_GetObjectFromName(m, "P"), q = kx_GetObjectFromName(m, "Q"),
+           r = kx_GetObjectFromName(m, "R");
+    ASSERT_TRUE(p && q && r);
+    EXPECT_EQ(kx_GetObjectError(p), KX_ERR_CYCLIC_DEPENDENCY);
     SDAH l{0, nullptr};
-    for (kx_OBJ o : {x, k, e})
+    for (kx_OBJ o : {r, p, q})
         kx_AppendToSDAH(&l, o);
     EXPECT_EQ(kx_TopologicalSort(&l), 0);
-    EXPECT_EQ(std::vector<kx_OBJ>(l.data, l.data + l.count), (std::vector<kx_OBJ>{x, k, e}));
+    EXPECT_EQ(std::vector<kx_OBJ>(l.data, l.data + l.count), (std::vector<kx_OBJ>{r, p, q}));
     kx_RedimSDAH(&l, 0);
-    ASSERT_EQ(kx_SetObjectSup(k, 1, a), 0); // links were not touched: restore the handle
+    kx_DestroyModel(m);
+    kx_AccessDone();
 }
 
 } // namespace
@@ -532,3 +550,86 @@ TEST_F(Graph, TopologicalSortOfADiamondFollowsTheSupportSlots) {
         EXPECT_EQ(out, want);
     }
 }
+
+namespace {
+
+std::string recordText(kx_OBJ o) {
+    const int n = kx_GetObjectSyntax(o, -1, nullptr);
+    if (n <= 0) return "";
+    std::string text(size_t(n), '\0');
+    kx_GetObjectSyntax(o, -1, text.data());
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+// Every type to every type: one sample object of each type found in the
+// sweep models is retyped to each type of the table. A change is refused
+// (the object keeps its type) or leaves an object that evaluates (possibly
+// in error), is written, and reads back as the same record of the new type
+// with the same outcome. A record of another class-operations record would
+// be read as a record it is not (a frame taken for a formula is written
+// from a formula's expression code); a pattern that does not hold the
+// object's arguments would be written as a record the reader refuses.
+TEST(RetypeSweep, EveryTypeToEveryTypeIsRefusedOrReadsBackTheSame) {
+    kx_AccessInit(nullptr);
+    std::set<int> sampled;
+    int accepted = 0, tried = 0;
+    for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
+        SCOPED_TRACE(file);
+        kx_MODEL m = kxtest::loadSweepModel(file);
+        ASSERT_NE(m, nullptr);
+        std::vector<kx_OBJ> samples;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectError(o) == 0 && kx_GetObjectType(o) >= 0 &&
+                sampled.insert(kx_GetObjectType(o)).second)
+                samples.push_back(o);
+        struct Changed {
+            std::string name;
+            int type, valid, error;
+            std::string text;
+        };
+        std::vector<Changed> changed;
+        for (kx_OBJ s : samples) {
+            const int from = kx_GetObjectType(s);
+            for (int t = 0; t < KX_NTYPES; ++t) {
+                if (!kx_GetTypeName(t) || t == from) continue;
+                ++tried;
+                // Tried on the sample itself: a refusal changes nothing.
+                if (kx_SetObjectType(s, t) != 0) {
+                    ASSERT_EQ(kx_GetObjectType(s), from)
+                        << kx_GetTypeName(from) << " -> " << kx_GetTypeName(t);
+                    continue;
+                }
+                ASSERT_EQ(kx_SetObjectType(s, from), 0)
+                    << kx_GetTypeName(t) << " back to " << kx_GetTypeName(from);
+                kx_ForceValidTable(s);
+                const std::string name = "rt" + std::to_string(accepted++);
+                kx_OBJ c = kx_CopyObject(s, name.c_str());
+                ASSERT_NE(c, nullptr);
+                ASSERT_EQ(kx_SetObjectType(c, t), 0);
+                const int valid = kx_ForceValidTable(c);
+                changed.push_back({name, t, valid, kx_GetObjectError(c), recordText(c)});
+            }
+        }
+        kx_MODEL back = nullptr;
+        kxtest::SaveAndReadBack(m, "retyped.vz2", &back);
+        ASSERT_NE(back, nullptr);
+        for (const Changed &c : changed) {
+            SCOPED_TRACE(c.text);
+            kx_OBJ o = kx_GetObjectFromName(back, c.name.c_str());
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(kx_GetObjectType(o), c.type);
+            EXPECT_EQ(kx_ForceValidTable(o), c.valid);
+            EXPECT_EQ(kx_GetObjectError(o), c.error);
+            EXPECT_EQ(recordText(o), c.text);
+        }
+        kx_DestroyModel(back);
+        kx_DestroyModel(m);
+    }
+    std::printf("retype sweep: %zu sampled types, %d changes tried, %d accepted\n", sampled.size(), tried,
+                accepted);
+    kx_SetCallback(KXCB_TEMP_FILE_NAME, nullptr);
+    kx_AccessDone();
+}
+
+} // namespace

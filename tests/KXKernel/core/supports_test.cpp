@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "../../../KXKernel/src/core/work_counts.h"
@@ -498,6 +499,133 @@ TEST_F(Supports, ItemsByPatternReadBackFromModelText) {
     EXPECT_EQ(s, kx_GetObjectFromName(back, "q"));
     EXPECT_EQ(kx_GetObjectReal(r2, 1, &x), 0);
     EXPECT_EQ(x, 2.0);
+    kx_DestroyModel(back);
+}
+
+} // namespace
+
+namespace {
+
+// Every road that puts a support into an object refuses what the model text
+// could not read back: a support of a class its letter does not take (the
+// reader's 17) with 5, and a support that is the object itself or stands on
+// it (the reader's 42 on every object of the cycle) with 42, changing
+// nothing. What the roads accept reads back without an error.
+TEST_F(Supports, EveryRoadRefusesAWrongClassAndACycle) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), q = kxtest::point(model, "q", 5, 5, 0);
+    kx_OBJ p3 = kxtest::point(model, "p3", 9, 1, 2), p4 = kxtest::point(model, "p4", 12, 0, 1);
+    kx_OBJ l = kxtest::build(model, "l", "Line", {d, a, q}, {4, 1});
+    kx_OBJ r = kxtest::build(model, "r", "RelPoint", {a, 1.0, 2.0, 3.0});
+    kx_OBJ r2 = kxtest::build(model, "r2", "RelPoint", {r, 1.0, 0.0, 0.0});
+    kx_OBJ bc = kxtest::build(model, "bc", "BCurve", {d, a, q, p3}, {4, 1, 3}, {3});
+    kx_OBJ bead = kxtest::build(model, "bead", "AbsBead", {bc, 0.5});
+    ASSERT_TRUE(l && r && r2 && bc && bead);
+    auto item = [](kx_OBJ h) {
+        s_RealSupItem it{};
+        it.kind = KXRS_SUPPORT;
+        it.value.obj = h;
+        return it;
+    };
+    auto listItem = [&](kx_OBJ h) {
+        VLListItemMember m{};
+        m.kind = 2;
+        m.value.item = item(h);
+        VLListItemMember *one = &m;
+        SDAVLListItemMembers members{1, &one};
+        return kx_SetObjectVLListItem(bc, 0, 1, &members);
+    };
+    struct Road {
+        const char *name;
+        std::function<int()> call;
+        int want;
+    };
+    const Road roads[] = {
+        // A line where a point belongs.
+        {"SetObjectSup", [&] { return kx_SetObjectSup(r, 0, l); }, KX_ERR_CANNOT_SERVE},
+        {"SetObjectSup append", [&] { return kx_SetObjectSup(bc, 9, l); }, KX_ERR_CANNOT_SERVE},
+        {"SetObjectUnrealSup", [&] { return kx_SetObjectUnrealSup(r, 0, l); }, KX_ERR_CANNOT_SERVE},
+        {"SetObjectItem",
+         [&] {
+             s_RealSupItem it = item(l);
+             return kx_SetObjectItem(r, 0, &it);
+         },
+         KX_ERR_CANNOT_SERVE},
+        {"SetObjectItem grown",
+         [&] {
+             s_RealSupItem it = item(l);
+             return kx_SetObjectItem(bc, 4, &it);
+         },
+         KX_ERR_CANNOT_SERVE},
+        {"AddSupport", [&] { return kx_AddSupport(bc, l); }, KX_ERR_CANNOT_SERVE},
+        {"SetObjectUnreal", [&] { return kx_SetObjectUnreal(r, 0, l); }, KX_ERR_CANNOT_SERVE},
+        // The object itself, and an object standing on it.
+        {"SetObjectSup self", [&] { return kx_SetObjectSup(r, 0, r); }, KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectSup dependent", [&] { return kx_SetObjectSup(r, 0, r2); }, KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectSup append dependent", [&] { return kx_SetObjectSup(bc, 9, bead); },
+         KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectUnrealSup dependent", [&] { return kx_SetObjectUnrealSup(r, 0, r2); },
+         KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectItem dependent",
+         [&] {
+             s_RealSupItem it = item(r2);
+             return kx_SetObjectItem(r, 0, &it);
+         },
+         KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectItem list dependent",
+         [&] {
+             s_RealSupItem it = item(bead);
+             return kx_SetObjectItem(bc, 2, &it);
+         },
+         KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectRealSupUsingPattern",
+         [&] {
+             s_RealSupItem it = item(r2);
+             return kx_SetObjectRealSupUsingPattern(r, 0, &it);
+         },
+         KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectUnreal", [&] { return kx_SetObjectUnreal(r, 0, r2); }, KX_ERR_CYCLIC_DEPENDENCY},
+        {"AddSupport dependent", [&] { return kx_AddSupport(bc, bead); }, KX_ERR_CYCLIC_DEPENDENCY},
+        {"SetObjectVLListItem dependent", [&] { return listItem(bead); }, KX_ERR_CYCLIC_DEPENDENCY},
+    };
+    for (const Road &road : roads)
+        EXPECT_EQ(road.call(), road.want) << road.name;
+    kx_OBJ s = nullptr;
+    EXPECT_EQ(kx_GetObjectUnrealSup(r, 0, &s), 0);
+    EXPECT_EQ(s, a);
+    EXPECT_EQ(kx_NSupports(bc), 4);
+    EXPECT_EQ(kx_NDependents(l), 0);
+    EXPECT_EQ(kx_NDependents(bead), 0);
+    EXPECT_EQ(kx_NDependents(r2), 0);
+    EXPECT_EQ(kx_NDependents(r), 1);
+    EXPECT_FALSE(kx_IsAncestor(r, r) || kx_IsAncestor(bc, bc));
+    // A replacement that would make the new object stand on itself.
+    EXPECT_EQ(kx_ReplaceObject(a, r2, 0), 0);
+    EXPECT_EQ(kx_GetObjectFromName(model, "a"), a);
+    EXPECT_EQ(kx_GetObjectUnrealSup(r, 0, &s), 0);
+    EXPECT_EQ(s, a);
+
+    // What the roads take reads back as it was set.
+    EXPECT_EQ(kx_SetObjectSup(r, 0, q), 0);
+    EXPECT_EQ(kx_AddSupport(bc, p4), 0);
+    EXPECT_EQ(listItem(p3), 0);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectFormatted(o, 1);
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "roads.vz2", &back);
+    ASSERT_NE(back, nullptr);
+    for (kx_OBJ o = kx_GetModelFirstObj(back); o; o = kx_GetObjectNextObj(o))
+        EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
+    kx_OBJ r3 = kx_GetObjectFromName(back, "r"), bc3 = kx_GetObjectFromName(back, "bc");
+    ASSERT_TRUE(r3 && bc3);
+    EXPECT_EQ(kx_GetObjectUnrealSup(r3, 0, &s), 0);
+    EXPECT_STREQ(kx_GetObjectName(s), "q");
+    ASSERT_EQ(kx_NSupports(bc3), 5);
+    const char *want[] = {"a", "p3", "p3", "p4"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(kx_GetObjectUnrealSup(bc3, i + 1, &s), 0);
+        EXPECT_STREQ(s ? kx_GetObjectName(s) : "", want[i]) << i;
+    }
     kx_DestroyModel(back);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -183,7 +184,7 @@ TEST_F(UndoJournal, EveryRecordCodeRoundTrips) {
          [](kx_MODEL m) {
              kx_ReplaceObject(kx_GetObjectFromName(m, "p1"), kx_GetObjectFromName(m, "p3"), 1);
          }},
-        {"15 retype", [](kx_MODEL m) { kx_SetObjectType(kx_GetObjectFromName(m, "p3"), KX_TYPE_RELPOINT); }},
+        {"15 retype", [](kx_MODEL m) { kx_SetObjectType(kx_GetObjectFromName(m, "bc"), KX_TYPE_CCURVE); }},
         {"16 application", [](kx_MODEL m) { kx_SetModelApplication(m, "Other"); }},
         {"17 invalid extents",
          [](kx_MODEL m) {
@@ -231,21 +232,67 @@ TEST_F(UndoJournal, EveryRecordCodeRoundTrips) {
     }
 }
 
+// The values an overwriting copy of attributes deletes come back with the
+// undo, in their order, for a copy between objects and for a replacement
+// (the new object loses its own values to the old one's): before the mend
+// the object came back without them.
+TEST_F(UndoJournal, ValuesDeletedByAnOverwritingCopyComeBack) {
+    s_AttributeDef *tag = nullptr;
+    ASSERT_TRUE(change([&] {
+        ASSERT_EQ(kx_RegisterAttribute(m, "Tag", KX_ATTR_STRING, 0, &tag), 0);
+        kx_SetObjectFormatted(kxtest::point(m, "np", 7, 8, 9), 1);
+        ASSERT_EQ(kx_SetStringAttribute(obj("np"), tag, "mine"), 0);
+        ASSERT_EQ(kx_SetIntegerAttribute(obj("np"), def(m, "Count"), 5), 0);
+        ASSERT_EQ(kx_SetStringAttribute(obj("p3"), def(m, "Owner"), "dock"), 0);
+    }));
+    const Case cases[] = {
+        {"copy",
+         [](kx_MODEL m) {
+             kx_CopyObjectAttribs(kx_GetObjectFromName(m, "np"), kx_GetObjectFromName(m, "p3"), 1);
+         }},
+        {"replace",
+         [](kx_MODEL m) {
+             kx_ReplaceObject(kx_GetObjectFromName(m, "p3"), kx_GetObjectFromName(m, "np"), 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = snapshot(m);
+        ASSERT_NE(before.find("A:Tag(\"mine\")"), std::string::npos);
+        ASSERT_TRUE(change([&] { c.edit(m); }));
+        const std::string after = snapshot(m);
+        EXPECT_EQ(after.find("A:Tag(\"mine\")"), std::string::npos);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(kx_Undo(m), 1);
+            EXPECT_EQ(snapshot(m), before);
+            ASSERT_EQ(kx_Redo(m), 1);
+            EXPECT_EQ(snapshot(m), after);
+        }
+        ASSERT_EQ(kx_Undo(m), 1);
+        kxtest::expectLinksConsistent(m);
+        ASSERT_TRUE(errors().empty()) << errors().front();
+    }
+}
+
 // A content record played back over an object that holds a remark and an
 // attribute value (the remark comes back from the record, the value stays
 // with the object), and over one that holds neither.
 TEST_F(UndoJournal, ContentRecordsKeepRemarksAndValuesApart) {
-    for (const char *name : {"p3", "p1"}) {
+    ASSERT_TRUE(change([&] {
+        for (const char *name : {"xp", "xq"})
+            kx_SetObjectFormatted(kxtest::build(m, name, "XPlane", {2.0}), 1);
+    }));
+    for (const char *name : {"xp", "xq"}) {
         SCOPED_TRACE(name);
         kx_OBJ p = obj(name);
-        if (std::string(name) == "p3") {
+        if (std::string(name) == "xp") {
             ASSERT_TRUE(change([&] {
                 ASSERT_EQ(kx_SetObjectRemark(p, "keel"), 0);
                 ASSERT_EQ(kx_SetStringAttribute(p, def(m, "Owner"), "dock"), 0);
             }));
         }
         const std::string before = snapshot(m);
-        ASSERT_TRUE(change([&] { ASSERT_EQ(kx_SetObjectType(p, KX_TYPE_RELPOINT), 0); }));
+        ASSERT_TRUE(change([&] { ASSERT_EQ(kx_SetObjectType(p, KX_TYPE_YPLANE), 0); }));
         const std::string after = snapshot(m);
         ASSERT_NE(after, before);
         for (int round = 0; round < 2; ++round) {
@@ -432,8 +479,40 @@ TEST_F(UndoJournal, ModelChangeOutsideATransactionIsRefused) {
     EXPECT_EQ(kx_GetModelPlaces(m), 4); // the change itself is made
 }
 
-// The journal files live in a private folder of their own and go with it.
-TEST(UndoFiles, PrivateFolderAndModes) {
+// The paths of the journal files this process holds open (a name ending
+// in "kxu" or "kxr" under a "kxundo-" folder), as the descriptors show them.
+std::vector<std::string> openJournalPaths() {
+    std::vector<std::string> out;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (dirent *e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            char target[4096];
+            const ssize_t n =
+                readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
+            if (n <= 0) continue;
+            target[n] = '\0';
+            if (std::strstr(target, "/kxundo-"))
+                out.push_back(std::string("/proc/self/fd/") + e->d_name + " " + target);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+std::vector<std::string> entriesOf(const char *dir) {
+    std::vector<std::string> left;
+    if (DIR *d = opendir(dir)) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') left.push_back(e->d_name);
+        closedir(d);
+    }
+    return left;
+}
+
+// The journal files are open but have no name: file and private folder are
+// removed as soon as the files are open (private while they were named:
+// folder 0700, files 0600), so nothing is left in the temporary folder.
+TEST(UndoFiles, JournalFilesAreOpenWithoutANameOrAFolder) {
     char base[] = "/tmp/kxundotestXXXXXX";
     ASSERT_NE(mkdtemp(base), nullptr);
     const char *old = std::getenv("TMPDIR");
@@ -442,33 +521,28 @@ TEST(UndoFiles, PrivateFolderAndModes) {
     kx_AccessInit(nullptr);
     kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
     EXPECT_EQ(kx_UndoEnable(0), 0); // off initially: no files
+    const size_t before = openJournalPaths().size();
     ASSERT_EQ(kx_UndoEnable(1), 0);
-    std::vector<std::string> folders;
-    if (DIR *d = opendir(base)) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.') folders.push_back(e->d_name);
-        closedir(d);
+    EXPECT_TRUE(entriesOf(base).empty());
+    int mine = 0;
+    for (const std::string &p : openJournalPaths()) {
+        if (p.find(base) == std::string::npos) continue;
+        ++mine;
+        EXPECT_NE(p.find(" (deleted)"), std::string::npos) << p;
+        struct stat st {};
+        ASSERT_EQ(stat(p.substr(0, p.find(' ')).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
-    ASSERT_EQ(folders.size(), 1u);
-    const std::string dir = std::string(base) + "/" + folders[0];
-    struct stat st {};
-    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    int files = 0;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            ++files;
-            struct stat fs {};
-            ASSERT_EQ(lstat((dir + "/" + e->d_name).c_str(), &fs), 0);
-            EXPECT_TRUE(S_ISREG(fs.st_mode));
-            EXPECT_EQ(fs.st_mode & 0777, 0600u);
-        }
-        closedir(d);
-    }
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(mine, 2);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(m, nullptr, 0, 0, &id), 1);
+    kxtest::point(m, "p", 1, 2, 3);
+    ASSERT_EQ(kx_UndoEndTransaction(m, id), 1);
+    ASSERT_EQ(kx_Undo(m), 1); // the journal works on nameless files
+    EXPECT_EQ(kx_GetObjectFromName(m, "p"), nullptr);
     EXPECT_EQ(kx_UndoEnable(0), 1);
-    EXPECT_NE(access(dir.c_str(), F_OK), 0); // folder and files removed
+    EXPECT_EQ(openJournalPaths().size(), before);
     kx_DestroyModel(m);
     kx_AccessDone();
     rmdir(base);
@@ -476,6 +550,34 @@ TEST(UndoFiles, PrivateFolderAndModes) {
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+// A host killed inside a transaction leaves no journal file and no folder
+// behind.
+TEST(UndoFiles, AKilledHostLeavesNothingBehind) {
+    char base[] = "/tmp/kxundokillXXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TMPDIR", base, 1);
+        kx_AccessInit(nullptr);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        int id = 0;
+        if (!m || kx_UndoEnable(1) != 0 || !kx_UndoStartTransaction(m, nullptr, 0, 0, &id)) _exit(1);
+        kxtest::point(m, "p", 1, 2, 3);
+        raise(SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::vector<std::string> left = entriesOf(base);
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left[0];
+    for (const std::string &e : left)
+        std::filesystem::remove_all(std::string(base) + "/" + e);
+    rmdir(base);
 }
 
 // A journal write that fails (the file size limit stands in for a full disk)
@@ -535,8 +637,11 @@ long long undoJournalBytes() {
             target[n] = '\0';
             const std::string t = target;
             struct stat st {};
-            if (t.find("/kxundo-") != std::string::npos && t.size() > 3 &&
-                t.compare(t.size() - 3, 3, "kxu") == 0 && stat(fd.c_str(), &st) == 0)
+            // The file has no name any more: the target reads ".../XXXXXXkxu (deleted)".
+            const std::string name =
+                t.substr(0, t.rfind(" (deleted)") == t.size() - 10 ? t.size() - 10 : t.size());
+            if (t.find("/kxundo-") != std::string::npos && name.size() > 3 &&
+                name.compare(name.size() - 3, 3, "kxu") == 0 && stat(fd.c_str(), &st) == 0)
                 total += st.st_size;
         }
         closedir(d);

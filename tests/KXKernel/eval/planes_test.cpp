@@ -9,6 +9,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
+#include "support/cyclic_models.h"
 #include "support/kernel_fixture.h"
 #include "support/point_ref.h"
 #include "support/surface_builders.h"
@@ -258,12 +259,16 @@ TEST_F(PlanesTest, ObjectListsAndTheirExpansion) {
     EXPECT_EQ(kx_ExpandObjectLists(&m, 1), 5);
     EXPECT_EQ(std::vector<kx_OBJ>(m.data, m.data + m.count), (std::vector<kx_OBJ>{b, c, a, b, c}));
     kx_RedimSDAH(&m, 0);
-    kx_OBJ self = build(model, "Self", "ObjectList", {a, b}, {}, {2});
-    ASSERT_EQ(kx_SetObjectUnrealSup(self, 1, self), 0);
+    // (A list that holds itself comes from a model file: no setter makes it.)
+    kx_MODEL cyc = kxtest::readRecords("AbsPoint A 1 1 / 0 0 0 ;\nObjectList Self /\n    { A Self } ;\n");
+    ASSERT_NE(cyc, nullptr);
+    kx_OBJ self = kx_GetObjectFromName(cyc, "Self");
+    ASSERT_NE(self, nullptr);
     kx_AppendToSDAH(&m, self);
     EXPECT_EQ(kx_ExpandObjectLists(&m, 1), 1);
-    EXPECT_EQ(m.data[0], a);
+    EXPECT_EQ(m.data[0], kx_GetObjectFromName(cyc, "A"));
     kx_RedimSDAH(&m, 0);
+    kx_DestroyModel(cyc);
     // An LSList stands for the list it selects.
     kx_OBJ sel = build(model, "Sel", "LSList", {top, 1.0});
     ASSERT_EQ(kx_EvalObjectList(sel, &m), 1);

@@ -11,10 +11,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
+#include "support/cyclic_models.h"
 #include "support/kernel_fixture.h"
-#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/point_ref.h"
 #include "support/roundtrip.h"
 #include "support/surface_builders.h"
@@ -297,34 +298,31 @@ TEST_F(PointsTest, ValidPointIsNeverEvaluatedAgain) {
     EXPECT_EQ(evaluations()[P], 1);
 }
 
+// The cycles come from a model file, as only a file can hold them.
 TEST_F(PointsTest, SupportCyclesFailInsteadOfRecursing) {
-    // A frame on a point placed in that frame.
-    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), b = kxtest::point(model, "b", 1, 0, 0);
-    kx_OBJ f = build(model, "Fc", "Frame3", {a, b, kxtest::point(model, "c", 0, 1, 0)});
-    kx_OBJ p = build(model, "Pc", "FrameAbsPt", {f, 1.0, 2.0, 3.0});
-    expectAt(p, 1, 2, 3);
-    ASSERT_EQ(kx_SetObjectUnrealSup(f, 0, p), 0);
-    kx_InvalidateObjectAndDependencies(f);
+    kx_MODEL cyc =
+        kxtest::readRecords("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\n"
+                            "AbsPoint c 1 1 / 0 1 0 ;\n"
+                            // A frame on a point placed in that frame.
+                            "Frame3 Fc 1 1 / Pc b c ;\nFrameAbsPt Pc 1 1 / Fc 1 2 3 ;\n"
+                            // Two relative points on each other.
+                            "RelPoint R1 1 1 / R2 1 0 0 ;\nRelPoint R2 1 1 / R1 1 0 0 ;\n"
+                            // A plane through its own point.
+                            "ZPlane Zc 1 1 / 1 ;\nProjPoint Pj 1 1 / b Pl ;\nPlane2 Pl 1 1 / Pj a ;\n"
+                            // A list selection whose list is itself.
+                            "LSObject LS 1 1 / LS 1 ;\n");
+    ASSERT_NE(cyc, nullptr);
+    auto obj = [&](const char *name) { return kx_GetObjectFromName(cyc, name); };
+    for (const char *name : {"Fc", "Pc", "R1", "R2", "Pj", "Pl", "LS"})
+        ASSERT_NE(obj(name), nullptr) << name;
     double o[3], axes[9];
-    EXPECT_EQ(kx_EvalFrame(f, o, axes), 0);
-    EXPECT_EQ(pointError(p), 192);
-    // Two relative points on each other, and a plane through its own point.
-    kx_OBJ r1 = build(model, "R1", "RelPoint", {a, 1.0, 0.0, 0.0});
-    kx_OBJ r2 = build(model, "R2", "RelPoint", {r1, 1.0, 0.0, 0.0});
-    ASSERT_EQ(kx_SetObjectUnrealSup(r1, 0, r2), 0);
-    kx_InvalidateObjectAndDependencies(r1);
-    EXPECT_NE(pointError(r2), 0);
-    kx_OBJ z = build(model, "Zc", "ZPlane", {1.0});
-    kx_OBJ pj = build(model, "Pj", "ProjPoint", {b, z});
-    kx_OBJ pl = build(model, "Pl", "Plane2", {pj, a});
-    ASSERT_EQ(kx_SetObjectUnrealSup(pj, 1, pl), 0);
-    kx_InvalidateObjectAndDependencies(pj);
-    EXPECT_NE(pointError(pj), 0);
-    // A list selection whose list is itself.
-    kx_OBJ ls = build(model, "LS", "LSObject", {build(model, "L", "ObjectList", {a}, {}, {1}), 1.0});
-    ASSERT_EQ(kx_SetObjectUnrealSup(ls, 0, ls), 0);
-    kx_OBJ h = ls;
+    EXPECT_EQ(kx_EvalFrame(obj("Fc"), o, axes), 0);
+    EXPECT_EQ(pointError(obj("Pc")), 192);
+    EXPECT_NE(pointError(obj("R2")), 0);
+    EXPECT_NE(pointError(obj("Pj")), 0);
+    kx_OBJ h = obj("LS");
     EXPECT_NE(kx_ResolveLSObject(&h, 'p'), 0);
+    kx_DestroyModel(cyc);
 }
 
 TEST_F(PointsTest, TypesWithoutTheirHostsFailHonestly) {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
-#include "../../../KXKernel/src/core/work_counts.h"
+#include "support/cyclic_models.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 
@@ -497,24 +498,26 @@ TEST_F(FormulaTest, MalformedCodeIsRefused) {
 }
 
 TEST_F(FormulaTest, SupportCyclesEndWithoutAValue) {
-    // A = B + 1 and B = A + 1.
-    kx_OBJ b = build(model, "B", "Formula", {1.0});
-    kx_OBJ a = formula({b, 1.0}, {0, 1, 127});
-    kx_AddSupport(b, a);
-    const uint8_t codeB[] = {1, 0, 127};
-    ASSERT_EQ(kx_SetFormulaCode(b, codeB, 3, dims()), 0);
+    // A = B + 1 and B = A + 1, and a Formula that uses itself, as a model
+    // file may hold them (no setter makes a cycle: each refuses it).
+    kx_OBJ b0 = build(model, "B0", "Formula", {1.0});
+    kx_OBJ a0 = formula({b0, 1.0}, {0, 1, 127});
+    EXPECT_EQ(kx_AddSupport(b0, a0), KX_ERR_CYCLIC_DEPENDENCY);
+    EXPECT_EQ(kx_AddSupport(b0, b0), KX_ERR_CYCLIC_DEPENDENCY);
+    kx_MODEL cyc =
+        kxtest::readRecords("Formula A / { B + 1 } ;\nFormula B / { A + 1 } ;\nFormula S / { S * 2 } ;\n");
+    ASSERT_NE(cyc, nullptr);
+    kx_OBJ a = kx_GetObjectFromName(cyc, "A"), b = kx_GetObjectFromName(cyc, "B");
+    kx_OBJ self = kx_GetObjectFromName(cyc, "S");
+    ASSERT_TRUE(a && b && self);
+    ASSERT_EQ(kx_IsSupport(a, b) + kx_IsSupport(b, a) + kx_IsSupport(self, self), 3);
     s_UnitedReal r{};
     EXPECT_EQ(kx_EvalReal(a, &r), 0);
     EXPECT_EQ(kx_GetObjectValid(a), 0);
     EXPECT_EQ(kx_GetObjectValid(b), 0);
     EXPECT_NE(kx_GetObjectError(a), 0);
-
-    // A Formula that uses itself.
-    kx_OBJ self = build(model, "S", "Formula", {2.0});
-    kx_AddSupport(self, self);
-    const uint8_t codeS[] = {1, 0, 131};
-    ASSERT_EQ(kx_SetFormulaCode(self, codeS, 3, dims()), 0);
     EXPECT_EQ(kx_EvalReal(self, &r), 0);
+    kx_DestroyModel(cyc);
 }
 
 TEST_F(FormulaTest, LongChainsOfFormulasEvaluate) {
@@ -600,12 +603,15 @@ TEST_F(FormulaTest, LSObjectStandsForTheRealItSelects) {
     ASSERT_EQ(eval(viaList, &r), 0);
     EXPECT_EQ(r.value, 4);
 
-    // Selections that stand for each other end with an error.
-    kx_OBJ selB = build(model, "SelB", "LSObject", {list, 1.0});
-    kx_OBJ selA = build(model, "SelA", "LSObject", {selB, 1.0});
-    kx_OBJ loop = build(model, "Loop", "ObjectList", {selA}, {}, {1});
-    ASSERT_EQ(kx_SetObjectUnreal(selB, 0, loop), 0);
+    // Selections that stand for each other (as a model file may hold them)
+    // end with an error.
+    kx_MODEL cyc = kxtest::readRecords("LSObject SelB 1 1 / Loop 1 ;\nLSObject SelA 1 1 / SelB 1 ;\n"
+                                       "ObjectList Loop /\n    { SelA } ;\n");
+    ASSERT_NE(cyc, nullptr);
+    kx_OBJ selA = kx_GetObjectFromName(cyc, "SelA");
+    ASSERT_NE(selA, nullptr);
     EXPECT_EQ(kx_EvalReal(selA, &r), 0);
+    kx_DestroyModel(cyc);
 
     kx_OBJ far = build(model, "Far", "LSObject", {list, 7.0});
     EXPECT_EQ(kx_EvalReal(far, &r), 0);
