@@ -403,11 +403,14 @@ TEST_F(ObjectProps, ItemOfAnEmptyListGoesBeforeTheLaterLists) {
     // The growth rule finds "(ffft)", whose items have four members.
     EXPECT_EQ(kx_AddReal(s, 1.0), 4);
     EXPECT_EQ(kx_NRealSups(s), 12);
-    // Removing the opened items brings the later lists back.
+    // Removing an opened item brings the later lists back to it; the last
+    // item stays (model text holds no empty list).
     EXPECT_EQ(kx_RemoveObjectVLListItem(s, 0, 0), 0);
-    EXPECT_EQ(kx_RemoveObjectVLListItem(s, 0, 0), 0);
+    EXPECT_EQ(kx_RemoveObjectVLListItem(s, 0, 0), KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES);
     double x = 0;
     EXPECT_EQ(kx_GetObjectReal(s, 3, &x), 0);
+    EXPECT_EQ(x, 0.5);
+    EXPECT_EQ(kx_GetObjectReal(s, 4, &x), 0);
     EXPECT_EQ(x, 11.0);
     EXPECT_EQ(kx_VLListSanityCheck(s), 1);
 }
@@ -706,10 +709,11 @@ TEST(ObjectPropsLists, ItemLettersAndStoredSizes) {
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(kx_SetObjectVLListSize(mesh, 3, 1), 3);
     EXPECT_EQ(kx_SetObjectVLListSize(mesh, -1, 1), 3);
-    ASSERT_EQ(kx_SetObjectVLListSize(mesh, 2, 7), 0);
-    int32_t size = 0;
+    // Seven items the stores do not hold would be written past them.
+    EXPECT_EQ(kx_SetObjectVLListSize(mesh, 2, 7), 3);
+    int32_t size = -1;
     EXPECT_EQ(kx_GetObjectVLListSize(mesh, 2, &size), 0);
-    EXPECT_EQ(size, 7);
+    EXPECT_EQ(size, 0);
     EXPECT_EQ(kx_GetObjectVLListSize(mesh, 3, &size), 3);
     EXPECT_EQ(kx_GetObjectVLListSize(p, -1, &size), 0);
     EXPECT_EQ(size, 1);
