@@ -233,13 +233,6 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     kx_SetObjectError(o, 0);
 
     if (ok && !model) ok = false;
-    // A model being read (its journal suspended by the reader) takes the
-    // names its records hold, as the reader judged them: an older file may
-    // keep a name in a record in error, or one that reads back only where
-    // it stands. Every other road (a host's new object, a copy, a component
-    // inserted) names the object anew and is held to the rule a rename is,
-    // so that the name is written and read back as it stands.
-    if (ok && !wasSuspended && kxi::newObjectNameRule(name) != 0) ok = false;
     // A literal real that is not finite has no form in model text.
     const int nItems = o->sups.reals + o->sups.supports;
     const s_RealSupItem *items = o->sups.items;
