@@ -306,7 +306,9 @@ TEST_F(Copies, EveryRoadNamesObjectsByOneRule) {
     EXPECT_EQ(kx_NObjects(model), before);
     SDAH l = list({t, c, d});
     int made = -1;
-    EXPECT_EQ(kx_CreateCopies(&l, 0, "EndModel", 1, 0, &made, nullptr), KX_COPIES_BAD_BASE);
+    for (const char *base : {"EndModel", "5", "1e"})
+        EXPECT_EQ(kx_CreateCopies(&l, 0, base, 1, 0, &made, nullptr), KX_COPIES_BAD_BASE) << base;
+    EXPECT_EQ(kx_NObjects(model), before);
     kx_RedimSDAH(&l, 0);
 
     // Names the model text carries, given to copies: written and read back
