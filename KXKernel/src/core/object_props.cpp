@@ -876,9 +876,16 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
         for (int st = 0; st < 3; ++st)
             if (int64_t(storeSize(o, st)) + grow[st] > INT32_MAX) return KX_ERR_OUT_OF_RANGE;
         if (grow[1] && !kxi::sideFor(o)) return KX_ERR_OUT_OF_MEMORY;
-        if (!openIntegers(o, at.n[0], int(grow[0])) || !openStrings(o, at.n[1], int(grow[1])) ||
-            !openItems(o, g, at.n[2], add))
+        int64_t opened[3] = {0, 0, 0};
+        bool ok = openIntegers(o, at.n[0], int(grow[0]));
+        if (ok) opened[0] = grow[0];
+        ok = ok && openStrings(o, at.n[1], int(grow[1]));
+        if (ok) opened[1] = grow[1];
+        ok = ok && openItems(o, g, at.n[2], add);
+        if (!ok) {
+            closeMembers(o, at, opened);
             return KX_ERR_OUT_OF_MEMORY;
+        }
         if (const int rc = kxi::setListSize(o, list, item + 1)) {
             // Nothing was set yet: the opened members go again.
             closeMembers(o, at, grow);
