@@ -438,17 +438,14 @@ int unregisterAttribute(s_AttributeDef *def, bool objectsMayHoldValues) {
 
 extern "C" {
 
-// Whether an "Attribute:" line can carry the name back to the reader: one
-// word of at most 255 characters, none of them a blank, a control character or
-// one that the model text reads as punctuation.
+// Whether an "Attribute:" line and an "A:" tag can carry the name back to
+// the reader: one word of at most 255 characters that the reader takes as a
+// name wherever it stands (the rule object names are held to, without their
+// length); a name it would split, refuse or read as a keyword would lose the
+// definition, every definition written after it, and the objects' values.
 static bool nameWritable(const char *name) {
     const size_t len = std::strlen(name);
-    if (len == 0 || len > 255) return false;
-    for (size_t i = 0; i < len; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c <= ' ' || c == 0x7f || std::strchr("\"().,;:/*-", c)) return false;
-    }
-    return true;
+    return len > 0 && len <= size_t(kxi::kFileTextMax) && kxi::nameWordRule(name) == 0;
 }
 
 int kx_RegisterAttribute(kx_MODEL model, const char *name, int kind, int properties, s_AttributeDef **out) {

@@ -330,6 +330,20 @@ void undoLogObjectChange(kx_OBJ o, int code, const void *extra = nullptr);
 int renameObject(kx_OBJ o, const char *name, bool given);
 // 29 for a name model text would read as a number or a built-in function.
 int nameReadsAsOther(const char *name);
+// 29 for a word that model text cannot carry as one name, wherever it
+// stands (object records, "Attribute:" lines, "A:" tags): a blank, a control
+// character or punctuation the reader splits words at, a lone bracket, or
+// one of the words that open and close the model part; else 0. Length is
+// the caller's rule.
+int nameWordRule(const char *name);
+// The rule a name given to a new or renamed object is held to: that of
+// kx_ValidObjectName without the in-use test.
+int newObjectNameRule(const char *name);
+// Stores the item count of a variable-length list (and its list-size
+// attributes) as it stands, without the checks of kx_SetObjectVLListSize:
+// for the kernel's own edits, which pass through counts the stores do not
+// hold yet, or empty lists, on their way.
+int setListSize(kx_OBJ o, int list, int size);
 void undoLogCreation(kx_OBJ o);
 void undoLogDestruction(kx_OBJ o);
 // A new model gets its journal files while the journal is on; a destroyed

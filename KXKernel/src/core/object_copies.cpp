@@ -184,6 +184,10 @@ int kx_CreateCopies(const SDAH *list, int supportNumber, const char *baseName, i
     const int last = int(last64);
     const int digits = int(std::floor(std::log10(double(std::max(last, 1))) + 1.00001));
     if (int(base.size()) + digits > kx_OBJNAME_LEN) return KX_COPIES_NAME_LONG;
+    // Names that read back as numbers ("5" and 1 give "51") are no names a
+    // copy may take.
+    for (const int k : {firstNumber, last})
+        if (kxi::newObjectNameRule((base + std::to_string(k)).c_str()) != 0) return KX_COPIES_BAD_BASE;
     if (!kx_IsNameSetUnique(m, base.c_str(), firstNumber, last, nullptr, 2)) return KX_COPIES_NAME_USED;
     const int n =
         kx_CreateCopiesMakeCopies(list, letter, index, base.c_str(), firstNumber, takeDisplay, copies);
@@ -218,8 +222,13 @@ int kx_CopyObjectsAndAncestors(const SDAH *objects, SDAH *set, SDAH *copies) {
         copies->data[i] = nullptr;
         std::string base = kx_GetObjectName(o);
         char name[kx_OBJNAME_SIZE] = {0};
-        while (!base.empty() && !kx_MakeUniqueName(kx_GetObjectModel(o), base.c_str(), name))
+        // A name kept from an older file may hold what a new name may not:
+        // the root is shortened until its copy's name is one a rename takes.
+        while (!base.empty() && (!kx_MakeUniqueName(kx_GetObjectModel(o), base.c_str(), name) ||
+                                 kxi::newObjectNameRule(name) != 0)) {
             base.pop_back();
+            name[0] = '\0';
+        }
         kx_OBJ c = name[0] ? kx_CopyObject(o, name) : nullptr;
         if (!c) return 2;
         copyOf.emplace(o, c);

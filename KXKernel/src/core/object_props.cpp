@@ -3,6 +3,7 @@
 // relabel support and the variable-length lists of its pattern.
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -76,11 +77,125 @@ int growForStore(kx_OBJ o, int store, int index) {
         // A refused size attribute leaves the list at its old size: the
         // store is not grown either.
         const int before = kxi::listSize(o, j);
-        const int rc = kx_SetObjectVLListSize(o, j, before + index - count + 1);
-        if (rc) kx_SetObjectVLListSize(o, j, before);
+        const int rc = kxi::setListSize(o, j, before + index - count + 1);
+        if (rc) kxi::setListSize(o, j, before);
         return rc;
     }
     return 0;
+}
+
+void countItem(SDARS &sups, uint8_t kind, int d) {
+    if (kind == KXRS_LITERAL) sups.reals += d;
+    else if (kind & 1) {
+        sups.supports += d;
+        if (kind == KXRS_REAL_SUPPORT) sups.realSupports += d;
+    }
+}
+
+// Room for `count` more elements in a block of `have` elements of `size`
+// bytes: the block grows by half again at least, so that items added one
+// at a time move the old ones a bounded number of times over.
+void *growBlock(void *p, int have, int count, size_t size) {
+    const size_t need = (size_t(have) + size_t(count)) * size;
+    if (p && kxb::blockCapacity(p) >= need) return p;
+    const size_t want = std::max(need, size_t(have) * size * 3 / 2);
+    void *q = kxb::blockRealloc(p, want);
+    return q ? q : kxb::blockRealloc(p, need);
+}
+
+// Opens `count` integers of 0 at index `at` of the integers.
+bool openIntegers(kx_OBJ o, int at, int count) {
+    if (count <= 0) return true;
+    const int n = o->ints.count;
+    if (kx_RedimSDAI(&o->ints, n + count) != 0) return false;
+    std::memmove(o->ints.data + at + count, o->ints.data + at, sizeof(int32_t) * size_t(n - at));
+    std::memset(o->ints.data + at, 0, sizeof(int32_t) * size_t(count));
+    kxi::countWork(KXW_LIST_MEMBERS, uint64_t(n - at + count));
+    return true;
+}
+
+// Opens `count` empty strings at index `at` of the strings.
+bool openStrings(kx_OBJ o, int at, int count) {
+    if (count <= 0) return true;
+    SDAS &strs = o->side->strs;
+    const int n = strs.count;
+    std::vector<char *> blanks(size_t(count), nullptr);
+    for (char *&b : blanks)
+        if (!(b = kxi::dupString(""))) {
+            for (char *f : blanks) std::free(f);
+            return false;
+        }
+    if (kx_RedimSDAS(&strs, n + count) != 0) {
+        for (char *f : blanks) std::free(f);
+        return false;
+    }
+    std::memmove(strs.data + at + count, strs.data + at, sizeof(char *) * size_t(n - at));
+    std::memcpy(strs.data + at, blanks.data(), sizeof(char *) * size_t(count));
+    kxi::countWork(KXW_LIST_MEMBERS, uint64_t(n - at + count));
+    return true;
+}
+
+// Opens `items` list items' SDARS members at index `at`: a literal 0.0 for
+// a value letter, an empty support for an object letter.
+bool openItems(kx_OBJ o, const std::string &g, int at, int items) {
+    const StoreCounts per = storeCounts(g);
+    const int count = items * per.n[2];
+    if (count <= 0) return true;
+    const int n = nItems(o);
+    auto *q = static_cast<s_RealSupItem *>(growBlock(o->sups.items, n, count, sizeof(s_RealSupItem)));
+    if (!q) return false;
+    o->sups.items = q;
+    std::memmove(q + at + count, q + at, sizeof(s_RealSupItem) * size_t(n - at));
+    int k = at;
+    for (int i = 0; i < items; ++i)
+        for (char c : g) {
+            if (kxi::storeOf(c) != 2) continue;
+            q[k] = s_RealSupItem{};
+            q[k].kind = kxi::isValueLetter(c) ? KXRS_LITERAL : KXRS_SUPPORT;
+            countItem(o->sups, q[k].kind, +1);
+            ++k;
+        }
+    kxi::countWork(KXW_LIST_MEMBERS, uint64_t(n - at + count));
+    return true;
+}
+
+// Takes back members just opened (none of them set).
+void closeMembers(kx_OBJ o, const StoreCounts &at, const int64_t grow[3]) {
+    if (grow[0]) {
+        const int n = o->ints.count, a = at.n[0], c = int(grow[0]);
+        std::memmove(o->ints.data + a, o->ints.data + a + c, sizeof(int32_t) * size_t(n - a - c));
+        kx_RedimSDAI(&o->ints, n - c);
+    }
+    if (grow[1]) {
+        SDAS &strs = o->side->strs;
+        const int n = strs.count, a = at.n[1], c = int(grow[1]);
+        for (int i = a; i < a + c; ++i) std::free(strs.data[i]);
+        std::memmove(strs.data + a, strs.data + a + c, sizeof(char *) * size_t(n - a - c));
+        for (int i = n - c; i < n; ++i) strs.data[i] = nullptr;
+        kx_RedimSDAS(&strs, n - c);
+    }
+    if (grow[2]) {
+        const int n = nItems(o), a = at.n[2], c = int(grow[2]);
+        for (int i = a; i < a + c; ++i) countItem(o->sups, o->sups.items[i].kind, -1);
+        std::memmove(o->sups.items + a, o->sups.items + a + c, sizeof(s_RealSupItem) * size_t(n - a - c));
+    }
+}
+
+// Whether the stores hold at least the members the lists' sizes say, with
+// list `list` at `size` items: a size past them would be written past them.
+bool listSizeHeld(kx_OBJ o, int list, int size) {
+    const Pattern &p = kxi::parsePattern(o->type);
+    int64_t want[3] = {0, 0, 0};
+    const StoreCounts f = storeCounts(p.fixed);
+    for (int s = 0; s < 3; ++s) want[s] = f.n[s];
+    for (int j = 0; j < int(p.groups.size()); ++j) {
+        const StoreCounts g = storeCounts(p.groups[size_t(j)]);
+        const int64_t sz = j == list ? size : kxi::listSize(o, j);
+        for (int s = 0; s < 3; ++s) want[s] += sz * g.n[s];
+    }
+    for (int s = 0; s < 3; ++s)
+        if (want[s] > storeSize(o, s)) return false;
+    return true;
 }
 
 // An object whose record could not be read keeps the record's text and is
@@ -107,6 +222,19 @@ bool isTemporaryName(const char *name) {
     for (const char *p = name + 1; *p; ++p)
         if (*p < '0' || *p > '9') return false;
     return true;
+}
+
+int setListSize(kx_OBJ o, int list, int size) {
+    const int n = kx_NVLLists(o->type);
+    if (list < 0 || list >= n) return KX_ERR_OUT_OF_RANGE;
+    int32_t *sizes = kxi::objListSizes(o);
+    if (!sizes) {
+        sizes = static_cast<int32_t *>(std::calloc(size_t(n), sizeof(int32_t)));
+        if (!sizes || !kxi::setObjListSizes(o, sizes)) return KX_ERR_OUT_OF_MEMORY;
+    }
+    sizes[list] = size;
+    if (!o->model) return 0;
+    return kxi::storeListSizeAttrs(o, list, size);
 }
 
 } // namespace kxi
@@ -259,8 +387,7 @@ int kx_SetObjectName(kx_OBJ o, const char *name) { return kxi::renameObject(o, n
 // one the kernel accepts.
 int kxi::renameObject(kx_OBJ o, const char *name, bool given) {
     kx_MODEL m = o->model;
-    int rc = kx_ValidForObjectName(name);
-    if (!rc && given) rc = nameReadsAsOther(name);
+    int rc = given ? newObjectNameRule(name) : kx_ValidForObjectName(name);
     if (!rc && m && kx_FindInHashTable(m->names, name)) rc = KX_ERR_NAME_IN_USE;
     if (rc) return rc;
     const bool raw = std::strcmp(o->name, kx_RAWOBJECT_NAME) == 0;
@@ -454,10 +581,18 @@ int divisionProductRule(const kx_OBJ o, int count, const int32_t *values, int n)
 }
 
 int integerRule(const kx_OBJ o, int index, int32_t value) {
-    // One division at a time is held to its own range only: a caller that
-    // sets a surface's four in turn may pass through a larger product on
-    // its way (kx_SetObjectDivisions judges the product of the new set).
-    if (index < divisionCount(o)) return divisionValueRule(index, value);
+    // A division is held to its own range and to the product the reader
+    // allows, with the object's other divisions as they stand: a table of
+    // more points would be written as divisions that do not read back (a
+    // caller that changes several at once lowers one first, or sets them
+    // together with kx_SetObjectDivisions).
+    if (const int count = divisionCount(o); index < count) {
+        if (const int rule = divisionValueRule(index, value)) return rule;
+        if (o->ints.count < count) return 0;
+        int32_t values[6];
+        for (int i = 0; i < count; ++i) values[i] = i == index ? value : o->ints.data[i];
+        return divisionProductRule(o, count, values, count);
+    }
     // The orientation of a surface, solid, composite surface or trimesh is
     // read as 0 or 1 only.
     if (index == orientIndex(o) && value != 0 && value != 1) return KX_ERR_BAD_ORIENTATION;
@@ -668,14 +803,14 @@ int kx_SetObjectRelabel(kx_OBJ o, kx_OBJ relabel) {
 int kx_SetObjectVLListSize(kx_OBJ o, int list, int size) {
     const int n = kx_NVLLists(o->type);
     if (list < 0 || list >= n) return KX_ERR_OUT_OF_RANGE;
-    int32_t *sizes = kxi::objListSizes(o);
-    if (!sizes) {
-        sizes = static_cast<int32_t *>(std::calloc(size_t(n), sizeof(int32_t)));
-        if (!sizes || !kxi::setObjListSizes(o, sizes)) return KX_ERR_OUT_OF_MEMORY;
-    }
-    sizes[list] = size;
-    if (!o->model) return 0;
-    return kxi::storeListSizeAttrs(o, list, size);
+    // The size says how many items of the list the stores hold; the model
+    // text writes that many between braces. A size past what the stores
+    // hold would be written past them, and an empty list ("{ }") is refused
+    // by the reader: neither is taken. (The kernel's own edits pass through
+    // such sizes on their way and use kxi::setListSize.)
+    if (size < 0 || !listSizeHeld(o, list, size)) return KX_ERR_OUT_OF_RANGE;
+    if (size == 0) return KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES;
+    return kxi::setListSize(o, list, size);
 }
 
 int kx_GetObjectVLListItem(kx_OBJ o, int list, int item, SDAVLListItemMembers *members) {
@@ -731,42 +866,33 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
     }
     const int size = kxi::listSize(o, list);
     if (item >= size) {
-        // Open new items with default members at the end of the list's
+        // Open the new items with default members at the end of the list's
         // members in each store (where they go does not depend on this
-        // list's own size). The size first: when its attribute is refused,
-        // the list keeps its old size and nothing is opened.
+        // list's own size), all in one step per store. The size first: when
+        // its attribute is refused, the list keeps its old size and nothing
+        // is opened.
         const int add = item - size + 1;
-        StoreCounts at = firstMemberIndex(o, p, list, size);
-        if (const int rc = kx_SetObjectVLListSize(o, list, item + 1)) {
-            kx_SetObjectVLListSize(o, list, size);
-            return rc;
+        const StoreCounts per = storeCounts(g);
+        const StoreCounts at = firstMemberIndex(o, p, list, size);
+        const int64_t grow[3] = {int64_t(add) * per.n[0], int64_t(add) * per.n[1], int64_t(add) * per.n[2]};
+        for (int st = 0; st < 3; ++st)
+            if (int64_t(storeSize(o, st)) + grow[st] > INT32_MAX) return KX_ERR_OUT_OF_RANGE;
+        if (grow[1] && !kxi::sideFor(o)) return KX_ERR_OUT_OF_MEMORY;
+        int64_t opened[3] = {0, 0, 0};
+        bool ok = openIntegers(o, at.n[0], int(grow[0]));
+        if (ok) opened[0] = grow[0];
+        ok = ok && openStrings(o, at.n[1], int(grow[1]));
+        if (ok) opened[1] = grow[1];
+        ok = ok && openItems(o, g, at.n[2], add);
+        if (!ok) {
+            closeMembers(o, at, opened);
+            return KX_ERR_OUT_OF_MEMORY;
         }
-        for (int a = 0; a < add; ++a) {
-            for (char c : g) {
-                const int st = kxi::storeOf(c);
-                if (st == 0) kx_InsertAtSDAI(&o->ints, at.n[0]++, 0);
-                else if (st == 1) {
-                    KXObjSide *side = kxi::sideFor(o);
-                    if (!side) return KX_ERR_OUT_OF_MEMORY;
-                    kx_InsertAtSDAS(&side->strs, at.n[1]++, "");
-                }
-                else if (st == 2) {
-                    const int n = nItems(o);
-                    const int idx = at.n[2]++;
-                    auto *q = static_cast<s_RealSupItem *>(kxb::blockRealloc(o->sups.items, sizeof(s_RealSupItem) * size_t(n + 1)));
-                    if (!q) return KX_ERR_OUT_OF_MEMORY;
-                    o->sups.items = q;
-                    std::memmove(q + idx + 1, q + idx, sizeof(s_RealSupItem) * size_t(n - idx));
-                    q[idx] = s_RealSupItem{};
-                    if (kxi::isValueLetter(c)) {
-                        q[idx].kind = KXRS_LITERAL;
-                        q[idx].value.real = 0.0;
-                    } else {
-                        q[idx].kind = KXRS_SUPPORT;
-                    }
-                    kxi::recountSdars(&o->sups, n + 1);
-                }
-            }
+        if (const int rc = kxi::setListSize(o, list, item + 1)) {
+            // Nothing was set yet: the opened members go again.
+            closeMembers(o, at, grow);
+            kxi::setListSize(o, list, size);
+            return rc;
         }
     }
     StoreCounts at = firstMemberIndex(o, p, list, item);
@@ -782,11 +908,13 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
         else {
             s_RealSupItem &old = o->sups.items[idx];
             if ((old.kind & 1) && old.value.obj) kx_RemoveDependent(old.value.obj, o);
+            // The counts follow the kinds of the replaced and the new item.
+            countItem(o->sups, old.kind, -1);
             old = mem->value.item;
+            countItem(o->sups, old.kind, +1);
             if ((old.kind & 1) && old.value.obj) kx_AddDependent(old.value.obj, o);
         }
     }
-    kxi::recountSdars(&o->sups, nItems(o));
     return 0;
 }
 
@@ -795,6 +923,9 @@ int kx_RemoveObjectVLListItem(kx_OBJ o, int list, int item) {
     const Pattern &p = kxi::parsePattern(o->type);
     if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list))
         return KX_ERR_OUT_OF_RANGE;
+    // The model text holds no empty list ("{ }" reads as an error): the last
+    // item stays.
+    if (kxi::listSize(o, list) == 1) return KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES;
     const StoreCounts per = storeCounts(p.groups[size_t(list)]);
     const StoreCounts at = firstMemberIndex(o, p, list, item);
     // SDARS.
@@ -828,7 +959,7 @@ int kx_RemoveObjectVLListItem(kx_OBJ o, int list, int item) {
         strs.data[strs.count - 1] = nullptr;
         kx_RedimSDAS(&strs, strs.count - 1);
     }
-    return kx_SetObjectVLListSize(o, list, kxi::listSize(o, list) - 1);
+    return kxi::setListSize(o, list, kxi::listSize(o, list) - 1);
 }
 
 int kx_ObjectVLListPositionToArrayIndex(kx_OBJ o, int list, int item, int member, int *store, int *index) {
@@ -912,21 +1043,10 @@ int nameReadsAsOther(const char *name) {
     }
     if (p != name && !*p) return KX_ERR_NAME_BAD_CHARACTER;
     if (kx_FindFormulaFunc(name)) return KX_ERR_NAME_BAD_CHARACTER;
-    // The words that open and close a model's records read as those
-    // keywords wherever a name stands, so a record naming the object, and
-    // every record using it, would be lost on reading.
-    if (std::strcmp(name, "BeginModel") == 0 || std::strcmp(name, "EndModel") == 0)
-        return KX_ERR_NAME_BAD_CHARACTER;
     return 0;
 }
 
-} // namespace kxi
-
-extern "C" {
-
-int kx_ValidForObjectName(const char *name) {
-    if (!name || !name[0]) return KX_ERR_NAME_MISSING;
-    if (std::strlen(name) > kx_OBJNAME_LEN) return KX_ERR_NAME_TOO_LONG;
+int nameWordRule(const char *name) {
     static const auto bad = [] {
         std::array<bool, 256> t{};
         for (const char *c = ".,;:/*?(){}+-^\" "; *c; ++c)
@@ -939,13 +1059,36 @@ int kx_ValidForObjectName(const char *name) {
         // text as a blank does.
         if (bad[c] || c < 0x20 || c == 0x7f) return KX_ERR_NAME_BAD_CHARACTER;
     }
+    // A bracket alone is a token the reader refuses; within a word it is
+    // a character of the word.
+    if (std::strcmp(name, "[") == 0 || std::strcmp(name, "]") == 0) return KX_ERR_NAME_BAD_CHARACTER;
+    // The words that open and close a model's records read as those
+    // keywords wherever a name stands, so a record naming the object (or
+    // an attribute line naming the definition), and everything after it,
+    // would be lost on reading.
+    if (std::strcmp(name, "BeginModel") == 0 || std::strcmp(name, "EndModel") == 0)
+        return KX_ERR_NAME_BAD_CHARACTER;
     return 0;
 }
 
-int kx_ValidObjectName(kx_MODEL m, const char *name) {
+int newObjectNameRule(const char *name) {
     int rc = kx_ValidForObjectName(name);
-    if (!rc) rc = kxi::nameReadsAsOther(name);
-    if (rc) return rc;
+    if (!rc) rc = nameReadsAsOther(name);
+    return rc;
+}
+
+} // namespace kxi
+
+extern "C" {
+
+int kx_ValidForObjectName(const char *name) {
+    if (!name || !name[0]) return KX_ERR_NAME_MISSING;
+    if (std::strlen(name) > kx_OBJNAME_LEN) return KX_ERR_NAME_TOO_LONG;
+    return kxi::nameWordRule(name);
+}
+
+int kx_ValidObjectName(kx_MODEL m, const char *name) {
+    if (const int rc = kxi::newObjectNameRule(name)) return rc;
     if (m && kx_FindInHashTable(m->names, name)) return KX_ERR_NAME_IN_USE;
     return 0;
 }

@@ -233,6 +233,9 @@ extern "C" {
 
 kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
     if (!obj || !obj->model || kx_IsSystemObject(obj)) return nullptr;
+    // The copy's name is given anew: held to the rule of a rename, so that
+    // it is written and read back as it stands.
+    if (kxi::newObjectNameRule(name) != 0) return nullptr;
     // An object whose record could not be read is written back as the
     // record's text, which names the original: a copy under another final
     // name would be saved as a second record of the original's name (and

@@ -292,14 +292,14 @@ int growAppend(kx_OBJ o, const s_RealSupItem &it) {
         if (p.groups[size_t(j)].size() > 1) return KX_ERR_LIST_SHAPE;
         // The size is stored even when its attribute is refused: the list
         // goes back to its old size, so that it still counts its items.
-        const int rc = kx_SetObjectVLListSize(o, j, before + 1);
+        const int rc = kxi::setListSize(o, j, before + 1);
         if (rc) {
-            kx_SetObjectVLListSize(o, j, before);
+            kxi::setListSize(o, j, before);
             return rc;
         }
     }
     if (appendItem(&o->sups, it)) return 0;
-    if (j >= 0) kx_SetObjectVLListSize(o, j, before);
+    if (j >= 0) kxi::setListSize(o, j, before);
     return KX_ERR_OUT_OF_MEMORY;
 }
 
@@ -675,10 +675,10 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
             items[pos] = literal(0.0);
         if (j >= 0) {
             const int before = kxi::listSize(o, j);
-            const int rc = kx_SetObjectVLListSize(o, j, walkedInJ);
+            const int rc = kxi::setListSize(o, j, walkedInJ);
             if (rc) {
                 // The list keeps the size of the items it keeps.
-                kx_SetObjectVLListSize(o, j, before);
+                kxi::setListSize(o, j, before);
                 kxb::blockFree(items);
                 return rc;
             }
@@ -785,7 +785,7 @@ void kx_RemoveSupport(kx_OBJ o, kx_OBJ support, int fromEnd) {
     if (at < int(letters.size()) && letters[size_t(at)].list >= 0) {
         const int j = letters[size_t(at)].list;
         if (p.groups[size_t(j)].size() > 1) return; // multi-member items stay whole
-        kx_SetObjectVLListSize(o, j, kxi::listSize(o, j) - 1);
+        kxi::setListSize(o, j, kxi::listSize(o, j) - 1);
     }
     const s_RealSupItem removed = o->sups.items[at];
     std::memmove(o->sups.items + at, o->sups.items + at + 1, sizeof(s_RealSupItem) * size_t(n - at - 1));
@@ -830,7 +830,7 @@ int kx_TrimSDARSToFixed(kx_OBJ o) {
     for (const std::string &g : p.groups)
         if (kxi::hasStore(g, 2) && (kxi::hasStore(g, 0) || kxi::hasStore(g, 1))) return c;
     for (int j = 0; j < int(p.groups.size()); ++j)
-        if (kxi::hasStore(p.groups[size_t(j)], 2)) kx_SetObjectVLListSize(o, j, 0);
+        if (kxi::hasStore(p.groups[size_t(j)], 2)) kxi::setListSize(o, j, 0);
     const int fixed = kxi::countStore(p.fixed, 2);
     if (fixed >= c) return c;
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
@@ -853,7 +853,7 @@ int kx_ClearObjectSDARS(kx_OBJ o) {
         if (kxi::hasStore(g, 2) && (kxi::hasStore(g, 0) || kxi::hasStore(g, 1))) return 1;
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     for (int j = 0; j < int(p.groups.size()); ++j)
-        if (kxi::hasStore(p.groups[size_t(j)], 2)) kx_SetObjectVLListSize(o, j, 0);
+        if (kxi::hasStore(p.groups[size_t(j)], 2)) kxi::setListSize(o, j, 0);
     for (int i = 0; i < itemCount(&o->sups); ++i)
         unlinkDependent(o, o->sups.items[i]);
     kx_FreeSDARS(&o->sups);

@@ -11,7 +11,8 @@
  * curves built, and the bucket entries passed over in tables keyed by
  * numbers from a file, the points of procedural curves traced, and the
  * points of curves, snakes and surfaces worked out by their own types'
- * evaluators.
+ * evaluators, and the members of variable-length lists opened, moved or
+ * counted when items are set or removed.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -42,7 +43,8 @@ enum {
                              a point of an offset chain worked out in one pass) */
     KXW_EVALUATED_POINTS = 14, /* points (parameters, or (u, v) nodes) of curves, snakes and surfaces handed
                                   to their types' own evaluators rather than read from tables or kept forms */
-    KXW_NCOUNTS = 15
+    KXW_LIST_MEMBERS = 15, /* members of variable-length lists opened, moved or counted by the list setters */
+    KXW_NCOUNTS = 16
 };
 
 KX_BEGIN_DECLS

@@ -4,6 +4,7 @@
 // file for TabPoint, TabCurve, TabSnake and TabSurf.
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,9 @@ Line scanLine(const char *p, const char *end) {
         if (p < end && *p == '+') ++p;
         double v = 0;
         auto d = std::from_chars(p, end, v);
-        if (d.ec != std::errc()) break;
+        // A "nan" or "inf" is no coordinate, as a number out of range is
+        // none: the line yields no more values.
+        if (d.ec != std::errc() || !std::isfinite(v)) break;
         l.c[k] = v;
         ++l.values;
         p = d.ptr;

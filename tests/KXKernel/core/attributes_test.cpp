@@ -1,6 +1,7 @@
 // Attribute store: definitions, typed values on models and objects, value
 // text, the "Attribute:" lines, copies and the list-size attributes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -731,8 +732,12 @@ namespace {
 // model text cannot carry are refused unless the definition is temporary.
 TEST_F(Attributes, NamesTheModelFileCannotCarryAreRefused) {
     const std::string longest(255, 'x');
+    // Besides blanks and punctuation: the reader's keywords (an attribute
+    // line naming one lost the definition and every one written after it),
+    // the characters a name is split at, and a lone bracket or brace.
     for (const char *bad : {"", "Bad Name", "a\tb", "a\"b", "a.b", "a-b", "a:b", "a(b", "a)b", "a;b", "a/b",
-                            "a*b", "a,b", "1.5"}) {
+                            "a*b", "a,b", "1.5", "EndModel", "BeginModel", "a?", "a^", "a+", "?", "{", "}", "a{b",
+                            "[", "]"}) {
         s_AttributeDef *d = nullptr;
         EXPECT_EQ(kx_RegisterAttribute(model, bad, KX_ATTR_STRING, 0, &d), KX_ATTR_BADTEXT) << bad;
         EXPECT_EQ(kx_FindAttribute(model, bad, nullptr), 604) << bad;
@@ -743,18 +748,41 @@ TEST_F(Attributes, NamesTheModelFileCannotCarryAreRefused) {
     s_AttributeDef *t = reg("scratch pad", KX_ATTR_STRING, KX_ATTR_TEMPORARY);
     EXPECT_EQ(kx_SetAttributeProperties(t, KX_ATTR_SYSTEM), KX_ATTR_BADTEXT);
 
-    const std::vector<std::string> good = {"ab", "a_b", "__layer3", "1a", "KXKListSize0", longest};
-    for (const std::string &n : good)
-        ASSERT_EQ(kx_SetStringAttribute(nullptr, reg(n.c_str(), KX_ATTR_STRING), "v"), 0) << n;
-    kx_MODEL back = nullptr;
-    kxtest::SaveAndReadBack(model, "names.vzf", &back);
-    ASSERT_NE(back, nullptr);
+    // Every name taken reads back in both writer modes, on the model and on
+    // an object, and so does every definition after it.
+    const std::vector<std::string> good = {"ab",  "a_b", "__layer3",  "1a",        "KXKListSize0", longest,
+                                           "[a",  "a]",  "EndModelX", "Rem",       "@123",         "a'b",
+                                           "a!b", "15",  "a@b",       "Attribute", "HEX"};
+    kx_OBJ p = kxtest::point(model, "p1", 1, 2, 3);
+    ASSERT_NE(p, nullptr);
+    kx_SetObjectFormatted(p, 1);
     for (const std::string &n : good) {
-        s_AttributeDef *d = nullptr;
-        ASSERT_EQ(kx_FindAttribute(back, n.c_str(), &d), 0) << n;
-        EXPECT_STREQ(kx_GetStringAttributePtr(nullptr, d), "v") << n;
+        s_AttributeDef *d = reg(n.c_str(), KX_ATTR_STRING);
+        ASSERT_EQ(kx_SetStringAttribute(nullptr, d, "v"), 0) << n;
+        ASSERT_EQ(kx_SetStringAttribute(p, d, "w"), 0) << n;
     }
-    kx_DestroyModel(back);
+    for (int formatReals = 0; formatReals < 2; ++formatReals) {
+        SCOPED_TRACE(formatReals);
+        char dir[] = "/tmp/kxattrXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string path = std::string(dir) + "/names.vz2";
+        ASSERT_EQ(kx_SaveModelToFile(path.c_str(), model, formatReals, 0), 0);
+        kx_MODEL back = nullptr;
+        kx_LoadModelFromFile(path.c_str(), nullptr, &back);
+        std::remove(path.c_str());
+        rmdir(dir);
+        ASSERT_NE(back, nullptr);
+        kx_OBJ q = kx_GetObjectFromName(back, "p1");
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(kx_GetObjectError(q), 0);
+        for (const std::string &n : good) {
+            s_AttributeDef *d = nullptr;
+            ASSERT_EQ(kx_FindAttribute(back, n.c_str(), &d), 0) << n;
+            EXPECT_STREQ(kx_GetStringAttributePtr(nullptr, d), "v") << n;
+            EXPECT_STREQ(kx_GetStringAttributePtr(q, d), "w") << n;
+        }
+        kx_DestroyModel(back);
+    }
 }
 
 } // namespace

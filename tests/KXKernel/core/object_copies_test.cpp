@@ -1,7 +1,10 @@
 // Copies of a template over candidates, and copies of objects with their
 // ancestors wired to each other.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -273,6 +276,80 @@ TEST_F(Copies, ARadiusHeldByAVariableStaysWithEveryCopy) {
     }
     EXPECT_EQ(kx_NDependents(r), 5); // the template, both copies and both hand-built arcs
     kxtest::expectLinksConsistent(model);
+}
+
+} // namespace
+
+namespace {
+
+// Every road that names an object anew (a copy, a rename, copies of a
+// template) holds the name to one rule: refused with the rename's code, or
+// written and read back as it stands, in both writer modes, and undone and
+// redone with its object.
+TEST_F(Copies, EveryRoadNamesObjectsByOneRule) {
+    const struct {
+        const char *name;
+        int code;
+    } bad[] = {{"a b", 29},      {"q?", 29}, {"", 30},      {"EndModel", 29}, {"BeginModel", 29}, {"a;b", 29},
+               {"*X=0", 29},     {"[", 29},  {"]", 29},     {"a{b", 29},      {"}", 29},          {"5", 29},
+               {"1e2", 29},      {"a\"b", 29}, {"a\tb", 29}, {"seventeen_chars_", 0},
+               {"seventeen_chars_x", 44}};
+    const int before = kx_NObjects(model);
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.name);
+        if (c.code == 0) continue; // sixteen characters: taken (below)
+        EXPECT_EQ(kx_ValidObjectName(model, c.name), c.code);
+        EXPECT_EQ(kx_SetObjectName(d, c.name), c.code);
+        EXPECT_EQ(kx_CopyObject(t, c.name), nullptr);
+        EXPECT_STREQ(kx_GetObjectName(d), "D");
+    }
+    EXPECT_EQ(kx_NObjects(model), before);
+    SDAH l = list({t, c, d});
+    int made = -1;
+    for (const char *base : {"EndModel", "5", "1e"})
+        EXPECT_EQ(kx_CreateCopies(&l, 0, base, 1, 0, &made, nullptr), KX_COPIES_BAD_BASE) << base;
+    EXPECT_EQ(kx_NObjects(model), before);
+    kx_RedimSDAH(&l, 0);
+
+    // Names the model text carries, given to copies: written and read back
+    // in both writer modes, undone and redone with their objects.
+    const char *good[] = {"@123", "Rem", "[a", "a]", "p!1", "EndModelX", "seventeen_chars_"};
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(m, "point", 5, 0, &id), 1);
+    kx_OBJ p = kxtest::point(m, "p", 1, 2, 3);
+    ASSERT_NE(p, nullptr);
+    kx_SetObjectFormatted(p, 1);
+    ASSERT_EQ(kx_UndoEndTransaction(m, id), 1);
+    ASSERT_EQ(kx_UndoStartTransaction(m, "copies", 6, 0, &id), 1);
+    for (const char *n : good) ASSERT_NE(kx_CopyObject(p, n), nullptr) << n;
+    ASSERT_EQ(kx_UndoEndTransaction(m, id), 1);
+    for (int formatReals = 0; formatReals < 2; ++formatReals) {
+        char dir[] = "/tmp/kxnamesXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string path = std::string(dir) + "/names.vz2";
+        ASSERT_EQ(kx_SaveModelToFile(path.c_str(), m, formatReals, 0), 0);
+        kx_MODEL back = nullptr;
+        kx_LoadModelFromFile(path.c_str(), nullptr, &back);
+        std::remove(path.c_str());
+        rmdir(dir);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(kx_NObjects(back), 1 + int(std::size(good)));
+        for (const char *n : good) {
+            kx_OBJ o = kx_GetObjectFromName(back, n);
+            ASSERT_NE(o, nullptr) << n << " " << formatReals;
+            EXPECT_EQ(kx_GetObjectError(o), 0) << n;
+            EXPECT_EQ(kx_GetObjectType(o), kx_GetObjectType(p)) << n;
+        }
+        kx_DestroyModel(back);
+    }
+    ASSERT_EQ(kx_Undo(m), 1);
+    for (const char *n : good) EXPECT_EQ(kx_GetObjectFromName(m, n), nullptr) << n;
+    ASSERT_EQ(kx_Redo(m), 1);
+    for (const char *n : good) EXPECT_NE(kx_GetObjectFromName(m, n), nullptr) << n;
+    kx_DestroyModel(m);
+    kx_UndoEnable(0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Accessors of one object: names, display properties, errors, integers and
 // strings, divisions, orientation, relabel, and variable-length list items.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
@@ -403,11 +405,14 @@ TEST_F(ObjectProps, ItemOfAnEmptyListGoesBeforeTheLaterLists) {
     // The growth rule finds "(ffft)", whose items have four members.
     EXPECT_EQ(kx_AddReal(s, 1.0), 4);
     EXPECT_EQ(kx_NRealSups(s), 12);
-    // Removing the opened items brings the later lists back.
+    // Removing an opened item brings the later lists back to it; the last
+    // item stays (model text holds no empty list).
     EXPECT_EQ(kx_RemoveObjectVLListItem(s, 0, 0), 0);
-    EXPECT_EQ(kx_RemoveObjectVLListItem(s, 0, 0), 0);
+    EXPECT_EQ(kx_RemoveObjectVLListItem(s, 0, 0), KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES);
     double x = 0;
     EXPECT_EQ(kx_GetObjectReal(s, 3, &x), 0);
+    EXPECT_EQ(x, 0.5);
+    EXPECT_EQ(kx_GetObjectReal(s, 4, &x), 0);
     EXPECT_EQ(x, 11.0);
     EXPECT_EQ(kx_VLListSanityCheck(s), 1);
 }
@@ -503,15 +508,17 @@ TEST_F(ObjectProps, SetValuesReadBackFromModelText) {
 
 // Display divisions are written as "AxB" pairs, which the reader takes from
 // 1 up with a product of at most 160000: the setters refuse what it would
-// not read with the reader's codes, one value its range (0, negatives), a
-// new set of divisions also its product, judged as a whole (so that it may
-// pass through a larger product on its way).
+// not read with the reader's codes, one value its range (0, negatives) and
+// the product with the other divisions as they stand, a new set of
+// divisions its product judged as a whole (so that it may pass through a
+// larger product on its way).
 TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
     kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), b = kxtest::point(model, "b", 10, 0, 0);
     kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, a, b}, {10, 1});
     kx_OBJ bs = kxtest::build(model, "bs", "BSurf", {}, {1, 1, 1, 1, 0, 2, 2, 2});
     kx_OBJ blk = kxtest::build(model, "blk", "BlockSolid", {}, {1, 1, 1, 1, 1, 1, 0});
-    ASSERT_TRUE(l && bs && blk);
+    kx_OBJ hx = kxtest::build(model, "hx", "Helix", {kx_DEFAULTOBJECT, a, l, 1.0, 2.0}, {16, 1});
+    ASSERT_TRUE(l && bs && blk && hx);
     struct {
         kx_OBJ o;
         int index, value, code;
@@ -529,7 +536,19 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
                  {bs, 4, -1, KX_ERR_BAD_ORIENTATION},
                  {blk, 6, 2, KX_ERR_BAD_ORIENTATION},
                  {blk, 6, 1, 0},
-                 {blk, 4, 2, 0}}; // a solid's fifth integer is a division
+                 {blk, 4, 2, 0}, // a solid's fifth integer is a division
+                 // The product with the other divisions as they stand: a
+                 // table of more points than the reader takes is refused
+                 // (Line l is 10x3 here), with the reader's code.
+                 {l, 0, INT32_MAX, KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT},
+                 {l, 1, 20000, KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT},
+                 {l, 0, INT32_MIN, KX_ERR_DIVISIONS_OUT_OF_RANGE},
+                 {l, 1, INT32_MIN, KX_ERR_SUBDIVISIONS_OUT_OF_RANGE},
+                 {hx, 1, 20000, KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT},
+                 {hx, 1, 10000, 0},
+                 {bs, 1, 401, KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT},
+                 {bs, 1, 400, 0},
+                 {bs, 1, 1, 0}};
     for (const auto &c : cases) {
         int32_t before[6] = {}, after[6] = {};
         int n = 0;
@@ -563,6 +582,7 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
     kx_SetObjectFormatted(l, 1);
     kx_SetObjectFormatted(bs, 1);
     kx_SetObjectFormatted(blk, 1);
+    kx_SetObjectFormatted(hx, 1);
     kxtest::ReportLog::install();
     int rc = 0;
     kx_MODEL back = kxtest::readText(kxtest::writeText(model), &rc);
@@ -576,6 +596,99 @@ TEST_F(ObjectProps, DivisionsReadBackFromModelText) {
     EXPECT_EQ(d[0], 400);
     EXPECT_EQ(d[1], 400);
     kx_DestroyModel(back);
+}
+
+// The model text writes a list's items between braces and reads no empty
+// list ("{ }" gives 13): the last item is not removed, and a list size is
+// taken only when it is not empty and the stores hold its items.
+TEST_F(ObjectProps, ListsStayWhatTheModelTextCarries) {
+    kx_OBJ p = kxtest::point(model, "p", 0, 0, 0), q = kxtest::point(model, "q", 3, 1, 0);
+    kx_OBJ c = kxtest::build(model, "c", "BCurve", {kx_DEFAULTOBJECT, p, q}, {8, 1, 1}, {2});
+    ASSERT_TRUE(p && q && c);
+    EXPECT_EQ(kx_RemoveObjectVLListItem(c, 0, 1), 0);
+    EXPECT_EQ(kx_RemoveObjectVLListItem(c, 0, 0), KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES);
+    for (const auto [size, code] : {std::pair<int, int>{0, KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES}, {-1, 3}, {INT32_MIN, 3},
+                                    {INT32_MAX, 3}, {2, 3}, {1, 0}}) {
+        EXPECT_EQ(kx_SetObjectVLListSize(c, 0, size), code) << size;
+        int32_t now = -1;
+        kx_GetObjectVLListSize(c, 0, &now);
+        EXPECT_EQ(now, 1) << size;
+    }
+    EXPECT_EQ(kx_VLListSanityCheck(c), 1);
+    EXPECT_EQ(kx_NDependents(q), 0);
+    for (kx_OBJ o : {p, q, c}) kx_SetObjectFormatted(o, 1);
+    for (int formatReals = 0; formatReals < 2; ++formatReals) {
+        char dir[] = "/tmp/kxlistsXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string path = std::string(dir) + "/lists.vz2";
+        ASSERT_EQ(kx_SaveModelToFile(path.c_str(), model, formatReals, 0), 0);
+        kx_MODEL back = nullptr;
+        kx_LoadModelFromFile(path.c_str(), nullptr, &back);
+        std::remove(path.c_str());
+        rmdir(dir);
+        ASSERT_NE(back, nullptr);
+        kx_OBJ c2 = kx_GetObjectFromName(back, "c");
+        ASSERT_NE(c2, nullptr);
+        EXPECT_EQ(kx_GetObjectError(c2), 0) << formatReals;
+        int32_t size = 0;
+        EXPECT_EQ(kx_GetObjectVLListSize(c2, 0, &size), 0);
+        EXPECT_EQ(size, 1);
+        kx_DestroyModel(back);
+    }
+}
+
+// Opening list items far past the end, or one at a time at the end, moves
+// each member a bounded number of times: the work grows with the list, not
+// with its square.
+TEST_F(ObjectProps, ListItemsOpenInWorkInProportionToTheList) {
+    kx_OBJ p = kxtest::point(model, "p", 0, 0, 0), q = kxtest::point(model, "q", 3, 1, 0);
+    ASSERT_TRUE(p && q);
+    VLListItemMember one{};
+    VLListItemMember *ptr = &one;
+    SDAVLListItemMembers members{1, &ptr};
+    one.kind = 2;
+    one.value.item.kind = KXRS_SUPPORT;
+    one.value.item.value.obj = q;
+    int made = 0;
+    auto curve = [&] {
+        const std::string name = "c" + std::to_string(made++);
+        return kxtest::build(model, name.c_str(), "BCurve", {kx_DEFAULTOBJECT, p, q}, {8, 1, 1}, {2});
+    };
+    auto farItem = [&](int item) {
+        kx_OBJ c = curve();
+        kxw_ResetWorkCounts();
+        EXPECT_EQ(kx_SetObjectVLListItem(c, 0, item, &members), 0);
+        const uint64_t work = kxw_GetWorkCount(KXW_LIST_MEMBERS);
+        int32_t size = 0;
+        kx_GetObjectVLListSize(c, 0, &size);
+        EXPECT_EQ(size, item + 1);
+        EXPECT_EQ(kx_VLListSanityCheck(c), 1);
+        kx_OBJ last = nullptr, between = q;
+        EXPECT_EQ(kx_GetObjectUnrealSup(c, item + 1, &last), 0); // after the relabel
+        EXPECT_EQ(last, q);
+        EXPECT_EQ(kx_GetObjectUnrealSup(c, item / 2 + 1, &between), 0);
+        EXPECT_EQ(between, nullptr);
+        kx_ObjectDestroy(c);
+        return work;
+    };
+    auto oneByOne = [&](int items) {
+        kx_OBJ c = curve();
+        kxw_ResetWorkCounts();
+        for (int i = 2; i < items; ++i) EXPECT_EQ(kx_SetObjectVLListItem(c, 0, i, &members), 0);
+        const uint64_t work = kxw_GetWorkCount(KXW_LIST_MEMBERS);
+        EXPECT_EQ(kx_NRealSups(c), items + 1);
+        EXPECT_EQ(kx_NSupports(c), items + 1);
+        kx_ObjectDestroy(c);
+        return work;
+    };
+    const uint64_t far1 = farItem(20000), far2 = farItem(40000);
+    EXPECT_GT(far1, 0u);
+    EXPECT_LE(far2, 2 * far1 + 16);
+    const uint64_t step1 = oneByOne(4000), step2 = oneByOne(8000);
+    EXPECT_GT(step1, 0u);
+    EXPECT_LE(step2, 2 * step1 + 16);
+    // A million items at once is one pass.
+    EXPECT_LE(farItem(1000000), 60 * far1);
 }
 
 // A model may hold a definition of a list-size attribute's name of another
@@ -702,12 +815,15 @@ TEST(ObjectPropsLists, ItemLettersAndStoredSizes) {
     kx_AccessInit(nullptr);
     kx_MODEL m = kx_CreateModel("App", nullptr);
     kx_OBJ p = kxtest::point(m, "p");
-    kx_OBJ mesh = kxtest::build(m, "M", "TriMesh", {p}, {1, 0, 0});
+    // The integers hold the fixed three and seven for the last list.
+    kx_OBJ mesh = kxtest::build(m, "M", "TriMesh", {p}, {1, 0, 0, 4, 4, 4, 4, 4, 4, 4});
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(kx_SetObjectVLListSize(mesh, 3, 1), 3);
     EXPECT_EQ(kx_SetObjectVLListSize(mesh, -1, 1), 3);
+    // Eight items, one more than the stores hold, would be written past them.
+    EXPECT_EQ(kx_SetObjectVLListSize(mesh, 2, 8), 3);
     ASSERT_EQ(kx_SetObjectVLListSize(mesh, 2, 7), 0);
-    int32_t size = 0;
+    int32_t size = -1;
     EXPECT_EQ(kx_GetObjectVLListSize(mesh, 2, &size), 0);
     EXPECT_EQ(size, 7);
     EXPECT_EQ(kx_GetObjectVLListSize(mesh, 3, &size), 3);

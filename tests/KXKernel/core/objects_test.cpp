@@ -237,13 +237,45 @@ TEST_F(Objects, ListSizesAtConstructionMatchSizesSetOneByOne) {
         SCOPED_TRACE(kx_GetTypeName(t));
         const std::string name = "o" + std::to_string(t);
         std::vector<int32_t> sizes;
-        for (int j = 0; j < n; ++j) sizes.push_back(int32_t(3 * j + t % 5));
+        for (int j = 0; j < n; ++j) sizes.push_back(int32_t(3 * j + 1 + t % 5));
         auto *given = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
         std::memcpy(given, sizes.data(), sizes.size() * sizeof(int32_t));
-        kx_OBJ a = kx_ObjectConstruct(model, name.c_str(), t, 1, 1, 0, 0.0, nullptr, 0, nullptr, nullptr, nullptr,
-                                      given);
-        kx_OBJ b = kx_ObjectConstruct(other, name.c_str(), t, 1, 1, 0, 0.0, nullptr, 0, nullptr, nullptr, nullptr,
-                                      nullptr);
+        // Both hold the lists' members (a size is only taken for members
+        // the stores hold): defaults for every letter of the pattern.
+        char pattern[64] = {0};
+        kx_GetTypePattern(t, pattern);
+        auto stores = [&](SDAI *ints, SDARS *sups, SDAS *strs) {
+            int list = -1, inList = 0;
+            std::string group;
+            auto member = [&](char c) {
+                if (c == 'i' || c == 'T' || c == 'b') kx_AppendToSDAI(ints, 0);
+                else if (c == 'g') kx_AppendToSDAS(strs, "");
+                else if (std::strchr("dtfK", c)) kx_AppendRealToSDARS(sups, 0.0);
+                else kx_AppendSuppToSDARS(sups, kx_DEFAULTOBJECT);
+            };
+            for (const char *c = pattern; *c; ++c) {
+                if (*c == '(') {
+                    ++list;
+                    inList = 1;
+                    group.clear();
+                } else if (*c == ')') {
+                    inList = 0;
+                    for (int k = 0; k < sizes[size_t(list)]; ++k)
+                        for (char g : group) member(g);
+                } else if (inList) {
+                    group += *c;
+                } else {
+                    member(*c);
+                }
+            }
+        };
+        SDAI ia{0, nullptr}, ib{0, nullptr};
+        SDARS sa{0, 0, 0, nullptr}, sb{0, 0, 0, nullptr};
+        SDAS ta{0, nullptr}, tb{0, nullptr};
+        stores(&ia, &sa, &ta);
+        stores(&ib, &sb, &tb);
+        kx_OBJ a = kx_ObjectConstruct(model, name.c_str(), t, 1, 1, 0, 0.0, nullptr, 0, &ia, &sa, &ta, given);
+        kx_OBJ b = kx_ObjectConstruct(other, name.c_str(), t, 1, 1, 0, 0.0, nullptr, 0, &ib, &sb, &tb, nullptr);
         ASSERT_TRUE(a && b);
         // A value held before the sizes are set stays ahead of them.
         if (t % 2) ASSERT_EQ(kx_SetIntegerAttribute(b, otherNote, t), 0);

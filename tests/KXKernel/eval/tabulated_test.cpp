@@ -140,6 +140,36 @@ TEST_F(Tabulated, PointFileRecords) {
     EXPECT_EQ(rc, 1);
 }
 
+// A coordinate that is no finite number ("nan", "inf", one out of range)
+// ends the line's values, as the reader takes a number out of range: the
+// point it stood in is an error reading the file, never a point.
+TEST_F(Tabulated, CoordinatesThatAreNoFiniteNumbersAreRefused) {
+    for (const char *bad : {"nan", "inf", "-inf", "NaN", "infinity", "1e400", "-nan"}) {
+        SCOPED_TRACE(bad);
+        const std::string path = write("n.3DA", std::string("0 0 0 0\n1 ") + bad + " 1 1\n1 2 2 2\n");
+        int rc = -1;
+        const auto r = readAll(path, &rc);
+        EXPECT_EQ(rc, 3);
+        EXPECT_EQ(r.size(), 1u);
+        kx_OBJ tp = create("TabPoint tp 1 1 / \"" + path + "\" 2 * ;");
+        kx_OBJ tc = create("TabCurve tc 1 1 1x1 / * \"" + path + "\" 1 * ;");
+        ASSERT_TRUE(tp && tc);
+        EXPECT_EQ(kx_ForceValidTable(tp), 0);
+        EXPECT_EQ(kx_GetObjectError(tp), KX_ERR_TABLE_FILE_READ);
+        EXPECT_EQ(kx_ForceValidTable(tc), 0);
+        EXPECT_EQ(kx_GetObjectError(tc), KX_ERR_TABLE_FILE_READ);
+        kx_ObjectDestroy(tp);
+        kx_ObjectDestroy(tc);
+    }
+    // The same line with a number reads.
+    const std::string path = write("g.3DA", "0 0 0 0\n1 3 1 1\n");
+    kx_OBJ tp = create("TabPoint tp 1 1 / \"" + path + "\" 2 * ;");
+    ASSERT_NE(tp, nullptr);
+    double xyz[3] = {0, 0, 0};
+    ASSERT_EQ(kx_EvalPoint(tp, xyz), 1) << kx_GetObjectError(tp);
+    EXPECT_EQ(xyz[0], 3.0);
+}
+
 // A list read from a file that then fails (a line of another width) is
 // freed from its last node; an empty list is allowed.
 TEST_F(Tabulated, PointNodeListIsFreedFromItsLastNode) {
