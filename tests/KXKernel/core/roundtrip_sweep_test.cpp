@@ -753,6 +753,14 @@ private:
     void runCase(int index, const Case &c) {
         send("C\t" + std::to_string(index) + "\t" + c.slot + "\t" + c.value);
         if (!m_) return;
+        if (type_ >= 0 && !X()) {
+            // The object under test no longer answers to its name.
+            std::string names;
+            for (kx_OBJ o = kx_GetModelFirstObj(m_); o; o = kx_GetObjectNextObj(o))
+                if (!poolNames().count(kx_GetObjectName(o))) names += std::string(" ") + kx_GetObjectName(o);
+            fail(c, "before", "no object is named " + showText(xName_.c_str()) + " after the last case; the model holds" + names);
+            rebuild();
+        }
         if (!undoError().empty()) send("B\tundo journal shut down before the case: " + undoError().substr(0, 200));
         undoError().clear();
         const State before = snapshot(m_, false);
@@ -1298,6 +1306,12 @@ TEST(RoundTripSweep, EveryValueASetterTakesIsCarriedByTheModelFile) {
     for (int t = 0; t < kx_NTypes(); ++t) todo.push_back(t);
     if (const char *only = std::getenv("KX_SWEEP_TYPE")) todo = {kx_GetTypeNo(only)};
     kx_AccessDone();
+    if (std::getenv("KX_SWEEP_NOFORK")) {
+        // One row in this process, its lines on the standard output (for a
+        // debugger).
+        Sweep(todo.front(), 1).run(0);
+        return;
+    }
 
     Results r;
     std::set<std::pair<int, std::string>> slots;
