@@ -1227,7 +1227,7 @@ struct Child {
 
 struct Results {
     std::map<std::string, std::vector<std::string>> failures; // what -> types
-    std::vector<std::string> notBuilt;
+    std::set<std::string> notBuilt; // types not driven, and notes on how they were built
     long cases = 0;
     std::map<std::string, long> slotCases; // slot -> cases
     std::map<std::string, std::map<int, long>> refusals; // slot -> code -> cases
@@ -1296,7 +1296,7 @@ void takeLine(Child &c, const std::string &line, Results &r, std::set<std::pair<
             slot.pop_back();
         r.refusals[slot][std::atoi(f[2].c_str())]++;
     } else if (f[0] == "B" && f.size() >= 2) {
-        r.notBuilt.push_back(typeLabel(c.type) + ": " + f[1]);
+        r.notBuilt.insert(typeLabel(c.type) + ": " + f[1]);
     }
 }
 
@@ -1381,7 +1381,7 @@ TEST(RoundTripSweep, EveryValueASetterTakesIsCarriedByTheModelFile) {
         for (auto &[code, k] : r.refusals[slot]) codes += " " + std::to_string(code) + "x" + std::to_string(k);
         std::printf("  %-36s %6ld cases; refused with%s\n", slot.c_str(), n, codes.empty() ? " none" : codes.c_str());
     }
-    for (const std::string &s : r.notBuilt) std::printf("not built: %s\n", s.c_str());
+    for (const std::string &s : r.notBuilt) std::printf("as built: %s\n", s.c_str());
     // The setter names the fault (29, a bad character); the reader, which
     // meets the name inside a record, often reports what it trips over next.
     for (auto &[what, n] : r.nameCodes) std::printf("name %s (%ld types)\n", what.c_str(), n);
