@@ -1385,9 +1385,11 @@ TEST(RoundTripSweep, EveryValueASetterTakesIsCarriedByTheModelFile) {
     // The setter names the fault (29, a bad character); the reader, which
     // meets the name inside a record, often reports what it trips over next.
     for (auto &[what, n] : r.nameCodes) std::printf("name %s (%ld types)\n", what.c_str(), n);
-    size_t broken = 0;
+    size_t broken = 0, printed = 0;
+    const bool all = std::getenv("KX_SWEEP_ALL") != nullptr;
     for (auto &[what, types] : r.failures) {
         broken += types.size();
+        if (!all && ++printed > 3000) continue;
         std::string ts;
         for (size_t i = 0; i < types.size(); ++i) {
             if (i == 12) {
@@ -1398,6 +1400,10 @@ TEST(RoundTripSweep, EveryValueASetterTakesIsCarriedByTheModelFile) {
         }
         std::printf("BROKEN %s\n    in %s\n", what.c_str(), ts.c_str());
     }
+    if (printed > 3000)
+        std::printf("... and %zu more distinct failures (KX_SWEEP_ALL=1 prints every one; KX_SWEEP_TYPE=name and "
+                    "KX_SWEEP_SLOT=slot|slot narrow the table)\n",
+                    printed - 3000);
     EXPECT_TRUE(r.notBuilt.empty());
     EXPECT_EQ(broken, 0u) << r.failures.size() << " distinct failures";
 }
