@@ -532,7 +532,8 @@ TEST_F(IgesWriter, ParameterSpaceTrimCurvesFollowTheNubsSwitchAndTheTolerance) {
             if (s.knots[i] == s.knots[i + 1] && s.knots[i] > s.knots[0]) ++n;
         return n;
     };
-    const Spline126 nubs = uvCurve(1, 1e-6);
+    // The Hermite chain where it lies within the tolerance.
+    const Spline126 nubs = uvCurve(1, 1e-2);
     EXPECT_GT(repeatedKnots(nubs), 0);
     const Spline126 fine = uvCurve(0, 1e-7), loose = uvCurve(0, 1e-2);
 
@@ -696,6 +697,65 @@ TEST_F(IgesWriter, ATurnedSurfaceIsNotTheBaseOfATrimmedSurface) {
         ASSERT_EQ(kx_ObjectIntegralProps(side, &read), 1);
         EXPECT_NEAR(read.v[0], own.v[0], 0.02 * own.v[0]) << "area, " << order[0] << " first";
         EXPECT_NEAR(read.v[1] / read.v[0], own.v[1] / own.v[0], 0.05) << "centroid x, " << order[0] << " first";
+        kx_DestroyModel(back);
+    }
+}
+
+} // namespace
+
+namespace {
+
+kx_OBJ firstTrimSurf(kx_MODEL m, int skip) {
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF && skip-- == 0) return o;
+    return nullptr;
+}
+
+// A trimmed surface's 144 takes its normal from its base's Su x Sv: turned
+// by its own orientation flag, or in a mirror image, it reads back with its
+// normal on the model's side (a point above it keeps the sign of its
+// clearance), over the same part of the base (the same area).
+TEST_F(IgesWriter, TrimmedSurfacesReadBackWithTheirNormalsOnTheModelsSide) {
+    struct Case {
+        int orient;
+        int symmetricY;
+    };
+    for (const Case k : {Case{1, 0}, Case{0, 1}, Case{1, 1}}) {
+        restart(nullptr);
+        for (const char *r : {"AbsPoint a 1 1 / 0 0 1 ;", "AbsPoint b 1 1 / 2 0 1.2 ;", "AbsPoint c 1 1 / 0 3 0.9 ;",
+                              "AbsPoint d 1 1 / 2 3 1 ;", "BSurf bs 1 1 2x1 2x1 0 / 1 1 2 { a b c d } ;",
+                              "AbsMagnet k1 1 1 / bs 0.1 0.1 ;", "AbsMagnet k2 1 1 / bs 0.45 0.1 ;",
+                              "AbsMagnet k3 1 1 / bs 0.45 0.9 ;", "AbsMagnet k4 1 1 / bs 0.1 0.9 ;",
+                              "LineSnake f1 1 1 8x1 / * k1 k2 ;", "LineSnake f2 1 1 8x1 / * k2 k3 ;",
+                              "LineSnake f3 1 1 8x1 / * k3 k4 ;", "LineSnake f4 1 1 8x1 / * k4 k1 ;",
+                              "TrimSurf side 1 3 8x1 8x1 0 / 1 300 bs { f1 f2 f3 f4 } ;"})
+            make(r);
+        kx_OBJ side = kx_GetObjectFromName(model, "side");
+        kx_SetObjectOrient(side, k.orient);
+        kx_SetModelSymmetry(model, 1, 0, k.symmetricY, 0, 0, 0);
+        const double q[3] = {0.6, 1.5, 5.0}, mirrored[3] = {0.6, -1.5, 5.0};
+        double own = 0;
+        ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, q, side, &own), 1);
+        ASSERT_NEAR(std::fabs(own), 3.9, 0.2);
+        s_IntegralProps ownProps;
+        ASSERT_EQ(kx_ObjectIntegralProps(side, &ownProps), 1);
+        write({"side"}, 1, k.symmetricY);
+        kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        ASSERT_EQ(kx_ReadIges(dir.file("out.igs").c_str(), back, &opt), 0);
+        SCOPED_TRACE(testing::Message() << "orientation " << k.orient << ", symmetric in y " << k.symmetricY);
+        for (int image = 0; image <= k.symmetricY; ++image) {
+            kx_OBJ t = firstTrimSurf(back, image);
+            ASSERT_NE(t, nullptr) << image;
+            double read = 0;
+            ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, image ? mirrored : q, t, &read), 1);
+            EXPECT_NEAR(read, own, 1e-6) << "image " << image;
+            s_IntegralProps props;
+            ASSERT_EQ(kx_ObjectIntegralProps(t, &props), 1);
+            EXPECT_NEAR(props.v[0], ownProps.v[0], 0.02 * ownProps.v[0]) << "area, image " << image;
+        }
         kx_DestroyModel(back);
     }
 }
