@@ -283,7 +283,13 @@ int kx_MakeCurveNURBApprox(kx_OBJ o, double tol, int uv, NURBCurve *form, double
                 }
                 kx_DeallocateNURBCurve(&cand);
             };
-            for (double target = tol / 2; m[0] > tol && target > tol / 200; target /= 8) {
+            // Cut at the breaks: worth it where there are breaks, or where the
+            // table fit met the tolerance at its rows and strays between
+            // them; a curve without breaks whose table no count could fit
+            // gains nothing from it but time.
+            const int breaks = uvMode ? kx_NumSnakeBreaks(o, -1) : kx_NumCurveBreaks(o, -1);
+            const bool cut = breaks > 0 || code == 0;
+            for (double target = tol / 2; cut && m[0] > tol && target > tol / 200; target /= 8) {
                 NURBCurve pieces;
                 kx_InitializeNURBCurve(&pieces);
                 double pr = 0, pd[2] = {0, 0};
