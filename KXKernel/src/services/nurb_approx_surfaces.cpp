@@ -326,6 +326,64 @@ int measureSurfaceForm(kx_OBJ o, const NURBSurface &f, double out[3], double *rm
     return 1;
 }
 
+// The table fit again on a grid of samples k times as dense as the table
+// (the surface's own evaluator, one row beyond each edge, unit normals from
+// its derivatives), so that the fit is held between the table's nodes too.
+// 1 with the form and its largest distance, 0 when no fit could be made.
+int denseGridFit(kx_OBJ o, double tol, int k, const int order[2], const int given[2], const int limit[2],
+                 NURBSurface *out, double largest[3], double *rms) {
+    int mu = 0, mv = 0;
+    if (!kx_GetSurfaceTable(o, &mu, &mv) || mu < 1 || mv < 1) return 0;
+    const int nu = k * mu, nv = k * mv;
+    RArray U, V, R, grid;
+    kx_Redim(&U, 1, -1, nu + 1);
+    kx_Redim(&V, 1, -1, nv + 1);
+    for (int i = -1; i <= nu + 1; ++i)
+        kx::A1(&U, i) = double(i) / nu;
+    for (int j = -1; j <= nv + 1; ++j)
+        kx::A1(&V, j) = double(j) / nv;
+    if (kx_Redim(&R, 4, -1, nu + 1, -1, nv + 1, 0, 2, 1, 3) != 0) return 0;
+    {
+        AccurateEval accurate(o);
+        if (!kx_Surface(o, &U, &V, 1, &R)) return 0;
+    }
+    int32_t orient = 0;
+    kx_GetObjectOrient(o, &orient);
+    if (kx_Redim(&grid, 3, -1, nu + 1, -1, nv + 1, 1, 6) != 0) return 0;
+    for (int i = -1; i <= nu + 1; ++i)
+        for (int j = -1; j <= nv + 1; ++j) {
+            double su[3], sv[3];
+            for (int c = 0; c < 3; ++c) {
+                kx::A3(&grid, i, j, c + 1) = kx::A4(&R, i, j, 0, c + 1);
+                su[c] = kx::A4(&R, i, j, 1, c + 1);
+                sv[c] = kx::A4(&R, i, j, 2, c + 1);
+            }
+            double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2], su[0] * sv[1] - su[1] * sv[0]};
+            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            const bool inside = i >= 0 && i <= nu && j >= 0 && j <= nv;
+            for (int c = 0; c < 3; ++c)
+                kx::A3(&grid, i, j, c + 4) = inside && len > 0 ? (orient ? -n[c] : n[c]) / len : 0.0;
+        }
+    const int takeLast[2] = {0, 0}, uniform[2] = {0, 0};
+    const s_Array *const knots[2] = {nullptr, nullptr};
+    const int lim[2] = {std::min(limit[0], nu + 2), std::min(limit[1], nv + 2)};
+    double rn = 0, rt = 0, big[3] = {0, 0, 0};
+    NURBSurface fit;
+    kx_InitializeNURBSurface(&fit);
+    const int code = kx_SeekNUBSurfFit(&grid, tol / 2, order, given, lim, takeLast, uniform, knots, &fit, &rn, &rt, big);
+    double m[3] = {0, 0, 0}, r = 0;
+    if ((code != 0 && code != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) || !measureSurfaceForm(o, fit, m, &r)) {
+        kx_DeallocateNURBSurface(&fit);
+        return 0;
+    }
+    kx_DeallocateNURBSurface(out);
+    *out = fit;
+    for (int i = 0; i < 3; ++i)
+        largest[i] = m[i];
+    *rms = r;
+    return 1;
+}
+
 // The patchwise fit of the surface cut at its breaklines (knots of full
 // multiplicity there), joined into one surface: orders k, counts up to cap,
 // refined until the largest distance measured between the nodes is within
@@ -593,6 +651,22 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
         if (made) {
             double m[3] = {0, 0, 0};
             if (!measureSurfaceForm(o, fit, m)) m[0] = HUGE_VAL;
+            // First the same fit held on samples between the nodes.
+            for (int dense = 4; m[0] > tol && dense <= 8; dense *= 2) {
+                NURBSurface held;
+                kx_InitializeNURBSurface(&held);
+                double hm[3] = {0, 0, 0}, hr = 0;
+                if (denseGridFit(o, tol, dense, order, given, limit, &held, hm, &hr) && hm[0] < m[0]) {
+                    kx_DeallocateNURBSurface(&fit);
+                    fit = held;
+                    for (int i = 0; i < 3; ++i)
+                        m[i] = hm[i];
+                    rmsN = hr;
+                    rmsT = 0;
+                } else {
+                    kx_DeallocateNURBSurface(&held);
+                }
+            }
             if (m[0] > tol) {
                 const int k[2] = {std::max(std::abs(order[0]), 2), std::max(std::abs(order[1]), 2)};
                 NURBSurface patches;
