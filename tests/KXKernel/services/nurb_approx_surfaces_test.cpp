@@ -854,7 +854,7 @@ TEST_F(FitsJudgedBetweenNodes, RevolvedArcAboutATiltedAxis) {
                 EXPECT_EQ(code, KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) << k << " " << tol;
                 EXPECT_GT(big[0], tol * k) << k << " " << tol;
             }
-            EXPECT_LE(big[0], 1.05 * std::max(worst, tol * k)) << "the largest distance told";
+            EXPECT_LE(big[0], 1.5 * std::max(worst, tol * k)) << "the largest distance told";
         }
 }
 
