@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/replacing_file.h"
 #include "eval/eval_toolkit.h"
 #include "exchange/curve_forms.h"
 #include "exchange/iges_writer.h"
@@ -52,9 +53,8 @@
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
-#include "topology/trim_internal.h"
-#include "base/replacing_file.h"
 #include "services/form_deviation.h"
+#include "topology/trim_internal.h"
 
 namespace kxi {
 

@@ -17,6 +17,7 @@ bool SurfaceFormDeviation(kx_OBJ surface, const NURBSurface &form, double larges
 
 // {largest distance, parameter} of a curve, or of a snake in its surface's
 // (u, v) when uv is set. False when either cannot be evaluated.
-bool CurveFormDeviation(kx_OBJ curve, bool uv, const NURBCurve &form, double largest[2], double *rms = nullptr);
+bool CurveFormDeviation(kx_OBJ curve, bool uv, const NURBCurve &form, double largest[2],
+                        double *rms = nullptr);
 
 } // namespace kxi

@@ -165,7 +165,8 @@ int measureCurveForm(kx_OBJ o, bool uv, const NURBCurve &f, double out[2], doubl
         kx_OBJ host = nullptr;
         if (!(uv ? kx_SnakeLevel0(o, &P, 0, &host, &R) : kx_CurveLevel0(o, &P, 0, &R))) return 0;
     }
-    if (kx_Redim(&F, 3, 0, n, 0, 0, 1, f.dim) != 0 || kx_NURBCurveEval(&f, &FP, 0, &F, nullptr) != 0) return 0;
+    if (kx_Redim(&F, 3, 0, n, 0, 0, 1, f.dim) != 0 || kx_NURBCurveEval(&f, &FP, 0, &F, nullptr) != 0)
+        return 0;
     double sum = 0;
     for (int i = 0; i <= n; ++i) {
         double d2 = 0;
@@ -271,8 +272,8 @@ int kx_MakeCurveNURBApprox(kx_OBJ o, double tol, int uv, NURBCurve *form, double
             if (!measureCurveForm(o, uvMode, *form, m, &mr)) m[0] = mr = HUGE_VAL;
             auto consider = [&](NURBCurve &cand) {
                 double cm[2] = {0, 0}, cr = 0;
-                const bool better = measureCurveForm(o, uvMode, cand, cm, &cr) &&
-                                    (cm[0] <= tol || (m[0] > tol && cr < mr));
+                const bool better =
+                    measureCurveForm(o, uvMode, cand, cm, &cr) && (cm[0] <= tol || (m[0] > tol && cr < mr));
                 if (better) {
                     kx_DeallocateNURBCurve(form);
                     *form = cand;

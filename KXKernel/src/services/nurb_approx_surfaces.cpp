@@ -25,14 +25,14 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/kxkernel_core.h"
-#include "kxkernel/naming.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_reader.h"
+#include "kxkernel/naming.h"
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "kxkernel/vecmath.h"
 #include "kxkernel/surfaces.h"
+#include "kxkernel/vecmath.h"
 #include "nurbs/nurbs_internal.h"
 #include "services/form_deviation.h"
 
@@ -358,7 +358,8 @@ int denseGridFit(kx_OBJ o, double tol, int k, const int order[2], const int give
                 su[c] = kx::A4(&R, i, j, 1, c + 1);
                 sv[c] = kx::A4(&R, i, j, 2, c + 1);
             }
-            double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2], su[0] * sv[1] - su[1] * sv[0]};
+            double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2],
+                           su[0] * sv[1] - su[1] * sv[0]};
             const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             const bool inside = i >= 0 && i <= nu && j >= 0 && j <= nv;
             for (int c = 0; c < 3; ++c)
@@ -370,7 +371,8 @@ int denseGridFit(kx_OBJ o, double tol, int k, const int order[2], const int give
     double rn = 0, rt = 0, big[3] = {0, 0, 0};
     NURBSurface fit;
     kx_InitializeNURBSurface(&fit);
-    const int code = kx_SeekNUBSurfFit(&grid, tol / 2, order, given, lim, takeLast, uniform, knots, &fit, &rn, &rt, big);
+    const int code =
+        kx_SeekNUBSurfFit(&grid, tol / 2, order, given, lim, takeLast, uniform, knots, &fit, &rn, &rt, big);
     double m[3] = {0, 0, 0}, r = 0;
     if ((code != 0 && code != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) || !measureSurfaceForm(o, fit, m, &r)) {
         kx_DeallocateNURBSurface(&fit);
@@ -411,9 +413,9 @@ int patchFitWithin(kx_OBJ o, double tol, const int order[2], const int cap[2], N
         int n = 0, done = 0;
         double dev = 0, big[3] = {0, 0, 0};
         AccurateEval accurate(o);
-        const int code = kx_SeekNUBSurfFitPatches(surfaceGrid, o, bt[0].data(), bo[0].data(), int(bt[0].size()),
-                                                  bt[1].data(), bo[1].data(), int(bt[1].size()), target, order,
-                                                  caps, 1, &list, &n, &done, &dev, big);
+        const int code = kx_SeekNUBSurfFitPatches(
+            surfaceGrid, o, bt[0].data(), bo[0].data(), int(bt[0].size()), bt[1].data(), bo[1].data(),
+            int(bt[1].size()), target, order, caps, 1, &list, &n, &done, &dev, big);
         double m[3] = {0, 0, 0}, r = 0;
         const bool got = (code == 0 || code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && n == 1 &&
                          measureSurfaceForm(o, list[0], m, &r);

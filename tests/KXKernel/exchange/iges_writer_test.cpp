@@ -723,13 +723,14 @@ TEST_F(IgesWriter, TrimmedSurfacesReadBackWithTheirNormalsOnTheModelsSide) {
     };
     for (const Case k : {Case{1, 0}, Case{0, 1}, Case{1, 1}}) {
         restart(nullptr);
-        for (const char *r : {"AbsPoint a 1 1 / 0 0 1 ;", "AbsPoint b 1 1 / 2 0 1.2 ;", "AbsPoint c 1 1 / 0 3 0.9 ;",
-                              "AbsPoint d 1 1 / 2 3 1 ;", "BSurf bs 1 1 2x1 2x1 0 / 1 1 2 { a b c d } ;",
-                              "AbsMagnet k1 1 1 / bs 0.1 0.1 ;", "AbsMagnet k2 1 1 / bs 0.45 0.1 ;",
-                              "AbsMagnet k3 1 1 / bs 0.45 0.9 ;", "AbsMagnet k4 1 1 / bs 0.1 0.9 ;",
-                              "LineSnake f1 1 1 8x1 / * k1 k2 ;", "LineSnake f2 1 1 8x1 / * k2 k3 ;",
-                              "LineSnake f3 1 1 8x1 / * k3 k4 ;", "LineSnake f4 1 1 8x1 / * k4 k1 ;",
-                              "TrimSurf side 1 3 8x1 8x1 0 / 1 300 bs { f1 f2 f3 f4 } ;"})
+        for (const char *r :
+             {"AbsPoint a 1 1 / 0 0 1 ;", "AbsPoint b 1 1 / 2 0 1.2 ;", "AbsPoint c 1 1 / 0 3 0.9 ;",
+              "AbsPoint d 1 1 / 2 3 1 ;", "BSurf bs 1 1 2x1 2x1 0 / 1 1 2 { a b c d } ;",
+              "AbsMagnet k1 1 1 / bs 0.1 0.1 ;", "AbsMagnet k2 1 1 / bs 0.45 0.1 ;",
+              "AbsMagnet k3 1 1 / bs 0.45 0.9 ;", "AbsMagnet k4 1 1 / bs 0.1 0.9 ;",
+              "LineSnake f1 1 1 8x1 / * k1 k2 ;", "LineSnake f2 1 1 8x1 / * k2 k3 ;",
+              "LineSnake f3 1 1 8x1 / * k3 k4 ;", "LineSnake f4 1 1 8x1 / * k4 k1 ;",
+              "TrimSurf side 1 3 8x1 8x1 0 / 1 300 bs { f1 f2 f3 f4 } ;"})
             make(r);
         kx_OBJ side = kx_GetObjectFromName(model, "side");
         kx_SetObjectOrient(side, k.orient);
@@ -863,14 +864,16 @@ TEST(IgesWriterSweep, FormsWithoutAnExactFormAreWithinTheToleranceOrNamed) {
                 const int type = kx_GetObjectType(o), cls = kx_GetObjectClass(o);
                 if (seen.count(type)) continue;
                 if ((cls != KX_CLASS_SURFACE && cls != KX_CLASS_CURVE) || type == KX_TYPE_TRIMSURF) continue;
-                if (cls == KX_CLASS_CURVE && kx_GetObjectSubClass(o) != 'c' && kx_GetObjectSubClass(o) != 'l') continue;
+                if (cls == KX_CLASS_CURVE && kx_GetObjectSubClass(o) != 'c' && kx_GetObjectSubClass(o) != 'l')
+                    continue;
                 if (!kx_ForceValidTable(o) || kx_GetObjectVis(o) < 0) continue;
                 const bool surface = cls == KX_CLASS_SURFACE;
                 NURBSurface s;
                 NURBCurve c;
                 kx_InitializeNURBSurface(&s);
                 kx_InitializeNURBCurve(&c);
-                const int exact = surface ? kx_IsSurfNURBExact(o, -1.0, &s) : kx_IsCurveNURBExact(o, -1.0, &c);
+                const int exact =
+                    surface ? kx_IsSurfNURBExact(o, -1.0, &s) : kx_IsCurveNURBExact(o, -1.0, &c);
                 kx_DeallocateNURBSurface(&s);
                 kx_DeallocateNURBCurve(&c);
                 if (exact) continue;
@@ -886,12 +889,13 @@ TEST(IgesWriterSweep, FormsWithoutAnExactFormAreWithinTheToleranceOrNamed) {
                 p.tolerance = tol;
                 const char *name = kx_GetObjectName(o);
                 std::ostringstream tag;
-                tag << kx_GetTypeName(type) << " " << (name ? name : "?") << " of " << file.substr(file.rfind('/') + 1)
-                    << " at scale " << scale;
+                tag << kx_GetTypeName(type) << " " << (name ? name : "?") << " of "
+                    << file.substr(file.rfind('/') + 1) << " at scale " << scale;
                 if (kx_WriteIGES(&p) != 1) {
                     char why[512] = "";
                     kx_GetIGESWriteFailure(why, sizeof why);
-                    if (!name || !std::strstr(why, name)) broken.push_back(tag.str() + ": failed without naming it (" + why + ")");
+                    if (!name || !std::strstr(why, name))
+                        broken.push_back(tag.str() + ": failed without naming it (" + why + ")");
                     continue;
                 }
                 kx_MODEL back = kx_CreateModel("Vesmar", nullptr);

@@ -3,8 +3,8 @@
 // the breaks of a knot vector.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -555,11 +555,14 @@ TEST_F(NurbApproxCurves, PolyCurveWithASqueezedFirstPiece) {
             restart(nullptr);
             std::vector<kx_OBJ> p;
             for (int i = 0; i < 4; ++i)
-                p.push_back(kxtest::point(model, ("P" + std::to_string(i)).c_str(), k * pts[i][0], k * pts[i][1],
-                                          k * pts[i][2]));
-            auto L = [&](const char *n, int a) { return build(model, n, "Line", {kx_DEFAULTOBJECT, p[a], p[a + 1]}, {8, 1}); };
-            kx_OBJ pc = build(model, "PC", "PolyCurve",
-                              {kx_DEFAULTOBJECT, L("La", 0), first, L("Lb", 1), 0.6, L("Lc", 2), 1.0}, {10, 1}, {3});
+                p.push_back(kxtest::point(model, ("P" + std::to_string(i)).c_str(), k * pts[i][0],
+                                          k * pts[i][1], k * pts[i][2]));
+            auto L = [&](const char *n, int a) {
+                return build(model, n, "Line", {kx_DEFAULTOBJECT, p[a], p[a + 1]}, {8, 1});
+            };
+            kx_OBJ pc =
+                build(model, "PC", "PolyCurve",
+                      {kx_DEFAULTOBJECT, L("La", 0), first, L("Lb", 1), 0.6, L("Lc", 2), 1.0}, {10, 1}, {3});
             ASSERT_EQ(kx_ForceValidTable(pc), 1) << kx_GetObjectError(pc);
             const double tol = 5e-4 * k;
             Form f;
@@ -591,7 +594,8 @@ TEST_F(NurbApproxCurves, PolyCurveWithASqueezedFirstPiece) {
             // the box of the lines, and its RMS is that of a near miss.
             double far = 0;
             for (size_t i = 0; i < g.size(); i += 3)
-                far = std::max({far, -g[i], g[i] - 5 * k, -g[i + 1], g[i + 1] - 3.5 * k, -g[i + 2], g[i + 2] - k});
+                far = std::max(
+                    {far, -g[i], g[i] - 5 * k, -g[i + 1], g[i + 1] - 3.5 * k, -g[i + 2], g[i + 2] - k});
             EXPECT_LT(far, 0.1 * k);
             EXPECT_LT(rms, 0.2 * k);
             // Judged between the rows: 0 only within the tolerance there. A

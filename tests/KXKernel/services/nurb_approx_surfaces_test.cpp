@@ -814,18 +814,24 @@ protected:
     };
     kx_OBJ revSurf(double k, Rev *rev) {
         const double raw[3] = {0.3, -0.2, 1.0}, len = std::sqrt(0.09 + 0.04 + 1.0);
-        *rev = Rev{{0.5 * k, 0.2 * k, -0.1 * k}, {raw[0] / len, raw[1] / len, raw[2] / len}, 1.0 * k, 2.0 * k, 0.8 * k};
+        *rev = Rev{{0.5 * k, 0.2 * k, -0.1 * k},
+                   {raw[0] / len, raw[1] / len, raw[2] / len},
+                   1.0 * k,
+                   2.0 * k,
+                   0.8 * k};
         // e: a unit vector across the axis.
         double e[3] = {rev->d[2], 0, -rev->d[0]};
         const double el = std::hypot(e[0], e[2]);
         e[0] /= el;
         e[2] /= el;
         auto at = [&](const char *name, double deg) {
-            const double h = rev->hc + rev->R * std::cos(deg * M_PI / 180), r = rev->rc + rev->R * std::sin(deg * M_PI / 180);
-            return kxtest::point(model, name, rev->A[0] + h * rev->d[0] + r * e[0], rev->A[1] + h * rev->d[1] + r * e[1],
-                                 rev->A[2] + h * rev->d[2] + r * e[2]);
+            const double h = rev->hc + rev->R * std::cos(deg * M_PI / 180),
+                         r = rev->rc + rev->R * std::sin(deg * M_PI / 180);
+            return kxtest::point(model, name, rev->A[0] + h * rev->d[0] + r * e[0],
+                                 rev->A[1] + h * rev->d[1] + r * e[1], rev->A[2] + h * rev->d[2] + r * e[2]);
         };
-        kx_OBJ g = build(model, "G", "Arc", {kx_DEFAULTOBJECT, at("G0", -60), at("G1", 10), at("G2", 80)}, {8, 1, 1});
+        kx_OBJ g = build(model, "G", "Arc", {kx_DEFAULTOBJECT, at("G0", -60), at("G1", 10), at("G2", 80)},
+                         {8, 1, 1});
         kx_OBJ a0 = kxtest::point(model, "X0", rev->A[0], rev->A[1], rev->A[2]);
         kx_OBJ a1 = kxtest::point(model, "X1", rev->A[0] + k * rev->d[0], rev->A[1] + k * rev->d[1],
                                   rev->A[2] + k * rev->d[2]);
@@ -846,7 +852,8 @@ TEST_F(FitsJudgedBetweenNodes, RevolvedArcAboutATiltedAxis) {
             ASSERT_EQ(kx_ForceValidTable(rs), 1) << kx_GetObjectError(rs);
             Form f;
             double dev = 0, dn, dt, big[3] = {0, 0, 0};
-            const int code = kx_MakeSurfNURBApprox(rs, 1, tol * k, -4, -4, 128, 128, 0, &f.s, &dev, &dn, &dt, big);
+            const int code =
+                kx_MakeSurfNURBApprox(rs, 1, tol * k, -4, -4, 128, 128, 0, &f.s, &dev, &dn, &dt, big);
             const double worst = worstOf(f.s, [&](const double *x) { return rev.dist(x); });
             if (code == 0) {
                 EXPECT_LE(worst, 1.05 * tol * k) << k << " " << tol;
@@ -876,8 +883,9 @@ TEST_F(FitsJudgedBetweenNodes, OffsetOfASphereUpToItsPole) {
         const double R = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
         ASSERT_TRUE(std::fabs(R - 4.0 * k) < 0.01 * k || std::fabs(R - 2.8 * k) < 0.01 * k) << R;
         const double radius = std::fabs(R - 4.0 * k) < 0.01 * k ? 4.0 * k : 2.8 * k;
-        const double worst =
-            worstOf(f.s, [&](const double *x) { return std::fabs(std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) - radius); });
+        const double worst = worstOf(f.s, [&](const double *x) {
+            return std::fabs(std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) - radius);
+        });
         if (code == 0)
             EXPECT_LE(worst, 1.05 * tol) << k;
         else
@@ -892,15 +900,20 @@ TEST_F(FitsJudgedBetweenNodes, OffsetOfASphereUpToItsPole) {
 TEST_F(FitsJudgedBetweenNodes, KnuckleBetweenTableNodes) {
     for (double k : {1.0, 1000.0}) {
         restart(nullptr);
-        auto P = [&](const char *n, double x, double y, double z) { return kxtest::point(model, n, k * x, k * y, k * z); };
-        auto L = [&](const char *n, kx_OBJ a, kx_OBJ b) { return build(model, n, "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1}); };
+        auto P = [&](const char *n, double x, double y, double z) {
+            return kxtest::point(model, n, k * x, k * y, k * z);
+        };
+        auto L = [&](const char *n, kx_OBJ a, kx_OBJ b) {
+            return build(model, n, "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+        };
         auto leg = [&](const char *n, double z, double lean) {
             const std::string s(n);
             kx_OBJ a = P((s + "0").c_str(), 0, 0, z), b = P((s + "1").c_str(), 2.8 + lean, 0.5, z + 0.3),
                    c = P((s + "2").c_str(), 3.2, 5.7, z - 0.4);
-            return build(model, n, "PolyCurve",
-                         {kx_DEFAULTOBJECT, L((s + "a").c_str(), a, b), 0.35, L((s + "b").c_str(), b, c), 1.0}, {8, 1},
-                         {2});
+            return build(
+                model, n, "PolyCurve",
+                {kx_DEFAULTOBJECT, L((s + "a").c_str(), a, b), 0.35, L((s + "b").c_str(), b, c), 1.0}, {8, 1},
+                {2});
         };
         kx_OBJ rs = build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, leg("C1", 0, 0), leg("C2", 4.5, 0.7)},
                           {8, 1, 4, 1, 0});
@@ -922,7 +935,8 @@ TEST_F(FitsJudgedBetweenNodes, KnuckleBetweenTableNodes) {
                     for (int c = 0; c < 3; ++c) {
                         const double a = (1 - w) * c1[piece][c] + w * c1[piece + 1][c];
                         const double b = (1 - w) * c2[piece][c] + w * c2[piece + 1][c];
-                        const double x = g[(size_t(i) * (n + 1) + size_t(j)) * 3 + size_t(c)] - k * ((1 - v) * a + v * b);
+                        const double x =
+                            g[(size_t(i) * (n + 1) + size_t(j)) * 3 + size_t(c)] - k * ((1 - v) * a + v * b);
                         e2 += x * x;
                     }
                     worst = std::max(worst, std::sqrt(e2));
@@ -938,7 +952,8 @@ TEST_F(FitsJudgedBetweenNodes, KnuckleBetweenTableNodes) {
         EXPECT_EQ(at, 3) << k;
         Form f;
         double dev = 0, dn, dt, big[3] = {0, 0, 0};
-        const int code = kx_MakeSurfNURBApprox(rs, 1, 1e-3 * k, -4, -4, 128, 128, 0, &f.s, &dev, &dn, &dt, big);
+        const int code =
+            kx_MakeSurfNURBApprox(rs, 1, 1e-3 * k, -4, -4, 128, 128, 0, &f.s, &dev, &dn, &dt, big);
         if (code == 0)
             EXPECT_LT(worstOn(f.s), 1.05e-3 * k) << "fit, " << k;
         else

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <BRepGProp_Face.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_Surface.hxx>
-#include <BRepTools.hxx>
 #include <Interface_CheckIterator.hxx>
 #include <STEPControl_Reader.hxx>
 #include <TopExp_Explorer.hxx>
@@ -102,15 +102,16 @@ TEST(StepOcctSweep, FacesWithoutAnExactFormAreWithinTheToleranceOrNamed) {
     int cases = 0;
     for (double scale : {1.0, 1000.0}) {
         std::set<int> seen;
-        for (const std::string &file :
-             kxtest::sweepModelFiles(std::string(VESMAR_SOURCE_DIR), std::string(VESMAR_SOURCE_DIR) + "/tests/data")) {
+        for (const std::string &file : kxtest::sweepModelFiles(
+                 std::string(VESMAR_SOURCE_DIR), std::string(VESMAR_SOURCE_DIR) + "/tests/data")) {
             kx_MODEL m = kxtest::loadSweepModel(file, scale);
             if (!m) continue;
             kx_SetModelUnits(m, 7);
             const double tol = 5e-4 * kx_GetModelSize(m);
             for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
                 const int type = kx_GetObjectType(o);
-                if (seen.count(type) || kx_GetObjectClass(o) != KX_CLASS_SURFACE || type == KX_TYPE_TRIMSURF) continue;
+                if (seen.count(type) || kx_GetObjectClass(o) != KX_CLASS_SURFACE || type == KX_TYPE_TRIMSURF)
+                    continue;
                 if (!kx_ForceValidTable(o) || kx_GetObjectVis(o) < 0) continue;
                 NURBSurface x;
                 kx_InitializeNURBSurface(&x);

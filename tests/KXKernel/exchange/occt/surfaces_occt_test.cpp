@@ -59,7 +59,7 @@ std::string stepFailure() {
     return why;
 }
 
-}
+} // namespace
 
 namespace {
 
