@@ -197,7 +197,14 @@ void ExportFamily(CommandContext &ctx)
         }
         KernelHandles handles(selected);
         r.code = kx_WriteSTEP(Native(path).c_str(), &handles.list, symmetric ? 1 : 0, tol, option);
-        r.written = r.code == 0;
+        // 246: the file holds the other surfaces; the ones no form within
+        // the tolerance could be made for are named.
+        r.written = r.code == 0 || r.code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
+        if (r.code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) {
+            char why[512] = "";
+            kx_GetSTEPWriteFailure(why, sizeof why);
+            r.notes << QStringLiteral("Left out, %1").arg(QString::fromLatin1(why));
+        }
         break;
     }
     case kVerbSTL: {

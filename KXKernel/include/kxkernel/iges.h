@@ -64,11 +64,18 @@ KXAPI int kx_GetIGESWriteFailure(char *buffer, size_t size);
  * units and context, and the product structure. Coordinates are written in
  * millimetres. Surfaces come from their exact NURB forms or from fits
  * within the tolerance, their edges fixed up by fixupFlags; trimmed
- * surfaces and surfaces whose fit fails are left out. 0, or 8 when the file
- * could not be written (it is written beside the path and renamed over
- * it). */
+ * surfaces and surfaces whose fit fails are left out. 0; 246 when a surface
+ * was left out because no form of it lies within the tolerance (judged
+ * between its table's nodes, at breaklines and poles; the file holds the
+ * others); 8 when the file could not be written (it is written beside the
+ * path and renamed over it). */
 KXAPI int kx_WriteSTEP(const char *path, const SDAH *objects, int symmetric, double tolerance,
                        int fixupFlags);
+/* The surfaces the last kx_WriteSTEP of the calling thread left out because
+ * no form of theirs lies within the tolerance (it then answered 246, with
+ * the other surfaces written), cut to fit the buffer; empty otherwise.
+ * Returns the full length of the text. */
+KXAPI int kx_GetSTEPWriteFailure(char *buffer, size_t size);
 
 /* ---- Reader ---- */
 

@@ -21,6 +21,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/fitted.h"
+#include "kxkernel/model.h"
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
@@ -158,9 +159,20 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
         if (const int rc = readKnotList(o, unrealSupport(o, 1), k, nc, kc)) return rc;
     double logTol = 0;
     if (const int rc = readDimensionlessReal(o, 0, &logTol)) return rc;
-    const double tol = std::pow(10.0, logTol);
     kx_OBJ base = unrealSupport(o, nub ? 2 : 1);
     if (isDefault(base) || !kx_ForceValidTable(base)) return kx_ReportSupportError(o, base);
+    // A Log-tolerance left at 0 names no tolerance of its own: 10^0 model
+    // units would be loose on a small curve and out of reach on a large
+    // one (the same shape fits at one scale and fails at ten times it), so
+    // the tolerance is then a hundredth of the base curve's size (of the
+    // model's when the curve has none), which scales with the shape. A
+    // snake's tolerance is in (u, v) and stays as it reads.
+    double tol = std::pow(10.0, logTol);
+    if (logTol == 0.0 && !snake) {
+        double size = kx_GetObjectSize(base);
+        if (!(size > 0)) size = kx_GetModelSize(kx_GetObjectModel(o));
+        if (size > 0) tol = 1e-2 * size;
+    }
     if (kx_GetObjectClass(base) == 1) return KX_ERR_BFITCURVE_POINT_SUPPORT;
     // A trimesh snake's table holds only its own rows (no sample beyond
     // either end), and it keeps no NURB cache of its own.

@@ -21,6 +21,7 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/fit.h"
+#include "kxkernel/model.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
@@ -587,7 +588,18 @@ int flatten(kx_OBJ surface, int n, int m, int constraint, s_Array *xy, s_Array *
 
 // The ExpdSurf grid [0..2hu][0..2hv][1..6] (point, normal): 0 or an error
 // code (support errors recorded already).
-int expandedGrid(kx_OBJ o, kx_OBJ s, int type, const double origin[3], const double axes[9], s_Array *grid) {
+// The tolerance a flat pattern is judged by: the model's, or a thousandth
+// of the surface's size when the model sets none.
+double flatTolerance(kx_OBJ s) {
+    const double t = kx_GetModelTolerance(kx_GetObjectModel(s), 0);
+    return t > 0 ? t : 1e-3 * kx_GetObjectSize(s);
+}
+
+// The finest half count the refinement of a pattern goes to.
+constexpr int kFinestHalf = 16;
+
+int expandedGrid(kx_OBJ o, kx_OBJ s, int type, const double origin[3], const double axes[9], s_Array *grid,
+                 double *flatDev) {
     const int a = std::abs(type);
     const int ia = a - 1, ib = a % 3, in = (a + 1) % 3;
     const double sign = type < 1 ? -1.0 : 1.0;
@@ -596,17 +608,45 @@ int expandedGrid(kx_OBJ o, kx_OBJ s, int type, const double origin[3], const dou
     kx_Redim(grid, 3, 0, 2 * hu, 0, 2 * hv, 1, 6);
     const double size = kx_GetObjectSize(s);
     if (!kx_IsSurfPlanar(s, 1e-6 * size, nullptr, nullptr)) {
+        // The pattern of the asked grid is judged by the pattern of the
+        // grid twice as fine: while their common nodes lie farther apart
+        // than the tolerance, the finer grid is taken and judged in turn,
+        // up to halves of kFinestHalf; the nodes of the asked grid are
+        // then read from the finest pattern. Its last step goes to
+        // *flatDev, so that a pattern that misses the tolerance says so.
+        const double tol = flatTolerance(s);
         KArray xy, phi;
-        const int rc = flatten(s, hu, hv, constraint, &xy, &phi);
-        if (rc == kNoSurface) return supportFailure(o, s);
-        if (rc == 2) return KX_ERR_EXPDSURF_NO_CONVERGENCE;
-        if (rc == kSingular) return KX_ERR_EXPDSURF_SINGULAR;
-        if (rc == 4) return KX_ERR_EXPDSURF_SINGULARITY;
+        int step = 1;
+        auto fail = [&](int rc) {
+            if (rc == kNoSurface) return supportFailure(o, s);
+            if (rc == 2) return int(KX_ERR_EXPDSURF_NO_CONVERGENCE);
+            if (rc == kSingular) return int(KX_ERR_EXPDSURF_SINGULAR);
+            if (rc == 4) return int(KX_ERR_EXPDSURF_SINGULARITY);
+            return rc;
+        };
+        if (const int rc = flatten(s, hu, hv, constraint, &xy, &phi)) return fail(rc);
+        *flatDev = 0;
+        while (true) {
+            if (2 * step * std::max(hu, hv) > kFinestHalf) break;
+            KArray fxy, fphi;
+            // A finer grid that cannot be solved leaves the coarser one.
+            if (flatten(s, 2 * step * hu, 2 * step * hv, constraint, &fxy, &fphi) != kOk) break;
+            double d = 0;
+            for (int i = 0; i <= 2 * step * hu; ++i)
+                for (int j = 0; j <= 2 * step * hv; ++j)
+                    d = std::max(d, std::hypot(kx::A3(&xy, i, j, 0) - kx::A3(&fxy, 2 * i, 2 * j, 0),
+                                               kx::A3(&xy, i, j, 1) - kx::A3(&fxy, 2 * i, 2 * j, 1)));
+            *flatDev = d;
+            if (d <= tol) break;
+            kx::CopyReals(&xy, &fxy);
+            kx::CopyReals(&phi, &fphi);
+            step *= 2;
+        }
         for (int i = 0; i <= 2 * hu; ++i)
             for (int j = 0; j <= 2 * hv; ++j) {
                 double c[3] = {0, 0, 0}, p[3];
-                c[ia] = kx::A3(&xy, i, j, 0);
-                c[ib] = sign * kx::A3(&xy, i, j, 1);
+                c[ia] = kx::A3(&xy, step * i, step * j, 0);
+                c[ib] = sign * kx::A3(&xy, step * i, step * j, 1);
                 kx_FrameToWorld(c, axes, origin, p);
                 for (int k = 0; k < 3; ++k) {
                     kx::A3(grid, i, j, k + 1) = p[k];
@@ -665,7 +705,8 @@ int expdSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     const int type = intParam(o, 5);
     if (type == 0 || type < -3 || type > 3) return KX_ERR_OUT_OF_RANGE;
     KArray grid;
-    if (const int rc = expandedGrid(o, s, type, origin, axes, &grid)) return rc;
+    double flatDev = 0;
+    if (const int rc = expandedGrid(o, s, type, origin, axes, &grid, &flatDev)) return rc;
     const double tol = 1e-3 * kx_GetObjectSize(s);
     const int order[2] = {-4, -4}, count[2] = {2, 2};
     const int limit[2] = {grid.a.upper[0] + 1, grid.a.upper[1] + 1}, takeLast[2] = {0, 0},
@@ -689,6 +730,13 @@ int expdSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     rep.rmsTangential = rmsT;
     for (int k = 0; k < 3; ++k)
         rep.maxDev[k] = dev[k];
+    // A pattern that still moves by more than its tolerance on the finest
+    // grid tells it here: its largest deviation is that move, at no
+    // particular node.
+    if (flatDev > flatTolerance(s) && flatDev > rep.maxDev[0]) {
+        rep.maxDev[0] = flatDev;
+        rep.maxDev[1] = rep.maxDev[2] = 0.5;
+    }
     rep.nurb = fit;
     kx_SetSurfNURBSRep(o, &rep);
     double fu = 0, fv = 0;

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/replacing_file.h"
 #include "eval/eval_toolkit.h"
 #include "exchange/curve_forms.h"
 #include "exchange/iges_writer.h"
@@ -52,8 +53,8 @@
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
+#include "services/form_deviation.h"
 #include "topology/trim_internal.h"
-#include "base/replacing_file.h"
 
 namespace kxi {
 
@@ -278,6 +279,10 @@ struct Writer {
     // written in this image, the parameter space of its trim curves (the
     // last kept).
     std::unordered_map<kx_OBJ, std::array<double, 4>> boxes;
+    // The same for bases written turned (u running the other way) under
+    // trimmed surfaces whose side is the other side of their base's Su x Sv.
+    std::unordered_map<kx_OBJ, long> writtenTurned;
+    std::unordered_map<kx_OBJ, std::array<double, 4>> boxesTurned;
     // The number of the entity already written for o in this image.
     bool writtenBefore(kx_OBJ o, long *number) const {
         const auto it = written.find(o);
@@ -634,14 +639,23 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
     // of the table's Hermite segments (C1 at smooth joins), else the NUB
     // curve fitted to the table within the tolerance in force. Either is
     // one smooth curve, which a reader keeps whole.
+    // Either is judged against the curve between its rows and at its
+    // breaks before it is written; one beyond the tolerance is not.
     auto approximate = [&]() {
         kx_DeallocateNURBCurve(&c);
         kx_InitializeNURBCurve(&c);
-        if (w.nubs) return kx_MakeCvSnNUBSApprox(o, 3, &c) != 0 && c.nv > 0;
-        double rms = 0, dev[2] = {0, 0};
         const double tol = w.tolerance > 0 ? w.tolerance : 0.0005 * modelSizeOf(o);
-        const int r = kx_MakeCurveNURBApprox(o, tol, 0, &c, &rms, dev);
-        return (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+        double m[2] = {0, 0};
+        // The Hermite spline of the NUBS switch that strays (chords of a
+        // mesh snake, a knuckle) gives way to the non-rational fit.
+        if (w.nubs && kx_MakeCvSnNUBSApprox(o, 3, &c) != 0 && c.nv > 0 &&
+            kxi::CurveFormDeviation(o, false, c, m) && m[0] <= tol)
+            return true;
+        kx_DeallocateNURBCurve(&c);
+        kx_InitializeNURBCurve(&c);
+        double rms = 0, dev[2] = {0, 0};
+        return kx_MakeCurveNURBApprox(o, tol, 0, &c, &rms, dev) == 0 && c.nv > 0 &&
+               kxi::CurveFormDeviation(o, false, c, m) && m[0] <= tol;
     };
     bool ok = exactNURB(o, &c) || retry(edgeSnakeNURB) || retry(lineNURB) || retry(arcNURB) || approximate();
     if (ok) {
@@ -662,20 +676,33 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
 // The NURB form of a surface: its exact form when its type has one, else
 // the non-rational Hermite interpolant of its table (NUBS switch) or a fit
 // within the tolerance. False when neither can be made.
+//
+// Every form is judged against the surface before it is written, between
+// the table's nodes, at its breaklines and poles (the header promises each
+// surface "from a fit within the tolerance"): a form farther off than the
+// tolerance is not written, and the object is named among the failures.
 bool surfaceNURB(kx_OBJ o, double tolerance, bool nubs, NURBSurface *s) {
-    if (exactSurfaceNURB(o, s)) return true;
+    const double tol = tolerance > 0 ? tolerance : 0.0005 * modelSizeOf(o);
+    auto within = [&]() {
+        double m[3] = {0, 0, 0};
+        return s->nvu > 0 && s->nvv > 0 && kxi::SurfaceFormDeviation(o, *s, m) && m[0] <= tol;
+    };
+    if (exactSurfaceNURB(o, s) && within()) return true;
     kx_DeallocateNURBSurface(s);
     kx_InitializeNURBSurface(s);
-    if (nubs) return kx_MakeSurfNUBSApprox(o, s) == 1;
+    // The Hermite interpolant of the NUBS switch that strays gives way to
+    // the non-rational fit.
+    if (nubs && kx_MakeSurfNUBSApprox(o, s) == 1 && within()) return true;
+    kx_DeallocateNURBSurface(s);
+    kx_InitializeNURBSurface(s);
     double dev = 0, rn = 0, rt = 0, largest[3] = {0, 0, 0};
-    const double tol = tolerance > 0 ? tolerance : 0.0005 * modelSizeOf(o);
     const int r = kx_MakeSurfNURBApprox(o, 1, tol, -4, -4, 128, 128, 0, s, &dev, &rn, &rt, largest);
-    return (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && s->nvu > 0 && s->nvv > 0;
+    return r == 0 && within();
 }
 
 // The 128 of a surface. Control points go through the image; knots and
 // weights never do. The parameter ranges are the surface's own knot ranges.
-bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *number) {
+bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *number, bool turnBase = false) {
     // A 128 has no orientation of its own: its normal is Su x Sv. A surface
     // whose orientation flag is set, or an image with an odd number of
     // mirrors (not both), is written with u running the other way, so that
@@ -686,8 +713,17 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     int32_t orient = 0;
     kx_GetObjectOrient(o, &orient);
     const bool oddMirrors = (int(im.neg[0]) + int(im.neg[1]) + int(im.neg[2])) % 2 == 1;
-    const bool flipU = !dependent && ((orient != 0) != oddMirrors);
+    // A base is turned when the trimmed surface on it asks so (its own
+    // side), and then kept apart from the base written as it is.
+    const bool flipU = dependent ? turnBase : ((orient != 0) != oddMirrors);
     if (!flipU && w.writtenBefore(o, number)) return true;
+    if (flipU && dependent) {
+        const auto it = w.writtenTurned.find(o);
+        if (it != w.writtenTurned.end()) {
+            *number = it->second;
+            return true;
+        }
+    }
     if (!kx_ForceValidTable(o)) return false;
     NURBSurface s;
     kx_InitializeNURBSurface(&s);
@@ -743,7 +779,10 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     w.P.flush();
     const std::array<double, 4> box = {uKnot(M1), uKnot(K1 + 1),
                                        kx::A1(&s.vKnots, vlo + M2), kx::A1(&s.vKnots, vlo + K2 + 1)};
-    if (!flipU) w.boxes[o] = box;
+    if (!flipU)
+        w.boxes[o] = box;
+    else if (dependent)
+        w.boxesTurned[o] = box;
     w.realTok(box[0]);
     w.realTok(box[1]);
     w.realTok(box[2]);
@@ -759,7 +798,10 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     e.status[1] = dependent ? 1 : 0;
     e.label = labelOf(o);
     *number = w.endParams(e, pd);
-    if (!flipU) w.written.emplace(o, *number);
+    if (!flipU)
+        w.written.emplace(o, *number);
+    else if (dependent)
+        w.writtenTurned.emplace(o, *number);
     return true;
 }
 
@@ -767,7 +809,7 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
 // (mapped onto its knot box) or in model space (through the image), read
 // in the direction the loop runs. The whole snake is written.
 bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *box, const Image &im,
-               long *number) {
+               long *number, bool turned = false) {
     kx_OBJ sn = seg.obj;
     if (!sn) return false;
     NURBCurve c;
@@ -782,25 +824,31 @@ bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *b
         if (!ok) {
             kx_DeallocateNURBCurve(&c);
             kx_InitializeNURBCurve(&c);
-            if (w.nubs) {
-                ok = kx_MakeCvSnNUBSApprox(sn, 2, &c) != 0 && c.nv > 0;
-            } else {
-                // The tolerance in force carried into the parameter space by
-                // the ratio of the snake's lengths there and in space.
-                double T = 1e-5, space = 0, plane = 0;
-                if (kx_ArcDistance1(sn, 0, 1, 0, &space) && kx_ArcDistance1(sn, 0, 1, 1, &plane) && space != 0) {
-                    const double tol = w.tolerance > 0 ? w.tolerance : 0.0005 * modelSizeOf(sn);
-                    T = tol * std::fabs(plane / space);
-                }
+            // The tolerance in force carried into the parameter space by
+            // the ratio of the snake's lengths there and in space.
+            double T = 1e-5, space = 0, plane = 0;
+            if (kx_ArcDistance1(sn, 0, 1, 0, &space) && kx_ArcDistance1(sn, 0, 1, 1, &plane) && space != 0) {
+                const double tol = w.tolerance > 0 ? w.tolerance : 0.0005 * modelSizeOf(sn);
+                T = tol * std::fabs(plane / space);
+            }
+            // The Hermite spline of the NUBS switch is judged like a fit;
+            // one that strays gives way to the (non-rational) fit.
+            double m[2] = {0, 0};
+            ok = w.nubs && kx_MakeCvSnNUBSApprox(sn, 2, &c) != 0 && c.nv > 0 &&
+                 kxi::CurveFormDeviation(sn, true, c, m) && m[0] <= T;
+            if (!ok) {
+                kx_DeallocateNURBCurve(&c);
+                kx_InitializeNURBCurve(&c);
                 double rms = 0, dev[2] = {0, 0};
                 const int r = kx_MakeCurveNURBApprox(sn, T, 1, &c, &rms, dev);
-                ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+                ok = r == 0 && c.nv > 0;
             }
         }
         if (!ok || c.dim < 2) return false;
+        // On a turned base u runs from the other end of its box.
         for (int i = 1; i <= c.nv; ++i) {
             double &u = kx::A2(&c.ctrlPts, i, 1), &v = kx::A2(&c.ctrlPts, i, 2);
-            u = (*box)[0] + u * ((*box)[1] - (*box)[0]);
+            u = turned ? (*box)[1] - u * ((*box)[1] - (*box)[0]) : (*box)[0] + u * ((*box)[1] - (*box)[0]);
             v = (*box)[2] + v * ((*box)[3] - (*box)[2]);
         }
         c.dim = 2;
@@ -809,13 +857,16 @@ bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *b
         if (!ok) {
             kx_DeallocateNURBCurve(&c);
             kx_InitializeNURBCurve(&c);
-            if (w.nubs) {
-                ok = kx_MakeCvSnNUBSApprox(sn, 3, &c) != 0 && c.nv > 0;
-            } else {
+            const double size = kx_GetObjectSize(sn), T = 0.001 * (size > 0 ? size : 1.0);
+            double m[2] = {0, 0};
+            ok = w.nubs && kx_MakeCvSnNUBSApprox(sn, 3, &c) != 0 && c.nv > 0 &&
+                 kxi::CurveFormDeviation(sn, false, c, m) && m[0] <= T;
+            if (!ok) {
+                kx_DeallocateNURBCurve(&c);
+                kx_InitializeNURBCurve(&c);
                 double rms = 0, dev[2] = {0, 0};
-                const double size = kx_GetObjectSize(sn);
-                const int r = kx_MakeCurveNURBApprox(sn, 0.001 * (size > 0 ? size : 1.0), 0, &c, &rms, dev);
-                ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+                const int r = kx_MakeCurveNURBApprox(sn, T, 0, &c, &rms, dev);
+                ok = r == 0 && c.nv > 0;
             }
         }
         if (!ok || c.dim != 3) return false;
@@ -828,7 +879,9 @@ bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *b
         }
     }
     if (c.order < 2) kx_RaiseToOrder2(&c);
-    if (seg.t1 < seg.t0) kx_ReverseNURBCurve(&c);
+    // A loop on a turned base runs the other way round, so that it keeps
+    // its sense (outer loops anticlockwise) in the turned parameter plane.
+    if ((seg.t1 < seg.t0) != turned) kx_ReverseNURBCurve(&c);
     *number = writeNURBCurve(w, sn, c, true);
     return *number != 0;
 }
@@ -851,17 +904,19 @@ long joinCurves(Writer &w, const std::vector<long> &parts, bool uv) {
 
 // The 142 of one loop of a trimmed surface on the written base SPTR.
 long writeTrimLoop(Writer &w, const TrimLoop &loop, long sptr, const std::array<double, 4> &box,
-                   const Image &im) {
+                   const Image &im, bool turned) {
     std::vector<long> uv, xyz;
-    for (const TrimSegment *seg : loop.segs) {
+    std::vector<const TrimSegment *> segs(loop.segs.begin(), loop.segs.end());
+    if (turned) std::reverse(segs.begin(), segs.end());
+    for (const TrimSegment *seg : segs) {
         long n = 0;
-        if (!seg || !trimCurve(w, *seg, &box, im, &n)) return 0;
+        if (!seg || !trimCurve(w, *seg, &box, im, &n, turned)) return 0;
         uv.push_back(n);
     }
     const long bptr = joinCurves(w, uv, true);
-    for (const TrimSegment *seg : loop.segs) {
+    for (const TrimSegment *seg : segs) {
         long n = 0;
-        if (!trimCurve(w, *seg, nullptr, im, &n)) return 0;
+        if (!trimCurve(w, *seg, nullptr, im, &n, turned)) return 0;
         xyz.push_back(n);
     }
     const long cptr = joinCurves(w, xyz, false);
@@ -886,17 +941,27 @@ bool writeTrimmedSurface(Writer &w, kx_OBJ o, const Image &im, long *number) {
     const TrimBoundary *b = kx_GetTrimSurfBoundary(o);
     kx_OBJ base = kx_GetTrimSurfBaseSurf(o);
     if (!b || !base || b->outer.segs.empty()) return false;
+    // A 144 has no orientation of its own either: its normal is its base's
+    // Su x Sv. A trimmed surface turned by its orientation flag, or an image
+    // in an odd number of mirrors (not both), is written on its base turned
+    // (u running the other way) with its trim curves carried along, so that
+    // it reads back with its normal on the model's side.
+    int32_t orient = 0;
+    kx_GetObjectOrient(o, &orient);
+    const bool oddMirrors = (int(im.neg[0]) + int(im.neg[1]) + int(im.neg[2])) % 2 == 1;
+    const bool turned = (orient != 0) != oddMirrors;
     long pts = 0;
-    if (!writeSurface(w, base, im, true, &pts)) return false;
-    const auto found = w.boxes.find(base);
-    const std::array<double, 4> *box = found == w.boxes.end() ? nullptr : &found->second;
+    if (!writeSurface(w, base, im, true, &pts, turned)) return false;
+    auto &boxes = turned ? w.boxesTurned : w.boxes;
+    const auto found = boxes.find(base);
+    const std::array<double, 4> *box = found == boxes.end() ? nullptr : &found->second;
     if (!box) return false;
     const std::array<double, 4> baseBox = *box;
-    const long pto = writeTrimLoop(w, b->outer, pts, baseBox, im);
+    const long pto = writeTrimLoop(w, b->outer, pts, baseBox, im, turned);
     if (!pto) return false;
     std::vector<long> inner;
     for (const TrimLoop *l : b->inner) {
-        const long n = l ? writeTrimLoop(w, *l, pts, baseBox, im) : 0;
+        const long n = l ? writeTrimLoop(w, *l, pts, baseBox, im, turned) : 0;
         if (!n) return false;
         inner.push_back(n);
     }
@@ -1045,6 +1110,8 @@ bool igesFileParts(const IGESOutputParameters &p, std::vector<std::string> &part
         }
         w.written.clear();
         w.boxes.clear();
+        w.writtenTurned.clear();
+        w.boxesTurned.clear();
     }
     char term[128];
     std::snprintf(term, sizeof term, "S%7.7ldG%7.7ldD%7.7ldP%7.7ld", S.count, G.count, w.D.count, w.P.count);

@@ -12,6 +12,7 @@
 // The length unit of the file is the millimetre: coordinates are converted
 // from the model's units. Reals are written in full precision. The date
 // carries the real offset of local time from UTC.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
+#include "services/form_deviation.h"
 
 namespace kxi {
 namespace {
@@ -156,13 +158,25 @@ struct Surface {
 bool faceSurface(kx_OBJ o, double tolerance, int fixup, Surface *f) {
     if (!kx_ForceValidTable(o)) return false;
     if (kx_GetObjectClass(o) != KX_CLASS_SURFACE || kx_GetObjectType(o) == KX_TYPE_TRIMSURF) return false;
-    if (!kx_IsSurfNURBExact(o, tolerance, &f->s)) {
+    // Every form is judged against the surface between its table's nodes,
+    // at its breaklines and poles before it is written: one farther off
+    // than the tolerance is left out and its surface named.
+    auto within = [&]() {
+        double m[3] = {0, 0, 0};
+        return f->s.nvu >= 2 && f->s.nvv >= 2 && kxi::SurfaceFormDeviation(o, f->s, m) &&
+               m[0] <= std::max(tolerance, 0.0);
+    };
+    if (!kx_IsSurfNURBExact(o, tolerance, &f->s) || !within()) {
         kx_DeallocateNURBSurface(&f->s);
         kx_InitializeNURBSurface(&f->s);
         double dev = 0, rn = 0, rt = 0, largest[3] = {0, 0, 0};
         const int r =
             kx_MakeSurfNURBApprox(o, 1, tolerance, 3, 3, 128, 128, 0, &f->s, &dev, &rn, &rt, largest);
-        if (r != 0 && r != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) return false;
+        if (r != 0 || !within()) {
+            const char *n = kx_GetObjectName(o);
+            f->name = n ? n : "";
+            return false;
+        }
     }
     if (f->s.nvu < 2 || f->s.nvv < 2) return false;
     kx_NURBSurfFixupEdges(&f->s, kx_GetObjectSize(o), fixup);
@@ -267,7 +281,8 @@ int writeFace(StepOut &o, const Surface &f, const Image &im, double scale, bool 
     return o.add("ADVANCED_FACE('NONE', (" + ref(bound) + "), " + ref(surface) + ", " + sense + ");");
 }
 
-int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance, int fixup, bool *complete) {
+int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance, int fixup, bool *complete,
+               std::vector<std::string> &missed) {
     o.text += "\nDATA;\n";
     std::vector<int> faces;
     for (int k = 0; objects && k < objects->count; ++k) {
@@ -276,6 +291,7 @@ int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance,
         Surface f;
         if (!faceSurface(obj, tolerance, fixup, &f)) {
             *complete = false;
+            if (!f.name.empty()) missed.push_back(f.name);
             continue;
         }
         kx_MODEL m = kx_GetObjectModel(obj);
@@ -382,6 +398,11 @@ void writeProduct(StepOut &o, const std::tm &lt, int shapeRep) {
 
 } // namespace
 
+// The surfaces of the last export of this thread left out because no form
+// of theirs lies within the tolerance.
+thread_local std::vector<std::string> g_stepMissed;
+thread_local std::string g_stepFailure;
+
 std::string stepFileText(const char *path, const SDAH *objects, int symmetric, double tolerance,
                          int fixupFlags, bool *complete) {
     *complete = true;
@@ -395,7 +416,9 @@ std::string stepFileText(const char *path, const SDAH *objects, int symmetric, d
     o.text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION (( 'STEP AP203'), '1');\n";
     o.text += "FILE_NAME ('" + stepString(fileNameOf(path)) + "','" + stamp + "',";
     o.text += "(''), (''), 'NONE', 'NONE', '');\nFILE_SCHEMA(('CONFIG_CONTROL_DESIGN'));\nENDSEC;\n";
-    const int rep = writeShape(o, objects, symmetric, tolerance, fixupFlags, complete);
+    std::vector<std::string> missed;
+    const int rep = writeShape(o, objects, symmetric, tolerance, fixupFlags, complete, missed);
+    g_stepMissed = missed;
     writeProduct(o, lt, rep);
     o.text += "\nENDSEC;\nEND-ISO-10303-21;\n";
     return o.text;
@@ -406,15 +429,37 @@ std::string stepFileText(const char *path, const SDAH *objects, int symmetric, d
 extern "C" {
 
 int kx_WriteSTEP(const char *path, const SDAH *objects, int symmetric, double tolerance, int fixupFlags) {
+    kxi::g_stepFailure.clear();
     if (!path || !*path) return KX_ERR_OPEN_FILE;
     try {
         bool complete = true;
         const std::string text =
             kxi::stepFileText(path, objects, symmetric, tolerance, fixupFlags, &complete);
-        return kxi::igesWriteFileAtomic(path, text) ? 0 : KX_ERR_OPEN_FILE;
+        if (!kxi::igesWriteFileAtomic(path, text)) return KX_ERR_OPEN_FILE;
+        // The file holds the other surfaces; the ones left out for want of a
+        // form within the tolerance are named, never passed over in silence.
+        if (!kxi::g_stepMissed.empty()) {
+            std::string why = "not within the tolerance:";
+            for (size_t i = 0; i < kxi::g_stepMissed.size() && i < 5; ++i)
+                why += " " + kxi::g_stepMissed[i];
+            if (kxi::g_stepMissed.size() > 5) why += " ...";
+            kxi::g_stepFailure = why;
+            return KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
+        }
+        return 0;
     } catch (...) {
         return KX_ERR_OPEN_FILE;
     }
+}
+
+int kx_GetSTEPWriteFailure(char *buffer, size_t size) {
+    const std::string &f = kxi::g_stepFailure;
+    if (buffer && size > 0) {
+        const size_t n = std::min(size - 1, f.size());
+        std::memcpy(buffer, f.data(), n);
+        buffer[n] = '\0';
+    }
+    return int(f.size());
 }
 
 } // extern "C"

@@ -2,6 +2,7 @@
 // table within a tolerance, the breaks-respecting fit of a curve object,
 // NURB curve records turned into model objects, and the breaks that the
 // interior knots of a knot vector allow.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
+#include "services/form_deviation.h"
 
 namespace {
 
@@ -98,6 +100,139 @@ std::string uniquePrefix(kx_MODEL m, int last) {
     }
 }
 
+// The object's own evaluator for the length of a measure, not the
+// interpolation of its table.
+struct AccurateEval {
+    kx_OBJ o;
+    bool added = false;
+    explicit AccurateEval(kx_OBJ obj) : o(obj) {
+        if (kx_NeedsAccurateEval(o)) return;
+        SDAH l{1, &o};
+        kx_AddModelAccObjs(kx_GetObjectModel(o), &l);
+        added = true;
+    }
+    ~AccurateEval() {
+        if (!added) return;
+        SDAH l{1, &o};
+        kx_RemoveModelAccObjs(kx_GetObjectModel(o), &l);
+    }
+    AccurateEval(const AccurateEval &) = delete;
+    AccurateEval &operator=(const AccurateEval &) = delete;
+};
+
+// Largest distance of a form from its curve (or snake in (u, v)) where a
+// user looks: four steps in every interval of the table, both sides of
+// every break and the middle of every knot span of the form. out:
+// {distance, parameter}; rms (may be null) the RMS distance there. 1, or 0
+// when either cannot be evaluated.
+int measureCurveForm(kx_OBJ o, bool uv, const NURBCurve &f, double out[2], double *rms) {
+    out[0] = out[1] = 0.0;
+    if (rms) *rms = 0.0;
+    int N = 0;
+    const s_Array *T = uv ? kx_GetSnakeTable(o, &N) : kx_GetCurveTable(o, &N);
+    if (!T || N < 1 || f.nv < 1 || f.order < 1) return 0;
+    const int d = uv ? 2 : 3;
+    if (f.dim < d) return 0;
+    std::vector<double> t;
+    for (int i = 0; i <= 4 * N; ++i)
+        t.push_back(double(i) / (4 * N));
+    const int nb = uv ? kx_NumSnakeBreaks(o, -1) : kx_NumCurveBreaks(o, -1);
+    for (int i = 1; i <= nb; ++i)
+        if (const s_Break *b = uv ? kx_GetSnakeBreak(o, -1, i) : kx_GetCurveBreak(o, -1, i))
+            for (double s : {-1e-7, 1e-7})
+                t.push_back(std::clamp(b->t + s, 0.0, 1.0));
+    const int lo = f.knots.lower[0];
+    const double a = kx::A1(&f.knots, lo + f.order - 1), b = kx::A1(&f.knots, lo + f.nv);
+    if (!(b > a)) return 0;
+    // A span shorter than the floor of the breaks (1e-8) carries a piece
+    // squeezed into it, judged by its ends.
+    for (int i = f.order - 1; i < f.nv; ++i) {
+        const double k0 = kx::A1(&f.knots, lo + i), k1 = kx::A1(&f.knots, lo + i + 1);
+        if (k1 - k0 > 1e-8 * (b - a)) t.push_back(std::clamp((0.5 * (k0 + k1) - a) / (b - a), 0.0, 1.0));
+    }
+    std::sort(t.begin(), t.end());
+    t.erase(std::unique(t.begin(), t.end()), t.end());
+    const int n = int(t.size()) - 1;
+    RArray P, FP, R, F;
+    kx_Redim(&P, 1, 0, n);
+    kx_Redim(&FP, 1, 0, n);
+    for (int i = 0; i <= n; ++i) {
+        kx::A1(&P, i) = t[size_t(i)];
+        kx::A1(&FP, i) = a + t[size_t(i)] * (b - a);
+    }
+    {
+        AccurateEval accurate(o);
+        kx_OBJ host = nullptr;
+        if (!(uv ? kx_SnakeLevel0(o, &P, 0, &host, &R) : kx_CurveLevel0(o, &P, 0, &R))) return 0;
+    }
+    if (kx_Redim(&F, 3, 0, n, 0, 0, 1, f.dim) != 0 || kx_NURBCurveEval(&f, &FP, 0, &F, nullptr) != 0)
+        return 0;
+    double sum = 0;
+    for (int i = 0; i <= n; ++i) {
+        double d2 = 0;
+        for (int c = 1; c <= d; ++c) {
+            const double e = kx::A2(&R, i, c) - kx::A3(&F, i, 0, c);
+            d2 += e * e;
+        }
+        sum += d2;
+        const double dist = std::sqrt(d2);
+        if (!(dist <= out[0])) {
+            out[0] = std::isfinite(dist) ? dist : HUGE_VAL;
+            out[1] = t[size_t(i)];
+        }
+    }
+    if (rms) *rms = std::sqrt(sum / (n + 1));
+    return 1;
+}
+
+// The chords of the curve through its own points at eight steps in every
+// interval of its table and on both sides of every break: an order-2 form,
+// the last resort where no smooth form meets the tolerance (a snake over a
+// mesh, a piece squeezed into a parameter too small for a break). 1, or 0
+// when the curve cannot be evaluated.
+int chordForm(kx_OBJ o, bool uv, NURBCurve *form) {
+    int N = 0;
+    const s_Array *T = uv ? kx_GetSnakeTable(o, &N) : kx_GetCurveTable(o, &N);
+    if (!T || N < 1) return 0;
+    // A hair inside each end as well: a piece squeezed into a parameter
+    // below the floor of the breaks (1e-8) lies between the end and it.
+    std::vector<double> t = {1e-12, 1 - 1e-12};
+    for (int i = 0; i <= 8 * N; ++i)
+        t.push_back(double(i) / (8 * N));
+    const int nb = uv ? kx_NumSnakeBreaks(o, -1) : kx_NumCurveBreaks(o, -1);
+    for (int i = 1; i <= nb; ++i)
+        if (const s_Break *b = uv ? kx_GetSnakeBreak(o, -1, i) : kx_GetCurveBreak(o, -1, i))
+            for (double s : {-1e-9, 1e-9})
+                t.push_back(std::clamp(b->t + s, 0.0, 1.0));
+    std::sort(t.begin(), t.end());
+    t.erase(std::unique(t.begin(), t.end()), t.end());
+    const int n = int(t.size());
+    RArray P, R;
+    kx_Redim(&P, 1, 0, n - 1);
+    for (int i = 0; i < n; ++i)
+        kx::A1(&P, i) = t[size_t(i)];
+    {
+        AccurateEval accurate(o);
+        kx_OBJ host = nullptr;
+        if (!(uv ? kx_SnakeLevel0(o, &P, 0, &host, &R) : kx_CurveLevel0(o, &P, 0, &R))) return 0;
+    }
+    const int d = uv ? 2 : 3;
+    kx_DeallocateNURBCurve(form);
+    kx_InitNURBCurve(form, 2, n, d);
+    kx::A1(&form->knots, 1) = t.front();
+    for (int i = 0; i < n; ++i)
+        kx::A1(&form->knots, i + 2) = t[size_t(i)];
+    kx::A1(&form->knots, n + 2) = t.back();
+    for (int i = 0; i < n; ++i) {
+        for (int c = 1; c <= d; ++c)
+            kx::A2(&form->ctrlPts, i + 1, c) = kx::A2(&R, i, c);
+        kx::A1(&form->weights, i + 1) = 1.0;
+    }
+    form->unif_wts = 1;
+    form->unif_knots = 0;
+    return 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -120,6 +255,69 @@ int kx_MakeCurveNURBApprox(kx_OBJ o, double tol, int uv, NURBCurve *form, double
             kx_InitializeNURBCurve(form);
             code = kx_SeekNUBCurveFit(&pts, e, tol, t[0], t[1], t[2], 0, 0, nullptr, form, &r, dev);
             if (code == 0) break;
+        }
+        // Judged where a user looks, not only at the table rows it was
+        // fitted to: a fit that swings between its rows or rounds a corner
+        // off beyond the tolerance gives way to the fit cut at the curve's
+        // breaks (knots of full multiplicity there), measured the same way;
+        // the better one is kept and a miss is reported as one (246).
+        const bool uvMode = uv && kx_GetObjectSubClass(o) == 'n';
+        const bool made = code == 0 || code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
+        if (made) {
+            // The candidates in the order they are preferred: the fit of
+            // the table, the fit cut at the breaks (at finer targets while
+            // it misses), and the chords. The first within the tolerance
+            // wins; when none is, the one of the smallest RMS distance.
+            double m[2] = {0, 0}, mr = 0;
+            if (!measureCurveForm(o, uvMode, *form, m, &mr)) m[0] = mr = HUGE_VAL;
+            auto consider = [&](NURBCurve &cand) {
+                double cm[2] = {0, 0}, cr = 0;
+                const bool better =
+                    measureCurveForm(o, uvMode, cand, cm, &cr) && (cm[0] <= tol || (m[0] > tol && cr < mr));
+                if (better) {
+                    kx_DeallocateNURBCurve(form);
+                    *form = cand;
+                    kx_InitializeNURBCurve(&cand);
+                    m[0] = cm[0];
+                    m[1] = cm[1];
+                    mr = cr;
+                }
+                kx_DeallocateNURBCurve(&cand);
+            };
+            // Cut at the breaks: worth it where there are breaks, or where the
+            // table fit met the tolerance at its rows and strays between
+            // them; a curve without breaks whose table no count could fit
+            // gains nothing from it but time.
+            const int breaks = uvMode ? kx_NumSnakeBreaks(o, -1) : kx_NumCurveBreaks(o, -1);
+            const bool cut = breaks > 0 || code == 0;
+            for (double target = tol / 2; cut && m[0] > tol && target > tol / 200; target /= 8) {
+                NURBCurve pieces;
+                kx_InitializeNURBCurve(&pieces);
+                double pr = 0, pd[2] = {0, 0};
+                int pc;
+                {
+                    AccurateEval accurate(o);
+                    pc = kx_SeekNUBCurveFitX(o, uvMode ? 1 : 0, target, 4, 4, kLargestCount, 0, 0, nullptr,
+                                             &pieces, &pr, pd);
+                }
+                if (pc == 0 || pc == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET)
+                    consider(pieces);
+                else
+                    kx_DeallocateNURBCurve(&pieces);
+                if (pc != 0) break; // its own limits reached: a finer target gains nothing
+            }
+            if (m[0] > tol) {
+                NURBCurve chords;
+                kx_InitializeNURBCurve(&chords);
+                if (chordForm(o, uvMode, &chords))
+                    consider(chords);
+                else
+                    kx_DeallocateNURBCurve(&chords);
+            }
+            code = m[0] > tol ? KX_ERR_SPECIFIED_TOLERANCE_NOT_MET : 0;
+            r = std::isfinite(mr) ? mr : r;
+            dev[0] = m[0];
+            dev[1] = m[1];
         }
         if (rms) *rms = r;
         if (maxDev) {
@@ -448,3 +646,11 @@ int kx_KnotBreaks(int k, int n, const s_Array *t, double delta, SDAF *values, SD
 }
 
 } // extern "C"
+
+bool kxi::CurveFormDeviation(kx_OBJ curve, bool uv, const NURBCurve &form, double largest[2], double *rms) {
+    try {
+        return curve && measureCurveForm(curve, uv, form, largest, rms) != 0;
+    } catch (...) {
+        return false;
+    }
+}

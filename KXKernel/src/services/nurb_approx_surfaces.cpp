@@ -25,15 +25,16 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/kxkernel_core.h"
-#include "kxkernel/naming.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_reader.h"
+#include "kxkernel/naming.h"
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "kxkernel/vecmath.h"
 #include "kxkernel/surfaces.h"
+#include "kxkernel/vecmath.h"
 #include "nurbs/nurbs_internal.h"
+#include "services/form_deviation.h"
 
 namespace {
 
@@ -215,6 +216,311 @@ void cacheApproximation(kx_OBJ o, const NURBSurface &fit, double tol, double rms
     kx_SetSurfNURBSRep(o, &rep);
 }
 
+// The object's own evaluator for the length of a measure, not the
+// interpolation of its table: the object joins its model's list of objects
+// evaluated accurately and leaves it again.
+struct AccurateEval {
+    kx_OBJ o;
+    bool added = false;
+    explicit AccurateEval(kx_OBJ obj) : o(obj) {
+        if (kx_NeedsAccurateEval(o)) return;
+        SDAH l{1, &o};
+        kx_AddModelAccObjs(kx_GetObjectModel(o), &l);
+        added = true;
+    }
+    ~AccurateEval() {
+        if (!added) return;
+        SDAH l{1, &o};
+        kx_RemoveModelAccObjs(kx_GetObjectModel(o), &l);
+    }
+    AccurateEval(const AccurateEval &) = delete;
+    AccurateEval &operator=(const AccurateEval &) = delete;
+};
+
+// The parameters of one direction where a form is judged: four steps in
+// every interval of the table (between the nodes and on them), both sides
+// of every break, and the middle of every knot span of the form (where a
+// fit swings between its data). Sorted, on [0, 1].
+std::vector<double> judgedParams(int intervals, const std::vector<double> &breaks, const s_Array *knots,
+                                 int order, int count) {
+    std::vector<double> t;
+    const int steps = 4 * std::max(intervals, 1);
+    for (int i = 0; i <= steps; ++i)
+        t.push_back(double(i) / steps);
+    for (double b : breaks)
+        for (double s : {-1e-7, 1e-7})
+            t.push_back(std::clamp(b + s, 0.0, 1.0));
+    if (knots && knots->nDim == 1 && order >= 1 && count >= order) {
+        const int lo = knots->lower[0];
+        const double a = kx::A1(knots, lo + order - 1), b = kx::A1(knots, lo + count);
+        if (b > a)
+            for (int i = order - 1; i < count; ++i) {
+                const double k0 = kx::A1(knots, lo + i), k1 = kx::A1(knots, lo + i + 1);
+                if (k1 > k0) t.push_back(std::clamp((0.5 * (k0 + k1) - a) / (b - a), 0.0, 1.0));
+            }
+    }
+    std::sort(t.begin(), t.end());
+    t.erase(std::unique(t.begin(), t.end()), t.end());
+    return t;
+}
+
+// The parameters t of a direction mapped onto the knot range of the form.
+void formParams(const std::vector<double> &t, const s_Array *knots, int order, int count, s_Array *out) {
+    const int lo = knots->lower[0];
+    const double a = kx::A1(knots, lo + order - 1), b = kx::A1(knots, lo + count);
+    kx_Redim(out, 1, 0, int(t.size()) - 1);
+    for (size_t i = 0; i < t.size(); ++i)
+        kx::A1(out, int(i)) = a + t[i] * (b - a);
+}
+
+std::vector<double> surfBreaks(kx_OBJ o, int direction) {
+    std::vector<double> b;
+    const int n = kx_NumSurfBreaks(o, direction, -1);
+    for (int i = 1; i <= n; ++i)
+        if (const s_BreakLine *l = kx_GetSurfBreak(o, direction, -1, i)) b.push_back(l->t);
+    return b;
+}
+
+// Largest distance of a form from its surface where a user looks
+// (distance, u, v), and the RMS distance over the same parameters.
+int measureSurfaceForm(kx_OBJ o, const NURBSurface &f, double out[3], double *rms = nullptr) {
+    out[0] = out[1] = out[2] = 0.0;
+    if (rms) *rms = 0.0;
+    int mu = 0, mv = 0;
+    if (!kx_GetSurfaceTable(o, &mu, &mv) || f.nvu < 1 || f.nvv < 1) return 0;
+    const std::vector<double> tu = judgedParams(mu, surfBreaks(o, 1), &f.uKnots, f.uOrder, f.nvu);
+    const std::vector<double> tv = judgedParams(mv, surfBreaks(o, 2), &f.vKnots, f.vOrder, f.nvv);
+    RArray U, V, FU, FV, R, F;
+    kx_Redim(&U, 1, 0, int(tu.size()) - 1);
+    kx_Redim(&V, 1, 0, int(tv.size()) - 1);
+    for (size_t i = 0; i < tu.size(); ++i)
+        kx::A1(&U, int(i)) = tu[i];
+    for (size_t j = 0; j < tv.size(); ++j)
+        kx::A1(&V, int(j)) = tv[j];
+    formParams(tu, &f.uKnots, f.uOrder, f.nvu, &FU);
+    formParams(tv, &f.vKnots, f.vOrder, f.nvv, &FV);
+    const int nu = int(tu.size()) - 1, nv = int(tv.size()) - 1;
+    if (kx_Redim(&R, 3, 0, nu, 0, nv, 1, 3) != 0 || kx_Redim(&F, 3, 0, nu, 0, nv, 1, 3) != 0) return 0;
+    {
+        AccurateEval accurate(o);
+        if (!kx_Surface(o, &U, &V, 0, &R)) return 0;
+    }
+    if (kx_NURBSurfEval(&f, &FU, &FV, 0, &F, nullptr, nullptr) != 0) return 0;
+    double sum = 0;
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            double d2 = 0;
+            for (int c = 1; c <= 3; ++c) {
+                const double e = kx::A3(&R, i, j, c) - kx::A3(&F, i, j, c);
+                d2 += e * e;
+            }
+            sum += d2;
+            const double d = std::sqrt(d2);
+            if (!(d <= out[0])) {
+                out[0] = std::isfinite(d) ? d : HUGE_VAL;
+                out[1] = tu[size_t(i)];
+                out[2] = tv[size_t(j)];
+            }
+        }
+    if (rms) *rms = std::sqrt(sum / (double(nu + 1) * (nv + 1)));
+    return 1;
+}
+
+// The table fit again on a grid of samples k times as dense as the table
+// (the surface's own evaluator, one row beyond each edge, unit normals from
+// its derivatives), so that the fit is held between the table's nodes too.
+// 1 with the form and its largest distance, 0 when no fit could be made.
+int denseGridFit(kx_OBJ o, double tol, int k, const int order[2], const int given[2], const int limit[2],
+                 NURBSurface *out, double largest[3], double *rms) {
+    int mu = 0, mv = 0;
+    if (!kx_GetSurfaceTable(o, &mu, &mv) || mu < 1 || mv < 1) return 0;
+    const int nu = k * mu, nv = k * mv;
+    RArray U, V, R, grid;
+    kx_Redim(&U, 1, -1, nu + 1);
+    kx_Redim(&V, 1, -1, nv + 1);
+    for (int i = -1; i <= nu + 1; ++i)
+        kx::A1(&U, i) = double(i) / nu;
+    for (int j = -1; j <= nv + 1; ++j)
+        kx::A1(&V, j) = double(j) / nv;
+    if (kx_Redim(&R, 4, -1, nu + 1, -1, nv + 1, 0, 2, 1, 3) != 0) return 0;
+    {
+        AccurateEval accurate(o);
+        if (!kx_Surface(o, &U, &V, 1, &R)) return 0;
+    }
+    int32_t orient = 0;
+    kx_GetObjectOrient(o, &orient);
+    if (kx_Redim(&grid, 3, -1, nu + 1, -1, nv + 1, 1, 6) != 0) return 0;
+    for (int i = -1; i <= nu + 1; ++i)
+        for (int j = -1; j <= nv + 1; ++j) {
+            double su[3], sv[3];
+            for (int c = 0; c < 3; ++c) {
+                kx::A3(&grid, i, j, c + 1) = kx::A4(&R, i, j, 0, c + 1);
+                su[c] = kx::A4(&R, i, j, 1, c + 1);
+                sv[c] = kx::A4(&R, i, j, 2, c + 1);
+            }
+            double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2],
+                           su[0] * sv[1] - su[1] * sv[0]};
+            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            const bool inside = i >= 0 && i <= nu && j >= 0 && j <= nv;
+            for (int c = 0; c < 3; ++c)
+                kx::A3(&grid, i, j, c + 4) = inside && len > 0 ? (orient ? -n[c] : n[c]) / len : 0.0;
+        }
+    const int takeLast[2] = {0, 0}, uniform[2] = {0, 0};
+    const s_Array *const knots[2] = {nullptr, nullptr};
+    const int lim[2] = {std::min(limit[0], nu + 2), std::min(limit[1], nv + 2)};
+    double rn = 0, rt = 0, big[3] = {0, 0, 0};
+    NURBSurface fit;
+    kx_InitializeNURBSurface(&fit);
+    const int code =
+        kx_SeekNUBSurfFit(&grid, tol / 2, order, given, lim, takeLast, uniform, knots, &fit, &rn, &rt, big);
+    double m[3] = {0, 0, 0}, r = 0;
+    if ((code != 0 && code != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) || !measureSurfaceForm(o, fit, m, &r)) {
+        kx_DeallocateNURBSurface(&fit);
+        return 0;
+    }
+    kx_DeallocateNURBSurface(out);
+    *out = fit;
+    for (int i = 0; i < 3; ++i)
+        largest[i] = m[i];
+    *rms = r;
+    return 1;
+}
+
+// The patchwise fit of the surface cut at its breaklines (knots of full
+// multiplicity there), joined into one surface: orders k, counts up to cap,
+// refined until the largest distance measured between the nodes is within
+// tol or the caps are reached. 1 with the best form and its largest
+// distance, 0 when no patch fit could be made.
+int patchFitWithin(kx_OBJ o, double tol, const int order[2], const int cap[2], NURBSurface *out,
+                   double largest[3], double *rms) {
+    const int caps[2] = {std::max(cap[0], order[0]), std::max(cap[1], order[1])};
+    std::vector<double> bt[2];
+    std::vector<int> bo[2];
+    for (int d = 0; d < 2; ++d) {
+        const int level = std::max(order[d] - 2, 1);
+        const int nb = kx_NumSurfBreaks(o, d + 1, -1);
+        for (int i = 1; i <= nb; ++i) {
+            const s_BreakLine *b = kx_GetSurfBreak(o, d + 1, -1, i);
+            if (!b || b->order > level + 1 || order[d] < 3) continue;
+            bt[d].push_back(b->t);
+            bo[d].push_back(b->order);
+        }
+    }
+    bool have = false;
+    double target = tol / 2;
+    for (int attempt = 0; attempt < 3; ++attempt, target /= 8) {
+        NURBSurface *list = nullptr;
+        int n = 0, done = 0;
+        double dev = 0, big[3] = {0, 0, 0};
+        AccurateEval accurate(o);
+        const int code = kx_SeekNUBSurfFitPatches(
+            surfaceGrid, o, bt[0].data(), bo[0].data(), int(bt[0].size()), bt[1].data(), bo[1].data(),
+            int(bt[1].size()), target, order, caps, 1, &list, &n, &done, &dev, big);
+        double m[3] = {0, 0, 0}, r = 0;
+        const bool got = (code == 0 || code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && n == 1 &&
+                         measureSurfaceForm(o, list[0], m, &r);
+        if (got && (!have || m[0] < largest[0])) {
+            kx_DeallocateNURBSurface(out);
+            *out = list[0];
+            kx_InitializeNURBSurface(&list[0]);
+            for (int i = 0; i < 3; ++i)
+                largest[i] = m[i];
+            *rms = r;
+            have = true;
+        }
+        for (int i = 0; i < n; ++i)
+            kx_DeallocateNURBSurface(&list[i]);
+        std::free(list);
+        // Within the tolerance, or the caps or passes spent (246): a finer
+        // target gains nothing.
+        if (!got || (have && largest[0] <= tol) || code != 0) break;
+    }
+    return have ? 1 : 0;
+}
+
+// One direction of the Hermite conversion from a parameter list that
+// holds every break twice: the knots (four ends, the list's parameters
+// twice, three times at a break) and, for each control point, the list
+// entry it starts from with the sign and length of its derivative step
+// (0 for a point of the table itself: the ends and the break junctions).
+struct HermiteDirection {
+    std::vector<double> knots;
+    struct Ctrl {
+        int entry;
+        double step; // signed (t1 - t0) / 3, or 0
+    };
+    std::vector<Ctrl> ctrl;
+    bool build(const s_Array *list) {
+        const int lo = list->lower[0], L = list->upper[0];
+        auto t = [&](int e) { return kx::A1(list, e); };
+        std::vector<int> st = {lo};
+        for (int e = lo + 1; e <= L; ++e)
+            if (t(e) > t(e - 1)) st.push_back(e);
+        const int b = int(st.size()) - 1;
+        if (b < 1) return false;
+        std::vector<char> corner(size_t(b) + 1, 0);
+        for (int k = 1; k < b; ++k)
+            corner[size_t(k)] = st[size_t(k)] + 1 <= L && t(st[size_t(k)] + 1) == t(st[size_t(k)]);
+        knots.assign(4, t(lo));
+        for (int k = 1; k < b; ++k)
+            knots.insert(knots.end(), corner[size_t(k)] ? 3 : 2, t(st[size_t(k)]));
+        knots.insert(knots.end(), 4, t(st[size_t(b)]));
+        ctrl = {{st[0], 0.0}};
+        for (int k = 0; k < b; ++k) {
+            const int e0 = corner[size_t(k)] ? st[size_t(k)] + 1 : st[size_t(k)], e1 = st[size_t(k) + 1];
+            const double h = (t(e1) - t(e0)) / 3;
+            ctrl.push_back({e0, h});
+            ctrl.push_back({e1, -h});
+            if (k + 1 < b && corner[size_t(k) + 1]) ctrl.push_back({e1, 0.0});
+        }
+        ctrl.push_back({st[size_t(b)], 0.0});
+        return true;
+    }
+};
+
+// The bicubic Hermite interpolant of the surface's Hermite table, whose
+// lists hold the breaklines twice, as one cubic B-spline: C1 at the nodes,
+// C0 with the junction on the surface at a breakline, which a table of
+// evenly spaced nodes would round off. 0 when the surface has no Hermite
+// table.
+int hermiteTableAsNUBS(kx_OBJ o, NURBSurface *result) {
+    const s_Array *U = kx_GetSurfaceUList(o), *V = kx_GetSurfaceVList(o), *H = kx_GetSurfaceHermiteTable(o);
+    if (!U || !V || !H || H->nDim != 4 || U->nDim != 1 || V->nDim != 1) return 0;
+    if (H->lower[0] > U->lower[0] || H->upper[0] < U->upper[0] || H->lower[1] > V->lower[0] ||
+        H->upper[1] < V->upper[0] || H->lower[2] > 0 || H->upper[2] < 3)
+        return 0;
+    HermiteDirection du, dv;
+    if (!du.build(U) || !dv.build(V)) return 0;
+    const int nu = int(du.ctrl.size()), nv = int(dv.ctrl.size());
+    kx_DeallocateNURBSurface(result);
+    kx_InitializeNURBSurface(result);
+    result->uOrder = result->vOrder = 4;
+    result->nvu = nu;
+    result->nvv = nv;
+    result->unif_wts = 1;
+    result->unif_knots = 0;
+    if (kx_Redim(&result->uKnots, 1, 1, nu + 4) != 0 || kx_Redim(&result->vKnots, 1, 1, nv + 4) != 0 ||
+        kx_Redim(&result->ctrlNet, 3, 1, nu, 1, nv, 0, 3) != 0)
+        return 0;
+    for (int i = 0; i < nu + 4; ++i)
+        kx::A1(&result->uKnots, i + 1) = du.knots[size_t(i)];
+    for (int j = 0; j < nv + 4; ++j)
+        kx::A1(&result->vKnots, j + 1) = dv.knots[size_t(j)];
+    // B = P + a Pu + b Pv + a b Puv at the node the control point starts
+    // from: the Bezier points of every Hermite cell, the edges included.
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) {
+            const auto &a = du.ctrl[size_t(i)], &b = dv.ctrl[size_t(j)];
+            kx::A3(&result->ctrlNet, i + 1, j + 1, 0) = 1.0;
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(&result->ctrlNet, i + 1, j + 1, c) =
+                    kx::A4(H, a.entry, b.entry, 0, c) + a.step * kx::A4(H, a.entry, b.entry, 1, c) +
+                    b.step * kx::A4(H, a.entry, b.entry, 2, c) +
+                    a.step * b.step * kx::A4(H, a.entry, b.entry, 3, c);
+        }
+    return 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -255,8 +561,11 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
                 for (int i = 0; i < 3; ++i)
                     largest[i] = rep->maxDev[i];
             if (dev) *dev = combined(rep->rmsNormal, rep->rmsTangential);
-            // A cached fit that missed its tolerance answers as it did then.
-            return combined(rep->rmsNormal, rep->rmsTangential) > tol ? KX_ERR_SPECIFIED_TOLERANCE_NOT_MET : 0;
+            // A cached fit that missed its tolerance answers as it did then:
+            // judged by its RMS and by its largest distance from the surface.
+            return combined(rep->rmsNormal, rep->rmsTangential) > tol || rep->maxDev[0] > tol
+                       ? KX_ERR_SPECIFIED_TOLERANCE_NOT_MET
+                       : 0;
         }
         // A mirror image is the mirror image of its base's approximation,
         // fitted to the base's own table.
@@ -331,9 +640,57 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
         double rmsN = 0, rmsT = 0, big[3] = {0, 0, 0};
         NURBSurface fit;
         kx_InitializeNURBSurface(&fit);
-        const int code = kx_SeekNUBSurfFit(&grid, tol, order, given, limit, takeLast, uniform, knots, &fit,
-                                           &rmsN, &rmsT, big);
+        int code = kx_SeekNUBSurfFit(&grid, tol, order, given, limit, takeLast, uniform, knots, &fit, &rmsN,
+                                     &rmsT, big);
         const bool made = code == 0 || code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
+        // The fit is judged where a user looks, not only at the table nodes
+        // it was fitted to: between them, on both sides of the breaklines,
+        // mid-span and on the edges (poles included). A fit that strays
+        // beyond the tolerance there gives way to the patchwise fit cut at
+        // the breaklines, measured the same way; the better of the two is
+        // kept, and a miss is reported as one (246) with its largest
+        // distance, never as a success.
+        if (made) {
+            double m[3] = {0, 0, 0};
+            if (!measureSurfaceForm(o, fit, m)) m[0] = HUGE_VAL;
+            // First the same fit held on samples between the nodes.
+            for (int dense = 4; m[0] > tol && dense <= 8; dense *= 2) {
+                NURBSurface held;
+                kx_InitializeNURBSurface(&held);
+                double hm[3] = {0, 0, 0}, hr = 0;
+                if (denseGridFit(o, tol, dense, order, given, limit, &held, hm, &hr) && hm[0] < m[0]) {
+                    kx_DeallocateNURBSurface(&fit);
+                    fit = held;
+                    for (int i = 0; i < 3; ++i)
+                        m[i] = hm[i];
+                    rmsN = hr;
+                    rmsT = 0;
+                } else {
+                    kx_DeallocateNURBSurface(&held);
+                }
+            }
+            if (m[0] > tol) {
+                const int k[2] = {std::max(std::abs(order[0]), 2), std::max(std::abs(order[1]), 2)};
+                NURBSurface patches;
+                kx_InitializeNURBSurface(&patches);
+                double pm[3] = {0, 0, 0}, pr = 0;
+                if (patchFitWithin(o, tol, k, limit, &patches, pm, &pr) && pm[0] < m[0]) {
+                    kx_DeallocateNURBSurface(&fit);
+                    fit = patches;
+                    for (int i = 0; i < 3; ++i)
+                        m[i] = pm[i];
+                    // The patches' deviation: the RMS distance over the
+                    // parameters where they were judged, not split.
+                    rmsN = pr;
+                    rmsT = 0;
+                } else {
+                    kx_DeallocateNURBSurface(&patches);
+                }
+            }
+            for (int i = 0; i < 3; ++i)
+                big[i] = m[i];
+            code = m[0] > tol ? KX_ERR_SPECIFIED_TOLERANCE_NOT_MET : 0;
+        }
         if (made && remember) {
             if (kx_FindAttribute(model, kNURBDataKey, &def) != 0 || !def)
                 kx_RegisterAttribute(model, kNURBDataKey, KX_ATTR_BYTE, KX_ATTR_SYSTEM, &def);
@@ -367,6 +724,14 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
 }
 
 } // extern "C"
+
+bool kxi::SurfaceFormDeviation(kx_OBJ surface, const NURBSurface &form, double largest[3], double *rms) {
+    try {
+        return surface && measureSurfaceForm(surface, form, largest, rms) != 0;
+    } catch (...) {
+        return false;
+    }
+}
 
 namespace {
 
@@ -441,6 +806,9 @@ int kx_MakeSurfNUBSApprox(kx_OBJ o, NURBSurface *result) {
         const s_Array *Pu = kx_GetSurfaceUDerivs(o), *Pv = kx_GetSurfaceVDerivs(o),
                       *Puv = kx_GetSurfaceUVDerivs(o);
         if (!P || !Pu || !Pv || !Puv || mu < 1 || mv < 1) return 0;
+        // The Hermite table's lists carry the breaklines (a knuckle between
+        // two nodes of the table): converted from them when they are there.
+        if (hermiteTableAsNUBS(o, result)) return 1;
         const int nu = 2 * mu + 2, nv = 2 * mv + 2;
         const double hu = 1.0 / (3 * mu), hv = 1.0 / (3 * mv);
         kx_DeallocateNURBSurface(result);

@@ -390,3 +390,29 @@ TEST_F(Fitted, AFitWithItsOwnKnotListTakesNoFormOnOtherKnots) {
 }
 
 } // namespace
+
+namespace {
+
+// A Log-tolerance left at 0 gives a tolerance relative to the base curve's
+// size: the same shape at ten and a thousand times the size fits as it does
+// at its own (not within 1 model unit, which a large shape cannot meet
+// with the count the table allows), and its cache names the tolerance.
+TEST_F(Fitted, ALogToleranceOfZeroScalesWithTheCurve) {
+    for (double k : {1.0, 10.0, 1000.0}) {
+        restart(nullptr);
+        sb.model = model;
+        kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 3 * k, 0.4 * k, 0.2 * k),
+               c = point(model, "c", 3.6 * k, 2.5 * k, 0.9 * k);
+        kx_OBJ la = build(model, "la", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+        kx_OBJ lb = build(model, "lb", "Line", {kx_DEFAULTOBJECT, b, c}, {8, 1});
+        kx_OBJ pc = build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT, la, 0.5, lb, 1.0}, {16, 1}, {2});
+        kx_OBJ f = bfit(pc, 3, 0, 0.0);
+        ASSERT_EQ(kx_ForceValidTable(f), 1) << k << ": " << kx_GetObjectError(f);
+        const NURBSRepCurve *rep = kx_GetCurveNURBSRep(f);
+        ASSERT_NE(rep, nullptr);
+        EXPECT_NEAR(rep->tolerance, 1e-2 * kx_GetObjectSize(pc), 1e-12 * k) << k;
+        EXPECT_LE(rep->rms, rep->tolerance) << k;
+    }
+}
+
+} // namespace

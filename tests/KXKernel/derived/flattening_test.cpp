@@ -679,3 +679,53 @@ TEST_F(Flattening, ShearedBumpMatchesAnOutsideSolution) {
         EXPECT_NEAR(kx::A3(&xy.a, q.i, q.j, 1), q.y, 1e-6) << q.i << " " << q.j;
     }
 }
+
+namespace {
+
+// A DevSurf between two concentric arcs in parallel planes is a frustum of
+// a cone: its pattern is an annular sector whose rulings keep their slant
+// length (about 1000 mm here) and whose rim keeps its length. At the
+// default grid the ExpdSurf lies within the model's tolerance (0.5 mm) of
+// that, or its cache tells how far it misses; the default grid alone left
+// the rulings 10 mm off.
+TEST_F(Flattening, DevelopableFrustumMeetsItsToleranceAtTheDefaultGrid) {
+    const double R1 = 1200, R2 = 400, H = 600, sweep = 160 * M_PI / 180;
+    kx_SetModelTolerance(model, 0, 0.5);
+    auto arc = [&](const char *n, double r, double z) {
+        std::vector<kxtest::Arg> a = {kx_DEFAULTOBJECT};
+        for (int k = 0; k < 3; ++k) {
+            const double t = sweep * k / 2;
+            a.emplace_back(kxtest::point(model, (std::string(n) + std::to_string(k)).c_str(), r * std::cos(t),
+                                         r * std::sin(t), z));
+        }
+        return build(model, n, "Arc", a, {16, 2, 1});
+    };
+    kx_OBJ dev = build(model, "DV", "DevSurf", {arc("A", R1, 0), arc("B", R2, H)}, {24, 1, 4, 1, 0});
+    ASSERT_EQ(devtest::tableError(dev), 0);
+    kx_OBJ e = expd("EX", dev, 1);
+    std::vector<double> t;
+    for (int i = 0; i <= 8; ++i)
+        t.push_back(i / 8.0);
+    const auto p = devtest::surfaceWith(kx_EvalExpdSurf, e, t, t);
+    ASSERT_FALSE(p.empty()) << kx_GetObjectError(e);
+    const double slant = std::hypot(H, R1 - R2), tol = 0.5;
+    // Which end of the pattern is which rail is the pattern's: the rulings
+    // run along u or along v.
+    double alongU = 0, alongV = 0;
+    for (size_t k = 0; k < t.size(); ++k) {
+        alongU = std::max(alongU, std::fabs(devtest::dist(p[0][k], p[8][k]) - slant));
+        alongV = std::max(alongV, std::fabs(devtest::dist(p[k][0], p[k][8]) - slant));
+    }
+    const double worst = std::min(alongU, alongV);
+    const NURBSRepSurface *rep = kx_GetSurfNURBSRep(e);
+    ASSERT_NE(rep, nullptr);
+    if (rep->maxDev[0] <= tol)
+        EXPECT_LE(worst, 2 * tol) << "ruling lengths, tolerance " << tol;
+    else
+        EXPECT_GE(rep->maxDev[0], 0.5 * worst) << "the miss is told";
+    // The grid is refined towards the tolerance: far nearer than the
+    // default grid's 10 mm.
+    EXPECT_LE(worst, 4 * tol);
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -532,7 +533,8 @@ TEST_F(IgesWriter, ParameterSpaceTrimCurvesFollowTheNubsSwitchAndTheTolerance) {
             if (s.knots[i] == s.knots[i + 1] && s.knots[i] > s.knots[0]) ++n;
         return n;
     };
-    const Spline126 nubs = uvCurve(1, 1e-6);
+    // The Hermite chain where it lies within the tolerance.
+    const Spline126 nubs = uvCurve(1, 1e-2);
     EXPECT_GT(repeatedKnots(nubs), 0);
     const Spline126 fine = uvCurve(0, 1e-7), loose = uvCurve(0, 1e-2);
 
@@ -698,6 +700,228 @@ TEST_F(IgesWriter, ATurnedSurfaceIsNotTheBaseOfATrimmedSurface) {
         EXPECT_NEAR(read.v[1] / read.v[0], own.v[1] / own.v[0], 0.05) << "centroid x, " << order[0] << " first";
         kx_DestroyModel(back);
     }
+}
+
+} // namespace
+
+namespace {
+
+kx_OBJ firstTrimSurf(kx_MODEL m, int skip) {
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF && skip-- == 0) return o;
+    return nullptr;
+}
+
+// A trimmed surface's 144 takes its normal from its base's Su x Sv: turned
+// by its own orientation flag, or in a mirror image, it reads back with its
+// normal on the model's side (a point above it keeps the sign of its
+// clearance), over the same part of the base (the same area).
+TEST_F(IgesWriter, TrimmedSurfacesReadBackWithTheirNormalsOnTheModelsSide) {
+    struct Case {
+        int orient;
+        int symmetricY;
+    };
+    for (const Case k : {Case{1, 0}, Case{0, 1}, Case{1, 1}}) {
+        restart(nullptr);
+        for (const char *r :
+             {"AbsPoint a 1 1 / 0 0 1 ;", "AbsPoint b 1 1 / 2 0 1.2 ;", "AbsPoint c 1 1 / 0 3 0.9 ;",
+              "AbsPoint d 1 1 / 2 3 1 ;", "BSurf bs 1 1 2x1 2x1 0 / 1 1 2 { a b c d } ;",
+              "AbsMagnet k1 1 1 / bs 0.1 0.1 ;", "AbsMagnet k2 1 1 / bs 0.45 0.1 ;",
+              "AbsMagnet k3 1 1 / bs 0.45 0.9 ;", "AbsMagnet k4 1 1 / bs 0.1 0.9 ;",
+              "LineSnake f1 1 1 8x1 / * k1 k2 ;", "LineSnake f2 1 1 8x1 / * k2 k3 ;",
+              "LineSnake f3 1 1 8x1 / * k3 k4 ;", "LineSnake f4 1 1 8x1 / * k4 k1 ;",
+              "TrimSurf side 1 3 8x1 8x1 0 / 1 300 bs { f1 f2 f3 f4 } ;"})
+            make(r);
+        kx_OBJ side = kx_GetObjectFromName(model, "side");
+        kx_SetObjectOrient(side, k.orient);
+        kx_SetModelSymmetry(model, 1, 0, k.symmetricY, 0, 0, 0);
+        const double q[3] = {0.6, 1.5, 5.0}, mirrored[3] = {0.6, -1.5, 5.0};
+        double own = 0;
+        ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, q, side, &own), 1);
+        ASSERT_NEAR(std::fabs(own), 3.9, 0.2);
+        s_IntegralProps ownProps;
+        ASSERT_EQ(kx_ObjectIntegralProps(side, &ownProps), 1);
+        write({"side"}, 1, k.symmetricY);
+        kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        ASSERT_EQ(kx_ReadIges(dir.file("out.igs").c_str(), back, &opt), 0);
+        SCOPED_TRACE(testing::Message() << "orientation " << k.orient << ", symmetric in y " << k.symmetricY);
+        for (int image = 0; image <= k.symmetricY; ++image) {
+            kx_OBJ t = firstTrimSurf(back, image);
+            ASSERT_NE(t, nullptr) << image;
+            double read = 0;
+            ASSERT_EQ(kx_ClearancePointObject(kx_DEFAULTOBJECT, image ? mirrored : q, t, &read), 1);
+            EXPECT_NEAR(read, own, 1e-6) << "image " << image;
+            s_IntegralProps props;
+            ASSERT_EQ(kx_ObjectIntegralProps(t, &props), 1);
+            EXPECT_NEAR(props.v[0], ownProps.v[0], 0.02 * ownProps.v[0]) << "area, image " << image;
+        }
+        kx_DestroyModel(back);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Largest distance between an object of the model and the object read back
+// for it, by their own evaluators at four parameters a table interval (on
+// the nodes and between them, to the edges and poles): u read either way,
+// since a surface turned by its side is written with u reversed.
+double readBackDistance(kx_OBJ own, kx_OBJ back, bool surface) {
+    SDAH one{1, &own};
+    kx_AddModelAccObjs(kx_GetObjectModel(own), &one);
+    double worst = HUGE_VAL;
+    if (surface) {
+        int mu = 0, mv = 0;
+        kx_GetSurfaceTable(own, &mu, &mv);
+        const int nu = 4 * std::max(mu, 1), nv = 4 * std::max(mv, 1);
+        kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL), B(kx_ARRAY_REAL),
+            UR(kx_ARRAY_REAL);
+        kx_Redim(&U, 1, 0, nu);
+        kx_Redim(&UR, 1, 0, nu);
+        kx_Redim(&V, 1, 0, nv);
+        for (int i = 0; i <= nu; ++i) {
+            kx::A1(&U, i) = double(i) / nu;
+            kx::A1(&UR, i) = 1.0 - double(i) / nu;
+        }
+        for (int j = 0; j <= nv; ++j)
+            kx::A1(&V, j) = double(j) / nv;
+        kx_Redim(&R, 3, 0, nu, 0, nv, 1, 3);
+        kx_Redim(&B, 3, 0, nu, 0, nv, 1, 3);
+        if (kx_Surface(own, &U, &V, 0, &R))
+            for (const s_Array *u : {U.get(), UR.get()}) {
+                if (!kx_Surface(back, u, &V, 0, &B)) continue;
+                double d = 0;
+                for (int i = 0; i <= nu; ++i)
+                    for (int j = 0; j <= nv; ++j)
+                        d = std::max(d, std::hypot(kx::A3(&R, i, j, 1) - kx::A3(&B, i, j, 1),
+                                                   kx::A3(&R, i, j, 2) - kx::A3(&B, i, j, 2),
+                                                   kx::A3(&R, i, j, 3) - kx::A3(&B, i, j, 3)));
+                worst = std::min(worst, d);
+            }
+    } else {
+        int n = 0;
+        kx_GetCurveTable(own, &n);
+        const int m = 4 * std::max(n, 1);
+        kx::ScopedArray P(kx_ARRAY_REAL), R(kx_ARRAY_REAL), B(kx_ARRAY_REAL);
+        kx_Redim(&P, 1, 0, m);
+        for (int i = 0; i <= m; ++i)
+            kx::A1(&P, i) = double(i) / m;
+        // A curve is judged by its shape: from each point of the object to
+        // the read-back curve (a fine chain of its points), since a curve
+        // written from its exact form does not carry the object's relabel.
+        const int fine = 16 * m;
+        kx::ScopedArray Q(kx_ARRAY_REAL);
+        kx_Redim(&Q, 1, 0, fine);
+        for (int i = 0; i <= fine; ++i)
+            kx::A1(&Q, i) = double(i) / fine;
+        if (kx_CurveLevel0(own, &P, 0, &R) && kx_CurveLevel0(back, &Q, 0, &B)) {
+            worst = 0;
+            for (int i = 0; i <= m; ++i) {
+                double best = HUGE_VAL;
+                for (int k = 0; k < fine; ++k) {
+                    double a[3], d[3], w[3], dd = 0, t = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        a[c] = kx::A2(&B, k, c + 1);
+                        d[c] = kx::A2(&B, k + 1, c + 1) - a[c];
+                        w[c] = kx::A2(&R, i, c + 1) - a[c];
+                        dd += d[c] * d[c];
+                        t += w[c] * d[c];
+                    }
+                    t = dd > 0 ? std::clamp(t / dd, 0.0, 1.0) : 0.0;
+                    best = std::min(best, std::hypot(w[0] - t * d[0], w[1] - t * d[1], w[2] - t * d[2]));
+                }
+                worst = std::max(worst, best);
+            }
+        }
+    }
+    kx_RemoveModelAccObjs(kx_GetObjectModel(own), &one);
+    return worst;
+}
+
+// Every curve and surface type without an exact NURB form, as the models of
+// the sweep hold them (one object a type), through the IGES writer in
+// metres and in millimetres: read back, it lies within the writer's
+// tolerance of the object at four parameters a table interval, or the
+// writer answers a failure that names the object. Every case that breaks
+// the rule is printed.
+TEST(IgesWriterSweep, FormsWithoutAnExactFormAreWithinTheToleranceOrNamed) {
+    kxtest::SweepModelsScope scope;
+    kxtest::ScratchDir dir;
+    std::vector<std::string> broken;
+    int cases = 0;
+    for (double scale : {1.0, 1000.0}) {
+        std::set<int> seen;
+        for (const std::string &file :
+             kxtest::sweepModelFiles(std::string(KX_TEST_DATA_DIR) + "/../..", KX_TEST_DATA_DIR)) {
+            kx_MODEL m = kxtest::loadSweepModel(file, scale);
+            if (!m) continue;
+            const double tol = 5e-4 * kx_GetModelSize(m);
+            for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+                const int type = kx_GetObjectType(o), cls = kx_GetObjectClass(o);
+                if (seen.count(type)) continue;
+                if ((cls != KX_CLASS_SURFACE && cls != KX_CLASS_CURVE) || type == KX_TYPE_TRIMSURF) continue;
+                if (cls == KX_CLASS_CURVE && kx_GetObjectSubClass(o) != 'c' && kx_GetObjectSubClass(o) != 'l')
+                    continue;
+                if (!kx_ForceValidTable(o) || kx_GetObjectVis(o) < 0) continue;
+                const bool surface = cls == KX_CLASS_SURFACE;
+                NURBSurface s;
+                NURBCurve c;
+                kx_InitializeNURBSurface(&s);
+                kx_InitializeNURBCurve(&c);
+                const int exact =
+                    surface ? kx_IsSurfNURBExact(o, -1.0, &s) : kx_IsCurveNURBExact(o, -1.0, &c);
+                kx_DeallocateNURBSurface(&s);
+                kx_DeallocateNURBCurve(&c);
+                if (exact) continue;
+                seen.insert(type);
+                ++cases;
+                IGESOutputParameters p;
+                kx_InitIGESOutputParameters(&p);
+                p.model = m;
+                SDAH list{1, &o};
+                p.objects = list;
+                const std::string path = dir.file("sweep.igs");
+                p.fileName = path.c_str();
+                p.tolerance = tol;
+                const char *name = kx_GetObjectName(o);
+                std::ostringstream tag;
+                tag << kx_GetTypeName(type) << " " << (name ? name : "?") << " of "
+                    << file.substr(file.rfind('/') + 1) << " at scale " << scale;
+                if (kx_WriteIGES(&p) != 1) {
+                    char why[512] = "";
+                    kx_GetIGESWriteFailure(why, sizeof why);
+                    if (!name || !std::strstr(why, name))
+                        broken.push_back(tag.str() + ": failed without naming it (" + why + ")");
+                    continue;
+                }
+                kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+                tagKX_IGES_IMPORT opt;
+                std::memset(&opt, 0, sizeof opt);
+                opt.typeMask = 0xFFFFFFFFu;
+                kx_OBJ read = nullptr;
+                if (kx_ReadIges(path.c_str(), back, &opt) == 0)
+                    for (kx_OBJ r = kx_GetModelFirstObj(back); r && !read; r = kx_GetObjectNextObj(r))
+                        if (kx_GetObjectClass(r) == cls && kx_ForceValidTable(r)) read = r;
+                const double d = read ? readBackDistance(o, read, surface) : HUGE_VAL;
+                if (!(d <= 1.01 * tol + 1e-9 * kx_GetModelSize(m))) {
+                    std::ostringstream line;
+                    line << tag.str() << ": written, read back " << d << " off, tolerance " << tol;
+                    broken.push_back(line.str());
+                }
+                kx_DestroyModel(back);
+            }
+            kx_DestroyModel(m);
+        }
+    }
+    for (const std::string &b : broken)
+        std::printf("%s\n", b.c_str());
+    std::printf("%d cases, %zu break the rule\n", cases, broken.size());
+    EXPECT_GT(cases, 10);
+    EXPECT_TRUE(broken.empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the breaks of a knot vector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -536,6 +537,73 @@ TEST_F(NurbApproxCurves, CornerOfAnUnevenRationalCurveInBothUnits) {
         EXPECT_NEAR(knots[0][i], knots[1][i], 1e-12) << i;
     EXPECT_EQ(counts[0], counts[1]);
     EXPECT_NEAR(rmsOf[1] / rmsOf[0], 1000.0, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+// A PolyCurve of three lines inside a 5 x 3.5 x 1 box whose first line ends
+// at a tiny parameter: the approximation is judged against the lines
+// between its rows and at the corners. Within the tolerance it answers 0,
+// else 246 with its true distance; never a curve that swings far outside
+// the box (as a fit over the squeezed first piece did).
+TEST_F(NurbApproxCurves, PolyCurveWithASqueezedFirstPiece) {
+    const double pts[4][3] = {{0, 0, 0}, {5, 0.5, 1}, {4.2, 3.5, 0.2}, {0.4, 3.0, 0.9}};
+    for (double k : {1.0, 1000.0})
+        for (double first : {1e-3, 1e-6, 1e-16}) {
+            restart(nullptr);
+            std::vector<kx_OBJ> p;
+            for (int i = 0; i < 4; ++i)
+                p.push_back(kxtest::point(model, ("P" + std::to_string(i)).c_str(), k * pts[i][0],
+                                          k * pts[i][1], k * pts[i][2]));
+            auto L = [&](const char *n, int a) {
+                return build(model, n, "Line", {kx_DEFAULTOBJECT, p[a], p[a + 1]}, {8, 1});
+            };
+            kx_OBJ pc =
+                build(model, "PC", "PolyCurve",
+                      {kx_DEFAULTOBJECT, L("La", 0), first, L("Lb", 1), 0.6, L("Lc", 2), 1.0}, {10, 1}, {3});
+            ASSERT_EQ(kx_ForceValidTable(pc), 1) << kx_GetObjectError(pc);
+            const double tol = 5e-4 * k;
+            Form f;
+            double rms = -1, dev[2] = {0, 0};
+            const int code = kx_MakeCurveNURBApprox(pc, tol, 0, &f.c, &rms, dev);
+            // Distance of each point of the form from the three segments.
+            auto dist = [&](const double *x) {
+                double best = HUGE_VAL;
+                for (int s = 0; s < 3; ++s) {
+                    double d[3], w[3], dd = 0, t = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        d[c] = k * (pts[s + 1][c] - pts[s][c]);
+                        w[c] = x[c] - k * pts[s][c];
+                        dd += d[c] * d[c];
+                        t += w[c] * d[c];
+                    }
+                    t = std::clamp(t / dd, 0.0, 1.0);
+                    best = std::min(best, std::hypot(w[0] - t * d[0], w[1] - t * d[1], w[2] - t * d[2]));
+                }
+                return best;
+            };
+            const std::vector<double> g = evalForm(f.c, 2000);
+            double worst = 0;
+            for (size_t i = 0; i < g.size(); i += 3)
+                worst = std::max(worst, dist(&g[i]));
+            SCOPED_TRACE(testing::Message() << "first piece ends at " << first << ", scale " << k);
+            ASSERT_TRUE(code == 0 || code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) << code;
+            // Far worse than a chord is never the answer: the form stays in
+            // the box of the lines, and its RMS is that of a near miss.
+            double far = 0;
+            for (size_t i = 0; i < g.size(); i += 3)
+                far = std::max(
+                    {far, -g[i], g[i] - 5 * k, -g[i + 1], g[i + 1] - 3.5 * k, -g[i + 2], g[i + 2] - k});
+            EXPECT_LT(far, 0.1 * k);
+            EXPECT_LT(rms, 0.2 * k);
+            // Judged between the rows: 0 only within the tolerance there. A
+            // first piece above the breaks' floor of 1e-8 is cut off by its
+            // break; one below it lies between the end and the first chord.
+            EXPECT_EQ(code, 0);
+            if (code == 0) EXPECT_LE(worst, 1.05 * tol);
+        }
 }
 
 } // namespace

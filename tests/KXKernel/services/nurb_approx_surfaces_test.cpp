@@ -776,3 +776,190 @@ TEST_F(NurbApproxSurfaces, IsoLineThroughACornerOfTheTable) {
             EXPECT_NEAR(kx::A3(&r, i, 0, c), want[i][c - 1], 1e-9) << ts[i] << " " << c;
     kx_DeallocateNURBCurve(&f);
 }
+
+namespace {
+
+// Fixtures on which a fit judged at its table's nodes only passes while it
+// strays between them: a surface of revolution about a tilted axis, the
+// offset of a sphere near its pole and a surface ruled between polylines
+// with a knuckle between two nodes. Each is compared with its closed form
+// at parameters between the nodes, in metres and in millimetres.
+class FitsJudgedBetweenNodes : public NurbApproxSurfaces {
+protected:
+    // The largest of dist(p) over the form's points on a dense grid of
+    // parameters that are not table nodes.
+    template <class D> static double worstOf(const NURBSurface &s, D dist, int n = 97) {
+        const std::vector<double> g = formGrid(s, n);
+        double worst = 0;
+        for (size_t i = 0; i < g.size(); i += 3)
+            worst = std::max(worst, dist(&g[i]));
+        return worst;
+    }
+    // A RevSurf of an arc in a meridian plane of the axis through A along
+    // d, turned from 30 to 250 degrees: its meridian is the circle of
+    // centre (hc, rc) and radius R in (height, radius).
+    struct Rev {
+        double A[3], d[3], hc, rc, R;
+        double dist(const double *x) const {
+            double q[3], h = 0;
+            for (int c = 0; c < 3; ++c) {
+                q[c] = x[c] - A[c];
+                h += q[c] * d[c];
+            }
+            double r2 = 0;
+            for (int c = 0; c < 3; ++c)
+                r2 += (q[c] - h * d[c]) * (q[c] - h * d[c]);
+            return std::fabs(std::hypot(h - hc, std::sqrt(r2) - rc) - R);
+        }
+    };
+    kx_OBJ revSurf(double k, Rev *rev) {
+        const double raw[3] = {0.3, -0.2, 1.0}, len = std::sqrt(0.09 + 0.04 + 1.0);
+        *rev = Rev{{0.5 * k, 0.2 * k, -0.1 * k},
+                   {raw[0] / len, raw[1] / len, raw[2] / len},
+                   1.0 * k,
+                   2.0 * k,
+                   0.8 * k};
+        // e: a unit vector across the axis.
+        double e[3] = {rev->d[2], 0, -rev->d[0]};
+        const double el = std::hypot(e[0], e[2]);
+        e[0] /= el;
+        e[2] /= el;
+        auto at = [&](const char *name, double deg) {
+            const double h = rev->hc + rev->R * std::cos(deg * M_PI / 180),
+                         r = rev->rc + rev->R * std::sin(deg * M_PI / 180);
+            return kxtest::point(model, name, rev->A[0] + h * rev->d[0] + r * e[0],
+                                 rev->A[1] + h * rev->d[1] + r * e[1], rev->A[2] + h * rev->d[2] + r * e[2]);
+        };
+        kx_OBJ g = build(model, "G", "Arc", {kx_DEFAULTOBJECT, at("G0", -60), at("G1", 10), at("G2", 80)},
+                         {8, 1, 1});
+        kx_OBJ a0 = kxtest::point(model, "X0", rev->A[0], rev->A[1], rev->A[2]);
+        kx_OBJ a1 = kxtest::point(model, "X1", rev->A[0] + k * rev->d[0], rev->A[1] + k * rev->d[1],
+                                  rev->A[2] + k * rev->d[2]);
+        kx_OBJ axis = build(model, "AX", "Line", {kx_DEFAULTOBJECT, a0, a1}, {8, 1});
+        return build(model, "RV", "RevSurf", {kx_DEFAULTOBJECT, g, axis, 30.0, 250.0}, {8, 1, 8, 1, 0});
+    }
+};
+
+// A fit that answers 0 lies within its tolerance of the surface between the
+// nodes as well; one that cannot says 246 with its true largest distance.
+TEST_F(FitsJudgedBetweenNodes, RevolvedArcAboutATiltedAxis) {
+    for (double k : {1.0, 1000.0})
+        for (double tol : {5e-4, 5e-5}) {
+            restart(nullptr);
+            sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+            Rev rev;
+            kx_OBJ rs = revSurf(k, &rev);
+            ASSERT_EQ(kx_ForceValidTable(rs), 1) << kx_GetObjectError(rs);
+            Form f;
+            double dev = 0, dn, dt, big[3] = {0, 0, 0};
+            const int code =
+                kx_MakeSurfNURBApprox(rs, 1, tol * k, -4, -4, 128, 128, 0, &f.s, &dev, &dn, &dt, big);
+            const double worst = worstOf(f.s, [&](const double *x) { return rev.dist(x); });
+            if (code == 0) {
+                EXPECT_LE(worst, 1.05 * tol * k) << k << " " << tol;
+            } else {
+                EXPECT_EQ(code, KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) << k << " " << tol;
+                EXPECT_GT(big[0], tol * k) << k << " " << tol;
+            }
+            EXPECT_LE(big[0], 1.5 * std::max(worst, tol * k)) << "the largest distance told";
+        }
+}
+
+// The offset of a sphere octant (a pole at its top edge): the fit is judged
+// up to the pole.
+TEST_F(FitsJudgedBetweenNodes, OffsetOfASphereUpToItsPole) {
+    for (double k : {1.0, 1000.0}) {
+        restart(nullptr);
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+        kx_OBJ sphere = sb->sphereOctant(3.4 * k, 8);
+        kx_OBJ off = build(model, "OF", "OffsetSurf", {sphere, 0.6 * k}, {8, 1, 8, 1, 0});
+        ASSERT_EQ(kx_ForceValidTable(off), 1) << kx_GetObjectError(off);
+        // Which way the offset goes is the kernel's; the radius is one of two.
+        const double tol = 1.7e-3 * k;
+        Form f;
+        double dev = 0, dn, dt, big[3] = {0, 0, 0};
+        const int code = kx_MakeSurfNURBApprox(off, 1, tol, -4, -4, 128, 128, 0, &f.s, &dev, &dn, &dt, big);
+        const std::vector<double> g = formGrid(f.s, 4);
+        const double R = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+        ASSERT_TRUE(std::fabs(R - 4.0 * k) < 0.01 * k || std::fabs(R - 2.8 * k) < 0.01 * k) << R;
+        const double radius = std::fabs(R - 4.0 * k) < 0.01 * k ? 4.0 * k : 2.8 * k;
+        const double worst = worstOf(f.s, [&](const double *x) {
+            return std::fabs(std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) - radius);
+        });
+        if (code == 0)
+            EXPECT_LE(worst, 1.05 * tol) << k;
+        else
+            EXPECT_EQ(code, KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) << k;
+    }
+}
+
+// A surface ruled between two polylines with a corner at u = 0.35, about 8
+// units across: the Hermite conversion keeps the knuckle (a knot of full
+// multiplicity there, the junction on the surface), and the fit is cut
+// there too or says it misses.
+TEST_F(FitsJudgedBetweenNodes, KnuckleBetweenTableNodes) {
+    for (double k : {1.0, 1000.0}) {
+        restart(nullptr);
+        auto P = [&](const char *n, double x, double y, double z) {
+            return kxtest::point(model, n, k * x, k * y, k * z);
+        };
+        auto L = [&](const char *n, kx_OBJ a, kx_OBJ b) {
+            return build(model, n, "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+        };
+        auto leg = [&](const char *n, double z, double lean) {
+            const std::string s(n);
+            kx_OBJ a = P((s + "0").c_str(), 0, 0, z), b = P((s + "1").c_str(), 2.8 + lean, 0.5, z + 0.3),
+                   c = P((s + "2").c_str(), 3.2, 5.7, z - 0.4);
+            return build(
+                model, n, "PolyCurve",
+                {kx_DEFAULTOBJECT, L((s + "a").c_str(), a, b), 0.35, L((s + "b").c_str(), b, c), 1.0}, {8, 1},
+                {2});
+        };
+        kx_OBJ rs = build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, leg("C1", 0, 0), leg("C2", 4.5, 0.7)},
+                          {8, 1, 4, 1, 0});
+        ASSERT_EQ(kx_ForceValidTable(rs), 1) << kx_GetObjectError(rs);
+        // The closed form: (1 - v) C1(u) + v C2(u), each leg straight on
+        // either side of its corner at u = 0.35.
+        const double c1[3][3] = {{0, 0, 0}, {2.8, 0.5, 0.3}, {3.2, 5.7, -0.4}},
+                     c2[3][3] = {{0, 0, 4.5}, {3.5, 0.5, 4.8}, {3.2, 5.7, 4.1}};
+        auto worstOn = [&](const NURBSurface &s) {
+            const int n = 80;
+            const std::vector<double> g = formGrid(s, n);
+            double worst = 0;
+            for (int i = 0; i <= n; ++i)
+                for (int j = 0; j <= n; ++j) {
+                    const double u = double(i) / n, v = double(j) / n;
+                    const int piece = u < 0.35 ? 0 : 1;
+                    const double w = piece == 0 ? u / 0.35 : (u - 0.35) / 0.65;
+                    double e2 = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        const double a = (1 - w) * c1[piece][c] + w * c1[piece + 1][c];
+                        const double b = (1 - w) * c2[piece][c] + w * c2[piece + 1][c];
+                        const double x =
+                            g[(size_t(i) * (n + 1) + size_t(j)) * 3 + size_t(c)] - k * ((1 - v) * a + v * b);
+                        e2 += x * x;
+                    }
+                    worst = std::max(worst, std::sqrt(e2));
+                }
+            return worst;
+        };
+        Form h;
+        ASSERT_EQ(kx_MakeSurfNUBSApprox(rs, &h.s), 1);
+        EXPECT_LT(worstOn(h.s), 1e-6 * k) << "Hermite conversion, " << k;
+        int at = 0;
+        for (int i = 1; i <= h.s.nvu + 4; ++i)
+            at += std::fabs(kx::A1(&h.s.uKnots, i) - 0.35) < 1e-12;
+        EXPECT_EQ(at, 3) << k;
+        Form f;
+        double dev = 0, dn, dt, big[3] = {0, 0, 0};
+        const int code =
+            kx_MakeSurfNURBApprox(rs, 1, 1e-3 * k, -4, -4, 128, 128, 0, &f.s, &dev, &dn, &dt, big);
+        if (code == 0)
+            EXPECT_LT(worstOn(f.s), 1.05e-3 * k) << "fit, " << k;
+        else
+            EXPECT_EQ(code, KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
+        EXPECT_EQ(code, 0) << "cut at the knuckle, the fit meets its tolerance";
+    }
+}
+
+} // namespace

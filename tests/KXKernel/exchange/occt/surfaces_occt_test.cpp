@@ -52,6 +52,17 @@
 
 namespace {
 
+// The surfaces the last STEP export left out, as the writer names them.
+std::string stepFailure() {
+    char why[512] = "";
+    kx_GetSTEPWriteFailure(why, sizeof why);
+    return why;
+}
+
+} // namespace
+
+namespace {
+
 struct OcctFaces {
     std::vector<Handle(Geom_Surface)> surfaces;
     bool clean = false;
@@ -245,7 +256,7 @@ TEST_F(SurfacesOcct, ReadsTheStepFacesWeWriteInEveryImage) {
     for (int symmetric = 0; symmetric <= 1; ++symmetric) {
         kx_SetModelSymmetry(model, symmetric, 0, symmetric, 0, 0, 0);
         const std::string path = dir.file("surfaces.stp");
-        ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, symmetric, 0.0005, 0), 0);
+        ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, symmetric, 0.0005, 0), 0) << stepFailure();
         STEPControl_Reader reader;
         const OcctFaces r = occtFaces(reader, path);
         EXPECT_TRUE(r.clean);
@@ -298,7 +309,7 @@ TEST_F(SurfacesOcct, StepOfAModelInFeetReadsAtItsTrueSize) {
     kx_SetModelUnits(model, 1);
     SDAH list = listOf(model, names);
     const std::string path = dir.file("feet.stp");
-    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005, 0), 0);
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005, 0), 0) << stepFailure();
     kx_RedimSDAH(&list, 0);
     STEPControl_Reader reader;
     const OcctFaces r = occtFaces(reader, path);
@@ -718,7 +729,7 @@ TEST_F(SurfacesOcct, StepSurfacesEvaluateLikeOursAtTheSameParameters) {
     for (kx_OBJ o : objs) ASSERT_NE(o, nullptr);
     const SDAH list{int32_t(objs.size()), objs.data()};
     const std::string path = dir.file("params.stp");
-    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005, 0), 0);
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005, 0), 0) << stepFailure();
     STEPControl_Reader reader;
     const OcctFaces r = occtFaces(reader, path);
     EXPECT_TRUE(r.clean);
@@ -784,7 +795,7 @@ TEST_F(SurfacesOcct, StepOfTheLoftedSweepModelKeepsItsParameters) {
     const SDAH list{int32_t(objs.size()), objs.data()};
     const std::string path = dir.file("lofted.stp");
     const double size = kx_GetModelSize(m);
-    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005 * size, 0), 0);
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005 * size, 0), 0) << stepFailure();
     STEPControl_Reader reader;
     const OcctFaces r = occtFaces(reader, path);
     EXPECT_TRUE(r.clean);
