@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ struct Row {
     // by the solver's own residual): true when it calls an early stop
     // converged, with its result in `what`.
     std::function<bool(std::string &)> calledConverged;
+    // Where the solver's own contract calls its limit a success: the case
+    // is printed, not failed.
+    const char *contract = nullptr;
 };
 
 TEST_F(SolverStops, AStopThatIsNotConvergenceAnswersAsAFailure) {
@@ -195,14 +199,55 @@ TEST_F(SolverStops, AStopThatIsNotConvergenceAnswersAsAFailure) {
              what = "result " + std::to_string(rc);
              return rc == 0;
          }},
+        {"projection onto a surface, judged by its tangential distance (kx_PrjPtOnSf)",
+         [&](std::string &what) {
+             // It stops when its Newton step in (u, v) falls below 1e-6, a
+             // stall that is convergence only where the foot is met: the
+             // vector from the foot to the point must be along the normal.
+             const double q[3] = {1.3, 0.6, 2.0}, tol = 1e-9;
+             double uv[2] = {0.5, 0.5};
+             const int rc = kx_PrjPtOnSf(s, q, tol, uv);
+             what = "result " + std::to_string(rc);
+             if (rc) return false;
+             double S[3], N[3];
+             if (kx_SurfaceNormal(s, uv, S, N) != 0) return what += ", no normal", true;
+             const double d[3] = {q[0] - S[0], q[1] - S[1], q[2] - S[2]};
+             const double dn = d[0] * N[0] + d[1] * N[1] + d[2] * N[2];
+             const double t = std::hypot(d[0] - dn * N[0], d[1] - dn * N[1], d[2] - dn * N[2]);
+             what += ", tangential distance " + std::to_string(t);
+             return t >= tol;
+         }},
+        {"Newton conforming (kx_ConformWithNewtonRaphson)",
+         [&](std::string &what) {
+             // Residuals with no common zero: x1^2 + 1 and x2 - x1.
+             auto fn = [](s_Array *x, s_Array *r) {
+                 kx::A1(r, 1) = kx::A1(x, 1) * kx::A1(x, 1) + 1;
+                 kx::A1(r, 2) = kx::A1(x, 2) - kx::A1(x, 1);
+                 return 1;
+             };
+             Arr x;
+             kx_Redim(&x, 1, 1, 2);
+             kx::A1(&x, 1) = 0.7;
+             kx::A1(&x, 2) = -0.4;
+             int evals = 0;
+             double rms = 0;
+             const int rc = kx_ConformWithNewtonRaphson(fn, 2, &x, &evals, &rms, 0.0, 0.0, nullptr);
+             what = "result " + std::to_string(rc) + ", rms " + std::to_string(rms) + " after " +
+                    std::to_string(evals) + " evaluations";
+             return rc == 0;
+         },
+         "its contract answers 0 at the iteration limit too, with the best point found"},
     };
     int wrong = 0;
     for (const Row &r : rows) {
         std::string what;
-        if (r.calledConverged(what)) {
-            ++wrong;
-            ADD_FAILURE() << r.solver << ": an early stop called converged (" << what << ")";
+        if (!r.calledConverged(what)) continue;
+        if (r.contract) {
+            std::printf("%s: an early stop answers success (%s); %s\n", r.solver, what.c_str(), r.contract);
+            continue;
         }
+        ++wrong;
+        ADD_FAILURE() << r.solver << ": an early stop called converged (" << what << ")";
     }
     EXPECT_EQ(wrong, 0);
 }
