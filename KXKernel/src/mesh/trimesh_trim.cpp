@@ -230,8 +230,9 @@ struct Trimmer {
                 step /= 2;
             }
         }
-        // A facet the walk stepped into through a node is crossed only
-        // where the snake passes inside it or along one of its sides.
+        // A facet the walk stepped into through a node, or stayed in for
+        // less than a quarter of its base step, is crossed only where the
+        // snake passes inside it or along one of its sides.
         // Through a node (or a hair off one) the walk lands in whichever
         // facet of the node's fan the rounding of the snake's point picks,
         // which differs between metres and millimetres; a facet that the
@@ -265,7 +266,7 @@ struct Trimmer {
             }
         }
         for (const auto &v : visits)
-            if (!inside.count(int(v[0])) && throughNode.count(int(v[0])))
+            if (!inside.count(int(v[0])) && (throughNode.count(int(v[0])) || v[2] - v[1] < 0.25 * base))
                 crossBits[size_t(v[0])] &= ~(1u << k);
         // An end of an open snake that lies inside the mesh, off its edge:
         // the facets holding it are not divided by the snake, so no side of

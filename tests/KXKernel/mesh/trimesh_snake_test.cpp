@@ -2484,15 +2484,12 @@ void diagonalHalves(kx_MODEL model, double S) {
 
 } // namespace
 
-// In metres. The walk along the snake stepped from the node it passes into
-// a facet of the node's fan that the snake only touches there, called it
-// crossed, and the kept side's flood stopped at it: the pieces lost the
-// facets beside the snake's ends (11.5 + 11.5 for 12.5 + 12.5).
-TEST_F(MeshPoints, TrimmedMeshByADiagonalAHairOffItsCornersKeepsHalves) { diagonalHalves(model, 1.0); }
-
-// In millimetres the walk still marks a facet beside the snake's end at
-// (0, 5) crossed that it only touches at a node: a seed below the cut near
-// that end keeps a piece of two squares, and seeds on it fail with 366.
-TEST_F(MeshPoints, DISABLED_TrimmedMeshByADiagonalAHairOffItsCornersKeepsHalvesInMillimetres) {
+// The walk along the snake stepped from the node it passes into a facet of
+// the node's fan that the snake only touches there (another facet in
+// millimetres than in metres), called it crossed, and the kept side's flood
+// stopped at it: the pieces lost the facets beside the snake's ends (11.5 +
+// 11.5 for 12.5 + 12.5), or a seed below the cut kept two squares only.
+TEST_F(MeshPoints, TrimmedMeshByADiagonalAHairOffItsCornersKeepsHalves) {
+    diagonalHalves(model, 1.0);
     diagonalHalves(model, 1000.0);
 }
