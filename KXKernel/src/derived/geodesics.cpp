@@ -28,6 +28,7 @@ using namespace kxi;
 namespace {
 
 constexpr int kMaxIterations = 30;
+constexpr int kMaxRespacings = 12; // relaxations after the first respacing
 constexpr double kProbe = 0.01; // sideways probe of the Jacobian, in intervals
 
 double &col(s_Array *st, int i, int c) { return kx::A3(st, i, 0, c); }
@@ -114,6 +115,20 @@ bool folded(kx_OBJ surface, const s_Array *st, int m) {
     return false;
 }
 
+// The exact points (with the offset along the exact normal) of rows
+// -e..m+e at their (u, v): 0, 1 or 4.
+int exactPoints(kx_OBJ surface, double h, int e, int m, s_Array *st) {
+    for (int i = -e; i <= m + e; ++i) {
+        const double p[2] = {col(st, i, 4), col(st, i, 5)};
+        double S[3], N[3];
+        const int rc = kx_SurfaceNormal(surface, p, S, N);
+        if (rc == 1) return 1;
+        if (rc == 2) return 4;
+        setPoint(st, i, S, N, h);
+    }
+    return 0;
+}
+
 // Respaces the stations by the cumulative chord length of rows 0..m and
 // evaluates the exact points there: 0, 1 or 4.
 int respace(kx_OBJ surface, double h, int e, int m, s_Array *st) {
@@ -136,16 +151,10 @@ int respace(kx_OBJ surface, double h, int e, int m, s_Array *st) {
     kx_Redim(&uv, 3, -e, m + e, 0, 0, 1, 2);
     kx_ResampleTable(m + 1, 2, e, work.data(), &t, &uv);
     for (int i = -e; i <= m + e; ++i) {
-        const double p[2] = {kx::A3(&uv, i, 0, 1), kx::A3(&uv, i, 0, 2)};
-        col(st, i, 4) = p[0];
-        col(st, i, 5) = p[1];
-        double S[3], N[3];
-        const int rc = kx_SurfaceNormal(surface, p, S, N);
-        if (rc == 1) return 1;
-        if (rc == 2) return 4;
-        setPoint(st, i, S, N, h);
+        col(st, i, 4) = kx::A3(&uv, i, 0, 1);
+        col(st, i, 5) = kx::A3(&uv, i, 0, 2);
     }
-    return 0;
+    return exactPoints(surface, h, e, m, st);
 }
 
 } // namespace
@@ -308,7 +317,40 @@ int kx_RelaxGeodesic(kx_OBJ surface, int nu, int nv, const s_Array *normals, dou
         }
         if (const int rr = respace(surface, h, e, m, st)) return rr;
     }
-    if (const int rc = respace(surface, h, e, m, st)) return rc;
+    // The respacing blends (u, v) linearly between stations, which on an
+    // unevenly parameterised surface moves them off the relaxed curve (by
+    // millimetres on a tilted plane at 8 intervals). The stations returned
+    // are the respaced ones, so their own residuals are judged again, with
+    // the normals the relaxation uses; above the tolerance they are relaxed
+    // and respaced once more. Each round moves them less; a table that does
+    // not settle is no convergence.
+    for (int round = 0;; ++round) {
+        if (const int rc = respace(surface, h, e, m, st)) return rc;
+        double worst = 0;
+        KArray nrm;
+        kx_Redim(&nrm, 2, L, U, 1, 3);
+        for (int i = 0; i <= m; ++i) {
+            const double p[2] = {col(st, i, 4), col(st, i, 5)};
+            double S[3], N[3] = {0, 0, 0};
+            if (!kx_SurfacePt(surface, p, S)) return 1;
+            kx_InterpNormalTable(nu, nv, normals, p, N);
+            setPoint(st, i, S, N, h);
+            for (int c = 0; c < 3; ++c)
+                kx::A2(&nrm, i, c + 1) = N[c];
+        }
+        for (int j = 1; j < m; ++j) {
+            double r = 0;
+            if (!residual(j, st, &nrm, &r)) return 5;
+            worst = std::max(worst, std::fabs(r));
+        }
+        if (worst < tol) break;
+        if (round == kMaxRespacings) return 3;
+        const int rc = relax();
+        if (rc) return rc;
+        if (folded(surface, st, m)) return 3;
+    }
+    // Exact points at the stations, as the respacing left them.
+    if (const int rc = exactPoints(surface, h, e, m, st)) return rc;
     *length = polygonLength(st, m);
     return 0;
 }

@@ -35,6 +35,11 @@ struct Objective {
 };
 thread_local Objective ctx;
 
+// A snake's point whose weight of a facet's corner is below this lies on
+// the side opposite that corner (two such weights: at the third corner).
+// Weights are fractions of the facet, so this holds alike in any unit.
+constexpr double kOnSide = 1e-9;
+
 bool snakePoint(kx_OBJ snake, double y, double p[3]) {
     TMLocn l{};
     if (!kx_TMSnakePt(snake, std::fmin(1.0, std::fmax(0.0, y)), 1, nullptr, &l)) return false;
@@ -93,13 +98,16 @@ struct Trimmer {
     std::map<int, Cut> cuts;
     // (link, snake) -> where the snake comes closest to the link
     std::map<std::pair<int, int>, Crossing> crossings;
-    std::set<int> touched;      // links a snake crosses or touches
-    std::set<int> onSnake;      // nodes a snake passes through
+    std::set<int> touched; // links a snake crosses or touches
+    std::set<int> onSnake; // nodes a snake passes through
     // (node, snake) -> the stretch of the snake's parameter over which the
     // walk found it passing the node
     std::map<std::pair<int, int>, std::pair<double, double>> passes;
     std::vector<char> keptNode; // per old node: on the kept side
     std::set<int> innerEnd;     // crossed facets holding an end of a snake inside the mesh
+    // Sides a snake's point was found on away from their ends: the snake
+    // runs along them (or crosses there), so no flood passes them.
+    std::set<int> alongSides;
 
     // The facet of the snake at t; the sides its point lies on are touched.
     // At an end of the snake (t 0 or 1), a side of the mesh's boundary that
@@ -115,13 +123,16 @@ struct Trimmer {
                     touched.insert(I2(&m->tri_sides, l.facet, k));
         int small = 0;
         for (int k = 0; k < 3; ++k)
-            if (l.weights[k] < 1e-9) {
+            if (l.weights[k] < kOnSide) {
                 touched.insert(I2(&m->tri_sides, l.facet, k));
                 ++small;
             }
+        if (small == 1)
+            for (int k = 0; k < 3; ++k)
+                if (l.weights[k] < kOnSide) alongSides.insert(I2(&m->tri_sides, l.facet, k));
         if (small == 2)
             for (int k = 0; k < 3; ++k)
-                if (l.weights[k] >= 1e-9) onSnake.insert(corner(m, l.facet, k));
+                if (l.weights[k] >= kOnSide) onSnake.insert(corner(m, l.facet, k));
         return l.facet;
     }
 
@@ -163,6 +174,14 @@ struct Trimmer {
         int cur = facetAt(s, 0);
         if (!cur) return kx_ReportSupportError(o, s);
         mark(cur, k, 0);
+        // The walk's stays in each facet: (facet, parameter on arrival,
+        // parameter where the next facet was found).
+        std::vector<std::array<double, 3>> visits{{double(cur), 0.0, 1.0}};
+        std::set<int> throughNode; // facets the walk reached through a node
+        auto arrive = [&](int f, double at) {
+            visits.back()[2] = at;
+            visits.push_back({double(f), at, 1.0});
+        };
         int same = 0;
         long steps = 0;
         while (t < 1) {
@@ -192,6 +211,7 @@ struct Trimmer {
                     if (I2(&m->nabors, cur, s) == f) touched.insert(I2(&m->tri_sides, cur, s));
                 cur = f;
                 mark(cur, k, t);
+                arrive(cur, t);
                 step = base;
             } else if (step < 0.001 && kx_DoTrianglesShareNode(m, cur, f, shared)) {
                 // Through a node: the sides at that node are touched, and
@@ -202,12 +222,52 @@ struct Trimmer {
                 touchSidesAt(f, shared[1]);
                 cur = f;
                 mark(cur, k, t);
+                arrive(cur, t);
+                throughNode.insert(cur);
                 step = base;
             } else {
                 t = prevT;
                 step /= 2;
             }
         }
+        // A facet the walk stepped into through a node, or stayed in for
+        // less than a quarter of its base step, is crossed only where the
+        // snake passes inside it or along one of its sides.
+        // Through a node (or a hair off one) the walk lands in whichever
+        // facet of the node's fan the rounding of the snake's point picks,
+        // which differs between metres and millimetres; a facet that the
+        // snake only touches at the node lies on one side of the cut and is
+        // kept or dropped whole like any other. At a node means two weights
+        // of the snake's point below the relative tolerance that puts a
+        // point on a side. The walk finds a facet at some point of the snake's stay in it,
+        // not where the snake enters, so the stay is looked for from the
+        // arrival in the facet before (an interior point of a facet is
+        // given in that facet only).
+        std::set<int> inside;
+        for (size_t i = 0; i < visits.size(); ++i) {
+            const int f = int(visits[i][0]);
+            if (inside.count(f)) continue;
+            const double from = i ? visits[i - 1][1] : 0.0, to = visits[i][2];
+            for (int q = 0; q <= 32; ++q) {
+                const double t = from + (to - from) * q / 32;
+                TMLocn l{};
+                if (!kx_TMSnakePt(s, t, 1, nullptr, &l) || l.facet < 1 || l.facet > m->ntris) continue;
+                int small = 0, side = 0;
+                for (int c = 0; c < 3; ++c)
+                    if (l.weights[c] < kOnSide) {
+                        ++small;
+                        side = c;
+                    }
+                if (small == 1) alongSides.insert(I2(&m->tri_sides, l.facet, side));
+                if (l.facet == f && small < 2) {
+                    inside.insert(f);
+                    break;
+                }
+            }
+        }
+        for (const auto &v : visits)
+            if (!inside.count(int(v[0])) && (throughNode.count(int(v[0])) || v[2] - v[1] < 0.25 * base))
+                crossBits[size_t(v[0])] &= ~(1u << k);
         // An end of an open snake that lies inside the mesh, off its edge:
         // the facets holding it are not divided by the snake, so no side of
         // theirs tells which side of the snake its far corner is on.
@@ -822,7 +882,8 @@ struct Trimmer {
                 region[f] = ++counter;
                 for (int s = 2; s >= 0; --s) {
                     const int g = I2(&m->nabors, f, s);
-                    if (g && !crossBits[g] && !region[g]) stack.push_back(g);
+                    if (g && !crossBits[g] && !region[g] && !alongSides.count(I2(&m->tri_sides, f, s)))
+                        stack.push_back(g);
                 }
             }
         }

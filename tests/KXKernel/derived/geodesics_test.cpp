@@ -357,6 +357,42 @@ TEST_F(Geodesics, OnAnUnevenPlaneTheStationsDoNotFold) {
     }
 }
 
+// The same planes with the tolerance at 1e-8: the stations returned are
+// judged by the relaxation's own residual (h times the polygon's geodesic
+// curvature at each inner station, here |a x b| / h^2 with the plane's
+// normal), and on a plane that makes them the straight segment. The
+// respacing after the relaxation blended (u, v) between stations and left
+// them 5 mm off the segment with residuals of 3e-2, called converged.
+TEST_F(Geodesics, OnAnUnevenPlaneTheReturnedStationsMeetTheTolerance) {
+    for (double S : {1.0, 1000.0})
+        for (double a : {0.1, 3.9}) {
+            SCOPED_TRACE(testing::Message() << S << " " << a);
+            kxtest::Net pts;
+            for (double y : {0.0, 1.0, 2.0})
+                for (double x : {0.0, a, 4.0})
+                    pts.push_back({S * x, S * y, S * (0.5 * x + 0.3 * y)});
+            kx_OBJ s = sb.bsurf(pts, 3, 2, 2, 8);
+            kx_OBJ g = geo({magnet(s, 0.1, 0.1), magnet(s, 0.1, 0.9), magnet(s, 0.9, 0.3)}, 0.0, -8, 8);
+            const auto p = points(g, 8);
+            ASSERT_EQ(p.size(), 9u) << kx_GetObjectError(g);
+            EXPECT_EQ(kx_GetObjectError(g), 0);
+            const P3 A = p.front(), B = p.back();
+            const double d[3] = {B.x - A.x, B.y - A.y, B.z - A.z}, L = dist(A, B);
+            for (size_t i = 0; i < p.size(); ++i) {
+                const double q[3] = {p[i].x - A.x, p[i].y - A.y, p[i].z - A.z};
+                const double t = (q[0] * d[0] + q[1] * d[1] + q[2] * d[2]) / (L * L);
+                EXPECT_LT(std::hypot(q[0] - t * d[0], q[1] - t * d[1], q[2] - t * d[2]), 1e-7 * L) << i;
+                if (i == 0 || i == 8) continue;
+                const P3 u = p[i - 1], v = p[i], w = p[i + 1];
+                const double e1[3] = {v.x - u.x, v.y - u.y, v.z - u.z}, e2[3] = {w.x - v.x, w.y - v.y, w.z - v.z};
+                const double h = 0.5 * dist(u, w);
+                const double turn = std::hypot(e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                               e1[0] * e2[1] - e1[1] * e2[0]);
+                EXPECT_LT(turn / (h * h), 1e-8) << i;
+            }
+        }
+}
+
 // A geodesic that turns by a right angle or more between two stations is
 // no fold: half way round the cylinder x^2 + y^2 = r^2 (a half turn as two
 // rational quarters, so the arc is unevenly parameterised), on the circle

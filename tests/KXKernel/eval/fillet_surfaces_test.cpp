@@ -505,3 +505,55 @@ TEST_F(FilletSurfaces, EveryErrorIsReachedByASmallModel) {
 }
 
 } // namespace
+
+namespace {
+
+class FilletScales : public kxtest::KernelTest {};
+
+// A rolling ball between a wall and a curved floor (a trough bent in both
+// directions) in metres, millimetres and at scale 0.05: made at each scale,
+// every row's ends on the two surfaces, r from the ball's centre.
+TEST_F(FilletScales, RollingBallIsMadeAtEveryScale) {
+    int n = 0;
+    kxtest::SurfaceBuilder sb{model};
+    for (double S : {1.0, 1000.0, 0.05}) {
+        SCOPED_TRACE(testing::Message() << "scale " << S);
+        const std::string k = std::to_string(n++);
+        kxtest::Net wallPts, floorPts;
+        for (double z : {-0.5, 2.0})
+            for (double y : {-0.5, 2.5})
+                wallPts.push_back({0.0, S * y, S * z});
+        for (double y : {-0.5, 1.0, 2.5})
+            for (double x : {-0.5, 0.75, 2.0})
+                floorPts.push_back({S * x, S * y, S * (0.2 * (x - 0.75) * (x - 0.75) + 0.1 * (y - 1) * (y - 1) - 0.2)});
+        kx_OBJ wall = sb.bsurf(wallPts, 2, 1, 1, 8);
+        kx_OBJ floor = sb.bsurf(floorPts, 3, 2, 2, 8);
+        kx_OBJ a = point(model, ("A" + k).c_str(), 0, 0, 0), b = point(model, ("B" + k).c_str(), 0, 2 * S, 0);
+        kx_OBJ spine = build(model, ("Sp" + k).c_str(), "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+        // Offsets towards +x from the wall and +z from the floor.
+        int flags = 0;
+        const kx_OBJ surf[2] = {wall, floor};
+        const V3 inside[2] = {{1, 0, 0}, {0, 0, 1}};
+        for (int s = 0; s < 2; ++s) {
+            ASSERT_EQ(kx_ForceValidTable(surf[s]), 1);
+            const V3 nn = kxtest::cross3(kxtest::sub3(node(surf[s], 4, 0), node(surf[s], 0, 0)),
+                                         kxtest::sub3(node(surf[s], 0, 4), node(surf[s], 0, 0)));
+            if (kxtest::dot3(nn, inside[s]) < 0) flags |= 1 << s;
+        }
+        const double r = 0.3 * S;
+        kx_OBJ f = build(model, ("RB" + k).c_str(), "RBFillet",
+                         {kx_DEFAULTOBJECT, spine, wall, floor, r, kx_DEFAULTOBJECT}, {8, 1, 4, 1, 0, flags});
+        ASSERT_EQ(kx_ForceValidTable(f), 1)
+            << kx_GetObjectError(f) << " " << (kx_GetObjectErrorDetails(f) ? kx_GetObjectErrorDetails(f) : "");
+        for (int i = 0; i <= 8; ++i) {
+            // The wall's contact is the centre moved r back along x.
+            const V3 w = node(f, i, 0), fl = node(f, i, 4), mid = node(f, i, 2);
+            EXPECT_NEAR(w[0], 0, 1e-6 * S);
+            const V3 c = {w[0] + r, w[1], w[2]};
+            EXPECT_NEAR(std::sqrt(kxtest::dot3(kxtest::sub3(fl, c), kxtest::sub3(fl, c))), r, 1e-4 * S);
+            EXPECT_NEAR(std::sqrt(kxtest::dot3(kxtest::sub3(mid, c), kxtest::sub3(mid, c))), r, 1e-4 * S);
+        }
+    }
+}
+
+} // namespace

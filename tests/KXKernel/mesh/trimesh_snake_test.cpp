@@ -2286,3 +2286,210 @@ TEST_F(MeshPoints, TrimmedMeshAtANodeOrARoundingOffItHasNoSliver) {
         }
     }
 }
+
+namespace {
+
+// A mesh read from a file written from the lists (STL or OBJ), or built in
+// memory: the new mesh object.
+kx_OBJ meshByRoad(kx_MODEL model, const MeshLists &lists, const std::string &road, const std::string &path,
+                  const std::string &name) {
+    if (road == "memory") return ltMesh(model, name.c_str(), lists);
+    if (road == "STL") {
+        TestMesh t(lists);
+        if (t.fill()) return nullptr;
+        FILE *f = std::fopen(path.c_str(), "wb");
+        if (!f) return nullptr;
+        int count = 0;
+        const int rc = kx_WriteTriMeshSTL(&t.m, f, 0, 1e-12, &count);
+        std::fclose(f);
+        if (rc) return nullptr;
+    } else {
+        std::string text;
+        char line[96];
+        for (const auto &n : lists.nodes) {
+            std::snprintf(line, sizeof line, "v %.17g %.17g %.17g\n", n[0], n[1], n[2]);
+            text += line;
+        }
+        for (const auto &f : lists.facets)
+            text +=
+                "f " + std::to_string(f[0]) + " " + std::to_string(f[1]) + " " + std::to_string(f[2]) + "\n";
+        FILE *f = std::fopen(path.c_str(), "w");
+        if (!f) return nullptr;
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    std::vector<kx_OBJ> before;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        before.push_back(o);
+    const int rc = road == "STL" ? kx_ImportSTL(model, path.c_str(), nullptr, 0, 0)
+                                 : kx_ImportOBJ(model, path.c_str(), nullptr, 0, 0);
+    if (rc) return nullptr;
+    kx_OBJ mesh = nullptr;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectClass(o) == KX_CLASS_TRIMESH &&
+            std::find(before.begin(), before.end(), o) == before.end())
+            mesh = o;
+    return mesh;
+}
+
+// Area and area-weighted centroid of a mesh.
+std::array<double, 4> areaAndCentroid(const TriMeshData *d) {
+    std::array<double, 4> r{0, 0, 0, 0};
+    for (int f = 1; f <= d->ntris; ++f) {
+        double a = 0, c[3], n[3];
+        kx_TMDTriAreaCentroidNormal(d, f, &a, c, n);
+        r[0] += a;
+        for (int k = 0; k < 3; ++k)
+            r[size_t(k) + 1] += a * c[k];
+    }
+    for (int k = 1; k <= 3; ++k)
+        r[size_t(k)] /= r[0];
+    return r;
+}
+
+// Every trim of the host by one snake, seeded from every facet in turn (a
+// magnet at the facet's centroid). A seed on a facet that the snake's
+// points lie on may keep nothing; every other seed gives one of two pieces
+// (told apart by area and centroid), the same one for every seed on its
+// side, and the two make up the host: areas summed, and centroids weighted
+// by area the host's (no facet twice, none left out). Returns the two
+// areas (0 where no seed gave a piece).
+std::array<double, 2> trimFromEverySeed(kx_MODEL model, kx_OBJ mesh, kx_OBJ cut, const std::string &tag) {
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    const auto whole = areaAndCentroid(d);
+    const double host = whole[0], size = std::sqrt(host);
+    std::vector<char> onSnake(size_t(d->ntris) + 1, 0);
+    for (int i = 0; i <= 20000; ++i) {
+        TMLocn l{};
+        if (kx_TMSnakePt(cut, i / 20000.0, 1, nullptr, &l) && l.facet >= 1 && l.facet <= d->ntris)
+            onSnake[size_t(l.facet)] = 1;
+    }
+    std::vector<std::array<double, 4>> pieces;
+    for (int f = 1; f <= d->ntris; ++f) {
+        SCOPED_TRACE("seed on facet " + std::to_string(f));
+        kx_OBJ g = build(model, ("S" + tag + "_" + std::to_string(f)).c_str(), "TMAbsMagnet",
+                         {mesh, 1.0 / 3, 1.0 / 3}, {f});
+        kx_OBJ t = build(model, ("T" + tag + "_" + std::to_string(f)).c_str(), "TMTrim1", {cut, g}, {0, 0, 0},
+                         {1, 1});
+        if (!kx_ForceValidTable(t)) {
+            EXPECT_TRUE(onSnake[size_t(f)]) << "error " << kx_GetObjectError(t);
+            continue;
+        }
+        const auto a = areaAndCentroid(kx_GetTriMeshData(t));
+        bool known = false;
+        for (const auto &b : pieces)
+            known = known || (std::fabs(a[0] - b[0]) <= 1e-9 * host &&
+                              std::hypot(a[1] - b[1], a[2] - b[2], a[3] - b[3]) <= 1e-9 * size);
+        if (!known) pieces.push_back(a);
+        EXPECT_LE(pieces.size(), 2u) << "another piece of area " << a[0] << " centroid " << a[1] << " "
+                                     << a[2] << " " << a[3];
+    }
+    EXPECT_EQ(pieces.size(), 2u);
+    if (pieces.size() != 2) return {0, 0};
+    const auto &p = pieces[0], &q = pieces[1];
+    EXPECT_NEAR(p[0] + q[0], host, 1e-9 * host);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_NEAR(p[size_t(k)] * p[0] + q[size_t(k)] * q[0], whole[size_t(k)] * host, 1e-9 * host * size)
+            << k;
+    return {p[0], q[0]};
+}
+
+} // namespace
+
+// The 6 x 5 grid bent to z = a (0.4 sin 0.9 x + 0.15 y^2), read from STL and
+// built in memory, in metres and millimetres, cut by a geodesic snake from
+// (0, 1.3) to (6, 3.9): every seed gives its piece. At a = 1 the piece above
+// the cut seeded at (3.0, 4.8) failed with 366 where the seed at (0.5, 4.6)
+// made it.
+TEST_F(MeshPoints, TrimmedCurvedMeshFromEverySeedGivesComplementaryPieces) {
+    kxtest::TempFolder dir;
+    int n = 0;
+    for (double S : {1.0, 1000.0})
+        for (double amp : {0.2, 1.0})
+            for (const char *road : {"memory", "STL"}) {
+                SCOPED_TRACE(std::string(road) + " scale " + std::to_string(S) + " bent by " +
+                             std::to_string(amp));
+                auto z = [&](double x, double y) {
+                    return S * amp * (0.4 * std::sin(0.9 * x / S) + 0.15 * (y / S) * (y / S));
+                };
+                const std::string k = std::to_string(n++);
+                kx_OBJ mesh = meshByRoad(model, kxtest::gridMesh(6, 5, 6.0 * S, 5.0 * S, z), road,
+                                         dir.path("g" + k + ".stl"), "M" + k);
+                ASSERT_NE(mesh, nullptr);
+                ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+                const TriMeshData *d = kx_GetTriMeshData(mesh);
+                EXPECT_EQ(d->ntris, 60);
+                auto magnetAt = [&](const std::string &name, double x, double y) {
+                    const double p[3] = {x * S, y * S, z(x * S, y * S)};
+                    TMLocn l{};
+                    kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+                    return build(model, (name + k).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
+                                 {l.facet});
+                };
+                kx_OBJ cut = build(model, ("Cut" + k).c_str(), "TMBSnake",
+                                   {kx_DEFAULTOBJECT, magnetAt("E0", 0, 1.3), magnetAt("E1", 6, 3.9)},
+                                   {24, 1, 1, 0}, {2});
+                ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+                for (auto seed : {std::array<double, 2>{0.5, 4.6}, {3.0, 4.8}}) {
+                    kx_OBJ t = build(model, ("Hi" + k + std::to_string(int(seed[0]))).c_str(), "TMTrim1",
+                                     {cut, magnetAt("H" + std::to_string(int(seed[0])), seed[0], seed[1])},
+                                     {0, 0, 0}, {1, 1});
+                    EXPECT_EQ(kx_ForceValidTable(t), 1) << seed[0] << " " << kx_GetObjectError(t);
+                }
+                trimFromEverySeed(model, mesh, cut, k);
+            }
+}
+
+namespace {
+
+// A flat 5 x 5 grid of side 5 S, read from OBJ and built in memory, cut by
+// a geodesic snake from its corner (5, 0) to its corner (0, 5) through the
+// grid's nodes, each end magnet moved a hair of weight off its corner: the
+// two pieces are the halves, 12.5 S^2 each, from every seed.
+void diagonalHalves(kx_MODEL model, double S) {
+    kxtest::TempFolder dir;
+    int n = 0;
+    for (const char *road : {"memory", "OBJ"})
+        for (double off : {0.0, 1e-14, 1e-12, 1e-10, 1e-6}) {
+            SCOPED_TRACE(testing::Message() << road << " scale " << S << " off by " << off);
+            const std::string k = "D" + std::to_string(int(S)) + "_" + std::to_string(n++);
+            kx_OBJ mesh = meshByRoad(model, kxtest::flatGrid(5, 5, 5.0 * S, 5.0 * S), road,
+                                     dir.path(k + ".obj"), "M" + k);
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+            const TriMeshData *d = kx_GetTriMeshData(mesh);
+            // The magnet at a corner node, off it by `off` of weight
+            // towards the facet's next corner.
+            auto cornerMagnet = [&](const std::string &name, double x, double y) {
+                const double p[3] = {x * S, y * S, 0};
+                TMLocn l{};
+                kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+                int c = 0;
+                for (int i = 1; i < 3; ++i)
+                    if (l.weights[i] > l.weights[c]) c = i;
+                double w[3] = {0, 0, 0};
+                w[c] = 1 - off;
+                w[(c + 1) % 3] = off;
+                return build(model, (name + k).c_str(), "TMAbsMagnet", {mesh, w[0], w[1]}, {l.facet});
+            };
+            kx_OBJ cut = build(model, ("Cut" + k).c_str(), "TMBSnake",
+                               {kx_DEFAULTOBJECT, cornerMagnet("E0", 5, 0), cornerMagnet("E1", 0, 5)},
+                               {20, 1, 1, 0}, {2});
+            ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+            const auto a = trimFromEverySeed(model, mesh, cut, k);
+            EXPECT_NEAR(a[0], 12.5 * S * S, 1e-6 * S * S);
+            EXPECT_NEAR(a[1], 12.5 * S * S, 1e-6 * S * S);
+        }
+}
+
+} // namespace
+
+// The walk along the snake stepped from the node it passes into a facet of
+// the node's fan that the snake only touches there (another facet in
+// millimetres than in metres), called it crossed, and the kept side's flood
+// stopped at it: the pieces lost the facets beside the snake's ends (11.5 +
+// 11.5 for 12.5 + 12.5), or a seed below the cut kept two squares only.
+TEST_F(MeshPoints, TrimmedMeshByADiagonalAHairOffItsCornersKeepsHalves) {
+    diagonalHalves(model, 1.0);
+    diagonalHalves(model, 1000.0);
+}
