@@ -1193,7 +1193,8 @@ void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
     }
     int32_t size = 0;
     kx_GetObjectVLListSize(w, list, &size);
-    for (int i = size - 1; i >= 0; --i) kx_RemoveObjectVLListItem(w, list, i);
+    for (int i = size - 1; i >= 0; --i)
+        kx_RemoveObjectVLListItem(w, list, i);
     if (const int e = kx_IsLegalNumSupports(type, m)) {
         m_doc.Host().Beep(kAskWarning);
         m_doc.Host().Ask(QStringLiteral("WARNING: You have selected %1 %2.\nThis will cause geometry error %3:\n")

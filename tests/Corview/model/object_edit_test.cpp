@@ -11,10 +11,10 @@
 #include "document/object_reals.h"
 
 #include <kxkernel/access.h>
-#include <kxkernel/error_codes.h>
 #include <kxkernel/dependency.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/formula.h>
 #include <kxkernel/model.h>
@@ -668,7 +668,8 @@ TEST_F(ObjectEditTest, APickedPointListThatWouldStandOnTheCurveIsRefusedAndTold)
         ASSERT_NE(req, nullptr);
         EXPECT_TRUE(req->several);
         req->supports.clear();
-        for (const char *n : c.picked) req->supports.push_back(Obj(n));
+        for (const char *n : c.picked)
+            req->supports.push_back(Obj(n));
         ui.steps.push_back([](kx_OBJ, int) { return Ok(); });
         const int result = doc->Editor().AcceptSupports();
         EXPECT_EQ(Count(), objects) << c.picked.size();
@@ -677,7 +678,8 @@ TEST_F(ObjectEditTest, APickedPointListThatWouldStandOnTheCurveIsRefusedAndTold)
             EXPECT_EQ(Obj("k"), k);
             const char *was[] = {"a", "b", "c", "d"};
             ASSERT_EQ(kx_NSupports(k), 5);
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(Sup(k, i + 1), Obj(was[i]));
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(Sup(k, i + 1), Obj(was[i]));
             EXPECT_EQ(UndoImages(), images);
             EXPECT_EQ(host.beeps, beeps + 1);
             ASSERT_EQ(host.told.size(), told.size() + 1);
@@ -689,7 +691,8 @@ TEST_F(ObjectEditTest, APickedPointListThatWouldStandOnTheCurveIsRefusedAndTold)
             kx_OBJ now = Obj("k");
             ASSERT_NE(now, nullptr);
             ASSERT_EQ(kx_NSupports(now), 4);
-            for (int i = 0; i < 3; ++i) EXPECT_EQ(Sup(now, i + 1), Obj(c.picked[size_t(i)]));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Sup(now, i + 1), Obj(c.picked[size_t(i)]));
             EXPECT_EQ(Sup(bead, 0), now); // the bead follows the new curve
             EXPECT_EQ(UndoImages(), images + 1);
         }
@@ -726,7 +729,8 @@ TEST_F(ObjectEditTest, APickReplacesTheListOfItsOwnField) {
         PendingEdit *req = doc->Editor().Current();
         ASSERT_NE(req, nullptr);
         req->supports.clear();
-        for (const char *n : c.picked) req->supports.push_back(Obj(n));
+        for (const char *n : c.picked)
+            req->supports.push_back(Obj(n));
         ui.steps.push_back([](kx_OBJ, int) { return Ok(); });
         ASSERT_EQ(doc->Editor().AcceptSupports(), kEditOk) << c.field;
         kx_OBJ tt = Obj("tt");
@@ -739,7 +743,8 @@ TEST_F(ObjectEditTest, APickReplacesTheListOfItsOwnField) {
         std::vector<const char *> all = c.snakes;
         all.insert(all.end(), c.magnets.begin(), c.magnets.end());
         ASSERT_EQ(kx_NSupports(tt), int(all.size())) << c.field;
-        for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(Sup(tt, int(i)), Obj(all[i])) << c.field << " " << i;
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(Sup(tt, int(i)), Obj(all[i])) << c.field << " " << i;
         EXPECT_EQ(kx_VLListSanityCheck(tt), 1);
     }
 }

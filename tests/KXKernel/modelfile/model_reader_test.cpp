@@ -971,7 +971,8 @@ TEST_F(ReaderTest, SingleRecordsThatCloseACycleFailAsTheReaderFailsThem) {
             ASSERT_NE(back, nullptr);
             EXPECT_EQ(writeText(back, places), text) << c.name << " places " << places;
             for (const char *n : c.cycle)
-                EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(back, n)), KX_ERR_CYCLIC_DEPENDENCY) << c.name;
+                EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(back, n)), KX_ERR_CYCLIC_DEPENDENCY)
+                    << c.name;
             kx_DestroyModel(back);
         }
         kx_DestroyModel(m);
