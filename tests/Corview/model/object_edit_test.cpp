@@ -17,8 +17,8 @@
 #include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/formula.h>
-#include <kxkernel/model.h>
 #include <kxkernel/minimise.h>
+#include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
@@ -747,6 +747,40 @@ TEST_F(ObjectEditTest, APickReplacesTheListOfItsOwnField) {
             EXPECT_EQ(Sup(tt, int(i)), Obj(all[i])) << c.field << " " << i;
         EXPECT_EQ(kx_VLListSanityCheck(tt), 1);
     }
+}
+
+// A PolyCurve's curves picked anew: the list of (curve, end value) items is
+// rebuilt with the picked curves, the end values kept for as many curves.
+TEST_F(ObjectEditTest, APickedCurveListRebuildsAPolyCurvesItems) {
+    kx_MODEL m = doc->Model();
+    for (const char *rec : {"Line l1 1 1 4x1 / * a b ;", "Line l2 1 1 4x1 / * b c ;",
+                            "Line l3 1 1 4x1 / * c d ;", "PolyCurve pc 1 1 8x1 / * { l1 0.25 l2 1 } ;"}) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(m, rec, nullptr);
+        ASSERT_NE(o, nullptr) << rec;
+        ASSERT_EQ(kx_GetObjectError(o), 0) << rec;
+    }
+    ui.steps.push_back([](kx_OBJ, int) { return SingleEditOutcome{kEditPickSupports, 0, 0}; });
+    ASSERT_EQ(doc->Editor().EditObject(Obj("pc"), false), kEditPickSupports);
+    PendingEdit *req = doc->Editor().Current();
+    ASSERT_NE(req, nullptr);
+    EXPECT_TRUE(req->several);
+    req->supports = {Obj("l3"), Obj("l1")};
+    ui.steps.push_back([](kx_OBJ, int) { return Ok(); });
+    ASSERT_EQ(doc->Editor().AcceptSupports(), kEditOk);
+    kx_OBJ pc = Obj("pc");
+    ASSERT_NE(pc, nullptr);
+    int32_t n = -1;
+    kx_GetObjectVLListSize(pc, 0, &n);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(kx_NSupports(pc), 3);
+    EXPECT_EQ(Sup(pc, 1), Obj("l3"));
+    EXPECT_EQ(Sup(pc, 2), Obj("l1"));
+    double t0 = 0, t1 = 0;
+    EXPECT_EQ(kx_GetObjectReal(pc, 0, &t0), 0);
+    EXPECT_EQ(kx_GetObjectReal(pc, 1, &t1), 0);
+    EXPECT_EQ(t0, 0.25);
+    EXPECT_EQ(t1, 1.0);
+    EXPECT_EQ(kx_VLListSanityCheck(pc), 1);
 }
 
 TEST_F(ObjectEditTest, PendingRequestForgetsDestroyedObjects) {
