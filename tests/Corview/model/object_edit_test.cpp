@@ -17,8 +17,8 @@
 #include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/formula.h>
-#include <kxkernel/minimise.h>
 #include <kxkernel/model.h>
+#include <kxkernel/minimise.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
