@@ -735,7 +735,7 @@ kx_OBJ ObjectEditor::MakeWorkingCopy(kx_OBJ object) {
     return copy;
 }
 
-void ObjectEditor::ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level) {
+bool ObjectEditor::ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level) {
     kx_MODEL model = kx_GetObjectModel(object);
     const int oldError = kx_GetObjectError(object);
     const QByteArray nick = GetObjectNick(copy).toLatin1();
@@ -762,7 +762,18 @@ void ObjectEditor::ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level) {
         // The remembered supports follow the replacement under the working
         // copy's name, and then the name the copy takes here.
         const QByteArray working = NameOf(copy);
-        kx_ReplaceObject(object, copy, KX_REPLACE_SWAP_PLACE);
+        if (!kx_ReplaceObject(object, copy, KX_REPLACE_SWAP_PLACE)) {
+            // Refused: the copy stands on one of the object's dependents, so
+            // it would stand on itself. The object stays as it was.
+            kx_ObjectDestroy(copy);
+            copy = nullptr;
+            m_doc.Host().Beep(kAskWarning);
+            m_doc.Host().Ask(QStringLiteral("%1 %2 could not be changed:\n%3")
+                                 .arg(TypeName(kx_GetObjectType(object)), NameOf(object),
+                                      GetKernelErrorText(KX_ERR_CYCLIC_DEPENDENCY)),
+                             QString(), kAskWarning);
+            return false;
+        }
         object = copy;
         copy = nullptr;
         kx_SetObjectName(object, nick.constData());
@@ -775,6 +786,7 @@ void ObjectEditor::ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level) {
         const QStringList pieces = remark.split(QLatin1Char('"'), Qt::SkipEmptyParts);
         kx_SetObjectRemark(object, pieces.size() > 1 ? pieces[1].toLatin1().constData() : nullptr);
     }
+    return true;
 }
 
 int ObjectEditor::EditObject(kx_OBJ object, bool creating) {
@@ -873,7 +885,7 @@ int ObjectEditor::Finish(kx_OBJ object, kx_OBJ working, bool creating, int level
         // it when it passes that set's filters.
         if (!m_doc.SupportsSetIsCurrent()) m_doc.GetCurrentSelectionSet()->clear();
     } else if (level > kNoChange) {
-        ApplyWorkingCopy(object, working, level);
+        if (!ApplyWorkingCopy(object, working, level)) return kEditCancel;
     }
     const QString history = QStringLiteral("%1 %2 %3 %4")
                                 .arg(verb, TypeName(kx_GetObjectType(object)), NameOf(object),
@@ -1146,7 +1158,13 @@ void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
     const bool known = req.field >= 0 && req.field < static_cast<int>(lines.size());
     const QString letters = known ? lines[size_t(req.field)].letters : QString();
     const QString label = known ? lines[size_t(req.field)].label : QString();
-    const int members = kx_GetObjectVLListItemSize(w, 0);
+    // The list the field edits: a type may have several (a TMTrim1's snakes,
+    // then its magnets), each opened by its own field.
+    int list = -1;
+    for (int i = 0; i <= req.field && i < static_cast<int>(lines.size()); ++i)
+        list += static_cast<int>(lines[size_t(i)].letters.count(QLatin1Char('(')));
+    list = std::max(list, 0);
+    const int members = kx_GetObjectVLListItemSize(w, list);
     const int m = static_cast<int>(req.supports.size());
     if (kx_NVLLists(type) < 1 || members < 1 || members > 2) {
         // Supports that are no list of items: the field's supports replaced.
@@ -1174,8 +1192,9 @@ void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
         }
     }
     int32_t size = 0;
-    kx_GetObjectVLListSize(w, 0, &size);
-    for (int i = size - 1; i >= 0; --i) kx_RemoveObjectVLListItem(w, 0, i);
+    kx_GetObjectVLListSize(w, list, &size);
+    for (int i = size - 1; i >= 0; --i)
+        kx_RemoveObjectVLListItem(w, list, i);
     if (const int e = kx_IsLegalNumSupports(type, m)) {
         m_doc.Host().Beep(kAskWarning);
         m_doc.Host().Ask(QStringLiteral("WARNING: You have selected %1 %2.\nThis will cause geometry error %3:\n")
@@ -1216,7 +1235,7 @@ void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
         real.value.item.value.real = paired && size_t(i) < reals.size() ? reals[size_t(i)] : 0.0;
         VLListItemMember *both[2] = {&support, &real};
         const SDAVLListItemMembers item{members, both};
-        kx_SetObjectVLListItem(w, 0, i, &item);
+        kx_SetObjectVLListItem(w, list, i, &item);
     }
 }
 

@@ -128,7 +128,8 @@ public:
     kx_OBJ MakeWorkingCopy(kx_OBJ object);
     // After kDefinitionChanged the object is the former copy and the copy
     // handle is null.
-    void ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level);
+    // false when the kernel refused the change (the object is left as it was)
+    bool ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level);
 
     // Support picking: the pending edits, newest last.
     const std::vector<std::unique_ptr<PendingEdit>> &Pending() const { return m_pending; }

@@ -29,12 +29,26 @@ thread_local bool mirroredMoves = false;
 MirroredSupportMoves::MirroredSupportMoves() : was_(mirroredMoves) { mirroredMoves = true; }
 MirroredSupportMoves::~MirroredSupportMoves() { mirroredMoves = was_; }
 
+namespace {
+// Set once a support was stored before its dependent link: an object's
+// dependents may then lag behind what stands on it.
+std::atomic<bool> linksMayLag{false};
+} // namespace
+
+void noteSupportStoredUnlinked(kx_OBJ o, kx_OBJ support) {
+    if (!o || !support || kx_IsSystemObject(support) || linksMayLag.load(std::memory_order_relaxed)) return;
+    for (int i = 0; i < support->deps.count; ++i)
+        if (support->deps.data[i] == o) return;
+    linksMayLag.store(true, std::memory_order_relaxed);
+}
+
 int supportCycleRefusal(kx_OBJ o, kx_OBJ support) {
     if (!o || !support || kx_IsSystemObject(o) || kx_IsSystemObject(support)) return 0;
     if (support == o) return KX_ERR_CYCLIC_DEPENDENCY;
     // Only an object that something stands on can be reached from a support
-    // (every support lists its dependents).
-    if (mirroredMoves || o->deps.count == 0) return 0;
+    // (every support lists its dependents, unless a caller has yet to move
+    // the links of a support it stored).
+    if (mirroredMoves || (o->deps.count == 0 && !linksMayLag.load(std::memory_order_relaxed))) return 0;
     return kx_IsAncestor(support, o) ? KX_ERR_CYCLIC_DEPENDENCY : 0;
 }
 

@@ -74,6 +74,11 @@ private:
 // none. Every road that puts a support into an object asks it first.
 int supportCycleRefusal(kx_OBJ o, kx_OBJ support);
 
+// Notes a support stored without its dependent link (the roads whose
+// callers move the links themselves): from then on supportCycleRefusal no
+// longer takes an object without dependents for one nothing stands on.
+void noteSupportStoredUnlinked(kx_OBJ o, kx_OBJ support);
+
 // While one lives on its thread, supportCycleRefusal looks for no cycle: for
 // the kernel's own moves of copies onto copies made together, which mirror
 // the supports of their originals (a walk a move would cost a deep chain of

@@ -733,6 +733,7 @@ int kx_SetObjectUnrealSup(kx_OBJ o, int n, kx_OBJ support) {
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     o->sups.items[index] = it;
     kxi::recountSdars(&o->sups, itemCount(&o->sups));
+    kxi::noteSupportStoredUnlinked(o, support);
     return 0;
 }
 
@@ -744,6 +745,7 @@ int kx_SetObjectSup(kx_OBJ o, int n, kx_OBJ support) {
         kxi::undoLogObjectChange(o, kxi::kUndoSupports);
         o->sups.items[i] = it;
         kxi::recountSdars(&o->sups, itemCount(&o->sups));
+        kxi::noteSupportStoredUnlinked(o, support);
         return 0;
     }
     // Appending: the support gains this object as a dependent, so supports

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
@@ -105,6 +106,28 @@ void checkCycles(Reader &r) {
     }
     for (kx_OBJ o = m->first; o; o = o->next)
         kx_ResetObjectWalkFlags(o, 0);
+}
+
+// A single record closes a cycle when the placeholder it claims, or its own
+// name, stands among its supports: it and every object on the cycle through
+// it fail as the whole model's check fails them.
+void checkCycleThrough(Reader &r, kx_OBJ o) {
+    if (!o || !kx_IsAncestor(o, o)) return;
+    SDAH above{0, nullptr};
+    kx_GetAllSupports(o, &above);
+    std::unordered_set<kx_OBJ> onCycle{o};
+    for (int i = 0; i < above.count; ++i)
+        if (kx_IsAncestor(above.data[i], o)) onCycle.insert(above.data[i]);
+    kx_RedimSDAH(&above, 0);
+    for (kx_OBJ x = r.model->first; x; x = x->next) {
+        if (!onCycle.count(x)) continue;
+        r.report(0, KX_ERR_CYCLIC_DEPENDENCY, -1, x->name, kx_GetTypeName(x->type), nullptr, -1);
+        if (!kx_HasSyntaxError(x)) {
+            const std::string text = objectSyntax(x);
+            kxi::replaceRemark(x, text.c_str());
+        }
+        kx_SetObjectError(x, KX_ERR_CYCLIC_DEPENDENCY);
+    }
 }
 
 void takeTolerance(kx_MODEL m) {
@@ -253,6 +276,7 @@ kx_OBJ kx_CreateObjectFromSyntax(kx_MODEL m, const char *text, SDAH *placeholder
     }
     r.lex.release();
     kxr::invalidateChanged(r);
+    kxr::checkCycleThrough(r, o);
     // Placeholders stay in the model; their uses are kept in them so that a
     // later record can check and report them.
     try {

@@ -14,6 +14,7 @@
 #include <kxkernel/dependency.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/formula.h>
 #include <kxkernel/model.h>
@@ -643,6 +644,143 @@ TEST_F(ObjectEditTest, SupportPickSuspendsAndResumesTheEdit) {
     EXPECT_EQ(Sup(line, 0), kx_DEFAULTOBJECT); // the relabel
     EXPECT_EQ(Sup(line, 1), Obj("c"));
     EXPECT_TRUE(kx_GetObjectFormatted(line));
+}
+
+// A BCurve's points edited through a pick: a list without a cycle replaces
+// the curve; one that takes a bead on the curve itself would make the curve
+// stand on itself, which the kernel refuses: the user is told, and the model
+// keeps the curve as it was, without the working copy.
+TEST_F(ObjectEditTest, APickedPointListThatWouldStandOnTheCurveIsRefusedAndTold) {
+    kx_OBJ bead = kx_CreateObjectFromSyntax(doc->Model(), "AbsBead bd 1 1 / k 0.5 ;", nullptr);
+    ASSERT_NE(bead, nullptr);
+    ASSERT_EQ(kx_GetObjectError(bead), 0);
+    struct Case {
+        std::vector<const char *> picked;
+        bool refused;
+    };
+    for (const Case &c : {Case{{"a", "bd", "c", "d"}, true}, Case{{"d", "c", "a"}, false}}) {
+        kx_OBJ k = Obj("k");
+        const int objects = Count(), images = UndoImages(), beeps = host.beeps;
+        const QStringList told = host.told;
+        ui.steps.push_back([](kx_OBJ, int) { return SingleEditOutcome{kEditPickSupports, 0, 1}; });
+        ASSERT_EQ(doc->Editor().EditObject(k, false), kEditPickSupports);
+        PendingEdit *req = doc->Editor().Current();
+        ASSERT_NE(req, nullptr);
+        EXPECT_TRUE(req->several);
+        req->supports.clear();
+        for (const char *n : c.picked)
+            req->supports.push_back(Obj(n));
+        ui.steps.push_back([](kx_OBJ, int) { return Ok(); });
+        const int result = doc->Editor().AcceptSupports();
+        EXPECT_EQ(Count(), objects) << c.picked.size();
+        if (c.refused) {
+            EXPECT_EQ(result, kEditCancel);
+            EXPECT_EQ(Obj("k"), k);
+            const char *was[] = {"a", "b", "c", "d"};
+            ASSERT_EQ(kx_NSupports(k), 5);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(Sup(k, i + 1), Obj(was[i]));
+            EXPECT_EQ(UndoImages(), images);
+            EXPECT_EQ(host.beeps, beeps + 1);
+            ASSERT_EQ(host.told.size(), told.size() + 1);
+            EXPECT_TRUE(host.told.last().startsWith(QStringLiteral("BCurve k could not be changed:\n")))
+                << host.told.last().toStdString();
+            EXPECT_TRUE(host.told.last().endsWith(GetKernelErrorText(KX_ERR_CYCLIC_DEPENDENCY)));
+        } else {
+            EXPECT_EQ(result, kEditOk);
+            kx_OBJ now = Obj("k");
+            ASSERT_NE(now, nullptr);
+            ASSERT_EQ(kx_NSupports(now), 4);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Sup(now, i + 1), Obj(c.picked[size_t(i)]));
+            EXPECT_EQ(Sup(bead, 0), now); // the bead follows the new curve
+            EXPECT_EQ(UndoImages(), images + 1);
+        }
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+            EXPECT_NE(kx_GetObjectName(o)[0], '@') << kx_GetObjectName(o); // no working copy left
+    }
+}
+
+// A TMTrim1 has two lists of supports, its snakes and then its magnets: a
+// pick for either field replaces that list and leaves the other alone.
+TEST_F(ObjectEditTest, APickReplacesTheListOfItsOwnField) {
+    kx_MODEL m = doc->Model();
+    for (const char *rec :
+         {"TriMesh tm 1 1 0 / 0 0 { a b c } { 0 1 2 } { 0 } ;", "TMAbsMagnet g1 1 1 / tm 0 0.2 0.2 ;",
+          "TMAbsMagnet g2 1 1 / tm 0 0.5 0.2 ;", "TMAbsMagnet g3 1 1 / tm 0 0.3 0.4 ;",
+          "TMAbsMagnet g4 1 1 / tm 0 0.2 0.6 ;", "TMBSnake s1 1 1 4x1 / * 2 0 { g1 g2 } ;",
+          "TMBSnake s2 1 1 4x1 / * 2 0 { g2 g3 } ;", "TMTrim1 tt 1 1 0 / 0 0 { s1 } { g3 } ;"}) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(m, rec, nullptr);
+        ASSERT_NE(o, nullptr) << rec;
+        ASSERT_EQ(kx_GetObjectError(o), 0) << rec;
+    }
+    struct Case {
+        int field;
+        std::vector<const char *> picked;
+        std::vector<const char *> snakes, magnets; // the lists after the edit
+    };
+    const Case cases[] = {
+        {3, {"g4", "g1"}, {"s1"}, {"g4", "g1"}},
+        {2, {"s2", "s1"}, {"s2", "s1"}, {"g4", "g1"}},
+    };
+    for (const Case &c : cases) {
+        ui.steps.push_back([f = c.field](kx_OBJ, int) { return SingleEditOutcome{kEditPickSupports, 0, f}; });
+        ASSERT_EQ(doc->Editor().EditObject(Obj("tt"), false), kEditPickSupports);
+        PendingEdit *req = doc->Editor().Current();
+        ASSERT_NE(req, nullptr);
+        req->supports.clear();
+        for (const char *n : c.picked)
+            req->supports.push_back(Obj(n));
+        ui.steps.push_back([](kx_OBJ, int) { return Ok(); });
+        ASSERT_EQ(doc->Editor().AcceptSupports(), kEditOk) << c.field;
+        kx_OBJ tt = Obj("tt");
+        ASSERT_NE(tt, nullptr);
+        int32_t n0 = -1, n1 = -1;
+        kx_GetObjectVLListSize(tt, 0, &n0);
+        kx_GetObjectVLListSize(tt, 1, &n1);
+        ASSERT_EQ(n0, int(c.snakes.size())) << c.field;
+        ASSERT_EQ(n1, int(c.magnets.size())) << c.field;
+        std::vector<const char *> all = c.snakes;
+        all.insert(all.end(), c.magnets.begin(), c.magnets.end());
+        ASSERT_EQ(kx_NSupports(tt), int(all.size())) << c.field;
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(Sup(tt, int(i)), Obj(all[i])) << c.field << " " << i;
+        EXPECT_EQ(kx_VLListSanityCheck(tt), 1);
+    }
+}
+
+// A PolyCurve's curves picked anew: the list of (curve, end value) items is
+// rebuilt with the picked curves, the end values kept for as many curves.
+TEST_F(ObjectEditTest, APickedCurveListRebuildsAPolyCurvesItems) {
+    kx_MODEL m = doc->Model();
+    for (const char *rec : {"Line l1 1 1 4x1 / * a b ;", "Line l2 1 1 4x1 / * b c ;",
+                            "Line l3 1 1 4x1 / * c d ;", "PolyCurve pc 1 1 8x1 / * { l1 0.25 l2 1 } ;"}) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(m, rec, nullptr);
+        ASSERT_NE(o, nullptr) << rec;
+        ASSERT_EQ(kx_GetObjectError(o), 0) << rec;
+    }
+    ui.steps.push_back([](kx_OBJ, int) { return SingleEditOutcome{kEditPickSupports, 0, 0}; });
+    ASSERT_EQ(doc->Editor().EditObject(Obj("pc"), false), kEditPickSupports);
+    PendingEdit *req = doc->Editor().Current();
+    ASSERT_NE(req, nullptr);
+    EXPECT_TRUE(req->several);
+    req->supports = {Obj("l3"), Obj("l1")};
+    ui.steps.push_back([](kx_OBJ, int) { return Ok(); });
+    ASSERT_EQ(doc->Editor().AcceptSupports(), kEditOk);
+    kx_OBJ pc = Obj("pc");
+    ASSERT_NE(pc, nullptr);
+    int32_t n = -1;
+    kx_GetObjectVLListSize(pc, 0, &n);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(kx_NSupports(pc), 3);
+    EXPECT_EQ(Sup(pc, 1), Obj("l3"));
+    EXPECT_EQ(Sup(pc, 2), Obj("l1"));
+    double t0 = 0, t1 = 0;
+    EXPECT_EQ(kx_GetObjectReal(pc, 0, &t0), 0);
+    EXPECT_EQ(kx_GetObjectReal(pc, 1, &t1), 0);
+    EXPECT_EQ(t0, 0.25);
+    EXPECT_EQ(t1, 1.0);
+    EXPECT_EQ(kx_VLListSanityCheck(pc), 1);
 }
 
 TEST_F(ObjectEditTest, PendingRequestForgetsDestroyedObjects) {

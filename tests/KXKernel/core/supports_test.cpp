@@ -629,4 +629,27 @@ TEST_F(Supports, EveryRoadRefusesAWrongClassAndACycle) {
     kx_DestroyModel(back);
 }
 
+// kx_SetObjectSup and kx_SetObjectUnrealSup store a support and leave its
+// dependent link to the caller: before the caller has moved it, an object
+// that something already stands on lists no dependent, and a second store
+// must still see the cycle it would close.
+TEST_F(Supports, ACycleIsRefusedBeforeTheCallerMovesTheLinks) {
+    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0);
+    kx_OBJ r = kxtest::build(model, "r", "RelPoint", {a, 1.0, 2.0, 3.0});
+    kx_OBJ x = kxtest::build(model, "x", "RelPoint", {a, 1.0, 0.0, 0.0});
+    ASSERT_TRUE(r && x);
+    EXPECT_EQ(kx_SetObjectSup(r, 0, x), 0); // r stands on x; x lists no dependent yet
+    EXPECT_EQ(kx_NDependents(x), 0);
+    EXPECT_EQ(kx_SetObjectSup(x, 0, r), KX_ERR_CYCLIC_DEPENDENCY);
+    EXPECT_EQ(kx_SetObjectUnrealSup(x, 0, r), KX_ERR_CYCLIC_DEPENDENCY);
+    s_RealSupItem it{};
+    it.kind = KXRS_SUPPORT;
+    it.value.obj = r;
+    EXPECT_EQ(kx_SetObjectItem(x, 0, &it), KX_ERR_CYCLIC_DEPENDENCY);
+    EXPECT_FALSE(kx_IsAncestor(x, x));
+    kx_OBJ s = nullptr;
+    EXPECT_EQ(kx_GetObjectUnrealSup(x, 0, &s), 0);
+    EXPECT_EQ(s, a);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // error, and the failures of the read itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -923,5 +924,57 @@ TEST_F(ReaderTest, ListSizeTagsReadAlikeInANewModel) {
             EXPECT_EQ(kx_GetObjectError(o), c.code) << text;
         }
         kx_DestroyModel(fresh);
+    }
+}
+
+// A single record that claims a placeholder, or names itself, can close a
+// support cycle: every object of the cycle is then in error 42 with its
+// record as remark, as when a whole model is read, and the model is written
+// and read back the same in either writing mode.
+TEST_F(ReaderTest, SingleRecordsThatCloseACycleFailAsTheReaderFailsThem) {
+    struct Case {
+        const char *name;
+        std::vector<const char *> records;
+        std::vector<const char *> cycle; // the objects in error 42
+    };
+    const Case cases[] = {
+        {"two", {"RelPoint r1 1 1 / p2 1 2 3 ;", "RelPoint p2 1 1 / r1 1 1 1 ;"}, {"r1", "p2"}},
+        {"three",
+         {"AbsPoint base 1 1 / 0 0 0 ;", "RelPoint a 1 1 / c 1 0 0 ;", "RelPoint b 1 1 / a 0 1 0 ;",
+          "Line l 1 1 4x1 / * base b ;", "RelPoint c 1 1 / b 0 0 1 ;"},
+         {"a", "b", "c"}},
+        {"itself", {"RelPoint x 1 1 / x 1 0 0 ;"}, {"x"}},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL m = kx_CreateModel("App", nullptr);
+        ReportLog::all().clear();
+        for (const char *rec : c.records)
+            EXPECT_NE(kx_CreateObjectFromSyntax(m, rec, nullptr), nullptr) << c.name << ": " << rec;
+        kx_OBJ first = nullptr;
+        EXPECT_EQ(kx_CycleExists(m, &first), 1) << c.name;
+        for (const char *n : c.cycle) {
+            kx_OBJ o = kx_GetObjectFromName(m, n);
+            ASSERT_NE(o, nullptr) << c.name << " " << n;
+            EXPECT_EQ(kx_GetObjectError(o), KX_ERR_CYCLIC_DEPENDENCY) << c.name << " " << n;
+            EXPECT_FALSE(kx_ForceValidTable(o)) << c.name << " " << n;
+        }
+        int in42 = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            in42 += kx_GetObjectError(o) == KX_ERR_CYCLIC_DEPENDENCY;
+        EXPECT_EQ(in42, int(c.cycle.size())) << c.name; // nothing off the cycle
+        const std::vector<int> codes = ReportLog::codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), int(KX_ERR_CYCLIC_DEPENDENCY)), int(c.cycle.size()))
+            << c.name << ReportLog::dump();
+        for (int places : {0, 1}) {
+            const std::string text = writeText(m, places);
+            kx_MODEL back = readText(text);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(writeText(back, places), text) << c.name << " places " << places;
+            for (const char *n : c.cycle)
+                EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(back, n)), KX_ERR_CYCLIC_DEPENDENCY)
+                    << c.name;
+            kx_DestroyModel(back);
+        }
+        kx_DestroyModel(m);
     }
 }
