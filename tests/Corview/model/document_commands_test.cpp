@@ -12,6 +12,7 @@
 #include "document/utility_texts.h"
 #include "support/model_fixture.h"
 
+#include <kxkernel/access.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/hydrostatics.h>
@@ -106,6 +107,46 @@ TEST_F(DocumentCommands, CreateLastMakesAnotherOfTheLastType) {
     call.doc = doc;
     EXPECT_TRUE(CommandTable::Program().Run(QStringLiteral("Create/Last"), call));
     EXPECT_EQ(Count(doc->Model()), before + 2);
+}
+
+// A client that sets a curve's supports to none would leave its list empty,
+// which the model text cannot hold ("{ }" reopens in error 13): the change
+// is refused and the curve keeps its points; a new set of points is taken.
+TEST_F(DocumentCommands, SupportsThatWouldEmptyAListAreRefused) {
+    kx_OBJ k = kx_GetObjectFromName(doc->Model(), "k");
+    ASSERT_NE(k, nullptr);
+    auto supports = [](kx_OBJ o) {
+        QStringList names;
+        for (int i = 0; i < kx_NSupports(o); ++i) {
+            kx_OBJ s = nullptr;
+            kx_GetObjectSup(o, i, &s);
+            names << QString::fromLatin1(s ? kx_GetObjectName(s) : "");
+        }
+        return names;
+    };
+    const QStringList before = supports(k);
+    CommandCall call;
+    call.doc = doc;
+    call.quiet = true;
+    // The relabel alone: the fixed part is whole, the list of points empty.
+    call.words = {QVariant::fromValue<void *>(k), QVariantList{QVariant::fromValue<void *>(kx_DEFAULTOBJECT)}};
+    CommandTable::Program().Run(QStringLiteral("KXObject.Supports"), call);
+    EXPECT_EQ(call.error, 12009);
+    EXPECT_EQ(supports(k), before);
+    int32_t size = 0;
+    kx_GetObjectVLListSize(k, 0, &size);
+    EXPECT_EQ(size, 4);
+
+    CommandCall two;
+    two.doc = doc;
+    two.quiet = true;
+    two.words = {QVariant::fromValue<void *>(k),
+                 QVariantList{QVariant::fromValue<void *>(kx_DEFAULTOBJECT),
+                              QVariant::fromValue<void *>(kx_GetObjectFromName(doc->Model(), "d")),
+                              QVariant::fromValue<void *>(kx_GetObjectFromName(doc->Model(), "a"))}};
+    CommandTable::Program().Run(QStringLiteral("KXObject.Supports"), two);
+    EXPECT_EQ(two.error, 0) << two.errorText.toStdString();
+    EXPECT_EQ(supports(k).mid(1), QStringList({QStringLiteral("d"), QStringLiteral("a")}));
 }
 
 // A closed document whose deferred delete comes after its template is gone
