@@ -696,8 +696,13 @@ CGenericEditDlg::FieldEdit CGenericEditDlg::EditDivisions(char code, const QStri
     }
     // The counts are set together: one at a time, a step could pass through a
     // product the kernel refuses and leave a mix of old and new counts.
-    if (keep && kx_SetObjectDivisions(m_object, nd, n) != n)
+    int count = 0;
+    kx_GetObjectDivisions(m_object, nullptr, &count);
+    if (keep && count >= n && kx_SetObjectDivisions(m_object, nd, n) != n)
         return FieldEdit::Refuse(GetKernelErrorText(KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT));
+    if (keep && count < n)
+        for (int i = 0; i < n; ++i)
+            if (const int code = kx_SetObjectInt(m_object, i, nd[i])) return FieldEdit::Refuse(GetKernelErrorText(code));
     return FieldEdit::Changed(kDefinitionChanged);
 }
 
