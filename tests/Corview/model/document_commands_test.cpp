@@ -149,6 +149,32 @@ TEST_F(DocumentCommands, SupportsThatWouldEmptyAListAreRefused) {
     EXPECT_EQ(supports(k).mid(1), QStringList({QStringLiteral("d"), QStringLiteral("a")}));
 }
 
+// A client's record whose name the model text would read back as something
+// else (a number, a formula's function) or not at all makes nothing; a
+// plain name is taken.
+TEST_F(DocumentCommands, AddRefusesNamesTheModelTextCannotCarry) {
+    struct Case {
+        const char *record, *name;
+        int error;
+    } cases[] = {{"AbsPoint 5 12 1 / 0 0 0 ;", "5", 11502},
+                 {"AbsPoint 1e2 12 1 / 0 0 0 ;", "1e2", 11502},
+                 {"AbsPoint ABS 12 1 / 0 0 0 ;", "ABS", 11502},
+                 {"AbsPoint a.b 12 1 / 0 0 0 ;", "a.b", 11502},
+                 {"AbsPoint p5 12 1 / 0 0 0 ;", "p5", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.record);
+        const int before = Count(doc->Model());
+        CommandCall call;
+        call.doc = doc;
+        call.quiet = true;
+        call.words = {QString::fromLatin1(c.record)};
+        CommandTable::Program().Run(QStringLiteral("KXObjects.Add"), call);
+        EXPECT_EQ(call.error, c.error);
+        EXPECT_EQ(kx_GetObjectFromName(doc->Model(), c.name) != nullptr, c.error == 0);
+        EXPECT_EQ(Count(doc->Model()), before + (c.error == 0));
+    }
+}
+
 // A closed document whose deferred delete comes after its template is gone
 // (the program shutting down) must not reach back into the freed list.
 TEST(DocumentList, ADocumentOutlivingItsListFallsBackToTheDefaults) {
