@@ -243,8 +243,20 @@ void SetIntegers(CommandCall &call) {
         if (kx_NIntegers(o) <= 0) return Refuse(call, 12011);
         // Integers past the object's own are not stored.
         const int n = std::min(static_cast<int>(list.size()), kx_NIntegers(o));
-        for (int i = 0; i < n; ++i)
-            kx_SetObjectInt(o, i, list[i].toInt());
+        // A value the kernel refuses (a division product over the limit, a
+        // kind the type lacks, too many contour levels) refuses the whole
+        // change. The divisions go in together, so that no step passes
+        // through a product the kernel refuses.
+        int count = 0, first = 0;
+        kx_GetObjectDivisions(o, nullptr, &count);
+        if (count > 0 && count <= 6 && n >= count) {
+            int32_t d[6] = {0, 0, 0, 0, 0, 0};
+            for (int i = 0; i < count; ++i) d[i] = list[i].toInt();
+            if (kx_SetObjectDivisions(o, d, count) != count) return Refuse(call, 12011);
+            first = count;
+        }
+        for (int i = first; i < n; ++i)
+            if (kx_SetObjectInt(o, i, list[i].toInt()) != 0) return Refuse(call, 12011);
     });
 }
 

@@ -175,6 +175,36 @@ TEST_F(DocumentCommands, AddRefusesNamesTheModelTextCannotCarry) {
     }
 }
 
+// A client's integers that the kernel refuses (a division product over the
+// limit) change nothing and say so; divisions are taken together, so that
+// 16x10000 becomes 10000x16 without passing through a larger product.
+TEST_F(DocumentCommands, IntegersTheKernelRefusesChangeNothing) {
+    kx_OBJ k = kx_GetObjectFromName(doc->Model(), "k");
+    ASSERT_NE(k, nullptr);
+    auto ints = [k] {
+        std::vector<int32_t> v(size_t(kx_NIntegers(k)));
+        for (size_t i = 0; i < v.size(); ++i) kx_GetObjectInt(k, int(i), &v[i]);
+        return v;
+    };
+    const std::vector<int32_t> before = ints();
+    const struct {
+        QVariantList values;
+        int error;
+    } cases[] = {{{1000, 1000}, 12011}, {{16, 10000}, 0}, {{10000, 16}, 0}};
+    for (const auto &c : cases) {
+        CommandCall call;
+        call.doc = doc;
+        call.quiet = true;
+        call.words = {QVariant::fromValue<void *>(k), c.values};
+        CommandTable::Program().Run(QStringLiteral("KXObject.Integers"), call);
+        EXPECT_EQ(call.error, c.error);
+    }
+    std::vector<int32_t> want = before;
+    want[0] = 10000;
+    want[1] = 16;
+    EXPECT_EQ(ints(), want);
+}
+
 // A closed document whose deferred delete comes after its template is gone
 // (the program shutting down) must not reach back into the freed list.
 TEST(DocumentList, ADocumentOutlivingItsListFallsBackToTheDefaults) {
