@@ -132,6 +132,19 @@ using DataSetter = std::function<void(kx_OBJ target, kx_OBJ self, CommandCall &)
 // without the reals it needs, lists out of step with their sizes), is
 // refused before the object itself changes. refusal: the member's error
 // for such a record.
+// The model text holds no empty list ("{ }" reads back as error 13): a
+// change that empties a list of the object could not be saved and opened.
+bool EmptiesAList(kx_OBJ before, kx_OBJ after) {
+    const int lists = kx_NVLLists(kx_GetObjectType(after));
+    for (int j = 0; j < lists; ++j) {
+        int32_t was = 0, now = 0;
+        kx_GetObjectVLListSize(before, j, &was);
+        kx_GetObjectVLListSize(after, j, &now);
+        if (was > 0 && now <= 0) return true;
+    }
+    return false;
+}
+
 bool TrialAccepts(CommandCall &call, kx_OBJ o, const DataSetter &set, int refusal) {
     const int callbacks = kx_SetCallbacksEnabled(0);
     const int suspended = kx_UndoSuspend(1);
@@ -146,7 +159,7 @@ bool TrialAccepts(CommandCall &call, kx_OBJ o, const DataSetter &set, int refusa
         } else if (kx_NRealsAndRealSups(o) > 0 && kx_NRealsAndRealSups(copy) <= 0) {
             Refuse(call, 12010);
             accepted = false;
-        } else if (kx_VLListSanityCheck(o) && !kx_VLListSanityCheck(copy)) {
+        } else if ((kx_VLListSanityCheck(o) && !kx_VLListSanityCheck(copy)) || EmptiesAList(o, copy)) {
             Refuse(call, refusal);
             accepted = false;
         }
@@ -230,8 +243,20 @@ void SetIntegers(CommandCall &call) {
         if (kx_NIntegers(o) <= 0) return Refuse(call, 12011);
         // Integers past the object's own are not stored.
         const int n = std::min(static_cast<int>(list.size()), kx_NIntegers(o));
-        for (int i = 0; i < n; ++i)
-            kx_SetObjectInt(o, i, list[i].toInt());
+        // A value the kernel refuses (a division product over the limit, a
+        // kind the type lacks, too many contour levels) refuses the whole
+        // change. The divisions go in together, so that no step passes
+        // through a product the kernel refuses.
+        int count = 0, first = 0;
+        kx_GetObjectDivisions(o, nullptr, &count);
+        if (count > 0 && count <= 6 && n >= count) {
+            int32_t d[6] = {0, 0, 0, 0, 0, 0};
+            for (int i = 0; i < count; ++i) d[i] = list[i].toInt();
+            if (kx_SetObjectDivisions(o, d, count) != count) return Refuse(call, 12011);
+            first = count;
+        }
+        for (int i = first; i < n; ++i)
+            if (kx_SetObjectInt(o, i, list[i].toInt()) != 0) return Refuse(call, 12011);
     });
 }
 
@@ -414,7 +439,9 @@ void AddObject(CommandCall &call) {
             if (undefined.data[i] && undefined.data[i] != o && kx_NDependents(undefined.data[i]) == 0)
                 kx_ObjectDestroy(undefined.data[i]);
     };
-    if (!o || kx_GetObjectError(o) != 0) {
+    // A name the model text would read back as something else (a number,
+    // a function of a formula) is refused as the reader refuses a bad one.
+    if (!o || kx_GetObjectError(o) != 0 || kx_ValidObjectName(nullptr, kx_GetObjectName(o)) != 0) {
         if (o) kx_ObjectDestroy(o);
         dropPlaceholders();
         kx_RedimSDAH(&undefined, 0);

@@ -8,6 +8,7 @@
 #include "dialogs/type_vis_dlg.h"
 #include "dialogs/variable_dlg.h"
 #include "document/doc_host.h"
+#include "document/error_texts.h"
 #include "document/field_templates.h"
 #include "document/number_fields.h"
 #include "document/object_reals.h"
@@ -693,9 +694,15 @@ CGenericEditDlg::FieldEdit CGenericEditDlg::EditDivisions(char code, const QStri
     } else if (const QString refusal = ConfirmTabulation(n, nd, keep); !refusal.isEmpty()) {
         return FieldEdit::Refuse(refusal);
     }
-    if (keep)
+    // The counts are set together: one at a time, a step could pass through a
+    // product the kernel refuses and leave a mix of old and new counts.
+    int count = 0;
+    kx_GetObjectDivisions(m_object, nullptr, &count);
+    if (keep && count >= n && kx_SetObjectDivisions(m_object, nd, n) != n)
+        return FieldEdit::Refuse(GetKernelErrorText(KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT));
+    if (keep && count < n)
         for (int i = 0; i < n; ++i)
-            kx_SetObjectInt(m_object, i, nd[i]);
+            if (const int code = kx_SetObjectInt(m_object, i, nd[i])) return FieldEdit::Refuse(GetKernelErrorText(code));
     return FieldEdit::Changed(kDefinitionChanged);
 }
 
@@ -1508,6 +1515,14 @@ void CMultipleEditDlg::accept() {
         kx_OBJ o = m_copies[i];
         if (!o) continue;
         auto raise = [this, i](int level) { m_levels[i] = std::max(m_levels[i], level); };
+        // The counts go in together; an object whose tabulation the kernel
+        // refuses keeps its own, and the user is told.
+        auto setDivisions = [this](kx_OBJ obj, int n) {
+            if (kx_SetObjectDivisions(obj, m_div, n) == n) return true;
+            platform::MessageBox(GetKernelErrorText(KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT), windowTitle(),
+                                 platform::MB_OK | platform::MB_ICONWARNING, this);
+            return false;
+        };
         if (m_changed[0] && kx_GetObjectLayer(o) != m_layer) {
             kx_SetObjectLayer(o, m_layer);
             raise(kPropertiesChanged);
@@ -1542,19 +1557,12 @@ void CMultipleEditDlg::accept() {
             int32_t a = 0, b = 0;
             kx_GetObjectInt(o, 0, &a);
             kx_GetObjectInt(o, 1, &b);
-            if (a != m_div[0] || b != m_div[1]) {
-                kx_SetObjectInt(o, 0, m_div[0]);
-                kx_SetObjectInt(o, 1, m_div[1]);
-                raise(kDefinitionChanged);
-            }
+            if ((a != m_div[0] || b != m_div[1]) && setDivisions(o, 2)) raise(kDefinitionChanged);
         }
         if (m_classMix == KX_CLASS_SURFACE) {
             int32_t d[5] = {0, 0, 0, 0, 0};
             for (int k = 0; k < 5; ++k) kx_GetObjectInt(o, k, &d[k]);
-            if (m_changed[4] && !std::equal(d, d + 4, m_div)) {
-                for (int k = 0; k < 4; ++k) kx_SetObjectInt(o, k, m_div[k]);
-                raise(kDefinitionChanged);
-            }
+            if (m_changed[4] && !std::equal(d, d + 4, m_div) && setDivisions(o, 4)) raise(kDefinitionChanged);
             if (m_changed[5] && d[4] != m_orient) {
                 kx_SetObjectInt(o, 4, m_orient);
                 raise(kDefinitionChanged);

@@ -194,6 +194,11 @@ void Create(CommandContext &ctx)
     } else if (ctx.ObjectNamed(ctx.Word(2))) {
         ctx.message = QStringLiteral("Object name:\n'%1'\n is already in use.").arg(Shown(ctx.Word(2)));
         failure = KX_ERR_NAME_IN_USE;
+    } else if (const int nameCode = kx_ValidObjectName(nullptr, ctx.Word(2).c_str()); nameCode != 0) {
+        // A name the model text cannot carry back (a forbidden character,
+        // a number, a function of a formula) makes nothing.
+        ctx.message = QStringLiteral("Invalid object name: %1\n error %2").arg(Shown(ctx.Word(2))).arg(nameCode);
+        failure = nameCode;
     } else {
         // The words after the verb, whichever way the verb was written.
         std::string text = AfterVerb(ctx);

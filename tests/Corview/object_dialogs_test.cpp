@@ -1204,6 +1204,67 @@ TEST_F(ObjectDialogsTest, FieldEditorsOfTheGenericDialog) {
     EXPECT_EQ(UndoImages(doc), images + 1);
 }
 
+// Divisions go in together: 16x10000 -> 10000x16 passes through no larger
+// product on its way, and a set over the kernel's limit is refused in words
+// with the counts left as they were, in one object's dialog and in the
+// multiple edit.
+TEST_F(ObjectDialogsTest, DivisionsAreSetTogetherOrRefusedWhole) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                  "AbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 16x10000 / * 3\n    { a b c d } ;\n"
+                  "BCurve k2 10 1 16x10000 / * 3\n    { d c b a } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const auto divisions = [this](const char *name) {
+        int32_t d[2] = {0, 0};
+        kx_GetObjectInt(Obj(name), 0, &d[0]);
+        kx_GetObjectInt(Obj(name), 1, &d[1]);
+        return std::vector<int32_t>{d[0], d[1]};
+    };
+    const QString overLimit = QStringLiteral("u-divs x u-subd x v-divs x v-subd exceeds limit (160,000).");
+    answer = platform::IDYES;
+    // One curve: swapped counts are taken; 1000x1000 is refused and the
+    // editor comes back, where Cancel keeps 10000x16.
+    doc->Selection() = HandleList{Obj("k")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("10000 16"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(divisions("k"), (std::vector<int32_t>{10000, 16}));
+    messages.clear();
+    doc->Selection() = HandleList{Obj("k")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("1000 1000"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(MessageTexts().contains(overLimit)) << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(divisions("k"), (std::vector<int32_t>{10000, 16}));
+    // Two curves at once: the swap reaches both; over the limit, both keep
+    // their counts and the user is told.
+    doc->Selection() = HandleList{Obj("k"), Obj("k2")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("16 10000"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(divisions("k"), (std::vector<int32_t>{16, 10000}));
+    EXPECT_EQ(divisions("k2"), (std::vector<int32_t>{16, 10000}));
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("10000 16"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(divisions("k"), (std::vector<int32_t>{10000, 16}));
+    EXPECT_EQ(divisions("k2"), (std::vector<int32_t>{10000, 16}));
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("1000 1000"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(MessageTexts().count(overLimit), 2) << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(divisions("k"), (std::vector<int32_t>{10000, 16}));
+    EXPECT_EQ(divisions("k2"), (std::vector<int32_t>{10000, 16}));
+    answer = platform::IDOK;
+}
+
 // A type attribute with a choice list is chosen from the list; a file name
 // comes from the file prompt, which starts at the present name.
 TEST_F(ObjectDialogsTest, TypeChoiceAndFileNameThroughTheirEditors) {

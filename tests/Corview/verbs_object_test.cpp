@@ -107,12 +107,18 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
         {"Create Line l2 10 1 8x1 / * a zz ;", "Object referenced 1 nonexistent support.\nCommand aborted"},
         {"Create Line l3 10 1 8x1 / * yy zz ;", "Object referenced 2 nonexistent supports.\nCommand aborted"},
         {"Create", "<none>"},
+        // Names the model text reads back as something else, or not at all.
+        {"Create AbsPoint 5 12 1 / 0 0 0", "Invalid object name: 5\n error 29"},
+        {"Create AbsPoint 1e2 12 1 / 0 0 0", "Invalid object name: 1e2\n error 29"},
+        {"Create AbsPoint ABS 12 1 / 0 0 0", "Invalid object name: ABS\n error 29"},
+        {"Create AbsPoint a.b 12 1 / 0 0 0", "Invalid object name: a.b\n error 29"},
     };
     for (const Case &c : bad) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(Run(ObjectLayerVerbs(), 29, c.line).result, 0);
         EXPECT_EQ(Reported(), c.reported);
     }
+    for (const char *name : {"5", "1e2", "ABS", "a.b"}) EXPECT_EQ(kx_GetObjectFromName(model, name), nullptr) << name;
     EXPECT_EQ(kx_GetObjectFromName(model, "l2"), nullptr);
     EXPECT_EQ(kx_GetObjectFromName(model, "zz"), nullptr) << "the placeholder goes with the refused object";
     EXPECT_EQ(kx_GetObjectFromName(model, "yy"), nullptr);

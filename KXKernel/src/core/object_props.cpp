@@ -555,6 +555,13 @@ namespace {
 // negative division 48, a negative subdivision 49, a 0 43, and a product of
 // all of them above 160000 54.
 constexpr double kMostDivisionProduct = 160000.0;
+// Levels a contours object may cut (the reader's bound, record_actions.cpp).
+constexpr long long kMostContourLevels = 10000;
+
+bool isContoursType(int type) {
+    return type == KX_TYPE_CONTOURS || type == KX_TYPE_XCONTOURS || type == KX_TYPE_YCONTOURS ||
+           type == KX_TYPE_ZCONTOURS || type == KX_TYPE_CVCONTOURS || type == KX_TYPE_NCONTOURS;
+}
 
 int orientIndex(kx_OBJ o);
 
@@ -592,6 +599,13 @@ int integerRule(const kx_OBJ o, int index, int32_t value) {
         int32_t values[6];
         for (int i = 0; i < count; ++i) values[i] = i == index ? value : o->ints.data[i];
         return divisionProductRule(o, count, values, count);
+    }
+    // The first and last level of a contours object size its loop of cuts
+    // over every surface: the model reader takes at most kMostContourLevels
+    // levels, the other index as it stands.
+    if (isContoursType(o->type) && (index == 0 || index == 1) && o->ints.count >= 2) {
+        const long long other = o->ints.data[1 - index];
+        if (std::llabs(static_cast<long long>(value) - other) + 1 > kMostContourLevels) return KX_ERR_BAD_INTEGER;
     }
     // The orientation of a surface, solid, composite surface or trimesh is
     // read as 0 or 1 only.

@@ -112,6 +112,14 @@ public:
                     return false;
                 }
                 if (c == '\n') break;
+                // A carriage return ends a line as a line feed does; one
+                // before a line feed ends it with it.
+                if (c == '\r') {
+                    const int after = getc_unlocked(f_);
+                    if (after == '\n') ++read_;
+                    else if (after != EOF) ungetc(after, f_);
+                    break;
+                }
                 ++total;
                 if (len < kLineLimit + 1) text[len++] = char(c);
             }
@@ -120,11 +128,6 @@ public:
                 if (!any || failed_) return false;
             }
             countWork(KXW_POINT_FILE_LINES, 1);
-            // A carriage return before the line end belongs to the end.
-            if (len > 0 && len == total && text[len - 1] == '\r') {
-                --len;
-                --total;
-            }
             if (total > kLineLimit) {
                 failed_ = true;
                 return false;

@@ -33,6 +33,15 @@ namespace kxr {
 
 namespace {
 
+// Levels a contours object may cut (the setters hold to it as well,
+// object_props.cpp).
+constexpr long long kMostContourLevels = 10000;
+
+bool isContoursType(int type) {
+    return type == KX_TYPE_CONTOURS || type == KX_TYPE_XCONTOURS || type == KX_TYPE_YCONTOURS ||
+           type == KX_TYPE_ZCONTOURS || type == KX_TYPE_CVCONTOURS || type == KX_TYPE_NCONTOURS;
+}
+
 const char *nz(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
 
 // The bead system objects may stand for a letter that the pattern repeats or
@@ -617,6 +626,11 @@ struct Matcher {
             return true;
         case 'i':
             if (!(v.kind & K_INT)) return err(KX_ERR_BAD_INTEGER, "integer");
+            // A contours object's first and last level size its loop of cuts
+            // over every surface: at most kMostContourLevels levels.
+            if (isContoursType(rec.type) && ints.count == 1 &&
+                std::llabs(static_cast<long long>(v.integer) - ints.data[0]) + 1 > kMostContourLevels)
+                return err(KX_ERR_BAD_INTEGER, "integer");
             must(kx_AppendToSDAI(&ints, v.integer));
             return true;
         case 'g':

@@ -12,6 +12,7 @@
 #include "document/utility_texts.h"
 #include "support/model_fixture.h"
 
+#include <kxkernel/access.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/hydrostatics.h>
@@ -106,6 +107,102 @@ TEST_F(DocumentCommands, CreateLastMakesAnotherOfTheLastType) {
     call.doc = doc;
     EXPECT_TRUE(CommandTable::Program().Run(QStringLiteral("Create/Last"), call));
     EXPECT_EQ(Count(doc->Model()), before + 2);
+}
+
+// A client that sets a curve's supports to none would leave its list empty,
+// which the model text cannot hold ("{ }" reopens in error 13): the change
+// is refused and the curve keeps its points; a new set of points is taken.
+TEST_F(DocumentCommands, SupportsThatWouldEmptyAListAreRefused) {
+    kx_OBJ k = kx_GetObjectFromName(doc->Model(), "k");
+    ASSERT_NE(k, nullptr);
+    auto supports = [](kx_OBJ o) {
+        QStringList names;
+        for (int i = 0; i < kx_NSupports(o); ++i) {
+            kx_OBJ s = nullptr;
+            kx_GetObjectSup(o, i, &s);
+            names << QString::fromLatin1(s ? kx_GetObjectName(s) : "");
+        }
+        return names;
+    };
+    const QStringList before = supports(k);
+    CommandCall call;
+    call.doc = doc;
+    call.quiet = true;
+    // The relabel alone: the fixed part is whole, the list of points empty.
+    call.words = {QVariant::fromValue<void *>(k), QVariantList{QVariant::fromValue<void *>(kx_DEFAULTOBJECT)}};
+    CommandTable::Program().Run(QStringLiteral("KXObject.Supports"), call);
+    EXPECT_EQ(call.error, 12009);
+    EXPECT_EQ(supports(k), before);
+    int32_t size = 0;
+    kx_GetObjectVLListSize(k, 0, &size);
+    EXPECT_EQ(size, 4);
+
+    CommandCall two;
+    two.doc = doc;
+    two.quiet = true;
+    two.words = {QVariant::fromValue<void *>(k),
+                 QVariantList{QVariant::fromValue<void *>(kx_DEFAULTOBJECT),
+                              QVariant::fromValue<void *>(kx_GetObjectFromName(doc->Model(), "d")),
+                              QVariant::fromValue<void *>(kx_GetObjectFromName(doc->Model(), "a"))}};
+    CommandTable::Program().Run(QStringLiteral("KXObject.Supports"), two);
+    EXPECT_EQ(two.error, 0) << two.errorText.toStdString();
+    EXPECT_EQ(supports(k).mid(1), QStringList({QStringLiteral("d"), QStringLiteral("a")}));
+}
+
+// A client's record whose name the model text would read back as something
+// else (a number, a formula's function) or not at all makes nothing; a
+// plain name is taken.
+TEST_F(DocumentCommands, AddRefusesNamesTheModelTextCannotCarry) {
+    struct Case {
+        const char *record, *name;
+        int error;
+    } cases[] = {{"AbsPoint 5 12 1 / 0 0 0 ;", "5", 11502},
+                 {"AbsPoint 1e2 12 1 / 0 0 0 ;", "1e2", 11502},
+                 {"AbsPoint ABS 12 1 / 0 0 0 ;", "ABS", 11502},
+                 {"AbsPoint a.b 12 1 / 0 0 0 ;", "a.b", 11502},
+                 {"AbsPoint p5 12 1 / 0 0 0 ;", "p5", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.record);
+        const int before = Count(doc->Model());
+        CommandCall call;
+        call.doc = doc;
+        call.quiet = true;
+        call.words = {QString::fromLatin1(c.record)};
+        CommandTable::Program().Run(QStringLiteral("KXObjects.Add"), call);
+        EXPECT_EQ(call.error, c.error);
+        EXPECT_EQ(kx_GetObjectFromName(doc->Model(), c.name) != nullptr, c.error == 0);
+        EXPECT_EQ(Count(doc->Model()), before + (c.error == 0));
+    }
+}
+
+// A client's integers that the kernel refuses (a division product over the
+// limit) change nothing and say so; divisions are taken together, so that
+// 16x10000 becomes 10000x16 without passing through a larger product.
+TEST_F(DocumentCommands, IntegersTheKernelRefusesChangeNothing) {
+    kx_OBJ k = kx_GetObjectFromName(doc->Model(), "k");
+    ASSERT_NE(k, nullptr);
+    auto ints = [k] {
+        std::vector<int32_t> v(size_t(kx_NIntegers(k)));
+        for (size_t i = 0; i < v.size(); ++i) kx_GetObjectInt(k, int(i), &v[i]);
+        return v;
+    };
+    const std::vector<int32_t> before = ints();
+    const struct {
+        QVariantList values;
+        int error;
+    } cases[] = {{{1000, 1000}, 12011}, {{16, 10000}, 0}, {{10000, 16}, 0}};
+    for (const auto &c : cases) {
+        CommandCall call;
+        call.doc = doc;
+        call.quiet = true;
+        call.words = {QVariant::fromValue<void *>(k), c.values};
+        CommandTable::Program().Run(QStringLiteral("KXObject.Integers"), call);
+        EXPECT_EQ(call.error, c.error);
+    }
+    std::vector<int32_t> want = before;
+    want[0] = 10000;
+    want[1] = 16;
+    EXPECT_EQ(ints(), want);
 }
 
 // A closed document whose deferred delete comes after its template is gone

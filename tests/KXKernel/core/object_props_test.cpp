@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1130,6 +1131,63 @@ TEST(Compare, PointersByAddressAndDoubles) {
     EXPECT_EQ(d[0], -1.0);
     EXPECT_EQ(d[3], 3.0);
     EXPECT_EQ(kx_CompareDoubles(&d[1], &d[2]), 0);
+}
+
+
+// The first and last level of a contours object size its loop of cuts over
+// every surface: at most 10000 levels are taken, by the setter (with the
+// other index as it stands) and by the reader alike, so a count of INT_MAX
+// cannot reach an evaluation; the bound itself is carried in both modes.
+TEST_F(ObjectProps, ContourLevelsAreBoundedInTheSetterAndTheReader) {
+    for (const char *r : {"AbsPoint a 12 1 / 0 0 0 ;", "AbsPoint b 12 1 / 1 0 0 ;", "AbsPoint c 12 1 / 0 1 1 ;",
+                          "AbsPoint d 12 1 / 1 1 1 ;", "Line l 1 1 4x1 / * a b ;", "Line l2 1 1 4x1 / * c d ;",
+                          "RuledSurf s 1 1 4x1 4x1 0 / * l l2 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    struct Read {
+        const char *record;
+        int error;
+    } reads[] = {{"ZContours z 1 1 / 0 9999 0 1 { s } ;", 0},
+                 {"XContours x 1 1 / 5000 -4999 0 1 { s } ;", 0},
+                 {"YContours y 1 1 / 0 10000 0 1 { s } ;", KX_ERR_BAD_INTEGER},
+                 {"ZContours zm 1 1 / 0 2147483647 0 1 { s } ;", KX_ERR_BAD_INTEGER},
+                 {"Contours c2 1 1 / * -2147483648 0 0 1 { s } ;", KX_ERR_BAD_INTEGER}};
+    for (const Read &r : reads) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(model, r.record, nullptr);
+        ASSERT_NE(o, nullptr) << r.record;
+        EXPECT_EQ(kx_GetObjectError(o), r.error) << r.record;
+        if (r.error) kx_ObjectDestroy(o);
+    }
+    kx_OBJ z = kx_GetObjectFromName(model, "z");
+    ASSERT_NE(z, nullptr);
+    for (const auto [index, value] : {std::pair<int, int32_t>{1, 10000}, {1, INT32_MAX}, {0, -1}, {0, INT32_MIN}}) {
+        EXPECT_EQ(kx_SetObjectInt(z, index, value), KX_ERR_BAD_INTEGER) << index << " " << value;
+        int32_t first = -7, last = -7;
+        kx_GetObjectInt(z, 0, &first);
+        kx_GetObjectInt(z, 1, &last);
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(last, 9999);
+    }
+    // Moving both ends together keeps the count.
+    EXPECT_EQ(kx_SetObjectInt(z, 0, -100), KX_ERR_BAD_INTEGER);
+    EXPECT_EQ(kx_SetObjectInt(z, 1, 9899), 0);
+    EXPECT_EQ(kx_SetObjectInt(z, 0, -100), 0);
+    for (int formatReals = 0; formatReals < 2; ++formatReals) {
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) kx_SetObjectFormatted(o, 1);
+        int rc = 0;
+        kx_MODEL back = kxtest::readText(kxtest::writeText(model, formatReals), &rc);
+        ASSERT_NE(back, nullptr);
+        for (const char *name : {"z", "x"}) {
+            kx_OBJ o = kx_GetObjectFromName(back, name);
+            ASSERT_NE(o, nullptr) << name;
+            EXPECT_EQ(kx_GetObjectError(o), 0) << name << " " << formatReals;
+        }
+        int32_t first = 0, last = 0;
+        kx_GetObjectInt(kx_GetObjectFromName(back, "z"), 0, &first);
+        kx_GetObjectInt(kx_GetObjectFromName(back, "z"), 1, &last);
+        EXPECT_EQ(first, -100);
+        EXPECT_EQ(last, 9899);
+        kx_DestroyModel(back);
+    }
 }
 
 } // namespace

@@ -510,25 +510,33 @@ TEST_F(Tabulated, SpecialAndHugeFilesNamedByAModel) {
 // Numbers are read with a decimal point whatever the process locale (a
 // reader that follows the locale stops at the point under a decimal comma
 // and finds too few values); carriage returns end lines as newlines do,
-// also on a blank line; a last move keeps the pen before it.
+// before a newline or alone (a file of carriage returns alone is no one
+// long line of a single record), also on a blank line; a last move keeps
+// the pen before it.
 TEST_F(Tabulated, PointFileUnderADecimalCommaLocaleWithCarriageReturns) {
-    const std::string path = write("crlf.3DA", "0 1.5 2.25 3\r\n2 4.5 .5 1e1\r\n\r\n0 7 8 -9.75\r\n");
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    struct Restore {
+        std::string saved = std::setlocale(LC_ALL, nullptr);
+        ~Restore() { std::setlocale(LC_ALL, saved.c_str()); }
+    } restore;
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
         GTEST_SKIP() << "no locale with a decimal comma installed";
-    int rc = -1;
-    const auto r = readAll(path, &rc);
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(rc, 0);
-    ASSERT_EQ(r.size(), 3u);
-    const double want[3][3] = {{1.5, 2.25, 3}, {4.5, 0.5, 10}, {7, 8, -9.75}};
-    const int kinds[3] = {0, 1, 0};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(r[size_t(i)].kind, kinds[i]) << i;
-        EXPECT_EQ(r[size_t(i)].pen, 2) << i;
-        EXPECT_EQ(r[size_t(i)].x, want[i][0]) << i;
-        EXPECT_EQ(r[size_t(i)].y, want[i][1]) << i;
-        EXPECT_EQ(r[size_t(i)].z, want[i][2]) << i;
+    for (const std::string end : {"\r\n", "\r", "\n"}) {
+        SCOPED_TRACE(end == "\r\n" ? "CR LF" : end == "\r" ? "CR" : "LF");
+        const std::string path =
+            write("ends.3DA", "0 1.5 2.25 3" + end + "2 4.5 .5 1e1" + end + end + "0 7 8 -9.75" + end);
+        int rc = -1;
+        const auto r = readAll(path, &rc);
+        EXPECT_EQ(rc, 0);
+        ASSERT_EQ(r.size(), 3u);
+        const double want[3][3] = {{1.5, 2.25, 3}, {4.5, 0.5, 10}, {7, 8, -9.75}};
+        const int kinds[3] = {0, 1, 0};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(r[size_t(i)].kind, kinds[i]) << i;
+            EXPECT_EQ(r[size_t(i)].pen, 2) << i;
+            EXPECT_EQ(r[size_t(i)].x, want[i][0]) << i;
+            EXPECT_EQ(r[size_t(i)].y, want[i][1]) << i;
+            EXPECT_EQ(r[size_t(i)].z, want[i][2]) << i;
+        }
     }
 }
 
