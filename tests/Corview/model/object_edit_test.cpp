@@ -523,6 +523,30 @@ TEST_F(ObjectEditTest, AnAppliedCopyIsAModelObject) {
     EXPECT_TRUE(doc->IsSelected(edited));
 }
 
+// A working copy that took a support standing on the edited object (a
+// bead on the curve, as one of the curve's points) cannot replace it: the
+// kernel refuses the cycle, and the object stays as it was, under its name.
+TEST_F(ObjectEditTest, ACopyOnItsOwnDependentDoesNotReplaceTheObject) {
+    SDAH undefined{0, nullptr};
+    kx_OBJ bead = kx_CreateObjectFromSyntax(doc->Model(), "AbsBead e 10 1 / k .5 ;", &undefined);
+    ASSERT_NE(bead, nullptr);
+    kx_OBJ edited = Obj("k");
+    kx_OBJ copy = doc->Editor().MakeWorkingCopy(edited);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(kx_SetObjectUnreal(copy, 1, bead), 0); // the copy has no dependents to refuse it
+    const int objects = Count();
+    doc->Editor().ApplyWorkingCopy(edited, copy, kDefinitionChanged);
+    EXPECT_EQ(edited, Obj("k"));
+    kx_OBJ second = nullptr;
+    kx_GetObjectUnrealSup(Obj("k"), 1, &second);
+    EXPECT_EQ(second, Obj("b"));
+    kx_OBJ where = nullptr;
+    EXPECT_EQ(kx_CycleExists(doc->Model(), &where), 0);
+    EXPECT_NE(copy, nullptr); // left to the caller
+    if (copy) kx_ObjectDestroy(copy);
+    EXPECT_EQ(Count(), objects - 1);
+}
+
 TEST_F(ObjectEditTest, NewNamesCountUpBehindThePrefixAndFromTheLastObject) {
     doc->Selection().clear();
     doc->Editor().SetNamePrefix(QStringLiteral("S"));
