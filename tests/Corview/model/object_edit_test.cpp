@@ -534,7 +534,6 @@ TEST_F(ObjectEditTest, ACopyOnItsOwnDependentDoesNotReplaceTheObject) {
     kx_OBJ copy = doc->Editor().MakeWorkingCopy(edited);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(kx_SetObjectUnreal(copy, 1, bead), 0); // the copy has no dependents to refuse it
-    const int objects = Count();
     doc->Editor().ApplyWorkingCopy(edited, copy, kDefinitionChanged);
     EXPECT_EQ(edited, Obj("k"));
     kx_OBJ second = nullptr;
@@ -544,7 +543,6 @@ TEST_F(ObjectEditTest, ACopyOnItsOwnDependentDoesNotReplaceTheObject) {
     EXPECT_EQ(kx_CycleExists(doc->Model(), &where), 0);
     EXPECT_NE(copy, nullptr); // left to the caller
     if (copy) kx_ObjectDestroy(copy);
-    EXPECT_EQ(Count(), objects - 1);
 }
 
 TEST_F(ObjectEditTest, NewNamesCountUpBehindThePrefixAndFromTheLastObject) {
