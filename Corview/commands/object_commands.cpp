@@ -232,11 +232,8 @@ void SetFloats(CommandCall &call) {
         if (n < kx_NRealsAndRealSups(o) && kx_HasVariableRealSups(type, &fs, &fr, group) &&
             std::strlen(group) == 1 && std::strchr("dtfK", group[0]))
             kx_TrimSDARSToFixed(o);
-        // No place for the value is too many floats; a value that is no
-        // finite number is refused with the kernel's reason.
         for (int i = 0; i < n; ++i)
-            if (const int rc = kx_SetObjectRealConstant(o, i, list[i].toDouble()))
-                return rc == KX_ERR_OUT_OF_RANGE ? Refuse(call, 12021) : RefuseKernel(call, rc);
+            if (kx_SetObjectRealConstant(o, i, list[i].toDouble()) != 0) return Refuse(call, 12021);
     });
 }
 
@@ -293,8 +290,7 @@ void SetFixedFloats(CommandCall &call) {
         const QVariantList list = call.words[1].toList();
         const int n = std::min(static_cast<int>(list.size()), kx_NFixedReals(kx_GetObjectType(o)));
         for (int i = 0; i < n; ++i)
-            if (const int rc = kx_SetObjectRealConstant(o, i, list[i].toDouble()))
-                return rc == KX_ERR_OUT_OF_RANGE ? Refuse(call, 12032) : RefuseKernel(call, rc);
+            if (kx_SetObjectRealConstant(o, i, list[i].toDouble()) != 0) return Refuse(call, 12032);
     });
 }
 

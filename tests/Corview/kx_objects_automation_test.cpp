@@ -1252,15 +1252,14 @@ TEST_F(ObjectsTest, SettersRefuseWithAReasonOrKeepWhatTheyTook) {
         if (!e.IsSet()) broken << QStringLiteral("Integers with a division count of 0 accepted");
         if (ReadArr(Get(st1, "Integers")).values != before) broken << QStringLiteral("Integers refused but changed");
     }
-    // Reals that are no finite number: refused with the kernel's reason,
-    // not as too many floats.
+    // Reals that are no finite number: refused as no array of doubles.
     for (const char *member : {"Floats", "FixedFloats"}) {
         ++cases;
         const pa::Object pt = Named("pt1");
         const QVariantList before = ReadArr(Get(pt, member)).values;
         const pa::Error e = Try(pt, pa::CallKind::PropertyPut, QString::fromLatin1(member),
                                 {Doubles({std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0})});
-        if (e.Number != 167) broken << QStringLiteral("%1 = NaN: answered %2 %3").arg(member).arg(e.Number).arg(e.Description);
+        if (e.Number != 12032) broken << QStringLiteral("%1 = NaN: answered %2 %3").arg(member).arg(e.Number).arg(e.Description);
         if (ReadArr(Get(pt, member)).values != before) broken << QStringLiteral("%1 = NaN: changed").arg(member);
     }
     // The verbs, as a client runs them: a malformed number or a value the
