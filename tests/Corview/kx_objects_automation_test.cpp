@@ -1299,13 +1299,13 @@ TEST_F(ObjectsTest, SupportThatDependsOnTheObjectIsRefusedAsTheKernelDoes) {
 
     const pa::Object st0 = Named("st0");
     const QVariantList before = ReadArr(Get(st0, "Supports")).values;
-    ASSERT_EQ(before.size(), 4);
+    ASSERT_EQ(before.size(), 5); // the relabel, then the four points
     QVariantList cyclic = before;
-    cyclic[2] = Path(Named("bd"));
+    cyclic[3] = Path(Named("bd"));
     for (const char *member : {"Supports", "FixedSupports"}) {
         if (std::string(member) == "FixedSupports" && kx_NFixedSupports(kx_GetObjectType(K("st0"))) < 3) continue;
         const pa::Error refused =
-            Try(st0, pa::CallKind::PropertyPut, QString::fromLatin1(member), {MakeArr("DISPATCH", {1, 4}, cyclic)});
+            Try(st0, pa::CallKind::PropertyPut, QString::fromLatin1(member), {MakeArr("DISPATCH", {1, 5}, cyclic)});
         EXPECT_EQ(refused.Number, 12008) << member;
         EXPECT_EQ(refused.Description, QStringLiteral("AbsBead bd cannot serve as a support for BCurve st0.")) << member;
         EXPECT_EQ(ReadArr(Get(st0, "Supports")).values, before) << member;
@@ -1313,6 +1313,6 @@ TEST_F(ObjectsTest, SupportThatDependsOnTheObjectIsRefusedAsTheKernelDoes) {
     // One more item in the list of the bead's host: refused the same way.
     QVariantList longer = before;
     longer << Path(Named("bd"));
-    EXPECT_EQ(Try(st0, pa::CallKind::PropertyPut, "Supports", {MakeArr("DISPATCH", {1, 5}, longer)}).Number, 12008);
+    EXPECT_EQ(Try(st0, pa::CallKind::PropertyPut, "Supports", {MakeArr("DISPATCH", {1, 6}, longer)}).Number, 12008);
     EXPECT_EQ(ReadArr(Get(st0, "Supports")).values, before);
 }

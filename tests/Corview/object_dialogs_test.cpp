@@ -3434,9 +3434,9 @@ TEST_F(ObjectDialogsTest, RepickedListsAreTakenOrRefusedWhole) {
         {"bc", "Control points", {"d", "c", "b", "a"}, {"a", "b", "be", "d"}, "AbsBead be"},
         {"mc", "Control points", {"d", "c", "b", "a"}, {"a", "me", "c", "d"}, "AbsBead me"},
     };
-    auto supports = [&](kx_OBJ o) {
+    auto supports = [&](kx_OBJ o) { // after the relabel
         std::vector<kx_OBJ> v;
-        for (int i = 0; i < kx_NUnrealSupports(o); ++i) {
+        for (int i = 1; i < kx_NUnrealSupports(o); ++i) {
             kx_OBJ s = nullptr;
             kx_GetObjectUnrealSup(o, i, &s);
             v.push_back(s);

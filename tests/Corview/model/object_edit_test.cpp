@@ -533,12 +533,13 @@ TEST_F(ObjectEditTest, ACopyOnItsOwnDependentDoesNotReplaceTheObject) {
     kx_OBJ edited = Obj("k");
     kx_OBJ copy = doc->Editor().MakeWorkingCopy(edited);
     ASSERT_NE(copy, nullptr);
+    // Support 0 is the curve's relabel, 1 its first point.
     ASSERT_EQ(kx_SetObjectUnreal(copy, 1, bead), 0); // the copy has no dependents to refuse it
     doc->Editor().ApplyWorkingCopy(edited, copy, kDefinitionChanged);
     EXPECT_EQ(edited, Obj("k"));
     kx_OBJ second = nullptr;
     kx_GetObjectUnrealSup(Obj("k"), 1, &second);
-    EXPECT_EQ(second, Obj("b"));
+    EXPECT_EQ(second, Obj("a"));
     kx_OBJ where = nullptr;
     EXPECT_EQ(kx_CycleExists(doc->Model(), &where), 0);
     EXPECT_NE(copy, nullptr); // left to the caller
