@@ -20,8 +20,8 @@
 #include <kxkernel/naming.h>
 #include <kxkernel/object.h>
 #include <kxkernel/replace.h>
-#include <kxkernel/undo.h>
 #include <kxkernel/sda.h>
+#include <kxkernel/undo.h>
 #include <kxkernel/value_rules.h>
 
 #include <algorithm>
@@ -118,7 +118,9 @@ void RefuseSupport(CommandCall &call, kx_OBJ support, kx_OBJ object) {
 
 // A value the kernel's setter refused: the kernel's error number for
 // users and its reason.
-void RefuseKernel(CommandCall &call, int code) { call.Fail(kx_GetErrorNumber(code), SetterRefusalText(code)); }
+void RefuseKernel(CommandCall &call, int code) {
+    call.Fail(kx_GetErrorNumber(code), SetterRefusalText(code));
+}
 
 // A display change: no undo image; hint 0 redraws, kNoRefresh leaves the
 // views alone. set answers the kernel setter's code; a refusal changes
@@ -200,7 +202,8 @@ void SetSupports(CommandCall &call) {
             kx_OBJ s = static_cast<kx_OBJ>(list[i].value<void *>());
             if (MakesCycle(self, s)) return RefuseSupport(call, s, self);
             const int r = kx_SetObjectUnreal(o, i, s);
-            if (r == KX_ERR_CANNOT_SERVE || r == KX_ERR_CYCLIC_DEPENDENCY) return RefuseSupport(call, s, self);
+            if (r == KX_ERR_CANNOT_SERVE || r == KX_ERR_CYCLIC_DEPENDENCY)
+                return RefuseSupport(call, s, self);
             // No place for it (3), or a place the kernel cannot grow.
             if (r != 0) return Refuse(call, 12009);
         }
@@ -275,7 +278,7 @@ void SetFixedSupports(CommandCall &call) {
             for (int i = 0; i < j; ++i)
                 kx_SetObjectUnreal(o, i, saved[static_cast<std::size_t>(i)]);
             return r == KX_ERR_CANNOT_SERVE || r == KX_ERR_CYCLIC_DEPENDENCY ? RefuseSupport(call, s, o)
-                                                                              : Refuse(call, 12009);
+                                                                             : Refuse(call, 12009);
         }
     }
     EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
@@ -469,7 +472,8 @@ void BindAutomationObjectCommands(CommandTable &table) {
         if (kx_SetObjectName(ObjectWord(call), call.Text(1).toLatin1().constData()) != 0) Refuse(call, 12000);
     });
     table.Bind(QStringLiteral("KXObject.Color"), [](CommandCall &call) {
-        DisplayChange(call, HINT_REDRAW_ALL, [&](kx_OBJ o) { return kx_SetObjectColor(o, call.words[1].toInt()); });
+        DisplayChange(call, HINT_REDRAW_ALL,
+                      [&](kx_OBJ o) { return kx_SetObjectColor(o, call.words[1].toInt()); });
     });
     table.Bind(QStringLiteral("KXObject.Visibility"), [](CommandCall &call) {
         DisplayChange(
@@ -482,7 +486,8 @@ void BindAutomationObjectCommands(CommandTable &table) {
             [](int rc) { return rc == KX_ERR_BAD_LAYER ? 11007 : 0; });
     });
     table.Bind(QStringLiteral("KXObject.Weight"), [](CommandCall &call) {
-        DisplayChange(call, kNoRefresh, [&](kx_OBJ o) { return kx_SetObjectUnitWt(o, call.words[1].toDouble()); });
+        DisplayChange(call, kNoRefresh,
+                      [&](kx_OBJ o) { return kx_SetObjectUnitWt(o, call.words[1].toDouble()); });
     });
     table.Bind(QStringLiteral("KXObject.UserData"), [](CommandCall &call) {
         const QByteArray text = call.Text(1).toLatin1();

@@ -549,7 +549,8 @@ CGenericEditDlg::FieldEdit CGenericEditDlg::EditTemplateField(const Line &l, con
         double v = 0.0;
         if (!ParseStrictReal(text.trimmed(), v))
             return FieldEdit::Refuse(QStringLiteral("Please enter a number."));
-        if (const int rc = kx_SetObjectRealConstant(m_object, l.index, v)) return FieldEdit::Refuse(SetterRefusalText(rc));
+        if (const int rc = kx_SetObjectRealConstant(m_object, l.index, v))
+            return FieldEdit::Refuse(SetterRefusalText(rc));
         return FieldEdit::Changed(kDefinitionChanged);
     }
     case FieldKind::TypeIndex:

@@ -1180,12 +1180,12 @@ bool ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
     }
     if (rc != 0) {
         m_doc.Host().Beep(kAskWarning);
-        m_doc.Host().Ask(QStringLiteral("%1 cannot be a support of %2:\n%3\nThe supports were not changed.")
-                             .arg(refused ? CVzfDoc::ObjectTypeAndName(refused) : QStringLiteral("A pick"),
-                                  TypeName(kx_GetObjectType(req.working)) + QLatin1Char(' ') +
-                                      GetObjectNick(req.working),
-                                  SetterRefusalText(rc)),
-                         QString(), kAskWarning);
+        m_doc.Host().Ask(
+            QStringLiteral("%1 cannot be a support of %2:\n%3\nThe supports were not changed.")
+                .arg(refused ? CVzfDoc::ObjectTypeAndName(refused) : QStringLiteral("A pick"),
+                     TypeName(kx_GetObjectType(req.working)) + QLatin1Char(' ') + GetObjectNick(req.working),
+                     SetterRefusalText(rc)),
+            QString(), kAskWarning);
         return false;
     }
     ApplyListSupports(req.working, req, true, &refused);
@@ -1357,7 +1357,8 @@ int ObjectEditor::AcceptSupports() {
         if (!ReplaceListSupports(*req)) {
             // Refused: the edit goes on with the field as it was.
             HandleList none;
-            return EditSingleObject(req->object, 2, w, -1, req->creating, &none, req->location, req->levelBefore);
+            return EditSingleObject(req->object, 2, w, -1, req->creating, &none, req->location,
+                                    req->levelBefore);
         }
     } else {
         ReplaceOneSupport(*req);

@@ -27,13 +27,13 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
-#include <QMap>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
-#include <sys/sysmacros.h>
-#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cmath>
 #include <cstdio>
@@ -1171,19 +1171,26 @@ TEST_F(ObjectsTest, SettersRefuseWithAReasonOrKeepWhatTheyTook) {
     };
     const QString lines = QStringLiteral("two\nlines");
     const std::vector<Member> members = {
-        {"Color", [](kx_OBJ o) { return QVariant(kx_GetObjectColor(o)); },
+        {"Color",
+         [](kx_OBJ o) { return QVariant(kx_GetObjectColor(o)); },
          {QString(), QStringLiteral("1,5"), QStringLiteral("1.5x"), I2(300), I2(-1), I2(7)}},
-        {"Visibility", [](kx_OBJ o) { return QVariant(kx_GetObjectVis(o)); },
+        {"Visibility",
+         [](kx_OBJ o) { return QVariant(kx_GetObjectVis(o)); },
          {QString(), QStringLiteral("1,5"), QStringLiteral("1.5x"), I2(0x4000), I2(2)}},
-        {"Layer", [](kx_OBJ o) { return QVariant(kx_GetObjectLayer(o)); },
+        {"Layer",
+         [](kx_OBJ o) { return QVariant(kx_GetObjectLayer(o)); },
          {QString(), QStringLiteral("1,5"), QStringLiteral("1.5x"), 256, 3}},
-        {"Weight", [](kx_OBJ o) { return QVariant(kx_GetObjectUnitWt(o)); },
-         {QString(), QStringLiteral("1,5"), QStringLiteral("1.5x"), QStringLiteral("inf"), QStringLiteral("nan"),
-          std::numeric_limits<double>::infinity(), QStringLiteral("2.5")}},
+        {"Weight",
+         [](kx_OBJ o) { return QVariant(kx_GetObjectUnitWt(o)); },
+         {QString(), QStringLiteral("1,5"), QStringLiteral("1.5x"), QStringLiteral("inf"),
+          QStringLiteral("nan"), std::numeric_limits<double>::infinity(), QStringLiteral("2.5")}},
         {"UserData",
-         [](kx_OBJ o) { return QVariant(QString::fromLatin1(kx_GetObjectRemark(o) ? kx_GetObjectRemark(o) : "")); },
+         [](kx_OBJ o) {
+             return QVariant(QString::fromLatin1(kx_GetObjectRemark(o) ? kx_GetObjectRemark(o) : ""));
+         },
          {QString(), lines, QStringLiteral("a\rb"), QStringLiteral("1,5")}},
-        {"Name", [](kx_OBJ o) { return QVariant(QString::fromLatin1(kx_GetObjectName(o))); },
+        {"Name",
+         [](kx_OBJ o) { return QVariant(QString::fromLatin1(kx_GetObjectName(o))); },
          {QString(), QStringLiteral("1,5"), QStringLiteral("a b"), QStringLiteral("pt1")}},
     };
     int cases = 0;
@@ -1205,8 +1212,9 @@ TEST_F(ObjectsTest, SettersRefuseWithAReasonOrKeepWhatTheyTook) {
             const pa::Object p = Named(std::string(locale) == "C" ? "s0p1" : "pt1");
             for (const QVariant &v : m.values) {
                 ++cases;
-                const QString what = QStringLiteral("%1 %2 = %3").arg(QString::fromLatin1(locale),
-                                                                      QString::fromLatin1(m.name), v.toString());
+                const QString what =
+                    QStringLiteral("%1 %2 = %3")
+                        .arg(QString::fromLatin1(locale), QString::fromLatin1(m.name), v.toString());
                 const QVariant before = Get(p, m.name);
                 const pa::Error e = Try(p, pa::CallKind::PropertyPut, QString::fromLatin1(m.name), {v});
                 const QVariant after = Get(p, m.name);
@@ -1225,14 +1233,16 @@ TEST_F(ObjectsTest, SettersRefuseWithAReasonOrKeepWhatTheyTook) {
         // Saved, the file carries what was taken.
         Call(model, "Save", {});
         kx_MODEL back = nullptr;
-        ASSERT_EQ(kx_LoadModelFromFile(QFile::encodeName(modelFile).constData(), nullptr, &back), 0) << locale;
+        ASSERT_EQ(kx_LoadModelFromFile(QFile::encodeName(modelFile).constData(), nullptr, &back), 0)
+            << locale;
         kx_OBJ o = kx_GetObjectFromName(back, "pt1");
         ASSERT_NE(o, nullptr) << locale;
         for (const Member &m : members) {
             const QVariant want = taken.value(QString::fromLatin1(m.name));
             if (!want.isValid()) continue;
             const QVariant got = m.stored(o);
-            if (std::string(m.name) == "Weight" ? got.toDouble() != want.toDouble() : got.toString() != want.toString())
+            if (std::string(m.name) == "Weight" ? got.toDouble() != want.toDouble()
+                                                : got.toString() != want.toString())
                 broken << QStringLiteral("%1 %2: saved as %3, set as %4")
                               .arg(QString::fromLatin1(locale), QString::fromLatin1(m.name), got.toString(),
                                    want.toString());
@@ -1248,9 +1258,11 @@ TEST_F(ObjectsTest, SettersRefuseWithAReasonOrKeepWhatTheyTook) {
         const QVariantList before = ReadArr(Get(st1, "Integers")).values;
         QVariantList zero = before;
         zero[0] = I2(0);
-        const pa::Error e = Try(st1, pa::CallKind::PropertyPut, "Integers", {MakeArr("I2", {1, int(zero.size())}, zero)});
+        const pa::Error e =
+            Try(st1, pa::CallKind::PropertyPut, "Integers", {MakeArr("I2", {1, int(zero.size())}, zero)});
         if (!e.IsSet()) broken << QStringLiteral("Integers with a division count of 0 accepted");
-        if (ReadArr(Get(st1, "Integers")).values != before) broken << QStringLiteral("Integers refused but changed");
+        if (ReadArr(Get(st1, "Integers")).values != before)
+            broken << QStringLiteral("Integers refused but changed");
     }
     // Reals that are no finite number: refused as no array of doubles.
     for (const char *member : {"Floats", "FixedFloats"}) {
@@ -1259,20 +1271,23 @@ TEST_F(ObjectsTest, SettersRefuseWithAReasonOrKeepWhatTheyTook) {
         const QVariantList before = ReadArr(Get(pt, member)).values;
         const pa::Error e = Try(pt, pa::CallKind::PropertyPut, QString::fromLatin1(member),
                                 {Doubles({std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0})});
-        if (e.Number != 12032) broken << QStringLiteral("%1 = NaN: answered %2 %3").arg(member).arg(e.Number).arg(e.Description);
-        if (ReadArr(Get(pt, member)).values != before) broken << QStringLiteral("%1 = NaN: changed").arg(member);
+        if (e.Number != 12032)
+            broken << QStringLiteral("%1 = NaN: answered %2 %3").arg(member).arg(e.Number).arg(e.Description);
+        if (ReadArr(Get(pt, member)).values != before)
+            broken << QStringLiteral("%1 = NaN: changed").arg(member);
     }
     // The verbs, as a client runs them: a malformed number or a value the
     // kernel refuses fails the line with its reason and sets nothing.
     {
         const pa::Object st1 = Named("st1"), pt = Named("pt1");
-        for (const char *line : {"SetInteger st1 1 1,5", "SetInteger st1 1 1.5x", "SetInteger st1 1 0",
-                                 "SetInteger st1 1 \"\"", "SetFloat pt1 1 1,5", "SetFloat pt1 1 1.5x",
-                                 "SetFloat pt1 1 nan", "SetFloat pt1 1 \"\""}) {
+        for (const char *line :
+             {"SetInteger st1 1 1,5", "SetInteger st1 1 1.5x", "SetInteger st1 1 0", "SetInteger st1 1 \"\"",
+              "SetFloat pt1 1 1,5", "SetFloat pt1 1 1.5x", "SetFloat pt1 1 nan", "SetFloat pt1 1 \"\""}) {
             ++cases;
             const QVariantList ints = ReadArr(Get(st1, "Integers")).values;
             const QVariantList reals = ReadArr(Get(pt, "Floats")).values;
-            const pa::Error e = Try(app, pa::CallKind::Method, QStringLiteral("Command"), {QString::fromLatin1(line)});
+            const pa::Error e =
+                Try(app, pa::CallKind::Method, QStringLiteral("Command"), {QString::fromLatin1(line)});
             if (!e.IsSet() || e.Description.trimmed().isEmpty())
                 broken << QString::fromLatin1(line) + QStringLiteral(": no failure with a reason");
             if (ReadArr(Get(st1, "Integers")).values != ints || ReadArr(Get(pt, "Floats")).values != reals)
@@ -1303,16 +1318,19 @@ TEST_F(ObjectsTest, SupportThatDependsOnTheObjectIsRefusedAsTheKernelDoes) {
     QVariantList cyclic = before;
     cyclic[3] = Path(Named("bd"));
     for (const char *member : {"Supports", "FixedSupports"}) {
-        if (std::string(member) == "FixedSupports" && kx_NFixedSupports(kx_GetObjectType(K("st0"))) < 3) continue;
-        const pa::Error refused =
-            Try(st0, pa::CallKind::PropertyPut, QString::fromLatin1(member), {MakeArr("DISPATCH", {1, 5}, cyclic)});
+        if (std::string(member) == "FixedSupports" && kx_NFixedSupports(kx_GetObjectType(K("st0"))) < 3)
+            continue;
+        const pa::Error refused = Try(st0, pa::CallKind::PropertyPut, QString::fromLatin1(member),
+                                      {MakeArr("DISPATCH", {1, 5}, cyclic)});
         EXPECT_EQ(refused.Number, 12008) << member;
-        EXPECT_EQ(refused.Description, QStringLiteral("AbsBead bd cannot serve as a support for BCurve st0.")) << member;
+        EXPECT_EQ(refused.Description, QStringLiteral("AbsBead bd cannot serve as a support for BCurve st0."))
+            << member;
         EXPECT_EQ(ReadArr(Get(st0, "Supports")).values, before) << member;
     }
     // One more item in the list of the bead's host: refused the same way.
     QVariantList longer = before;
     longer << Path(Named("bd"));
-    EXPECT_EQ(Try(st0, pa::CallKind::PropertyPut, "Supports", {MakeArr("DISPATCH", {1, 6}, longer)}).Number, 12008);
+    EXPECT_EQ(Try(st0, pa::CallKind::PropertyPut, "Supports", {MakeArr("DISPATCH", {1, 6}, longer)}).Number,
+              12008);
     EXPECT_EQ(ReadArr(Get(st0, "Supports")).values, before);
 }
