@@ -6,19 +6,22 @@
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
 #include "document/edit_transaction.h"
+#include "document/error_texts.h"
+#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
 #include <kxkernel/dependency.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/naming.h>
 #include <kxkernel/object.h>
 #include <kxkernel/replace.h>
-#include <kxkernel/undo.h>
 #include <kxkernel/sda.h>
+#include <kxkernel/undo.h>
 #include <kxkernel/value_rules.h>
 
 #include <algorithm>
@@ -113,12 +116,24 @@ void RefuseSupport(CommandCall &call, kx_OBJ support, kx_OBJ object) {
     call.Fail(12008, text);
 }
 
+// A value the kernel's setter refused: the kernel's error number for
+// users and its reason.
+void RefuseKernel(CommandCall &call, int code) {
+    call.Fail(kx_GetErrorNumber(code), SetterRefusalText(code));
+}
+
 // A display change: no undo image; hint 0 redraws, kNoRefresh leaves the
-// views alone.
-void DisplayChange(CommandCall &call, int hint, const std::function<void(kx_OBJ)> &set) {
+// views alone. set answers the kernel setter's code; a refusal changes
+// nothing and is answered with the member's error when it has one for
+// the kernel's rule (partCode), else with the kernel's.
+void DisplayChange(CommandCall &call, int hint, const std::function<int(kx_OBJ)> &set,
+                   const std::function<int(int)> &partCode = {}) {
     EditTransaction change(*call.doc, QString(), hint);
     change.SetUndoable(false);
-    set(ObjectWord(call));
+    if (const int rc = set(ObjectWord(call))) {
+        const int number = partCode ? partCode(rc) : 0;
+        return number ? Refuse(call, number) : RefuseKernel(call, rc);
+    }
     change.Commit();
 }
 
@@ -185,10 +200,10 @@ void DataChange(CommandCall &call, int refusal, const DataSetter &set) {
     if (!call.Failed()) call.doc->SetLastEdited(o);
 }
 
-// A support that would make the object depend on itself.
-bool MakesCycle(kx_OBJ object, kx_OBJ support) {
-    return support == object || kx_IsDescendant(object, support);
-}
+// A support that would make the object depend on itself: the kernel's own
+// test (the object itself, or an object that stands on it), asked here of
+// the object the change is for, as a trial copy has no dependents.
+bool MakesCycle(kx_OBJ object, kx_OBJ support) { return SupportMakesCycle(object, support); }
 
 void SetSupports(CommandCall &call) {
     DataChange(call, 12009, [](kx_OBJ o, kx_OBJ self, CommandCall &call) {
@@ -200,7 +215,8 @@ void SetSupports(CommandCall &call) {
             kx_OBJ s = static_cast<kx_OBJ>(list[i].value<void *>());
             if (MakesCycle(self, s)) return RefuseSupport(call, s, self);
             const int r = kx_SetObjectUnreal(o, i, s);
-            if (r == 5) return RefuseSupport(call, s, self);
+            if (r == KX_ERR_CANNOT_SERVE || r == KX_ERR_CYCLIC_DEPENDENCY)
+                return RefuseSupport(call, s, self);
             // No place for it (3), or a place the kernel cannot grow.
             if (r != 0) return Refuse(call, 12009);
         }
@@ -280,13 +296,14 @@ void SetFixedSupports(CommandCall &call) {
         kx_GetObjectUnrealSup(o, i, &saved[static_cast<std::size_t>(i)]);
     for (int j = 0; j < m; ++j) {
         kx_OBJ s = static_cast<kx_OBJ>(list[j].value<void *>());
-        const int r = MakesCycle(o, s) ? 5 : kx_SetObjectUnreal(o, j, s);
+        const int r = MakesCycle(o, s) ? KX_ERR_CYCLIC_DEPENDENCY : kx_SetObjectUnreal(o, j, s);
         if (r != 0) {
             // What was replaced is put back; nothing is redrawn. A refusal
             // other than "cannot serve" leaves no place for the support.
             for (int i = 0; i < j; ++i)
                 kx_SetObjectUnreal(o, i, saved[static_cast<std::size_t>(i)]);
-            return r == 5 ? RefuseSupport(call, s, o) : Refuse(call, 12009);
+            return r == KX_ERR_CANNOT_SERVE || r == KX_ERR_CYCLIC_DEPENDENCY ? RefuseSupport(call, s, o)
+                                                                             : Refuse(call, 12009);
         }
     }
     EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
@@ -311,7 +328,7 @@ void SetFixedIntegers(CommandCall &call) {
         const int skip = call.words[2].toInt();
         const int m = std::min(static_cast<int>(list.size()), kx_NFixedIntegers(kx_GetObjectType(o)) - skip);
         for (int i = 0; i < m; ++i)
-            kx_SetObjectInt(o, skip + i, list[i].toInt());
+            if (const int rc = kx_SetObjectInt(o, skip + i, list[i].toInt())) return RefuseKernel(call, rc);
     });
 }
 
@@ -482,20 +499,26 @@ void BindAutomationObjectCommands(CommandTable &table) {
         if (kx_SetObjectName(ObjectWord(call), call.Text(1).toLatin1().constData()) != 0) Refuse(call, 12000);
     });
     table.Bind(QStringLiteral("KXObject.Color"), [](CommandCall &call) {
-        DisplayChange(call, HINT_REDRAW_ALL, [&](kx_OBJ o) { kx_SetObjectColor(o, call.words[1].toInt()); });
+        DisplayChange(call, HINT_REDRAW_ALL,
+                      [&](kx_OBJ o) { return kx_SetObjectColor(o, call.words[1].toInt()); });
     });
     table.Bind(QStringLiteral("KXObject.Visibility"), [](CommandCall &call) {
-        DisplayChange(call, HINT_REDRAW_ALL, [&](kx_OBJ o) { kx_SetObjectVis(o, call.words[1].toInt()); });
+        DisplayChange(
+            call, HINT_REDRAW_ALL, [&](kx_OBJ o) { return kx_SetObjectVis(o, call.words[1].toInt()); },
+            [](int rc) { return rc == KX_ERR_BAD_VISIBILITY ? 12007 : 0; });
     });
     table.Bind(QStringLiteral("KXObject.Layer"), [](CommandCall &call) {
-        DisplayChange(call, kNoRefresh, [&](kx_OBJ o) { kx_SetObjectLayer(o, call.words[1].toInt()); });
+        DisplayChange(
+            call, kNoRefresh, [&](kx_OBJ o) { return kx_SetObjectLayer(o, call.words[1].toInt()); },
+            [](int rc) { return rc == KX_ERR_BAD_LAYER ? 11007 : 0; });
     });
     table.Bind(QStringLiteral("KXObject.Weight"), [](CommandCall &call) {
-        DisplayChange(call, kNoRefresh, [&](kx_OBJ o) { kx_SetObjectUnitWt(o, call.words[1].toDouble()); });
+        DisplayChange(call, kNoRefresh,
+                      [&](kx_OBJ o) { return kx_SetObjectUnitWt(o, call.words[1].toDouble()); });
     });
     table.Bind(QStringLiteral("KXObject.UserData"), [](CommandCall &call) {
-        DisplayChange(call, kNoRefresh,
-                      [&](kx_OBJ o) { kx_SetObjectRemark(o, call.Text(1).toLatin1().constData()); });
+        const QByteArray text = call.Text(1).toLatin1();
+        DisplayChange(call, kNoRefresh, [&](kx_OBJ o) { return kx_SetObjectRemark(o, text.constData()); });
     });
     table.Bind(QStringLiteral("KXObject.String"), [](CommandCall &call) {
         // A text the kernel refuses (a double quote, a line break) is

@@ -549,7 +549,8 @@ CGenericEditDlg::FieldEdit CGenericEditDlg::EditTemplateField(const Line &l, con
         double v = 0.0;
         if (!ParseStrictReal(text.trimmed(), v))
             return FieldEdit::Refuse(QStringLiteral("Please enter a number."));
-        kx_SetObjectRealConstant(m_object, l.index, v);
+        if (const int rc = kx_SetObjectRealConstant(m_object, l.index, v))
+            return FieldEdit::Refuse(SetterRefusalText(rc));
         return FieldEdit::Changed(kDefinitionChanged);
     }
     case FieldKind::TypeIndex:
@@ -557,7 +558,10 @@ CGenericEditDlg::FieldEdit CGenericEditDlg::EditTemplateField(const Line &l, con
     case FieldKind::Byte:
         return EditTemplateInteger(l, text);
     case FieldKind::FileName:
-        kx_SetObjectStr(m_object, l.index, text.toLatin1().constData());
+        // A name the model file cannot carry (a double quote, a line break,
+        // too long) is refused and the old one kept.
+        if (const int rc = kx_SetObjectStr(m_object, l.index, text.toLatin1().constData()))
+            return FieldEdit::Refuse(SetterRefusalText(rc));
         return FieldEdit::Changed(kDefinitionChanged);
     case FieldKind::Support:
         return EditSupportByName(l, text);
@@ -625,7 +629,8 @@ CGenericEditDlg::FieldEdit CGenericEditDlg::EditUserData(const QString &text) {
         refusals << QStringLiteral("Illegal user data; double quotes\nare not allowed in user data.");
     if (text.size() > 40) refusals << QStringLiteral("User data is too long (40 character limit).");
     if (!refusals.isEmpty()) return FieldEdit::Refuse(refusals.join(QLatin1Char('\n')));
-    kx_SetObjectRemark(m_object, text.isEmpty() ? nullptr : text.toLatin1().constData());
+    if (const int rc = kx_SetObjectRemark(m_object, text.isEmpty() ? nullptr : text.toLatin1().constData()))
+        return FieldEdit::Refuse(SetterRefusalText(rc));
     return FieldEdit::Changed(kPropertiesChanged);
 }
 
@@ -636,10 +641,8 @@ CGenericEditDlg::FieldEdit CGenericEditDlg::EditLayerOrColour(char code, const Q
     const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
     const FieldCheck c = ReadInteger(text, 0, 255, v, code == '2' ? layers.GetPrompt().Text() : QString());
     if (!c.ok) return FieldEdit::Refuse(c.message);
-    if (code == '2')
-        kx_SetObjectLayer(m_object, int(v));
-    else
-        kx_SetObjectColor(m_object, int(v));
+    const int rc = code == '2' ? kx_SetObjectLayer(m_object, int(v)) : kx_SetObjectColor(m_object, int(v));
+    if (rc != 0) return FieldEdit::Refuse(SetterRefusalText(rc));
     return FieldEdit::Changed(kPropertiesChanged);
 }
 
@@ -648,7 +651,7 @@ CGenericEditDlg::FieldEdit CGenericEditDlg::EditWeight(const QString &text) {
     const CFloatRangeCheck weights(ctInclusive, -kMaxWeight, ctInclusive, kMaxWeight);
     const FieldCheck c = ReadReal(text, -kMaxWeight, kMaxWeight, v, weights.GetPrompt().Text());
     if (!c.ok) return FieldEdit::Refuse(c.message);
-    kx_SetObjectUnitWt(m_object, v);
+    if (const int rc = kx_SetObjectUnitWt(m_object, v)) return FieldEdit::Refuse(SetterRefusalText(rc));
     return FieldEdit::Changed(kPropertiesChanged);
 }
 

@@ -1,5 +1,6 @@
 #include "document/error_texts.h"
 
+#include <kxkernel/error_codes.h>
 #include <kxkernel/object.h>
 
 #include <algorithm>
@@ -34,4 +35,15 @@ QString GetKernelErrorText(int code) {
                                [](const KernelErrorText &e, int c) { return e.code < c; });
     if (it != v.end() && it->code == code) return QString::fromLatin1(it->text);
     return QStringLiteral("Error number %1.").arg(kx_GetErrorNumber(code));
+}
+
+QString SetterRefusalText(int code) {
+    switch (code) {
+    case KX_ERR_ATTR_BAD_TEXT:
+        return QStringLiteral("The text cannot be stored on one line.");
+    case KX_ERR_TEXT_TOO_LONG:
+        return QStringLiteral("The text is longer than the model file can carry.");
+    default:
+        return GetKernelErrorText(code);
+    }
 }

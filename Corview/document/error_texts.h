@@ -13,5 +13,10 @@ struct KernelErrorText {
 // error number for a code the table lacks. Never fails.
 QString GetKernelErrorText(int code);
 
+// Why a kernel setter refused a value: the table's text, or for the
+// refusals of texts the model file cannot carry (which the table lacks)
+// the kernel's own words.
+QString SetterRefusalText(int code);
+
 // The table as stored (for its checks): pointer and row count.
 const KernelErrorText *KernelErrorTable(std::size_t *count);

@@ -26,6 +26,7 @@
 #include <kxkernel/replace.h>
 #include <kxkernel/sda.h>
 #include <kxkernel/surfaces.h>
+#include <kxkernel/undo.h>
 #include <kxkernel/value_rules.h>
 #include <kxkernel/vecmath.h>
 
@@ -723,6 +724,11 @@ kx_OBJ ObjectEditor::BuildObject(int type, QString *reason) {
 
 // ------------------------------------------------------------ edits
 
+bool SupportMakesCycle(kx_OBJ object, kx_OBJ support) {
+    if (!object || !support || kx_IsSystemObject(object) || kx_IsSystemObject(support)) return false;
+    return support == object || kx_IsAncestor(support, object) != 0;
+}
+
 kx_OBJ ObjectEditor::MakeWorkingCopy(kx_OBJ object) {
     kx_CallbackFn saved = kx_GetCallback(KXCB_OBJECT_ERROR);
     kx_SetCallback(KXCB_OBJECT_ERROR, nullptr);
@@ -1151,8 +1157,43 @@ std::unique_ptr<PendingEdit> ObjectEditor::PopRequest() {
     return req;
 }
 
-void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
-    kx_OBJ w = req.working;
+bool ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
+    kx_OBJ refused = nullptr;
+    int rc = 0;
+    for (kx_OBJ s : req.supports)
+        if (SupportMakesCycle(req.object, s)) {
+            rc = KX_ERR_CYCLIC_DEPENDENCY;
+            refused = s;
+            break;
+        }
+    if (rc == 0) {
+        // Tried first on a copy that neither the document nor the undo
+        // journal sees: a support refused part way leaves the field as it was.
+        const int callbacks = kx_SetCallbacksEnabled(0);
+        const int suspended = kx_UndoSuspend(1);
+        kx_OBJ trial = kx_CopyObject(req.working, kx_MakeTempName(kx_GetObjectModel(req.working)));
+        if (trial) {
+            rc = ApplyListSupports(trial, req, false, &refused);
+            kx_ObjectDestroy(trial);
+        }
+        kx_UndoSuspend(suspended);
+        kx_SetCallbacksEnabled(callbacks);
+    }
+    if (rc != 0) {
+        m_doc.Host().Beep(kAskWarning);
+        m_doc.Host().Ask(
+            QStringLiteral("%1 cannot be a support of %2:\n%3\nThe supports were not changed.")
+                .arg(refused ? CVzfDoc::ObjectTypeAndName(refused) : QStringLiteral("A pick"),
+                     TypeName(kx_GetObjectType(req.working)) + QLatin1Char(' ') + GetObjectNick(req.working),
+                     SetterRefusalText(rc)),
+            QString(), kAskWarning);
+        return false;
+    }
+    ApplyListSupports(req.working, req, true, &refused);
+    return true;
+}
+
+int ObjectEditor::ApplyListSupports(kx_OBJ w, const PendingEdit &req, bool tell, kx_OBJ *refused) {
     const int type = kx_GetObjectType(w);
     const auto lines = TemplateLines(type);
     const bool known = req.field >= 0 && req.field < static_cast<int>(lines.size());
@@ -1173,8 +1214,12 @@ void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
             kx_OBJ s = nullptr;
             if (kx_GetObjectUnrealSup(w, k - 1, &s) == 0 && s) kx_RemoveSupport(w, s, 1);
         }
-        for (kx_OBJ s : req.supports) kx_AddSupport(w, s);
-        return;
+        for (kx_OBJ s : req.supports)
+            if (const int rc = kx_AddSupport(w, s)) {
+                *refused = s;
+                return rc;
+            }
+        return 0;
     }
     // The list's items carry a real after the support (weights or end
     // parameter values) when its header has no closing parenthesis.
@@ -1193,9 +1238,8 @@ void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
     }
     int32_t size = 0;
     kx_GetObjectVLListSize(w, list, &size);
-    for (int i = size - 1; i >= 0; --i)
-        kx_RemoveObjectVLListItem(w, list, i);
-    if (const int e = kx_IsLegalNumSupports(type, m)) {
+    for (int i = size - 1; i >= 0; --i) kx_RemoveObjectVLListItem(w, list, i);
+    if (const int e = kx_IsLegalNumSupports(type, m); e && tell) {
         m_doc.Host().Beep(kAskWarning);
         m_doc.Host().Ask(QStringLiteral("WARNING: You have selected %1 %2.\nThis will cause geometry error %3:\n")
                                  .arg(m)
@@ -1208,13 +1252,13 @@ void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
                       type == KX_TYPE_POLYSURF;
     const QString word = ends ? QStringLiteral("end parameter values") : QStringLiteral("weights");
     if (m == n) {
-        if (paired && !req.creating)
+        if (paired && !req.creating && tell)
             m_doc.Host().Ask(QStringLiteral("NOTE: If supports changed, you may need\n to edit %1.").arg(word), QString(),
                              kAskWarning);
     } else if (paired) {
         // Another number of supports: the reals start again from the type's
         // defaults for that number.
-        if (!req.creating)
+        if (!req.creating && tell)
             m_doc.Host().Ask(
                 QStringLiteral("NOTE: The number of supports changed; %1\nare being reset to default values.").arg(word),
                 QString(), kAskWarning);
@@ -1235,8 +1279,12 @@ void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
         real.value.item.value.real = paired && size_t(i) < reals.size() ? reals[size_t(i)] : 0.0;
         VLListItemMember *both[2] = {&support, &real};
         const SDAVLListItemMembers item{members, both};
-        kx_SetObjectVLListItem(w, list, i, &item);
+        if (const int rc = kx_SetObjectVLListItem(w, list, i, &item)) {
+            *refused = req.supports[size_t(i)];
+            return rc;
+        }
     }
+    return 0;
 }
 
 void ObjectEditor::ReplaceOneSupport(const PendingEdit &req) {
@@ -1312,8 +1360,16 @@ int ObjectEditor::AcceptSupports() {
     kx_OBJ w = req->working;
     // The picked supports replace the field's: one, or the field's list from
     // its first support on.
-    if (req->several) ReplaceListSupports(*req);
-    else ReplaceOneSupport(*req);
+    if (req->several) {
+        if (!ReplaceListSupports(*req)) {
+            // Refused: the edit goes on with the field as it was.
+            HandleList none;
+            return EditSingleObject(req->object, 2, w, -1, req->creating, &none, req->location,
+                                    req->levelBefore);
+        }
+    } else {
+        ReplaceOneSupport(*req);
+    }
     kx_InvalidateObject(w);
     HandleList picked = req->supports;
     return EditSingleObject(req->object, 1, w, req->field, req->creating, &picked, req->location, kDefinitionChanged);

@@ -95,6 +95,12 @@ public:
 void SetObjectEditUi(ObjectEditUi *ui);
 ObjectEditUi *GetObjectEditUi();
 
+// Whether taking the support would make the object stand on itself: the
+// kernel's rule for a support (the object itself, or an object that
+// depends on it), asked of the object in the model (a working or trial
+// copy has no dependents for the kernel to follow).
+bool SupportMakesCycle(kx_OBJ object, kx_OBJ support);
+
 // The create command identifiers with their entity types.
 struct CreateCommand {
     int id;
@@ -127,8 +133,9 @@ public:
     int EditVariableObject(kx_OBJ variable, bool creating);
     kx_OBJ MakeWorkingCopy(kx_OBJ object);
     // After kDefinitionChanged the object is the former copy and the copy
-    // handle is null.
-    // false when the kernel refused the change (the object is left as it was)
+    // handle is null. false when the kernel refuses the replacement (the
+    // copy stands on one of the object's dependents: a cycle); the copy is
+    // then destroyed, the user told, and the object left as it was.
     bool ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level);
 
     // Support picking: the pending edits, newest last.
@@ -224,7 +231,14 @@ private:
     // The picked supports into the working object: the whole list (its
     // paired reals kept for as many supports, else reset to the type's
     // defaults), or one support (a relative object may keep its place).
-    void ReplaceListSupports(const PendingEdit &req);
+    // A support the kernel refuses (of a wrong class, or one that stands
+    // on the edited object) is told to the user and the field is left as
+    // it was: false.
+    bool ReplaceListSupports(const PendingEdit &req);
+    // The list replacement on one object: the first refusal's code and
+    // support, 0 when every support was taken. tell: the warnings and notes
+    // for the user.
+    int ApplyListSupports(kx_OBJ w, const PendingEdit &req, bool tell, kx_OBJ *refused);
     void ReplaceOneSupport(const PendingEdit &req);
 
     struct OpenEdit {

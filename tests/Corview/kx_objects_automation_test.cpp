@@ -14,6 +14,7 @@
 #include <kxkernel/contours.h>
 #include <kxkernel/curves.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
@@ -27,13 +28,17 @@
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
-#include <sys/sysmacros.h>
-#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
 
 namespace pa = platform::automation;
 
@@ -1152,3 +1157,180 @@ TEST_F(ObjectsTest, AnotherClientReadsTheObjects) {
 }
 
 } // namespace
+
+// Every scalar setter of a KXObject given an empty value, a malformed
+// number, a value the kernel refuses and a good one, with the program run
+// in the C locale and in a German one: each answers a failure with its
+// number and reason and leaves the object as it was, or succeeds and the
+// object reads back as set, over the bus and from the saved file.
+TEST_F(ObjectsTest, SettersRefuseWithAReasonOrKeepWhatTheyTook) {
+    struct Member {
+        const char *name;
+        std::function<QVariant(kx_OBJ)> stored; // the value as the file carries it
+        std::vector<QVariant> values;
+    };
+    const QString lines = QStringLiteral("two\nlines");
+    const std::vector<Member> members = {
+        {"Color",
+         [](kx_OBJ o) { return QVariant(kx_GetObjectColor(o)); },
+         {QString(), QStringLiteral("1,5"), QStringLiteral("1.5x"), I2(300), I2(-1), I2(7)}},
+        {"Visibility",
+         [](kx_OBJ o) { return QVariant(kx_GetObjectVis(o)); },
+         {QString(), QStringLiteral("1,5"), QStringLiteral("1.5x"), I2(0x4000), I2(2)}},
+        {"Layer",
+         [](kx_OBJ o) { return QVariant(kx_GetObjectLayer(o)); },
+         {QString(), QStringLiteral("1,5"), QStringLiteral("1.5x"), 256, 3}},
+        {"Weight",
+         [](kx_OBJ o) { return QVariant(kx_GetObjectUnitWt(o)); },
+         {QString(), QStringLiteral("1,5"), QStringLiteral("1.5x"), QStringLiteral("inf"),
+          QStringLiteral("nan"), std::numeric_limits<double>::infinity(), QStringLiteral("2.5")}},
+        {"UserData",
+         [](kx_OBJ o) {
+             return QVariant(QString::fromLatin1(kx_GetObjectRemark(o) ? kx_GetObjectRemark(o) : ""));
+         },
+         {QString(), lines, QStringLiteral("a\rb"), QStringLiteral("1,5")}},
+        {"Name",
+         [](kx_OBJ o) { return QVariant(QString::fromLatin1(kx_GetObjectName(o))); },
+         {QString(), QStringLiteral("1,5"), QStringLiteral("a b"), QStringLiteral("pt1")}},
+    };
+    int cases = 0;
+    QStringList broken;
+    for (const char *locale : {"C", "de_DE.UTF-8"}) {
+        if (std::string(locale) != "C") {
+            // The program again, in the German locale, on the saved model.
+            corview_test::StopProgram(program);
+            qputenv("LC_ALL", locale);
+            pa::Error e;
+            app = corview_test::StartAndAttach(program, dir.path(), modelFile, e);
+            qunsetenv("LC_ALL");
+            ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+            model = Obj(app, "ActiveModel");
+            objects = Obj(model, "KXObjects");
+        }
+        QMap<QString, QVariant> taken; // member -> the value the object must carry
+        for (const Member &m : members) {
+            const pa::Object p = Named(std::string(locale) == "C" ? "s0p1" : "pt1");
+            for (const QVariant &v : m.values) {
+                ++cases;
+                const QString what =
+                    QStringLiteral("%1 %2 = %3")
+                        .arg(QString::fromLatin1(locale), QString::fromLatin1(m.name), v.toString());
+                const QVariant before = Get(p, m.name);
+                const pa::Error e = Try(p, pa::CallKind::PropertyPut, QString::fromLatin1(m.name), {v});
+                const QVariant after = Get(p, m.name);
+                if (e.IsSet()) {
+                    if (e.Description.trimmed().isEmpty() || e.Number == 0)
+                        broken << what + QStringLiteral(": refused without a reason");
+                    if (after != before) broken << what + QStringLiteral(": refused but changed");
+                } else if (std::string(m.name) == "Weight" ? !(after.toDouble() == v.toString().toDouble())
+                                                           : after.toString() != v.toString()) {
+                    broken << what + QStringLiteral(": accepted but reads back %1").arg(after.toString());
+                } else {
+                    taken[QString::fromLatin1(m.name)] = after;
+                }
+            }
+        }
+        // Saved, the file carries what was taken.
+        Call(model, "Save", {});
+        kx_MODEL back = nullptr;
+        ASSERT_EQ(kx_LoadModelFromFile(QFile::encodeName(modelFile).constData(), nullptr, &back), 0)
+            << locale;
+        kx_OBJ o = kx_GetObjectFromName(back, "pt1");
+        ASSERT_NE(o, nullptr) << locale;
+        for (const Member &m : members) {
+            const QVariant want = taken.value(QString::fromLatin1(m.name));
+            if (!want.isValid()) continue;
+            const QVariant got = m.stored(o);
+            if (std::string(m.name) == "Weight" ? got.toDouble() != want.toDouble()
+                                                : got.toString() != want.toString())
+                broken << QStringLiteral("%1 %2: saved as %3, set as %4")
+                              .arg(QString::fromLatin1(locale), QString::fromLatin1(m.name), got.toString(),
+                                   want.toString());
+        }
+        kx_DestroyModel(back);
+    }
+
+    // Integers the kernel refuses (a curve's division count of 0): an
+    // answer with the reason, and the curve keeps its counts.
+    {
+        ++cases;
+        const pa::Object st1 = Named("st1");
+        const QVariantList before = ReadArr(Get(st1, "Integers")).values;
+        QVariantList zero = before;
+        zero[0] = I2(0);
+        const pa::Error e =
+            Try(st1, pa::CallKind::PropertyPut, "Integers", {MakeArr("I2", {1, int(zero.size())}, zero)});
+        if (!e.IsSet()) broken << QStringLiteral("Integers with a division count of 0 accepted");
+        if (ReadArr(Get(st1, "Integers")).values != before)
+            broken << QStringLiteral("Integers refused but changed");
+    }
+    // Reals that are no finite number: refused as no array of doubles.
+    for (const char *member : {"Floats", "FixedFloats"}) {
+        ++cases;
+        const pa::Object pt = Named("pt1");
+        const QVariantList before = ReadArr(Get(pt, member)).values;
+        const pa::Error e = Try(pt, pa::CallKind::PropertyPut, QString::fromLatin1(member),
+                                {Doubles({std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0})});
+        if (e.Number != 12032)
+            broken << QStringLiteral("%1 = NaN: answered %2 %3").arg(member).arg(e.Number).arg(e.Description);
+        if (ReadArr(Get(pt, member)).values != before)
+            broken << QStringLiteral("%1 = NaN: changed").arg(member);
+    }
+    // The verbs, as a client runs them: a malformed number or a value the
+    // kernel refuses fails the line with its reason and sets nothing.
+    {
+        const pa::Object st1 = Named("st1"), pt = Named("pt1");
+        for (const char *line :
+             {"SetInteger st1 1 1,5", "SetInteger st1 1 1.5x", "SetInteger st1 1 0", "SetInteger st1 1 \"\"",
+              "SetFloat pt1 1 1,5", "SetFloat pt1 1 1.5x", "SetFloat pt1 1 nan", "SetFloat pt1 1 \"\""}) {
+            ++cases;
+            const QVariantList ints = ReadArr(Get(st1, "Integers")).values;
+            const QVariantList reals = ReadArr(Get(pt, "Floats")).values;
+            const pa::Error e =
+                Try(app, pa::CallKind::Method, QStringLiteral("Command"), {QString::fromLatin1(line)});
+            if (!e.IsSet() || e.Description.trimmed().isEmpty())
+                broken << QString::fromLatin1(line) + QStringLiteral(": no failure with a reason");
+            if (ReadArr(Get(st1, "Integers")).values != ints || ReadArr(Get(pt, "Floats")).values != reals)
+                broken << QString::fromLatin1(line) + QStringLiteral(": changed");
+        }
+    }
+    std::printf("%d setter cases, %lld break the rule\n", cases, static_cast<long long>(broken.size()));
+    for (const QString &b : broken)
+        ADD_FAILURE() << b.toStdString();
+}
+
+// A support that stands on the object itself: the kernel refuses it, and
+// the program answers as for one that cannot serve, changing nothing.
+TEST_F(ObjectsTest, SupportThatDependsOnTheObjectIsRefusedAsTheKernelDoes) {
+    pa::Error e;
+    const QString bead = QStringLiteral("AbsBead bd 10 1 / st0 .5 ;");
+    ASSERT_FALSE(objects.ObjectFrom(Call(objects, "Add", {bead}), e).IsNull());
+    SDAH undefined{0, nullptr};
+    kx_OBJ kb = kx_CreateObjectFromSyntax(kernel, bead.toLatin1().constData(), &undefined);
+    ASSERT_NE(kb, nullptr);
+    // The kernel, on its own copy of the model: the bead cannot support st0.
+    EXPECT_EQ(kx_SetObjectUnreal(K("st0"), 2, kb), KX_ERR_CYCLIC_DEPENDENCY);
+    EXPECT_EQ(kx_SetObjectUnreal(K("st0"), 2, K("s1p2")), 0);
+
+    const pa::Object st0 = Named("st0");
+    const QVariantList before = ReadArr(Get(st0, "Supports")).values;
+    ASSERT_EQ(before.size(), 5); // the relabel, then the four points
+    QVariantList cyclic = before;
+    cyclic[3] = Path(Named("bd"));
+    for (const char *member : {"Supports", "FixedSupports"}) {
+        if (std::string(member) == "FixedSupports" && kx_NFixedSupports(kx_GetObjectType(K("st0"))) < 3)
+            continue;
+        const pa::Error refused = Try(st0, pa::CallKind::PropertyPut, QString::fromLatin1(member),
+                                      {MakeArr("DISPATCH", {1, 5}, cyclic)});
+        EXPECT_EQ(refused.Number, 12008) << member;
+        EXPECT_EQ(refused.Description, QStringLiteral("AbsBead bd cannot serve as a support for BCurve st0."))
+            << member;
+        EXPECT_EQ(ReadArr(Get(st0, "Supports")).values, before) << member;
+    }
+    // One more item in the list of the bead's host: refused the same way.
+    QVariantList longer = before;
+    longer << Path(Named("bd"));
+    EXPECT_EQ(Try(st0, pa::CallKind::PropertyPut, "Supports", {MakeArr("DISPATCH", {1, 6}, longer)}).Number,
+              12008);
+    EXPECT_EQ(ReadArr(Get(st0, "Supports")).values, before);
+}

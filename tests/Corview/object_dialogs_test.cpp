@@ -1557,6 +1557,13 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
          [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("x0"); }},
         {"e", "User data", "hull side", "say \"hi\"", "Illegal user data; double quotes\nare not allowed in user data.",
          [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectRemark(o)) == QLatin1String("hull side"); }},
+        // What the model file cannot carry is refused with the reason.
+        {"e", "User data", "hull side", "two\nlines", "The text cannot be stored on one line.",
+         [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectRemark(o)) == QLatin1String("hull side"); }},
+        {"t", "Filename", "other.txt", "a\"b.txt", "The text cannot be stored on one line.",
+         [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectStr(o, 0)) == QLatin1String("other.txt"); }},
+        {"t", "Filename", "other.txt", "x.txt\n", "The text cannot be stored on one line.",
+         [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectStr(o, 0)) == QLatin1String("other.txt"); }},
         {"k", "Divisions", "6 2", "6 y", "Please enter an integer.",
          [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 0, &v); return v == 6; }},
         {"k", "Visibility", "2", "abc", "Please enter an integer.",
@@ -1574,6 +1581,7 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
         ASSERT_GE(row, 0) << dlg.List()->count();
         if (*c.bad) {
             EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.bad)), QString::fromLatin1(c.message));
+            EXPECT_EQ(dlg.ChangeLevel(), 0) << "a refused value changed the object";
         }
         EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.good)), QString());
         EXPECT_TRUE(c.check(working));
@@ -3462,6 +3470,83 @@ TEST_F(ObjectDialogsTest, RepickedListKeepsOrResetsItsPairedReals) {
     EXPECT_EQ(MessageTexts(),
               QStringList{QStringLiteral("NOTE: The number of supports changed; weights\nare being reset to default values.")});
     EXPECT_EQ(reals("nc"), (std::vector<double>{1, 1, 1, 1}));
+}
+
+// Re-picked supports of a list: taken as picked, for a list of curves with
+// end values, of control points, and of points after fixed reals; picks
+// that stand on the edited curve itself (a bead on it, a line from such a
+// bead) are refused with the kernel's reason and the curve keeps its list.
+TEST_F(ObjectDialogsTest, RepickedListsAreTakenOrRefusedWhole) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                             "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 20 0 0 ;\n"
+                             "AbsPoint d 12 1 / 30 5 0 ;\nLine l1 10 1 8x1 / * a b ;\nLine l2 10 1 8x1 / * b c ;\n"
+                             "PolyCurve pc 11 1 8x4 / * { l1 .4 l2 1 } ;\nAbsBead pe 10 1 / pc .5 ;\n"
+                             "Line l4 10 1 8x1 / * pe d ;\nBCurve bc 10 1 8x2 / * 3\n    { a b c d } ;\n"
+                             "AbsBead be 10 1 / bc .5 ;\nMCurve mc 11 1 8x4 / * .5 .5\n    { a b c d } ;\n"
+                             "AbsBead me 10 1 / mc .5 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char *object, *label;
+        std::vector<const char *> good, cyclic;
+        const char *refusedPick;
+    };
+    const Case cases[] = {
+        {"pc", "Component curves", {"l1", "l2"}, {"l1", "l4"}, "Line l4"},
+        {"bc", "Control points", {"d", "c", "b", "a"}, {"a", "b", "be", "d"}, "AbsBead be"},
+        {"mc", "Control points", {"d", "c", "b", "a"}, {"a", "me", "c", "d"}, "AbsBead me"},
+    };
+    auto supports = [&](kx_OBJ o) { // after the relabel
+        std::vector<kx_OBJ> v;
+        for (int i = 1; i < kx_NUnrealSupports(o); ++i) {
+            kx_OBJ s = nullptr;
+            kx_GetObjectUnrealSup(o, i, &s);
+            v.push_back(s);
+        }
+        return v;
+    };
+    auto reals = [&](kx_OBJ o) {
+        std::vector<double> v(size_t(std::max(kx_NRealsAndRealSups(o), 0)));
+        for (size_t i = 0; i < v.size(); ++i) kx_GetObjectReal(o, int(i), &v[i]);
+        return v;
+    };
+    auto repick = [&](const Case &c, const std::vector<const char *> &picks) {
+        doc->Selection() = HandleList{Obj(c.object)};
+        Choose(QStringLiteral("Edit/Objects/Attributes"),
+               [&](QDialog *dlg) { EditByLabel(dlg, QString::fromLatin1(c.label), QString()); });
+        ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+        doc->Editor().Current()->supports.clear();
+        for (const char *p : picks) ASSERT_TRUE(doc->Editor().DeliverPick(Obj(p))) << p;
+        messages.clear();
+        Choose(QStringLiteral("Edit/Objects/Accept Supports Set"),
+               [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+        EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.object);
+        ASSERT_NE(Obj(c.object), nullptr);
+        const std::vector<double> before = reals(Obj(c.object));
+        repick(c, c.good);
+        kx_OBJ o = Obj(c.object);
+        std::vector<kx_OBJ> want;
+        for (const char *p : c.good) want.push_back(Obj(p));
+        EXPECT_EQ(supports(o), want);
+        EXPECT_EQ(reals(o), before); // as many supports: the values stay
+        EXPECT_EQ(kx_GetObjectError(o), 0);
+
+        repick(c, c.cyclic);
+        EXPECT_EQ(MessageTexts(),
+                  QStringList{QStringLiteral("%1 cannot be a support of %2 %3:\n")
+                                  .arg(QLatin1String(c.refusedPick),
+                                       QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(o))),
+                                       QLatin1String(c.object)) +
+                              GetKernelErrorText(KX_ERR_CYCLIC_DEPENDENCY) +
+                              QStringLiteral("\nThe supports were not changed.")});
+        EXPECT_EQ(Obj(c.object), o);
+        EXPECT_EQ(supports(o), want);
+        EXPECT_EQ(reals(o), before);
+        kx_OBJ where = nullptr;
+        EXPECT_EQ(kx_CycleExists(doc->Model(), &where), 0);
+    }
 }
 
 // Too few control points picked for a foil curve (3 to 5): a warning names

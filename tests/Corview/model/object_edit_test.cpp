@@ -524,6 +524,30 @@ TEST_F(ObjectEditTest, AnAppliedCopyIsAModelObject) {
     EXPECT_TRUE(doc->IsSelected(edited));
 }
 
+// A working copy that took a support standing on the edited object (a
+// bead on the curve, as one of the curve's points) cannot replace it: the
+// kernel refuses the cycle, and the object stays as it was, under its name.
+TEST_F(ObjectEditTest, ACopyOnItsOwnDependentDoesNotReplaceTheObject) {
+    SDAH undefined{0, nullptr};
+    kx_OBJ bead = kx_CreateObjectFromSyntax(doc->Model(), "AbsBead e 10 1 / k .5 ;", &undefined);
+    ASSERT_NE(bead, nullptr);
+    kx_OBJ edited = Obj("k");
+    kx_OBJ copy = doc->Editor().MakeWorkingCopy(edited);
+    ASSERT_NE(copy, nullptr);
+    // Support 0 is the curve's relabel, 1 its first point.
+    ASSERT_EQ(kx_SetObjectUnreal(copy, 1, bead), 0); // the copy has no dependents to refuse it
+    doc->Editor().ApplyWorkingCopy(edited, copy, kDefinitionChanged);
+    EXPECT_EQ(edited, Obj("k"));
+    kx_OBJ second = nullptr;
+    kx_GetObjectUnrealSup(Obj("k"), 1, &second);
+    EXPECT_EQ(second, Obj("a"));
+    kx_OBJ where = nullptr;
+    EXPECT_EQ(kx_CycleExists(doc->Model(), &where), 0);
+    EXPECT_EQ(copy, nullptr); // destroyed, and the user told
+    ASSERT_FALSE(host.told.isEmpty());
+    EXPECT_TRUE(host.told.last().endsWith(GetKernelErrorText(KX_ERR_CYCLIC_DEPENDENCY)));
+}
+
 TEST_F(ObjectEditTest, NewNamesCountUpBehindThePrefixAndFromTheLastObject) {
     doc->Selection().clear();
     doc->Editor().SetNamePrefix(QStringLiteral("S"));
@@ -674,7 +698,8 @@ TEST_F(ObjectEditTest, APickedPointListThatWouldStandOnTheCurveIsRefusedAndTold)
         const int result = doc->Editor().AcceptSupports();
         EXPECT_EQ(Count(), objects) << c.picked.size();
         if (c.refused) {
-            EXPECT_EQ(result, kEditCancel);
+            // Refused at the pick: the edit goes on with the field as it was.
+            EXPECT_NE(result, kEditPickSupports);
             EXPECT_EQ(Obj("k"), k);
             const char *was[] = {"a", "b", "c", "d"};
             ASSERT_EQ(kx_NSupports(k), 5);
@@ -683,9 +708,9 @@ TEST_F(ObjectEditTest, APickedPointListThatWouldStandOnTheCurveIsRefusedAndTold)
             EXPECT_EQ(UndoImages(), images);
             EXPECT_EQ(host.beeps, beeps + 1);
             ASSERT_EQ(host.told.size(), told.size() + 1);
-            EXPECT_TRUE(host.told.last().startsWith(QStringLiteral("BCurve k could not be changed:\n")))
+            EXPECT_TRUE(host.told.last().contains(QStringLiteral("cannot be a support of BCurve k:\n")))
                 << host.told.last().toStdString();
-            EXPECT_TRUE(host.told.last().endsWith(GetKernelErrorText(KX_ERR_CYCLIC_DEPENDENCY)));
+            EXPECT_TRUE(host.told.last().contains(GetKernelErrorText(KX_ERR_CYCLIC_DEPENDENCY)));
         } else {
             EXPECT_EQ(result, kEditOk);
             kx_OBJ now = Obj("k");
