@@ -121,7 +121,7 @@ void AttachProgramTest::RunMacro(const char *unitsLine, double density, const ch
     const int end = text.indexOf("EndModel;");
     ASSERT_GT(end, 0);
     text.insert(end, QStringLiteral("AbsPoint cg 9 1 W:%1 / %2 0 %3 ;\n")
-                         .arg(W / 2, 0, 'f', 4)
+                         .arg(W / 2, 0, 'g', 12)
                          .arg(xg, 0, 'f', 6)
                          .arg(zg, 0, 'f', 6)
                          .toLatin1());
