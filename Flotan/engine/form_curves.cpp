@@ -251,7 +251,7 @@ static bool FormCurvesSeries(Hull &h, FlotanHost &host, FormCurvesResult *out) {
     bj.Cell(0, 1) = "Draft (" + L + ")";
     bj.ColWidth[0] = bj.ColWidth[1] = narrowW;
     for (int j = 1; j <= h.StationCount; ++j) {
-        bj.Cell(0, j + 1) = "Sta." + std::to_string(j) + " (" + L + "^2)"; // a section area
+        bj.Cell(0, j + 1) = "Sta." + std::to_string(j); // the section area of station j
         bj.ColWidth[static_cast<size_t>(j + 1)] = wideW;
     }
     for (int k = 1; k <= n; ++k) {

@@ -309,9 +309,17 @@ bool ReadSettings(Hull &h, FlotanHost &host, const std::string &path) {
         } else if (key != "OffsetFile" && NumberOfKey(h, key, dummy)) {
             const float v = ReadNumber(value);
             if (!std::isfinite(v)) return tooLarge(key, value);
-            if (key == "ScaleFactor")
+            if (key == "ScaleFactor") {
+                // A factor of 0 folds the hull into a point and a negative
+                // one turns it inside out (a negative volume): both refused.
+                if (!(v > 0.0f)) {
+                    host.ShowMessage("The settings file " + FileTitle(path) + " was not opened. The ScaleFactor " +
+                                         Trimmed(value) + " is not a number greater than 0.",
+                                     MessageKind::Exclamation);
+                    return false;
+                }
                 h.ScaleFactor = v;
-            else if (key == "SpecWt")
+            } else if (key == "SpecWt")
                 h.SpecWt = v;
             else if (key == "Sink")
                 h.Sink = v;

@@ -162,6 +162,13 @@ void PreferencesDialog::CheckWidth(DialogBox *box) {
 }
 
 void PreferencesDialog::Ok() {
+    // A key the box dropped ("1,5" or "1.5" typed) refuses the entry; it is
+    // not read as another width.
+    for (auto [b, what] : {std::pair{TxtLightWidth, "light line width"}, std::pair{TxtMediumWidth, "medium line width"},
+                           std::pair{TxtHeavyWidth, "heavy line width"}}) {
+        double v = 0.0;
+        if (!BoxValue(this, b, what, v, false)) return;
+    }
     // A width box that still holds a value out of range (the focus never
     // left it) is checked before the values are taken.
     for (DialogBox *b : {TxtLightWidth, TxtMediumWidth, TxtHeavyWidth}) {

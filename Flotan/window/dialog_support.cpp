@@ -6,7 +6,10 @@
 #include <QMouseEvent>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <langinfo.h>
+#include <locale.h>
 
 #include "flotan/number_text.h"
 #include <platform/message_box.h>
@@ -48,8 +51,93 @@ void FixedDialog::keyPressEvent(QKeyEvent *e) {
 
 // ---- Number boxes -------------------------------------------------------------
 
+QChar LocaleDecimalSeparator() {
+    // The user's locale, not the process's: the program runs with
+    // LC_NUMERIC "C" so that every file is written with ".".
+    QChar c('.');
+    if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", locale_t(nullptr))) {
+        const char *radix = nl_langinfo_l(RADIXCHAR, loc);
+        if (radix && radix[0] && static_cast<unsigned char>(radix[0]) < 128 && !radix[1])
+            c = QChar::fromLatin1(radix[0]);
+        freelocale(loc);
+    }
+    return c;
+}
+
+namespace {
+
+constexpr const char *kRefusedKeys = "refusedKeys";
+
+} // namespace
+
+void NoteRefusedKey(QLineEdit *box, QChar c) {
+    if (c.isPrint()) box->setProperty(kRefusedKeys, box->property(kRefusedKeys).toString() + c);
+}
+
+void ClearRefusedKeys(QLineEdit *box) { box->setProperty(kRefusedKeys, QString()); }
+
+void WatchRefusedKeys(QLineEdit *box) {
+    // A text set by the program, or emptied, is a new entry.
+    QObject::connect(box, &QLineEdit::textChanged, box, [box](const QString &t) {
+        if (t.isEmpty() || !box->property("typing").toBool()) ClearRefusedKeys(box);
+    });
+}
+
+bool ReadNumberText(const QString &text, double &value) {
+    // A whole number: an optional "-", digits and at most one decimal
+    // separator ("." or the locale's); nothing else, not even a unit.
+    const QString t = text.trimmed();
+    const QChar locale = LocaleDecimalSeparator();
+    if (t.isEmpty()) {
+        value = 0.0; // an empty box counts as 0
+        return true;
+    }
+    const auto digit = [&](int k) { return k < t.size() && t[k] >= QLatin1Char('0') && t[k] <= QLatin1Char('9'); };
+    int i = 0, digits = 0;
+    if (t[i] == QLatin1Char('-')) ++i;
+    for (; digit(i); ++i)
+        ++digits;
+    if (i < t.size() && (t[i] == QLatin1Char('.') || t[i] == locale))
+        for (++i; digit(i); ++i)
+            ++digits;
+    if (digits == 0) return false;
+    // An exponent ("1E39", "2.5D-3") where a box takes it.
+    if (i < t.size() && QString("EeDd").contains(t[i])) {
+        ++i;
+        if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) ++i;
+        if (!digit(i)) return false;
+        while (digit(i))
+            ++i;
+    }
+    if (i != t.size()) return false;
+    value = Module1::TextToNumber(t.toStdString());
+    return true;
+}
+
+bool BoxValue(QWidget *dialog, QLineEdit *box, const QString &what, double &value, bool singleRange) {
+    const QString refused = box->property(kRefusedKeys).toString();
+    QString text;
+    if (!refused.isEmpty())
+        text = QString("The %1 was refused: \"%2\" cannot be part of a number. Type only digits, \"%3\" and "
+                       "\"-\".")
+                   .arg(what, refused.left(20), QString(LocaleDecimalSeparator()));
+    else if (!ReadNumberText(box->text(), value))
+        text = QString("The %1 \"%2\" is not a number.").arg(what, box->text().trimmed().left(40));
+    else if (singleRange && !std::isfinite(float(value)))
+        text = TooLargeText(what, box);
+    else
+        return true;
+    ClearRefusedKeys(box);
+    DialogMessage(dialog, text);
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    return false;
+}
+
 DialogBox::DialogBox(BoxKeys keys, const std::string *decimalSeparator, QWidget *parent)
-    : QLineEdit(parent), keys_(keys), sep_(decimalSeparator) {}
+    : QLineEdit(parent), keys_(keys), sep_(decimalSeparator) {
+    WatchRefusedKeys(this);
+}
 
 void DialogBox::keyPressEvent(QKeyEvent *e) {
     const QString t = e->text();
@@ -64,19 +152,28 @@ void DialogBox::keyPressEvent(QKeyEvent *e) {
         const QChar c = t.at(0);
         if (c.isDigit() && c.unicode() < 128) return true;
         if (keys_ == BoxKeys::Digits) return false;
+        // The separator the box shows and the one of the user's locale.
         const QChar sep = sep_ && !sep_->empty() ? QChar::fromLatin1((*sep_)[0]) : QChar('.');
-        if (c == sep) return true;
+        if (c == sep || c == LocaleDecimalSeparator()) return true;
         return keys_ == BoxKeys::SignedDecimal && c == QChar('-');
     }();
     if (!passes) {
-        e->accept(); // dropped
+        // Dropped, but remembered: the entry is refused at Ok, not read as
+        // another number ("1,5" is no 15).
+        NoteRefusedKey(this, t.isEmpty() ? QChar() : t.at(0));
+        e->accept();
         return;
     }
+    setProperty("typing", true);
     QLineEdit::keyPressEvent(e);
+    setProperty("typing", false);
 }
 
 void DialogBox::focusInEvent(QFocusEvent *e) {
     QLineEdit::focusInEvent(e);
+    // Back from a message or another window: the entry under way goes on.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        ClearRefusedKeys(this);
     if (e->reason() != Qt::MouseFocusReason) selectAll();
     if (onGotFocus) onGotFocus();
 }
@@ -157,15 +254,10 @@ QString TooLargeText(const QString &what, const QLineEdit *box) {
 }
 
 bool BoxSingle(QWidget *dialog, QLineEdit *box, const QString &what, float &value) {
-    const float v = float(BoxNumber(box));
-    if (std::isfinite(v)) {
-        value = v;
-        return true;
-    }
-    DialogMessage(dialog, TooLargeText(what, box));
-    box->setFocus(Qt::OtherFocusReason);
-    box->selectAll();
-    return false;
+    double v = 0.0;
+    if (!BoxValue(dialog, box, what, v)) return false;
+    value = float(v);
+    return true;
 }
 
 QString GeneralNumber(float value, const std::string &decimalSeparator) {

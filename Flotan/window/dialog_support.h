@@ -63,6 +63,7 @@ public:
     std::function<void()> onLostFocus;
     // Called when the box gets the focus.
     std::function<void()> onGotFocus;
+    BoxKeys Keys() const { return keys_; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -73,6 +74,28 @@ private:
     BoxKeys keys_;
     const std::string *sep_;
 };
+
+// The decimal separator of the user's locale (LC_NUMERIC of the
+// environment, whatever the process uses): a number box takes it beside
+// the separator it shows.
+QChar LocaleDecimalSeparator();
+// A key a number box dropped is remembered, so that the entry is refused
+// whole rather than read as another number; a text set by the program, an
+// emptied box and a new entry (focus from outside a message) forget them.
+void NoteRefusedKey(QLineEdit *box, QChar c);
+void ClearRefusedKeys(QLineEdit *box);
+void WatchRefusedKeys(QLineEdit *box);
+// (A box marks its own key handling with the property "typing".)
+// Reads a whole number: optional "-", digits, at most one "." or locale
+// separator, an optional exponent; blanks around it are ignored and an
+// empty text reads 0. False for anything else ("1.5x", "1-2", "-", "12 ft").
+bool ReadNumberText(const QString &text, double &value);
+// Reads a box of a dialog. A remembered dropped key, a text that is not a
+// number or a number beyond single precision is said in a message naming
+// what the box holds; the box gets the focus with its text selected and
+// the answer is false, value unchanged. singleRange false leaves the
+// range to the caller.
+bool BoxValue(QWidget *dialog, QLineEdit *box, const QString &what, double &value, bool singleRange = true);
 
 // A colour swatch: a box painted in one 32-bit RGB colour (red in the low
 // byte). Double-click calls onDoubleClick; getting the focus calls
@@ -109,9 +132,7 @@ void DialogMessage(QWidget *parent, const QString &text, int flags = 0, const QS
 QString MaskedText(float value, const char *mask);
 // A typed number read as the program reads every box; empty reads 0.
 double BoxNumber(const QLineEdit *box);
-// A typed number read into single precision. A number beyond it is said,
-// naming what the box holds and the typed text, the box gets the focus
-// with its text selected, and the answer is false.
+// A typed number read into single precision, refused as BoxValue refuses.
 bool BoxSingle(QWidget *dialog, QLineEdit *box, const QString &what, float &value);
 // The words that refuse a typed number beyond single precision.
 QString TooLargeText(const QString &what, const QLineEdit *box);

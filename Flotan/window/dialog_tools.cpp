@@ -108,7 +108,9 @@ void RmpdDialog::showEvent(QShowEvent *e) {
 
 void RmpdDialog::Ok() {
     Hull &h = form_.hull;
-    float r = float(BoxNumber(Text1));
+    double typed = 0.0;
+    if (!BoxValue(this, Text1, "RMPD", typed, false)) return;
+    float r = float(typed);
     // A hull that displaces nothing has no righting moment to match: the
     // engine proposes 0, and the question lets the user keep the old value.
     const float z = Module1::ZcgFromRmpd(h, r);
@@ -196,15 +198,18 @@ void DraftsFreeboardsDialog::showEvent(QShowEvent *e) {
 
 void DraftsFreeboardsDialog::Ok() {
     Hull &h = form_.hull;
-    double x1 = BoxNumber(TxtX1), x2 = BoxNumber(TxtX2);
-    double r1 = BoxNumber(TxtFB1), r2 = BoxNumber(TxtFB2);
+    const bool drafts = DraftMode();
+    const QString reading = drafts ? "draft" : "freeboard";
+    double x1 = 0, x2 = 0, r1 = 0, r2 = 0;
+    if (!BoxValue(this, TxtX1, "first x-position", x1, false) || !BoxValue(this, TxtX2, "second x-position", x2, false) ||
+        !BoxValue(this, TxtFB1, "first " + reading, r1, false) || !BoxValue(this, TxtFB2, "second " + reading, r2, false))
+        return;
     if (x1 == x2) {
         DialogMessage(this, "X-positions cannot be equal.");
         TxtX1->setFocus(Qt::OtherFocusReason);
         TxtX1->selectAll();
         return;
     }
-    const bool drafts = DraftMode();
     double s = 0.0, t = 0.0;
     const int code = drafts ? Module1::SinkTrimFromDrafts(h, x1, x2, r1, r2, s, t)
                             : Module1::SinkTrimFromFreeboards(h, x1, x2, r1, r2, s, t);

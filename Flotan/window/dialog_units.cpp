@@ -287,7 +287,13 @@ void UnitsDialog::Ok() {
     for (int i = 0; i < 16; ++i)
         if (Option2[size_t(i)]->isChecked()) specWt = CaptionNumber(Option2[size_t(i)]->text());
     if (Option2[16]->isChecked()) {
-        specWt = float(BoxNumber(TxtSpecWt));
+        double typed = 0.0;
+        if (!BoxValue(this, TxtSpecWt, "specific weight", typed, false)) {
+            SSTab1->setCurrentIndex(1);
+            TxtSpecWt->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        specWt = float(typed);
         if (specWt < 1e-8f) {
             RefuseSpecWt("Please enter a specific weight greater than " + GeneralNumber(1e-8f, ".") + ".");
             return;

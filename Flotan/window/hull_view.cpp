@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -52,7 +53,15 @@ bool OpenGLUsable() {
     QOpenGLFunctions *f = context.functions();
     const bool drawable = f && f->glGetString(GL_VERSION) != nullptr;
     context.doneCurrent();
-    return drawable;
+    if (!drawable) return false;
+    // A context that draws is not yet a view: the platforms that draw into
+    // memory only (offscreen, also beside an X server that lends them GLX)
+    // make and bind one, yet cannot compose an OpenGL widget into a window,
+    // and the views would then be drawn with no frame buffer at all.
+    const QString platform = QGuiApplication::platformName();
+    for (const char *memoryOnly : {"offscreen", "minimal", "linuxfb", "vnc"})
+        if (platform == QLatin1String(memoryOnly)) return false;
+    return true;
 }
 
 HullView::HullView(FormHost &form, ViewCode code, QWidget *parent)

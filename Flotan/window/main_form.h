@@ -67,6 +67,11 @@ private:
 // Hydrostatics tab. Only digits, the decimal separator, "-", Backspace and
 // Enter (and "p" in the heel box) can be typed; Enter applies the value,
 // leaving the box after typing applies it too.
+// Whether the user's locale measures in metric units (the C library's
+// LC_MEASUREMENT of the environment): the units of a hull opened with no
+// units from the modelling program.
+bool LocaleIsMetric();
+
 class NumberBox : public QLineEdit {
 public:
     NumberBox(MainForm &form, Input input, int tab, QWidget *parent);

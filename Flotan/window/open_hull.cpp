@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include "flotan/equilibrium.h"
 #include "flotan/integration.h"
 #include "flotan/offsets.h"
@@ -69,6 +72,19 @@ struct Busy {
 };
 
 } // namespace
+
+bool LocaleIsMetric() {
+    // The measurement system of the user's locale as the C library holds
+    // it (LC_MEASUREMENT: 1 metric, 2 US customary), whatever the process
+    // runs with. Without an answer the hull is metric.
+    bool metric = true;
+    if (locale_t loc = newlocale(LC_MEASUREMENT_MASK, "", locale_t(nullptr))) {
+        const char *m = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, loc);
+        if (m) metric = m[0] != 2;
+        freelocale(loc);
+    }
+    return metric;
+}
 
 bool MainForm::OpenInputFile(const QString &path, int kind) {
     Busy busy(*host_);
@@ -131,7 +147,7 @@ bool MainForm::OpenInputFile(const QString &path, int kind) {
         h.SettingsFileTitle.clear();
         // Units from the locale's measurement system, then from the
         // modelling program's units code when it gave one.
-        int row = QLocale::system().measurementSystem() == QLocale::MetricSystem ? 2 : 1;
+        int row = LocaleIsMetric() ? 2 : 1;
         if (h.ModelUnits >= 1 && h.ModelUnits <= 8) row = h.ModelUnits;
         const UnitsRow &u = kModelUnits[row];
         h.LengthUnit = std::string(u.length);

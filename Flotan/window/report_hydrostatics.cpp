@@ -194,7 +194,7 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
         line(7200, 720, 7200, 6120);
     }
 
-    const QString date = platform::PrintDateLine();
+    const QString date = ReportDateLine();
     const int split = date.indexOf("  ");
     text(90, 90,
          "Hydrostatics: " + rep.FileTitle + "              Date: " + date.left(split) +

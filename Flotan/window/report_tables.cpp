@@ -3,6 +3,9 @@
 // in 32 bits, so long series print over as many pages as they need.
 #include "report_tables.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <platform/printer.h>
 
 #include <QRegularExpression>
@@ -130,8 +133,25 @@ QString SourceLine(const QString &offsetsFile, const QString &settingsFile) {
     return line;
 }
 
+QLocale UserTimeLocale() {
+    // Read afresh on every print from the environment, as the C library
+    // reads it: the process itself runs with LC_TIME "C".
+    for (const char *var : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const QByteArray v = qgetenv(var);
+        if (!v.isEmpty()) return v == "C" || v == "POSIX" || v.startsWith("C.") ? QLocale::c() : QLocale(QString::fromLatin1(v));
+    }
+    return QLocale::c();
+}
+
+QString ReportDateLine() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale user = UserTimeLocale();
+    return user.toString(now.date(), QLocale::ShortFormat) + QStringLiteral("  ") +
+           user.toString(now.time(), QLocale::LongFormat);
+}
+
 QString HeadingDateLine(const QString &source) {
-    return source.isEmpty() ? platform::PrintDateLine() : source + "    " + platform::PrintDateLine();
+    return source.isEmpty() ? ReportDateLine() : source + "    " + ReportDateLine();
 }
 
 QString Masked(float value, const char *mask) {

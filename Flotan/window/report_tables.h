@@ -4,6 +4,7 @@
 // show), so they are printed and tested without the windows.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -109,6 +110,11 @@ bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &re
 // offsets file's name, then "   Settings: " and the settings file's when
 // there is one; empty without an offsets file.
 QString SourceLine(const QString &offsetsFile, const QString &settingsFile);
+// The locale of the user's dates and times (LC_ALL, LC_TIME or LANG of the
+// environment), and the date line of a printed report in it: the short
+// date, two blanks and the time.
+QLocale UserTimeLocale();
+QString ReportDateLine();
 // The date line of a page heading, after the source line when there is one.
 QString HeadingDateLine(const QString &source);
 

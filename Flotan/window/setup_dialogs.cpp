@@ -27,6 +27,7 @@ DialogNumberBox::DialogNumberBox(const char *name, bool allowMinus, bool filterK
     : allowMinus_(allowMinus), filterKeys_(filterKeys),
       separator_(decimalSeparator.empty() ? QChar('.') : QChar(decimalSeparator[0])) {
     setObjectName(name);
+    WatchRefusedKeys(this);
 }
 
 void DialogNumberBox::keyPressEvent(QKeyEvent *e) {
@@ -37,16 +38,25 @@ void DialogNumberBox::keyPressEvent(QKeyEvent *e) {
         return;
     }
     const QChar c = text.at(0);
-    const bool pass =
-        c == QChar(8) || c.isDigit() || c == separator_ || (allowMinus_ && c == QLatin1Char('-'));
-    if (pass)
+    // The separator the box shows and the one of the user's locale pass.
+    const bool pass = c == QChar(8) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == separator_ ||
+                      c == LocaleDecimalSeparator() || (allowMinus_ && c == QLatin1Char('-'));
+    if (pass) {
+        setProperty("typing", true);
         QLineEdit::keyPressEvent(e);
-    else
+        setProperty("typing", false);
+    } else {
+        // Dropped but remembered: Ok refuses the entry rather than read it
+        // as another number.
+        NoteRefusedKey(this, c);
         e->accept();
+    }
 }
 
 void DialogNumberBox::focusInEvent(QFocusEvent *e) {
     QLineEdit::focusInEvent(e);
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        ClearRefusedKeys(this);
     if (e->reason() != Qt::MouseFocusReason) selectAll();
 }
 
@@ -82,11 +92,10 @@ double SetupDialog::Value(const QLineEdit *box) const {
 }
 
 bool SetupDialog::RefusedTooLarge(std::initializer_list<std::pair<QLineEdit *, const char *>> boxes) {
-    for (const auto &[box, what] : boxes)
-        if (!std::isfinite(static_cast<float>(Value(box)))) {
-            Refuse(TooLargeText(what, box), box);
-            return true;
-        }
+    for (const auto &[box, what] : boxes) {
+        double v = 0.0;
+        if (!BoxValue(this, box, what, v)) return true;
+    }
     return false;
 }
 
@@ -245,7 +254,8 @@ void StabCurveDlg::FillFromHull() {
 
 void StabCurveDlg::Ok() {
     // A number beyond single precision is refused before anything is stored.
-    if (RefusedTooLarge({{TxtXCG, "x-position of the centre of gravity"},
+    if (RefusedTooLarge({{TxtDispl, "displacement"},
+                         {TxtXCG, "x-position of the centre of gravity"},
                          {TxtYCG, "y-position of the centre of gravity"},
                          {TxtZCG, "z-position of the centre of gravity"},
                          {TxtFirstHeel, "first heel"},

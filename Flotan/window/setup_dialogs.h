@@ -51,8 +51,8 @@ protected:
     void Refuse(const QString &text, QLineEdit *box);
     double Value(const QLineEdit *box) const;
     void Confirm();
-    // Refuses the first box whose number is beyond single precision, naming
-    // what it holds; true when one was refused.
+    // Refuses the first box that holds no number, or one beyond single
+    // precision, naming what it holds; true when one was refused.
     bool RefusedTooLarge(std::initializer_list<std::pair<QLineEdit *, const char *>> boxes);
     Hull &hull_;
     QString tag_;

@@ -32,6 +32,7 @@
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/offsets.h>
 #include <kxkernel/points.h>
@@ -57,6 +58,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -681,6 +683,46 @@ TEST_F(MainFrameTest, TheHelpAnswersWhatANewcomerLooksFor) {
     for (size_t i = 0; i < points.size(); ++i)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(points[i][size_t(k)], expected[i][size_t(k)], 1e-9) << i;
+    kx_DestroyModel(m);
+}
+
+// The appendage road of the help page: what a yacht designer looked for is
+// on it, and its example model (a fin under a flat bottom, as the page
+// prints it) loads and every object of it evaluates without error.
+TEST_F(MainFrameTest, TheHelpsAppendageRoadAndItsModelEvaluate) {
+    StartApp();
+    const QString text = QString::fromUtf8(ReadFileBytes(ProgramHelpFile()));
+    for (const char *phrase :
+         {"<h2 id=\"appendages\">", "trailing edge, thickness point, leading edge",
+          "draws a hook: put the trailing edge first", "which sets the\nlevel of the cut",
+          "every other loop is a hole", "The fillet of the outside corner", "<b>Log-tolerance</b>",
+          "<b>Edit &gt; Transform &gt; Scale</b>", "the model size times 0.0005, which is 5 mm on a 10 m yacht",
+          "the program offers it on\nno menu"})
+        EXPECT_TRUE(text.contains(QLatin1String(phrase))) << phrase;
+
+    const QLatin1String open("<pre class=\"model\" id=\"fin-model\">");
+    const qsizetype at = text.indexOf(open);
+    ASSERT_GT(at, 0);
+    const qsizetype from = at + open.size();
+    QString model = text.mid(from, text.indexOf(QLatin1String("</pre>"), from) - from);
+    model.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    const QString file = Path(QStringLiteral("fin.vz2"));
+    ASSERT_TRUE(WriteAll(file, model.toLatin1()));
+    kx_MODEL m = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(file.toLocal8Bit().constData(), nullptr, &m), 0);
+    int objects = 0;
+    std::vector<std::string> types;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o), ++objects) {
+        EXPECT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectName(o);
+        EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
+        types.emplace_back(kx_GetTypeName(kx_GetObjectType(o)));
+    }
+    // The objects the steps name are all in the example.
+    for (const char *type : {"FCurve", "FSnake", "RuledSurf", "IntSnake", "TrimSurf"})
+        EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+    EXPECT_GT(objects, 20);
     kx_DestroyModel(m);
 }
 

@@ -88,8 +88,8 @@ TEST(FormCurves, BoxValuesAndTables) {
     ASSERT_EQ(b.Cols, 5);
     EXPECT_EQ(b.Cell(0, 0), "ZWL (m)");
     EXPECT_EQ(b.Cell(0, 1), "Draft (m)");
-    EXPECT_EQ(b.Cell(0, 2), "Sta.1 (m^2)");
-    EXPECT_EQ(b.Cell(0, 4), "Sta.3 (m^2)");
+    EXPECT_EQ(b.Cell(0, 2), "Sta.1");
+    EXPECT_EQ(b.Cell(0, 4), "Sta.3");
     EXPECT_EQ(b.Cell(5, 3), "        5.000"); // 2 wide, 2.5 deep
     EXPECT_EQ(b.ColWidth[0], 10 * 120 + 60);
     EXPECT_EQ(b.ColWidth[2], 13 * 120 + 60);

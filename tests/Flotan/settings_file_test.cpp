@@ -489,6 +489,13 @@ TEST_F(SettingsFixture, WaterOrWeightWithoutAFloatingPositionIsRefused) {
          "The value 1E+39 of Sink is larger than Flotan can hold"},
         {"SpecWt=1025\r\nSinkFree=FALSE\r\nTrim=-1E+39\r\n",
          "The value -1E+39 of Trim is larger than Flotan can hold"},
+        // A scale factor that folds the hull into a point or turns it
+        // inside out (a volume of -360 m^3 with no word).
+        {"SpecWt=1025\r\nSinkFree=FALSE\r\nScaleFactor=-1\r\n", "The ScaleFactor -1 is not a number greater than 0."},
+        {"SpecWt=1025\r\nSinkFree=FALSE\r\nScaleFactor=0\r\n", "The ScaleFactor 0 is not a number greater than 0."},
+        {"SpecWt=1025\r\nSinkFree=FALSE\r\nScaleFactor=1E+39\r\n",
+         "The value 1E+39 of ScaleFactor is larger than Flotan can hold"},
+        {"SpecWt=1025\r\nSinkFree=FALSE\r\nScaleFactor=0.3048\r\n", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines);

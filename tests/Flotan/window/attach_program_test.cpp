@@ -89,16 +89,21 @@ protected:
         return Get(model, QStringLiteral("CGData"), {QVariant::fromValue<qint16>(qint16(i))}).toDouble();
     }
 
+    void RunMacro(const char *unitsLine, double density, const char *length, const char *weight);
     QTemporaryDir dir;
     QProcess program;
     std::unique_ptr<MainForm> form;
 };
 
-TEST_F(AttachProgramTest, MacroTakesTheWeightScheduleAndAgreesWithTheModellersHydrostatics) {
+// The macro run in the model's units: the hull, the weight and the centre of
+// gravity all in the units line given (the example's numbers read as that
+// unit), sea water of the given density in those units.
+void AttachProgramTest::RunMacro(const char *unitsLine, double density, const char *length, const char *weight) {
     ASSERT_TRUE(dir.isValid());
     QFile source(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     QByteArray text = source.readAll();
+    text.replace("Units: m kg", unitsLine);
     const QString plain = dir.filePath(QStringLiteral("plain.vz2"));
     {
         QFile f(plain);
@@ -112,11 +117,11 @@ TEST_F(AttachProgramTest, MacroTakesTheWeightScheduleAndAgreesWithTheModellersHy
     const LevelHull level = LevelAt(plain, dir.filePath(QStringLiteral("level.ofe")), 1.0f);
     ASSERT_TRUE(level.ok);
     ASSERT_GT(level.volume, 1.0);
-    const double W = level.volume * 1025.0, xg = level.lcb, zg = level.keel + 0.5;
+    const double W = level.volume * density, xg = level.lcb, zg = level.keel + 0.5;
     const int end = text.indexOf("EndModel;");
     ASSERT_GT(end, 0);
     text.insert(end, QStringLiteral("AbsPoint cg 9 1 W:%1 / %2 0 %3 ;\n")
-                         .arg(W / 2, 0, 'f', 4)
+                         .arg(W / 2, 0, 'g', 12)
                          .arg(xg, 0, 'f', 6)
                          .arg(zg, 0, 'f', 6)
                          .toLatin1());
@@ -171,6 +176,9 @@ TEST_F(AttachProgramTest, MacroTakesTheWeightScheduleAndAgreesWithTheModellersHy
 
     const Hull &h = form->hull;
     ASSERT_TRUE(h.HullOpen);
+    // The units of the model, and the centre of gravity in them.
+    EXPECT_EQ(h.LengthUnit, length);
+    EXPECT_EQ(h.WeightUnit, weight);
     ASSERT_TRUE(h.ModelCGKnown);
     EXPECT_NEAR(h.ModelWeight, W, 1e-6 * W);
     EXPECT_NEAR(h.CG[0][0], xg, 1e-3);
@@ -196,6 +204,17 @@ TEST_F(AttachProgramTest, MacroTakesTheWeightScheduleAndAgreesWithTheModellersHy
     const double volume = results[6].toDouble();
     EXPECT_NEAR(volume, h.Volume, 1e-3 * volume);
     EXPECT_NEAR(volume * h.SpecWt, h.Displ, 1e-3 * h.Displ);
+    // Stable as the level hull is: the centre of gravity 0.5 above the keel.
+    EXPECT_GT(h.GMT, 0.0f);
+    EXPECT_LT(h.GMT, 100.0f);
 }
+
+TEST_F(AttachProgramTest, MacroTakesTheWeightScheduleAndAgreesWithTheModellersHydrostatics) {
+    RunMacro("Units: m kg", 1025.0, "m", "kg");
+}
+
+// A model in centimetres and grams: the weight schedule's moments are in
+// g cm, so the centre of gravity comes in centimetres like the offsets.
+TEST_F(AttachProgramTest, AModelInCentimetresFloatsInCentimetres) { RunMacro("Units: cm g", 1.025, "cm", "g"); }
 
 } // namespace

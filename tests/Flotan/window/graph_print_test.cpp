@@ -181,7 +181,9 @@ TEST_F(GraphPrint, CurvesOfFormGraphAndTablesPrintReadably) {
         w.CmdPrintFormTable->click();
         EXPECT_TRUE(PdfPages(pdf.LastFile()).join('\f').simplified().contains("GMT and GML for ZCG = 1.500 m"));
         w.CmdPrintBonjeanTable->click();
-        EXPECT_TRUE(PdfPages(pdf.LastFile()).join('\f').simplified().contains("Sta.1 (m^2)"));
+        const QString bonjean = PdfPages(pdf.LastFile()).join('\f').simplified();
+        EXPECT_TRUE(bonjean.contains("Sta.1 Sta.2")) << bonjean.left(400).toStdString();
+        EXPECT_FALSE(bonjean.contains("(m^2)")); // the heading is the station's number alone
         w.CmdOk->click();
     });
     form->MnuCurvesForm->trigger();

@@ -23,7 +23,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QProcess>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextStream>
@@ -172,6 +174,37 @@ TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero) {
     EXPECT_FLOAT_EQ(h.FirstSink, 4.0f);
     EXPECT_FLOAT_EQ(h.LastSink, 0.0f);
     EXPECT_TRUE(form->BtnStarbd->isChecked() && form->BtnTop->isChecked() && form->BtnBow->isChecked());
+}
+
+// A direct open takes its units from the measurement system of the user's
+// locale as the C library holds it: Great Britain is metric, the United
+// States is not. (Locales built here with localedef, found through LOCPATH.)
+TEST_F(MainWindowTest, ADirectOpenTakesTheUnitsOfTheLocalesMeasurementSystem) {
+    QTemporaryDir locales;
+    for (const char *name : {"en_GB", "en_US"}) {
+        QProcess def;
+        def.start("localedef", {"-i", name, "-f", "UTF-8", locales.filePath(QString(name) + ".UTF-8")});
+        if (!def.waitForFinished(120000) || def.exitCode() != 0) GTEST_SKIP() << "localedef cannot build " << name;
+    }
+    struct Case {
+        const char *lang, *length, *weight;
+        float specWt;
+    };
+    for (const Case c : {Case{"en_GB.UTF-8", "m", "kg", 1026.5f}, Case{"en_US.UTF-8", "ft", "lb", 64.0f},
+                         Case{"de_DE.UTF-8", "m", "kg", 1026.5f}}) {
+        SCOPED_TRACE(c.lang);
+        qputenv("LOCPATH", locales.path().toLocal8Bit());
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MEASUREMENT");
+        qputenv("LANG", c.lang);
+        form->hull.ModelUnits = 0;
+        Open(box);
+        qunsetenv("LOCPATH");
+        qunsetenv("LANG");
+        EXPECT_EQ(form->hull.LengthUnit, c.length);
+        EXPECT_EQ(form->hull.WeightUnit, c.weight);
+        EXPECT_EQ(form->hull.SpecWt, c.specWt);
+    }
 }
 
 // Extents that are not whole numbers and do not start at 0 (a box from

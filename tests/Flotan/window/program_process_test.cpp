@@ -78,6 +78,18 @@ TEST(ProgramProcess, FlotanWhereNoBoxCanBeShownSaysWhyAndFails) {
     EXPECT_TRUE(r.err.contains("flotan: no display")) << r.err.toStdString();
 }
 
+TEST(ProgramProcess, FlotanOffscreenBesideAnXServerSaysWhyAndFails) {
+    // DISPLAY set, the offscreen platform chosen: a bare context can be made
+    // there, the views cannot. Both starts say so and end with 1, neither
+    // waits on a dialog no one sees nor crashes.
+    for (const QStringList &args : {QStringList{FLOTAN_PATH}, QStringList{FLOTAN_PATH, "MACRO"}}) {
+        const ProcessRun r = Start(OWN_DISPLAY, args, {}, {"QT_QPA_PLATFORM=offscreen"});
+        ASSERT_TRUE(r.finished) << args.join(' ').toStdString() << " waited";
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("flotan: No OpenGL context")) << r.err.toStdString();
+    }
+}
+
 TEST(ProgramProcess, VezrawinWithoutADisplaySaysWhyAndFails) {
     const ProcessRun r = Start(VEZRAWIN_PATH, {}, kNoDisplay);
     ASSERT_TRUE(r.finished);

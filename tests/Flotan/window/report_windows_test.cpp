@@ -981,6 +981,36 @@ TEST_F(ReportWindows, HydrostaticsReportPrintsTheTabAfterApplyingATypedValue) {
 // integration of the offsets at that position. A centre of buoyancy of the
 // upright hull, or values that changed places, would not pass. Fails
 // without python3 or numpy.
+// The printed date is the user's short date and time, whatever the process
+// runs with: "18.12.26" under de_DE, "18 Dec 2026" under C. Printed reports
+// and tables alike; what the report prints as numbers stays with ".".
+TEST_F(ReportWindows, PrintedDatesAreInTheUsersLocale) {
+    struct Case {
+        const char *locale;
+        QString date;
+    };
+    const QDate today = QDate::currentDate();
+    for (const Case &c : {Case{"de_DE.UTF-8", today.toString("dd.MM.yy")},
+                          Case{"C", QLocale::c().toString(today, QLocale::ShortFormat)}}) {
+        SCOPED_TRACE(c.locale);
+        qputenv("LC_ALL", c.locale);
+        for (int tab : {int(TabHydrostatics), int(TabSectionData)}) {
+            form->SSTab1->setCurrentIndex(tab);
+            PdfPrinting paper(false);
+            form->MnuFilePrint->trigger();
+            const QStringList pages = PdfPages(paper.LastFile());
+            ASSERT_FALSE(pages.isEmpty());
+            const QString t = pages[0].simplified();
+            // A print that straddles midnight reads yesterday's date.
+            const QString yesterday = std::string(c.locale) == "C"
+                                          ? QLocale::c().toString(today.addDays(-1), QLocale::ShortFormat)
+                                          : today.addDays(-1).toString("dd.MM.yy");
+            EXPECT_TRUE(t.contains(c.date) || t.contains(yesterday)) << t.left(400).toStdString();
+        }
+        qunsetenv("LC_ALL");
+    }
+}
+
 TEST_F(ReportWindows, HydrostaticsReportOfAHeeledFlaredHullValueByValue) {
     QTemporaryDir dir;
     const std::string path = WriteOffsetFile(dir.filePath("flared.ofe").toStdString(), FlaredHullStations());
