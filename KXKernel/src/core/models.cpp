@@ -335,6 +335,9 @@ const char *kx_GetModelComment(kx_MODEL m, int index) { return kx_GetAtSDASPtr(&
 // characters after their "// ", post lines kPostLineMax).
 static bool oneLine(const char *text) { return !text || !std::strpbrk(text, "\r\n"); }
 static bool fits(const char *text, int max) { return !text || std::strlen(text) <= size_t(max); }
+// The reader drops an empty line after the model: an empty post line would
+// not come back.
+static bool postLineText(const char *text) { return !text || (text[0] && oneLine(text)); }
 
 int kx_AddModelComment(kx_MODEL m, const char *text) {
     if (!oneLine(text)) return KX_ATTR_BADTEXT;
@@ -348,7 +351,7 @@ int kx_NModelPostLines(kx_MODEL m) { return m->postLines.count; }
 const char *kx_GetModelPostLine(kx_MODEL m, int index) { return kx_GetAtSDASPtr(&m->postLines, index); }
 
 int kx_AddModelPostLine(kx_MODEL m, const char *text) {
-    if (!oneLine(text)) return KX_ATTR_BADTEXT;
+    if (!postLineText(text)) return KX_ATTR_BADTEXT;
     if (!fits(text, kxi::kPostLineMax)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogModelChange(m, kxi::kUndoPostLines);
     if (!text) return kx_RedimSDAS(&m->postLines, 0);
@@ -374,7 +377,7 @@ const char *kx_GetPostLine(kx_MODEL m, const char *prefix) {
 
 int kx_SetPostLine(kx_MODEL m, const char *prefix, const char *text) {
     if (!text || !prefix || !prefix[0]) return 0;
-    if (!oneLine(text)) return KX_ATTR_BADTEXT;
+    if (!postLineText(text)) return KX_ATTR_BADTEXT;
     if (!fits(text, kxi::kPostLineMax)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogModelChange(m, kxi::kUndoPostLines);
     const size_t n = std::strlen(prefix);

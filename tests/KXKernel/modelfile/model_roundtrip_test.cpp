@@ -625,3 +625,44 @@ TEST(PlacesRoundTrip, LengthsComeBackWithinAThousandthOfTheTolerance) {
     }
     kx_AccessDone();
 }
+
+// A comment keeps its leading blanks through a save in either writer mode
+// and a read, whether it heads the model or stands among the records, and
+// a text read from a file is written back as it was read. A post line the
+// file cannot give back (an empty one, which the reader drops) is refused.
+TEST_F(ReadReportTest, CommentsKeepTheirBlanksAndEmptyPostLinesAreRefused) {
+    const std::vector<std::string> comments = {"", " lead", "  two", "\tTab", "trail  ", "plain"};
+    for (const std::string &c : comments)
+        ASSERT_EQ(kx_AddModelComment(model, c.c_str()), 0) << c;
+    kx_OBJ note = kx_CreateObjectFromSyntax(model, "// note", nullptr);
+    ASSERT_NE(note, nullptr);
+    ASSERT_EQ(kx_SetObjectStr(note, 0, "   indented note"), 0);
+    EXPECT_EQ(kx_AddModelPostLine(model, ""), KX_ATTR_BADTEXT);
+    ASSERT_EQ(kx_AddModelPostLine(model, "  Animate 1"), 0);
+    EXPECT_EQ(kx_SetPostLine(model, "  Animate", ""), KX_ATTR_BADTEXT);
+    ASSERT_EQ(kx_NModelPostLines(model), 1);
+    EXPECT_STREQ(kx_GetModelPostLine(model, 0), "  Animate 1");
+    auto noteText = [](kx_MODEL m) {
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == 0) return std::string(kx_GetObjectStr(o, 0) ? kx_GetObjectStr(o, 0) : "");
+        return std::string("<none>");
+    };
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        const std::string saved = writeText(model, mode);
+        ReportLog::all().clear();
+        int ok = 0;
+        kx_MODEL back = readText(saved, &ok);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(ok, 1);
+        EXPECT_TRUE(ReportLog::codes().empty()) << ReportLog::dump();
+        std::vector<std::string> read;
+        for (int i = 0; i < kx_NModelComments(back); ++i) read.push_back(kx_GetModelComment(back, i));
+        EXPECT_EQ(read, comments);
+        EXPECT_EQ(noteText(back), "   indented note");
+        ASSERT_EQ(kx_NModelPostLines(back), 1);
+        EXPECT_STREQ(kx_GetModelPostLine(back, 0), "  Animate 1");
+        EXPECT_EQ(writeText(back, mode), saved);
+        kx_DestroyModel(back);
+    }
+}
