@@ -164,6 +164,28 @@ TEST_F(RoundTripTest, TinyWeightsReadBackAsWritten) {
     }
 }
 
+// A unit weight of -0 is the zero the file gives back (the record writes no
+// weight of zero): set, built or read, it is kept as 0, and a model keeps it
+// through a save in either mode.
+TEST_F(RoundTripTest, NegativeZeroWeightsAreKeptAsTheFileGivesThemBack) {
+    for (const char *r : {"AbsPoint a 1 1 / 1 2 3 ;", "AbsPoint b 1 1 / 4 0 0 ;",
+                          "Line read 1 1 1x2 W:-0 / * a b ;", "Line made 1 1 1x2 W:2 / * a b ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ made = kx_GetObjectFromName(model, "made");
+    ASSERT_EQ(kx_SetObjectUnitWt(made, -0.0), 0);
+    for (const char *name : {"read", "made"}) {
+        const double w = kx_GetObjectUnitWt(kx_GetObjectFromName(model, name));
+        EXPECT_EQ(w, 0.0) << name;
+        EXPECT_FALSE(std::signbit(w)) << name;
+        for (int formatReals : {1, 0}) {
+            kx_MODEL back = readText(writeText(model, formatReals));
+            ASSERT_NE(back, nullptr);
+            EXPECT_FALSE(std::signbit(kx_GetObjectUnitWt(kx_GetObjectFromName(back, name)))) << name;
+            kx_DestroyModel(back);
+        }
+    }
+}
+
 // A Formula literal whose value is whole and beyond 32 bits is printed
 // without a point ("4294967296"): it reads back as the number it is, as the
 // same digits do in a record's arguments and in a Variable.
