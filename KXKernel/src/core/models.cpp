@@ -11,6 +11,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/undo.h"
 #include "kxkernel/hashtable.h"
 #include "base/text_rules.h"
 #include "kxkernel/model.h"
@@ -209,7 +210,13 @@ double kx_GetModelTolerance(kx_MODEL m, int kind) { return kind == 0 ? m->tolera
 void kx_SetModelTolerance(kx_MODEL m, int kind, double value) {
     // Written with the model as the distance tolerance's value: a number;
     // a negative zero is the zero the file gives back.
-    if (kind == 0 && value >= 0 && std::isfinite(value)) m->tolerance = value == 0.0 ? 0.0 : value;
+    if (kind != 0 || !(value >= 0) || !std::isfinite(value)) return;
+    if (value == 0.0) value = 0.0;
+    // The tolerance is written with the model: a change inside a transaction
+    // is journalled, so that undoing a scaling gives it back with the lengths.
+    // Outside one it is kept as it always was, without a record.
+    if (value != m->tolerance && kx_UndoIsTransacting(m)) kxi::undoLogModelChange(m, kxi::kUndoTolerance);
+    m->tolerance = value;
 }
 
 int kx_GetModelUnits(kx_MODEL m) { return m->units; }
