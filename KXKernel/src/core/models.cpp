@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
@@ -384,10 +386,27 @@ const char *kx_GetPostLine(kx_MODEL m, const char *prefix) {
 
 int kx_SetPostLine(kx_MODEL m, const char *prefix, const char *text) {
     if (!text || !prefix || !prefix[0]) return 0;
+    const size_t n = std::strlen(prefix);
+    if (!text[0]) {
+        // An empty line is dropped by the model file's reader: the line of
+        // the prefix is taken out, as the file gives it back (1 when there
+        // was one); nothing is added.
+        for (int i = 0; i < m->postLines.count; ++i) {
+            const char *s = m->postLines.data[i];
+            if (!s || std::strncmp(s, prefix, n) != 0) continue;
+            kxi::undoLogModelChange(m, kxi::kUndoPostLines);
+            std::vector<std::string> kept;
+            for (int k = 0; k < m->postLines.count; ++k)
+                if (k != i) kept.emplace_back(m->postLines.data[k] ? m->postLines.data[k] : "");
+            kx_RedimSDAS(&m->postLines, 0);
+            for (const std::string &line : kept) kx_AppendToSDAS(&m->postLines, line.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (!postLineText(text)) return KX_ATTR_BADTEXT;
     if (!fits(text, kxi::kPostLineMax)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogModelChange(m, kxi::kUndoPostLines);
-    const size_t n = std::strlen(prefix);
     for (int i = 0; i < m->postLines.count; ++i) {
         const char *s = m->postLines.data[i];
         if (s && std::strncmp(s, prefix, n) == 0) {

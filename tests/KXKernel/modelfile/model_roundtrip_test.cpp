@@ -651,7 +651,8 @@ TEST(PlacesRoundTrip, LengthsComeBackWithinAThousandthOfTheTolerance) {
 // A comment keeps its leading blanks through a save in either writer mode
 // and a read, whether it heads the model or stands among the records, and
 // a text read from a file is written back as it was read. A post line the
-// file cannot give back (an empty one, which the reader drops) is refused.
+// file cannot give back (an empty one, which the reader drops) is refused,
+// or taken out where it replaces one.
 TEST_F(ReadReportTest, CommentsKeepTheirBlanksAndEmptyPostLinesAreRefused) {
     const std::vector<std::string> comments = {"", " lead", "  two", "\tTab", "trail  ", "plain"};
     for (const std::string &c : comments)
@@ -660,8 +661,12 @@ TEST_F(ReadReportTest, CommentsKeepTheirBlanksAndEmptyPostLinesAreRefused) {
     ASSERT_NE(note, nullptr);
     ASSERT_EQ(kx_SetObjectStr(note, 0, "   indented note"), 0);
     EXPECT_EQ(kx_AddModelPostLine(model, ""), KX_ATTR_BADTEXT);
+    // Set empty, a line is taken out, as the file would give it back; the
+    // empty text is never added.
+    ASSERT_EQ(kx_AddModelPostLine(model, "Animate p 2"), 0);
     ASSERT_EQ(kx_AddModelPostLine(model, "  Animate 1"), 0);
-    EXPECT_EQ(kx_SetPostLine(model, "  Animate", ""), KX_ATTR_BADTEXT);
+    EXPECT_EQ(kx_SetPostLine(model, "Animate", ""), 1);
+    EXPECT_EQ(kx_SetPostLine(model, "Printer", ""), 0);
     ASSERT_EQ(kx_NModelPostLines(model), 1);
     EXPECT_STREQ(kx_GetModelPostLine(model, 0), "  Animate 1");
     auto noteText = [](kx_MODEL m) {
