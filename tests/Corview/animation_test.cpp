@@ -540,8 +540,8 @@ QString LastHistoryLine(CVzfDoc *doc) {
 // bead or ring is told by its row and the dialog comes back with what was
 // typed; no names at all asks, and Yes comes back to the dialog; a ring
 // runs along its snake; OK on the setup the model has writes nothing; Go
-// with a bead gone names it and opens the setup; clearing replaces the
-// "Animate" line by an empty one.
+// with a bead gone names it and opens the setup; clearing takes the
+// "Animate" line out.
 TEST_F(AnimationTest, SetupDialogPathsAndARingAlongItsSnake) {
     kx_MODEL model = doc->Model();
     for (const char *rec : {"AbsBead b3 12 1 / keel 0.1 ;", "AbsBead b4 12 1 / keel 0.2 ;",
@@ -654,8 +654,8 @@ TEST_F(AnimationTest, SetupDialogPathsAndARingAlongItsSnake) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0][0], QStringLiteral("r1|2"));
 
-    // Clearing: the line becomes an empty one, with an undo image and
-    // its history line.
+    // Clearing: the line is taken out (an empty one would not come back
+    // from the file), with an undo image and its history line.
     const int cleared = UndoImages(doc);
     answers = {[](CAnimateDlg &dlg) {
         dlg.NameEdit(0)->clear();
@@ -665,11 +665,7 @@ TEST_F(AnimationTest, SetupDialogPathsAndARingAlongItsSnake) {
     frame->RunMenuCommand(33241);
     EXPECT_FALSE(CAnimation::Instance().Running());
     EXPECT_EQ(kx_GetPostLine(model, "Animate"), nullptr);
-    EXPECT_EQ(kx_NModelPostLines(model), posts + 1);
-    bool empty = false;
-    for (int i = 0; i < kx_NModelPostLines(model); ++i)
-        empty = empty || QByteArray(kx_GetModelPostLine(model, i)).isEmpty();
-    EXPECT_TRUE(empty);
+    EXPECT_EQ(kx_NModelPostLines(model), posts);
     EXPECT_EQ(UndoImages(doc), cleared + 1);
     EXPECT_TRUE(LastHistoryLine(doc).endsWith(QStringLiteral("Tools/Animate -- clearing setup data")));
     EXPECT_TRUE(AnimationOf(doc).text.isEmpty());

@@ -531,6 +531,24 @@ TEST_F(AutomationTest, ExportFileNamesAreStringsAndRelativeNamesGoBesideTheModel
     EXPECT_FALSE(QFile::exists(QDir(here).filePath(QStringLiteral("wire.3da"))));
 }
 
+// A comment a client gives with leading blanks is saved and opened again
+// with them, as it was given.
+TEST_F(AutomationTest, CommentsComeBackFromTheFileAsGiven) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    pa::Error e;
+    ASSERT_TRUE(model.Put(QStringLiteral("Comment"), QStringLiteral("  indented note\r\n\tstation 4"), e));
+    const QString given = Get(model, QStringLiteral("Comment")).toString();
+    ASSERT_TRUE(given.endsWith(QStringLiteral("\r\n  indented note\r\n\tstation 4"))) << given.toStdString();
+    const QString copy = dir.filePath(QStringLiteral("indented.vz2"));
+    model.Call(QStringLiteral("SaveAs"), {copy}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    // Closed, the model is read from the file again.
+    model.Call(QStringLiteral("CloseX"), {false}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const pa::Object again = Obj(Obj(app, QStringLiteral("Models")), QStringLiteral("OpenX"), {copy});
+    EXPECT_EQ(Get(again, QStringLiteral("Comment")).toString().toStdString(), given.toStdString());
+}
+
 // The model's settings as a client changes them.
 TEST_F(AutomationTest, ModelSettingsChangeAsTheCallerAsks) {
     const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));

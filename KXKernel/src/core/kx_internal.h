@@ -316,7 +316,11 @@ enum UndoCode : int {
     kUndoModelAttrAdded = 30,
     kUndoModelAttrChanged = 31,
     kUndoModelAttrDeleted = 32,
-    kUndoForeign = 33
+    kUndoForeign = 33,
+    // The model's distance tolerance (a double), written when a tolerance is
+    // changed inside a transaction: a scaling of the model changes it beside
+    // the lengths it scales, and its undo gives it back with them.
+    kUndoTolerance = 34
 };
 
 // Undo journal hooks (undo_journal.cpp).

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/undo.h"
 #include "kxkernel/hashtable.h"
 #include "base/text_rules.h"
 #include "kxkernel/model.h"
@@ -209,7 +212,13 @@ double kx_GetModelTolerance(kx_MODEL m, int kind) { return kind == 0 ? m->tolera
 void kx_SetModelTolerance(kx_MODEL m, int kind, double value) {
     // Written with the model as the distance tolerance's value: a number;
     // a negative zero is the zero the file gives back.
-    if (kind == 0 && value >= 0 && std::isfinite(value)) m->tolerance = value == 0.0 ? 0.0 : value;
+    if (kind != 0 || !(value >= 0) || !std::isfinite(value)) return;
+    if (value == 0.0) value = 0.0;
+    // The tolerance is written with the model: a change inside a transaction
+    // is journalled, so that undoing a scaling gives it back with the lengths.
+    // Outside one it is kept as it always was, without a record.
+    if (value != m->tolerance && kx_UndoIsTransacting(m)) kxi::undoLogModelChange(m, kxi::kUndoTolerance);
+    m->tolerance = value;
 }
 
 int kx_GetModelUnits(kx_MODEL m) { return m->units; }
@@ -335,6 +344,9 @@ const char *kx_GetModelComment(kx_MODEL m, int index) { return kx_GetAtSDASPtr(&
 // characters after their "// ", post lines kPostLineMax).
 static bool oneLine(const char *text) { return !text || !std::strpbrk(text, "\r\n"); }
 static bool fits(const char *text, int max) { return !text || std::strlen(text) <= size_t(max); }
+// The reader drops an empty line after the model: an empty post line would
+// not come back.
+static bool postLineText(const char *text) { return !text || (text[0] && oneLine(text)); }
 
 int kx_AddModelComment(kx_MODEL m, const char *text) {
     if (!oneLine(text)) return KX_ATTR_BADTEXT;
@@ -348,7 +360,7 @@ int kx_NModelPostLines(kx_MODEL m) { return m->postLines.count; }
 const char *kx_GetModelPostLine(kx_MODEL m, int index) { return kx_GetAtSDASPtr(&m->postLines, index); }
 
 int kx_AddModelPostLine(kx_MODEL m, const char *text) {
-    if (!oneLine(text)) return KX_ATTR_BADTEXT;
+    if (!postLineText(text)) return KX_ATTR_BADTEXT;
     if (!fits(text, kxi::kPostLineMax)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogModelChange(m, kxi::kUndoPostLines);
     if (!text) return kx_RedimSDAS(&m->postLines, 0);
@@ -374,10 +386,27 @@ const char *kx_GetPostLine(kx_MODEL m, const char *prefix) {
 
 int kx_SetPostLine(kx_MODEL m, const char *prefix, const char *text) {
     if (!text || !prefix || !prefix[0]) return 0;
-    if (!oneLine(text)) return KX_ATTR_BADTEXT;
+    const size_t n = std::strlen(prefix);
+    if (!text[0]) {
+        // An empty line is dropped by the model file's reader: the line of
+        // the prefix is taken out, as the file gives it back (1 when there
+        // was one); nothing is added.
+        for (int i = 0; i < m->postLines.count; ++i) {
+            const char *s = m->postLines.data[i];
+            if (!s || std::strncmp(s, prefix, n) != 0) continue;
+            kxi::undoLogModelChange(m, kxi::kUndoPostLines);
+            std::vector<std::string> kept;
+            for (int k = 0; k < m->postLines.count; ++k)
+                if (k != i) kept.emplace_back(m->postLines.data[k] ? m->postLines.data[k] : "");
+            kx_RedimSDAS(&m->postLines, 0);
+            for (const std::string &line : kept) kx_AppendToSDAS(&m->postLines, line.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (!postLineText(text)) return KX_ATTR_BADTEXT;
     if (!fits(text, kxi::kPostLineMax)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogModelChange(m, kxi::kUndoPostLines);
-    const size_t n = std::strlen(prefix);
     for (int i = 0; i < m->postLines.count; ++i) {
         const char *s = m->postLines.data[i];
         if (s && std::strncmp(s, prefix, n) == 0) {

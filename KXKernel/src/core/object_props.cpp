@@ -438,7 +438,9 @@ int kx_SetObjectUnitWt(kx_OBJ o, double weight) {
     if (!std::isfinite(weight)) return KX_ERR_BAD_REAL_NUMBER;
     if (const int kept = keptTextRefusal(o, !kx_IsWeightType(o->type) || o->unitWt == weight)) return kept;
     kxi::undoLogObjectChange(o, kxi::kUndoUnitWt);
-    if (kx_IsWeightType(o->type)) o->unitWt = weight;
+    // A negative zero is the zero the model file gives back (no weight is
+    // written for one).
+    if (kx_IsWeightType(o->type)) o->unitWt = weight == 0.0 ? 0.0 : weight;
     return 0;
 }
 

@@ -282,7 +282,7 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
         o->colour = colour;
         o->vis = vis;
     }
-    if (typeFlags & kxi::TF_WEIGHT) o->unitWt = unitWt;
+    if (typeFlags & kxi::TF_WEIGHT) o->unitWt = unitWt == 0.0 ? 0.0 : unitWt; // -0 as the file gives it back
     if (!transient) kxi::invokeCallback(KXCB_OBJECT_CREATED, o);
     kxi::undoRestore(model, wasSuspended);
     if (transient) o->flags |= KXOF_TRANSIENT;

@@ -579,6 +579,9 @@ void writeModelPayload(Writer &w, kx_MODEL m, int code, const s_AttributeDef *de
     case kxi::kUndoDivMult:
         io.i32(m->divMult);
         break;
+    case kxi::kUndoTolerance:
+        io.f64(m->tolerance);
+        break;
     case kxi::kUndoAttrRegistered:
     case kxi::kUndoModelAttrAdded: {
         std::string name = attrName(def);
@@ -914,6 +917,12 @@ bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
             kx_InsertAtSDAP(&m->attrDefs, at, def);
         }
         return rc == 0 || rc == 602;
+    }
+    case kxi::kUndoTolerance: {
+        double v = 0;
+        if (!io.f64(v)) return false;
+        kx_SetModelTolerance(m, 0, v);
+        return true;
     }
     case kxi::kUndoForeign: {
         int32_t tag = 0;

@@ -727,8 +727,10 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
             // A comment line with a NUL byte cannot be kept as text: refused.
             if (line.find('\0') != std::string::npos)
                 r.report(KX_ERR_INVALID_INPUT, std::string(), std::string(), nullptr, line, -1);
-            else
-                kx_AddModelComment(m, line.c_str());
+            // One longer than a comment line holds is reported as the model
+            // file's reader reports such a comment.
+            else if (kx_AddModelComment(m, line.c_str()) != 0)
+                r.report(KX_ERR_USER_DATA_TOO_LONG, std::string(), std::string(), nullptr, line, -1);
         }
         if (got < 0) rc = KX_ERR_UNEXPECTED_END_OF_FILE;
     }

@@ -515,9 +515,10 @@ bool Parser::parseHeader() {
                 if (tok_.error) {
                     reportSyntax(tok_.error);
                 } else {
-                    std::string c = tok_.v.text;
-                    if (!c.empty() && c[0] == ' ') c.erase(0, 1);
-                    kx_AddModelComment(r_.model, c.c_str());
+                    // The lexer took the "// " the writer puts before a
+                    // comment: what is left is the comment, its own leading
+                    // blanks included.
+                    kx_AddModelComment(r_.model, tok_.v.text.c_str());
                 }
                 continue;
             }

@@ -519,9 +519,10 @@ int setAttributeValue(kx_OBJ owner, s_AttributeDef *def, const Value &v) {
     }
 }
 
+// The text is the comment less the "// " the writer puts before it: its own
+// leading blanks are kept, so that it is written back as it was.
 kx_OBJ buildComment(Reader &r, const std::string &text) {
-    std::string s = text;
-    if (!s.empty() && s[0] == ' ') s.erase(0, 1);
+    const std::string &s = text;
     SDAS strs{0, nullptr};
     must(kx_AppendToSDAS(&strs, s.c_str()));
     const std::string name = makeTempName(r.model);

@@ -11,6 +11,7 @@
 
 #include "kxkernel/mass_properties.h"
 #include "kxkernel/undo.h"
+#include "kxkernel/units.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 #include "support/roundtrip.h"
@@ -364,7 +365,8 @@ TEST(ModelsUndo, WhatEachModelSetterRecords) {
         {"multiplier 11", [&] { return kx_SetModelDivMult(m, 11); }, 65, false},
         {"layer 256", [&] { return kx_SetLayerState(m, 256, 1); }, 86, false},
         {"path too long", [&] { return kx_SetModelFilename(m, longPath.c_str()); }, 87, false},
-        {"tolerance", [&] { return kx_SetModelTolerance(m, 0, 0.01), 0; }, 0, false},
+        // The tolerance is written with the model: a change is journalled.
+        {"tolerance", [&] { return kx_SetModelTolerance(m, 0, 0.01), 0; }, 0, true},
         {"file name", [&] { return kx_SetModelFilename(m, "/tmp/Boat.vz2"); }, 0, false},
         {"host reference", [&] { return kx_SetModelUpRef(m, &acc), 0; }, 0, false},
         {"accurate list", [&] { return kx_SetModelAccObjs(m, &acc), 0; }, 0, false},
@@ -708,6 +710,47 @@ TEST(ModelsUndo, RefusedAndNormalisedSettingsUndoAsStored) {
     EXPECT_EQ((std::vector<int>(s, s + 6)), (std::vector<int>{1, 0, 1, 0, 2, 5}));
     kx_DestroyModel(m);
     kx_UndoEnable(0);
+    kx_AccessDone();
+}
+
+} // namespace
+
+namespace {
+
+// A units conversion undone through the journal gives back every length it
+// scaled, the model's distance tolerance among them (the file keeps it), as
+// the objects' own tolerances and the places come back; redone, they follow
+// again. A tolerance set outside a transaction is kept without a record.
+TEST(ModelsUndo, ConversionUndoneGivesTheToleranceBack) {
+    kx_AccessInit(nullptr);
+    kxtest::UndoJournalScope journal;
+    ASSERT_EQ(journal.enabled, 0);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    kx_SetModelTolerance(m, 0, 0.0005);
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(m, "build", 5, 0, &id), 1);
+    ASSERT_EQ(kx_SetModelUnits(m, KXU_M_KG), 0);
+    ASSERT_EQ(kx_SetModelPlaces(m, 5), 0);
+    kx_OBJ p = kxtest::point(m, "p", 1.25, -2, 3);
+    ASSERT_EQ(kx_SetObjectTolerance(p, 0.002), 0);
+    ASSERT_EQ(kx_UndoEndTransaction(m, id), 1);
+    kx_SetObjectFormatted(p, 1);
+    const std::string metres = kxtest::writeText(m, 0);
+    ASSERT_EQ(kx_UndoStartTransaction(m, "mm", 2, 0, &id), 1);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_MM_G), 0);
+    ASSERT_EQ(kx_UndoEndTransaction(m, id), 1);
+    EXPECT_DOUBLE_EQ(kx_GetModelTolerance(m, 0), 0.5);
+    const std::string millimetres = kxtest::writeText(m, 0);
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetModelTolerance(m, 0), 0.0005);
+    EXPECT_EQ(kxtest::writeText(m, 0), metres);
+    ASSERT_EQ(kx_Redo(m), 1);
+    EXPECT_EQ(kx_GetModelTolerance(m, 0), 0.5);
+    EXPECT_EQ(kxtest::writeText(m, 0), millimetres);
+    int has = -1;
+    kx_UndoGetStatus(m, nullptr, &has);
+    EXPECT_EQ(has, 1);
+    kx_DestroyModel(m);
     kx_AccessDone();
 }
 

@@ -519,4 +519,30 @@ TEST_F(LegacyTest, IndentedRemarksKeepTheirText) {
     for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
         if (kx_GetObjectType(o) == 0) texts.push_back(kx_GetObjectStr(o, 0) ? kx_GetObjectStr(o, 0) : "");
     EXPECT_EQ(texts, (std::vector<std::string>{"  indented note", "tabbed", "plain", ""}));
+    // Saved in the current format, the comments come back as they were read.
+    for (int mode : {1, 0}) {
+        kx_MODEL back = readText(writeText(m, mode));
+        ASSERT_NE(back, nullptr);
+        std::vector<std::string> again;
+        for (kx_OBJ o = kx_GetModelFirstObj(back); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == 0) again.push_back(kx_GetObjectStr(o, 0) ? kx_GetObjectStr(o, 0) : "");
+        EXPECT_EQ(again, texts) << mode;
+        kx_DestroyModel(back);
+    }
+}
+
+// Every line after "EndModel" becomes a comment; one longer than a comment
+// line holds is reported with the reader's code for it, never dropped
+// without a word, and the lines around it are kept.
+TEST_F(LegacyTest, LinesAfterTheModelTooLongForACommentAreReported) {
+    int rc = 0;
+    const std::string longest(255, 'k'), tooLong(256, 'x');
+    kx_MODEL m = read("Version 0.90\nAbsPoint p 1 1 1 2 3 ;\nEndModel\nfirst\n" + tooLong + "\n" + longest + "\n", &rc);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(kx_NModelComments(m), 2);
+    EXPECT_STREQ(kx_GetModelComment(m, 0), "first");
+    EXPECT_EQ(kx_GetModelComment(m, 1), longest);
+    ASSERT_EQ(ReportLog::codes(), std::vector<int>{KX_ERR_USER_DATA_TOO_LONG}) << ReportLog::dump();
+    EXPECT_EQ(ReportLog::all()[0].line, 5);
 }

@@ -164,6 +164,28 @@ TEST_F(RoundTripTest, TinyWeightsReadBackAsWritten) {
     }
 }
 
+// A unit weight of -0 is the zero the file gives back (the record writes no
+// weight of zero): set, built or read, it is kept as 0, and a model keeps it
+// through a save in either mode.
+TEST_F(RoundTripTest, NegativeZeroWeightsAreKeptAsTheFileGivesThemBack) {
+    for (const char *r : {"AbsPoint a 1 1 / 1 2 3 ;", "AbsPoint b 1 1 / 4 0 0 ;",
+                          "Line read 1 1 1x2 W:-0 / * a b ;", "Line made 1 1 1x2 W:2 / * a b ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ made = kx_GetObjectFromName(model, "made");
+    ASSERT_EQ(kx_SetObjectUnitWt(made, -0.0), 0);
+    for (const char *name : {"read", "made"}) {
+        const double w = kx_GetObjectUnitWt(kx_GetObjectFromName(model, name));
+        EXPECT_EQ(w, 0.0) << name;
+        EXPECT_FALSE(std::signbit(w)) << name;
+        for (int formatReals : {1, 0}) {
+            kx_MODEL back = readText(writeText(model, formatReals));
+            ASSERT_NE(back, nullptr);
+            EXPECT_FALSE(std::signbit(kx_GetObjectUnitWt(kx_GetObjectFromName(back, name)))) << name;
+            kx_DestroyModel(back);
+        }
+    }
+}
+
 // A Formula literal whose value is whole and beyond 32 bits is printed
 // without a point ("4294967296"): it reads back as the number it is, as the
 // same digits do in a record's arguments and in a Variable.
@@ -624,4 +646,50 @@ TEST(PlacesRoundTrip, LengthsComeBackWithinAThousandthOfTheTolerance) {
         kx_DestroyModel(m);
     }
     kx_AccessDone();
+}
+
+// A comment keeps its leading blanks through a save in either writer mode
+// and a read, whether it heads the model or stands among the records, and
+// a text read from a file is written back as it was read. A post line the
+// file cannot give back (an empty one, which the reader drops) is refused,
+// or taken out where it replaces one.
+TEST_F(ReadReportTest, CommentsKeepTheirBlanksAndEmptyPostLinesAreRefused) {
+    const std::vector<std::string> comments = {"", " lead", "  two", "\tTab", "trail  ", "plain"};
+    for (const std::string &c : comments)
+        ASSERT_EQ(kx_AddModelComment(model, c.c_str()), 0) << c;
+    kx_OBJ note = kx_CreateObjectFromSyntax(model, "// note", nullptr);
+    ASSERT_NE(note, nullptr);
+    ASSERT_EQ(kx_SetObjectStr(note, 0, "   indented note"), 0);
+    EXPECT_EQ(kx_AddModelPostLine(model, ""), KX_ATTR_BADTEXT);
+    // Set empty, a line is taken out, as the file would give it back; the
+    // empty text is never added.
+    ASSERT_EQ(kx_AddModelPostLine(model, "Animate p 2"), 0);
+    ASSERT_EQ(kx_AddModelPostLine(model, "  Animate 1"), 0);
+    EXPECT_EQ(kx_SetPostLine(model, "Animate", ""), 1);
+    EXPECT_EQ(kx_SetPostLine(model, "Printer", ""), 0);
+    ASSERT_EQ(kx_NModelPostLines(model), 1);
+    EXPECT_STREQ(kx_GetModelPostLine(model, 0), "  Animate 1");
+    auto noteText = [](kx_MODEL m) {
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == 0) return std::string(kx_GetObjectStr(o, 0) ? kx_GetObjectStr(o, 0) : "");
+        return std::string("<none>");
+    };
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        const std::string saved = writeText(model, mode);
+        ReportLog::all().clear();
+        int ok = 0;
+        kx_MODEL back = readText(saved, &ok);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(ok, 1);
+        EXPECT_TRUE(ReportLog::codes().empty()) << ReportLog::dump();
+        std::vector<std::string> read;
+        for (int i = 0; i < kx_NModelComments(back); ++i) read.push_back(kx_GetModelComment(back, i));
+        EXPECT_EQ(read, comments);
+        EXPECT_EQ(noteText(back), "   indented note");
+        ASSERT_EQ(kx_NModelPostLines(back), 1);
+        EXPECT_STREQ(kx_GetModelPostLine(back, 0), "  Animate 1");
+        EXPECT_EQ(writeText(back, mode), saved);
+        kx_DestroyModel(back);
+    }
 }
