@@ -776,17 +776,18 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
         EXPECT_EQ(FileText(file), direct(0, nullptr)) << line;
     }
     // Kind 3 with 2, 300, 5: layers 2 and 5.
-    // The layers are read as atoi reads them, so the commas of the usage
-    // ("layer,...") do not drop a layer; a word without a number is skipped.
+    // The commas of the usage ("layer,...") separate layers; a layer out of
+    // range is left out, and a word that is no number refuses the line.
     CommandContext ctx = Run(207, QStringLiteral("WeightSchedule layers 3 2 300 5"));
     SDAI layers{0, nullptr};
     kx_AppendToSDAI(&layers, 2);
     kx_AppendToSDAI(&layers, 5);
     EXPECT_EQ(FileText(Path(QStringLiteral("layers.TXT"))), direct(2, &layers));
-    for (const char *line : {"WeightSchedule layers 3 2, 5", "WeightSchedule layers 3, 2,300, x 5,"}) {
+    for (const char *line : {"WeightSchedule layers 3 2, 5", "WeightSchedule layers 3 2,300, 5,"}) {
         ctx = Run(207, QLatin1String(line));
         EXPECT_EQ(FileText(Path(QStringLiteral("layers.TXT"))), direct(2, &layers)) << line;
     }
+    EXPECT_THROW(Run(207, QStringLiteral("WeightSchedule layers 3 2, x 5")), MalformedNumber);
     kx_RedimSDAI(&layers, 0);
     // A report that cannot be opened says so.
     ctx = Run(207, QStringLiteral("WeightSchedule no/such/folder/x.txt"));

@@ -319,7 +319,7 @@ TEST_F(ToolVerbsTest, SplitMakesTwoHalvesThatMeetTheSurfaceAtTheSplit) {
         const char *message;
     };
     const Bad bad[] = {
-        {"Select S\nSplit u\n", "Bad split value, not in range (0,1)"},
+        {"Select S\nSplit u\n", "'u' is not a number: the line \"Split u\" was not run."},
         {"Select S\nSplit v 1\n", "Bad split value, not in range (0,1)"},
         {"Select S\nSplit 1.5\n", "Bad split value, not in range (0,1)"},
         {"Select s00\nSplit\n", "Nothing to split"},

@@ -166,9 +166,11 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     // one (the same shape fits at one scale and fails at ten times it), so
     // the tolerance is then a hundredth of the base curve's size (of the
     // model's when the curve has none), which scales with the shape. A
-    // snake's tolerance is in (u, v) and stays as it reads.
+    // snake's tolerance is in (u, v) and stays as it reads, and so does a
+    // fit on knots of its own, whose knots, not its tolerance, set its
+    // shape.
     double tol = std::pow(10.0, logTol);
-    if (logTol == 0.0 && !snake) {
+    if (logTol == 0.0 && !snake && !nub) {
         double size = kx_GetObjectSize(base);
         if (!(size > 0)) size = kx_GetModelSize(kx_GetObjectModel(o));
         if (size > 0) tol = 1e-2 * size;
