@@ -207,9 +207,13 @@ int kx_CurveTablePoint(const s_Array *table, const SDAP *breaks, double t, int c
         return 0;
     }
     const int d = table->upper[2] - table->lower[2] + 1;
-    int i = int(std::floor(n * t));
-    if (clamp) i = i < -1 ? -1 : (i > n ? n : i);
-    if (i < -1 || i > n) return 0;
+    // The row is judged as a double first: a parameter far past the ends
+    // (or not a number) has no int row.
+    double row = std::floor(n * t);
+    if (std::isnan(row)) return 0;
+    if (clamp) row = row < -1 ? -1 : (row > n ? n : row);
+    if (row < -1 || row > n) return 0;
+    const int i = int(row);
     double t0 = double(i) / n, t1 = double(i + 1) / n;
     double p0[3], m0[3], p1[3], m1[3];
     tableRow(table, i, d, p0, m0);
