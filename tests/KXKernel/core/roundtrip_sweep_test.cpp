@@ -648,12 +648,12 @@ private:
         pool.push_back(construct(m_, "LN2", kx_GetTypeNo("Line"), {d, pool[2], pool[3]}, {4, 1}, {}, {}));
         pool.push_back(construct(m_, "RS", kx_GetTypeNo("RuledSurf"), {d, pool[4], pool[5]}, {2, 1, 2, 1, 0},
                                  {}, {}));
-        for (const char *spec : {"MG:AbsMagnet", "MG2:AbsMagnet", "SN:LineSnake", "SN2:LineSnake", "RG:AbsRing",
+        for (const char *entry : {"MG:AbsMagnet", "MG2:AbsMagnet", "SN:LineSnake", "SN2:LineSnake", "RG:AbsRing",
                                  "BD:AbsBead", "FR:Frame3", "XP:XPlane", "RL:Relabel", "GR:BGraph", "GR2:BGraph",
                                  "KL:KnotList", "BOX:BlockSolid", "V:Variable", "ZC:ZContours", "TM:SurfTriMesh",
                                  "TMM:TMAbsMagnet", "TMM2:TMAbsMagnet", "TS:TMBSnake", "TR:TMAbsRing",
                                  "SD:AbsSeed", "OL:ObjectList", "CS:CompSurf", "BR:BRepSolid", "WF:WireFrame"}) {
-            const std::string s = spec;
+            const std::string s = entry;
             const size_t c = s.find(':');
             add(s.substr(0, c).c_str(), s.substr(c + 1).c_str());
         }
